@@ -1,0 +1,67 @@
+#pragma once
+// INI files with Windows semantics: sections and keys compared without regard to (ASCII) case,
+// the first match wins, order, comments and unknown keys kept when a file is rewritten, CR LF
+// line ends, no escaping (a backslash is an ordinary character).
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varnel {
+
+class IniFile {
+public:
+    IniFile() = default;
+    // Parses INI text; lines that are neither section headers nor key=value pairs are kept as
+    // they are. Never fails.
+    static IniFile parse(std::string_view text);
+    // Reads a file; a missing or unreadable file gives an empty document (the defaults apply).
+    static IniFile load(const std::filesystem::path& path);
+
+    std::optional<std::string> value(std::string_view section, std::string_view key) const;
+    std::string readString(std::string_view section, std::string_view key, std::string_view fallback) const;
+    // A value that is not a decimal integer (or is missing) gives `fallback`.
+    int readInteger(std::string_view section, std::string_view key, int fallback) const;
+    // An integer other than 0 is true, 0 is false; anything else gives `fallback`.
+    bool readBool(std::string_view section, std::string_view key, bool fallback) const;
+
+    void writeString(std::string_view section, std::string_view key, std::string_view value);
+    void writeInteger(std::string_view section, std::string_view key, int value);
+    // Booleans are written as "1" and "0".
+    void writeBool(std::string_view section, std::string_view key, bool value);
+    void deleteKey(std::string_view section, std::string_view key);
+    void eraseSection(std::string_view section);
+
+    bool hasSection(std::string_view section) const;
+    std::vector<std::string> sectionNames() const;
+    std::vector<std::string> keyNames(std::string_view section) const;
+
+    // The document as text with CR LF line ends.
+    std::string text() const;
+    // Writes the document to a temporary file and renames it over `path`. Throws std::runtime_error.
+    void save(const std::filesystem::path& path, unsigned mode = 0644) const;
+
+    // Parses a decimal integer with an optional sign, as the settings readers accept it.
+    static std::optional<int> parseInteger(std::string_view text);
+
+private:
+    struct Line {
+        std::string raw;     // the line as read, for lines kept verbatim
+        std::string key;     // set for key=value lines
+        std::string value;
+        bool isEntry = false;
+    };
+    struct Section {
+        std::string name;
+        std::vector<Line> lines;
+    };
+
+    const Section* findSection(std::string_view name) const;
+    Section& sectionForWriting(std::string_view name);
+
+    std::vector<Line> preamble_; // lines before the first section header
+    std::vector<Section> sections_;
+};
+
+} // namespace varnel
