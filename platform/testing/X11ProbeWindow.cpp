@@ -1,0 +1,104 @@
+#include "platform/testing/X11ProbeWindow.h"
+
+#include "platform/x11/X11SyntheticInput.h"
+
+#include <stdexcept>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+
+namespace varnel::testing {
+
+namespace {
+void appendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+} // namespace
+
+X11ProbeWindow::X11ProbeWindow(const std::string& display, int x, int y, int width, int height, unsigned long rgb)
+{
+    display_ = XOpenDisplay(display.c_str());
+    if (!display_)
+        throw std::runtime_error("probe: cannot open display " + display);
+    const int screen = DefaultScreen(display_);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = rgb; // 24-bit TrueColor: the pixel value is 0xRRGGBB
+    attributes.event_mask = ButtonPressMask | KeyPressMask | ExposureMask;
+    window_ = XCreateWindow(display_, RootWindow(display_, screen), x, y, unsigned(width), unsigned(height), 0,
+                            CopyFromParent, InputOutput, CopyFromParent,
+                            CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
+    XMapRaised(display_, window_);
+    // Wait until it is on screen, so a capture or a click right after finds it.
+    XEvent event;
+    XWindowEvent(display_, window_, ExposureMask, &event);
+    XSync(display_, False);
+}
+
+X11ProbeWindow::~X11ProbeWindow()
+{
+    XDestroyWindow(display_, window_);
+    XCloseDisplay(display_);
+}
+
+void X11ProbeWindow::focus()
+{
+    XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+    XSync(display_, False);
+}
+
+bool X11ProbeWindow::waitForEvent(int timeoutMs)
+{
+    if (XPending(display_))
+        return true;
+    pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+    return poll(&fd, 1, timeoutMs) > 0 && XPending(display_);
+}
+
+std::optional<X11ProbeWindow::Click> X11ProbeWindow::nextClick(int timeoutMs)
+{
+    while (waitForEvent(timeoutMs)) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type == ButtonPress)
+            return Click{int(event.xbutton.button), event.xbutton.x_root, event.xbutton.y_root};
+    }
+    return std::nullopt;
+}
+
+std::string X11ProbeWindow::typedText(int timeoutMs)
+{
+    std::string text;
+    while (waitForEvent(timeoutMs)) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type != KeyPress)
+            continue;
+        char buffer[16];
+        KeySym keysym = NoSymbol;
+        XLookupString(&event.xkey, buffer, sizeof buffer, &keysym, nullptr);
+        if (const char32_t c = X11SyntheticInput::characterForKeysym(keysym))
+            appendUtf8(text, c);
+        else if (keysym != NoSymbol && !IsModifierKey(keysym))
+            text += std::string("<") + XKeysymToString(keysym) + ">";
+    }
+    return text;
+}
+
+} // namespace varnel::testing

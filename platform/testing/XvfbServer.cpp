@@ -1,0 +1,90 @@
+#include "platform/testing/XvfbServer.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <vector>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace varnel::testing {
+
+namespace {
+pid_t spawn(std::initializer_list<std::string> arguments)
+{
+    std::vector<char*> argv;
+    for (const auto& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+} // namespace
+
+XvfbServer::XvfbServer(int width, int height, int firstDisplay, int lastDisplay)
+{
+    for (int display = firstDisplay; display <= lastDisplay; ++display)
+        if (tryStart(display, width, height))
+            return;
+    throw std::runtime_error("no free display for Xvfb");
+}
+
+bool XvfbServer::tryStart(int display, int width, int height)
+{
+    const std::string name = ":" + std::to_string(display);
+    if (std::filesystem::exists("/tmp/.X" + std::to_string(display) + "-lock"))
+        return false;
+    const pid_t pid = spawn({"Xvfb", name, "-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24",
+                             "-nolisten", "tcp", "-noreset"});
+    if (pid < 0)
+        throw std::runtime_error("cannot start Xvfb");
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid)
+            return false; // another server took the display first
+        if (Display* dpy = XOpenDisplay(name.c_str())) {
+            XCloseDisplay(dpy);
+            pid_ = pid;
+            name_ = name;
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    return false;
+}
+
+XvfbServer::~XvfbServer()
+{
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+bool XvfbServer::setKeyboardLayout(const std::string& layout) const
+{
+    const pid_t pid = spawn({"setxkbmap", "-display", name_, layout});
+    if (pid < 0)
+        return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace varnel::testing
