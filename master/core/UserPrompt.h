@@ -1,0 +1,17 @@
+#pragma once
+// The questions and messages that master operations put to the teacher. The windows answer with
+// message boxes; tests answer with a script. Texts use "\r" between lines, as the system writes them.
+#include <QString>
+
+namespace varnel {
+
+class UserPrompt {
+public:
+    virtual ~UserPrompt() = default;
+    // A question with the buttons Yes and Cancel; true for Yes.
+    virtual bool confirm(const QString& text) = 0;
+    virtual void information(const QString& text) = 0;
+    virtual void error(const QString& text) = 0;
+};
+
+} // namespace varnel

@@ -1,0 +1,242 @@
+#include "master/core/db/Database.h"
+
+#include "master/core/db/Stamps.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QUuid>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace varnel::db {
+
+namespace {
+
+QString uniqueConnectionName()
+{
+    return QStringLiteral("varnel-db-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QString errorText(const QSqlError& error)
+{
+    QString text = error.text().trimmed();
+    return text.isEmpty() ? QStringLiteral("unbekannter Datenbankfehler") : text;
+}
+
+QString trimmedRight(QString text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    text.truncate(end);
+    return text;
+}
+
+} // namespace
+
+Database::Database(const QString& name, Engine engine) : connectionName(name), kind(engine) {}
+
+Database::~Database()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+}
+
+std::unique_ptr<Database> Database::open(const DatabaseSettings& settings)
+{
+    if (settings.usesServer())
+        return openPostgres(
+            settings.host, settings.port, settings.name, settings.user, readPasswordFile(settings.passwordFile));
+    if (!settings.ServerType.isEmpty() && settings.ServerType != LocalServerType)
+        throw DatabaseError(QStringLiteral("unbekannter Datenbank-Servertyp \"%1\"").arg(settings.ServerType));
+    if (settings.DataBaseDir.isEmpty())
+        throw DatabaseError(QStringLiteral("kein Datenbankverzeichnis eingestellt"));
+    if (!QDir().mkpath(settings.DataBaseDir))
+        throw DatabaseError(QStringLiteral("Datenbankverzeichnis %1 kann nicht angelegt werden").arg(settings.DataBaseDir));
+    return openSqlite(QDir(settings.DataBaseDir).filePath(SqliteFileName));
+}
+
+std::unique_ptr<Database> Database::openSqlite(const QString& file)
+{
+    const QString name = uniqueConnectionName();
+    std::unique_ptr<Database> database(new Database(name, Engine::Sqlite));
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(file);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open())
+        throw DatabaseError(errorText(db.lastError()));
+    database->execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    database->prepareSchema();
+    return database;
+}
+
+std::unique_ptr<Database> Database::openPostgres(
+    const QString& host, int port, const QString& name, const QString& user, const QString& password)
+{
+    const QString connection = uniqueConnectionName();
+    std::unique_ptr<Database> database(new Database(connection, Engine::Postgres));
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
+    db.setHostName(host);
+    db.setPort(port);
+    db.setDatabaseName(name);
+    db.setUserName(user);
+    db.setPassword(password);
+    db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+    if (!db.open())
+        throw DatabaseError(errorText(db.lastError()));
+    database->prepareSchema();
+    return database;
+}
+
+QString Database::readPasswordFile(const QString& path)
+{
+    if (path.isEmpty())
+        throw DatabaseError(QStringLiteral("keine Passwortdatei für die Datenbank eingestellt"));
+    struct stat info {};
+    const QByteArray native = QFile::encodeName(path);
+    if (::stat(native.constData(), &info) != 0)
+        throw DatabaseError(QStringLiteral("Passwortdatei %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        throw DatabaseError(
+            QStringLiteral("Passwortdatei %1 darf nur für ihren Besitzer lesbar sein (chmod 600)").arg(path));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DatabaseError(QStringLiteral("Passwortdatei %1: %2").arg(path, file.errorString()));
+    QByteArray line = file.readLine(4096);
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromUtf8(line);
+}
+
+void Database::writePasswordFile(const QString& path, const QString& password)
+{
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray temporary = target + ".tmp";
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw DatabaseError(QStringLiteral("Passwortdatei %1 kann nicht geschrieben werden").arg(path));
+    const QByteArray bytes = password.toUtf8() + '\n';
+    const bool written = ::fchmod(fd, 0600) == 0 && ::write(fd, bytes.constData(), bytes.size()) == bytes.size()
+        && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written || ::rename(temporary.constData(), target.constData()) != 0) {
+        ::unlink(temporary.constData());
+        throw DatabaseError(QStringLiteral("Passwortdatei %1 kann nicht geschrieben werden").arg(path));
+    }
+}
+
+QSqlDatabase Database::connection() const
+{
+    return QSqlDatabase::database(connectionName, false);
+}
+
+QVariant Database::bindable(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QString)
+        return trimmedRight(value.toString());
+    return value;
+}
+
+QString Database::text(const QVariant& value)
+{
+    return trimmedRight(value.toString());
+}
+
+QSqlQuery Database::query(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery q(connection());
+    // Statements without values (schema changes among them) run as they are: PostgreSQL cannot
+    // prepare DDL.
+    if (values.isEmpty()) {
+        if (!q.exec(sql))
+            throw DatabaseError(errorText(q.lastError()));
+        return q;
+    }
+    if (!q.prepare(sql))
+        throw DatabaseError(errorText(q.lastError()));
+    for (const QVariant& value : values)
+        q.addBindValue(bindable(value));
+    if (!q.exec())
+        throw DatabaseError(errorText(q.lastError()));
+    return q;
+}
+
+int Database::execute(const QString& sql, const QVariantList& values)
+{
+    return query(sql, values).numRowsAffected();
+}
+
+QVariant Database::scalar(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery q = query(sql, values);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+void Database::begin()
+{
+    QSqlDatabase db = connection();
+    if (!db.transaction())
+        throw DatabaseError(errorText(db.lastError()));
+}
+
+void Database::commit()
+{
+    QSqlDatabase db = connection();
+    if (!db.commit())
+        throw DatabaseError(errorText(db.lastError()));
+}
+
+void Database::rollback()
+{
+    connection().rollback();
+}
+
+int Database::schemaVersion()
+{
+    return scalar(QStringLiteral("SELECT MAX(SCV_VERSION) FROM %1").arg(QLatin1String(Schema::VersionTable))).toInt();
+}
+
+// A database without tables gets the whole schema; one with the version table is upgraded to the
+// current version; anything else is not ours and is left alone.
+void Database::prepareSchema()
+{
+    const QStringList existing = connection().tables();
+    const bool hasVersion = existing.contains(QLatin1String(Schema::VersionTable), Qt::CaseInsensitive);
+    if (!hasVersion && !existing.isEmpty())
+        throw DatabaseError(QStringLiteral("die Datenbank enthält fremde Tabellen und keine Versionstabelle"));
+
+    Transaction transaction(*this);
+    int version = 0;
+    if (!hasVersion) {
+        for (const QString& statement : Schema::createStatements(kind))
+            execute(statement);
+        version = Schema::CurrentVersion;
+    } else {
+        version = schemaVersion();
+        if (version > Schema::CurrentVersion)
+            throw DatabaseError(QStringLiteral("die Datenbank hat Version %1, dieses Programm kennt nur bis %2")
+                                    .arg(version)
+                                    .arg(Schema::CurrentVersion));
+        if (version == Schema::CurrentVersion)
+            return; // the transaction rolls back: nothing was changed
+        for (; version < Schema::CurrentVersion; ++version)
+            for (const QString& statement : Schema::upgradeStatements(kind, version))
+                execute(statement);
+    }
+    execute(QStringLiteral("INSERT INTO %1 (SCV_VERSION, SCV_CHANGESTAMP) VALUES (?, ?)")
+                .arg(QLatin1String(Schema::VersionTable)),
+        {version, currentStamp()});
+    transaction.commit();
+}
+
+} // namespace varnel::db

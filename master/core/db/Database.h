@@ -1,0 +1,85 @@
+#pragma once
+// The master's one database connection: opened from the settings (SQLite file or PostgreSQL),
+// created with the full schema when empty, upgraded when older. Every statement binds its values
+// ('?' placeholders); text values lose their trailing blanks on the way in and on the way out, so
+// texts that differ only in trailing blanks are equal on both engines. All calls on the main thread.
+#include "master/core/db/DatabaseError.h"
+#include "master/core/db/DatabaseSettings.h"
+#include "master/core/db/Schema.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
+#include <memory>
+
+namespace varnel::db {
+
+class Database {
+public:
+    // Opens what the settings name; throws DatabaseError with the engine's message.
+    static std::unique_ptr<Database> open(const DatabaseSettings& settings);
+    static std::unique_ptr<Database> openSqlite(const QString& file);
+    static std::unique_ptr<Database> openPostgres(
+        const QString& host, int port, const QString& name, const QString& user, const QString& password);
+    // Reads the database password from its file; throws when the file is missing, unreadable
+    // or readable by others than its owner.
+    static QString readPasswordFile(const QString& path);
+    // Writes the password file with owner-only permissions (temporary file, then rename).
+    static void writePasswordFile(const QString& path, const QString& password);
+
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    Engine engine() const { return kind; }
+    QSqlDatabase connection() const;
+
+    // Runs a statement with its values bound in order; the result is positioned before its first row.
+    QSqlQuery query(const QString& sql, const QVariantList& values = {});
+    // Runs a statement that returns no rows; the number of rows it changed.
+    int execute(const QString& sql, const QVariantList& values = {});
+    // The first column of the first row, or an invalid QVariant without a row.
+    QVariant scalar(const QString& sql, const QVariantList& values = {});
+
+    void begin();
+    void commit();
+    void rollback(); // never throws: used on error paths
+
+    int schemaVersion();
+
+    // A value as it is bound: texts without trailing blanks.
+    static QVariant bindable(const QVariant& value);
+    // A column value read as text, without trailing blanks (the engines keep none, older rows may).
+    static QString text(const QVariant& value);
+
+private:
+    Database(const QString& connectionName, Engine engine);
+    void prepareSchema();
+
+    QString connectionName;
+    Engine kind;
+};
+
+// Begins a transaction and rolls it back unless commit() was called.
+class Transaction {
+public:
+    explicit Transaction(Database& database) : db(database) { db.begin(); }
+    ~Transaction()
+    {
+        if (!done)
+            db.rollback();
+    }
+    void commit()
+    {
+        db.commit();
+        done = true;
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+private:
+    Database& db;
+    bool done = false;
+};
+
+} // namespace varnel::db

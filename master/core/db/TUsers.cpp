@@ -1,0 +1,96 @@
+#include "master/core/db/TUsers.h"
+
+#include "common/PasswordHash.h"
+#include "master/core/db/Stamps.h"
+
+namespace varnel::db {
+
+TUsers::TUsers(DataAccess& dataAccess, std::function<QString()> writerIdent)
+    : access(dataAccess), writer(std::move(writerIdent))
+{
+}
+
+bool TUsers::Load(const QString& ident)
+{
+    try {
+        QSqlQuery q = access.database().query(
+            QStringLiteral("SELECT USR_LFDNR, USR_IDENT, USR_USERID, USR_CREATESTAMP, USR_CHANGESTAMP, USR_LOGINNAME, "
+                           "USR_PASSWORD, USR_FULLNAME FROM USERS WHERE USR_IDENT = ?"),
+            {ident});
+        if (!q.next() || Database::text(q.value(1)) != Database::text(ident))
+            return false;
+        TUser row;
+        QString* fields[] = {&row.USR_LFDNR, &row.USR_IDENT, &row.USR_USERID, &row.USR_CREATESTAMP,
+            &row.USR_CHANGESTAMP, &row.USR_LOGINNAME, &row.USR_PASSWORD, &row.USR_FULLNAME};
+        for (int i = 0; i < 8; ++i)
+            *fields[i] = Database::text(q.value(i));
+        User = row;
+        return true;
+    } catch (const DatabaseError&) {
+        return false;
+    }
+}
+
+bool TUsers::Add(const QString& ident)
+{
+    return insertOrAlter(true, ident.isEmpty() ? access.NewIdent() : ident);
+}
+
+bool TUsers::Alter()
+{
+    return insertOrAlter(false, User.USR_IDENT);
+}
+
+bool TUsers::insertOrAlter(bool insert, const QString& ident)
+{
+    Database& db = access.database();
+    const QString fresh = access.NewIdent();
+    const QString stamp = currentStamp();
+    try {
+        Transaction transaction(db);
+        if (insert) {
+            db.execute(QStringLiteral("INSERT INTO USERS (USR_LFDNR, USR_IDENT, USR_USERID, USR_CREATESTAMP, "
+                                      "USR_CHANGESTAMP, USR_LOGINNAME, USR_PASSWORD, USR_FULLNAME) "
+                                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                {ident, ident, QStringLiteral("SYSTEM"), stamp, stamp, User.USR_LOGINNAME.trimmed(),
+                    User.USR_PASSWORD.trimmed(), User.USR_FULLNAME.trimmed()});
+        } else {
+            db.execute(QStringLiteral("INSERT INTO USERS_A SELECT * FROM USERS WHERE USR_IDENT = ?"), {ident});
+            db.execute(QStringLiteral("UPDATE USERS SET USR_LFDNR = ?, USR_CHANGESTAMP = ?, USR_USERID = ?, "
+                                      "USR_LOGINNAME = ?, USR_PASSWORD = ?, USR_FULLNAME = ? WHERE USR_IDENT = ?"),
+                {fresh, stamp, writer ? writer() : QString(), User.USR_LOGINNAME.trimmed(),
+                    User.USR_PASSWORD.trimmed(), User.USR_FULLNAME.trimmed(), ident});
+        }
+        Load(ident);
+        transaction.commit();
+        return true;
+    } catch (const DatabaseError& error) {
+        access.prompt().error((insert ? QStringLiteral("error add user : \r") : QStringLiteral("error alter user : \r"))
+            + error.message());
+        return false;
+    }
+}
+
+bool TUsers::Delete(const QString& ident)
+{
+    return access.DeleteWithHistory(QStringLiteral("USERS"), QStringLiteral("USR_IDENT"), true, ident);
+}
+
+void TUsers::SetPassword(const QString& password)
+{
+    User.USR_PASSWORD = QString::fromStdString(hashPassword(password.trimmed().toStdString()));
+}
+
+QString TUsers::FindSignIn(const QString& loginName, const QString& password)
+{
+    const std::string typed = Database::text(password).toStdString();
+    QSqlQuery q = access.database().query(
+        QStringLiteral("SELECT USR_IDENT, USR_PASSWORD FROM USERS WHERE USR_LOGINNAME = ?"), {loginName});
+    while (q.next()) {
+        if (verifyPassword(typed, Database::text(q.value(1)).toStdString()))
+            return Database::text(q.value(0));
+    }
+    return {};
+}
+
+} // namespace varnel::db

@@ -1,0 +1,39 @@
+#pragma once
+// The holder of one teacher account (a USERS row): load, add, change and delete with history.
+// Passwords are kept as salted hashes: SetPassword hashes a typed password into the record, and
+// FindSignIn compares what was typed with the stored hashes.
+#include "master/core/db/DataAccess.h"
+#include "master/core/db/Records.h"
+
+#include <functional>
+
+namespace varnel::db {
+
+class TUsers {
+public:
+    // `writerIdent` gives the signed-in teacher's ident, written as the changer of a row.
+    TUsers(DataAccess& access, std::function<QString()> writerIdent);
+
+    TUser User;
+
+    bool Load(const QString& ident);
+    // Inserts the record's login name, password hash and full name as a new account ("SYSTEM" as
+    // writer) and loads it back. `ident` is the new account's ident; empty makes a new one.
+    bool Add(const QString& ident = {});
+    bool Alter();
+    bool Delete(const QString& ident);
+
+    // Puts the salted hash of a typed password (trimmed) into the record.
+    void SetPassword(const QString& password);
+    // The USR_IDENT of the first account with this login name whose stored hash matches the
+    // password; empty when there is none. Throws DatabaseError.
+    QString FindSignIn(const QString& loginName, const QString& password);
+
+private:
+    bool insertOrAlter(bool insert, const QString& ident);
+
+    DataAccess& access;
+    std::function<QString()> writer;
+};
+
+} // namespace varnel::db

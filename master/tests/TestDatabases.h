@@ -1,0 +1,63 @@
+#pragma once
+// Fresh master databases for tests: an SQLite file in a temporary folder, or a database of its own
+// on the PostgreSQL that scripts/test starts, dropped again when the test is done.
+#include "master/core/UserPrompt.h"
+#include "master/core/db/Database.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace varnel::test {
+
+// True when the test script has started a PostgreSQL for the tests.
+bool postgresAvailable();
+QString postgresHost();
+int postgresPort();
+QString postgresUser();
+
+// A database of its own on the test PostgreSQL, created on construction and dropped on destruction.
+class PostgresScratch {
+public:
+    PostgresScratch();
+    ~PostgresScratch();
+    const QString& name() const { return databaseName; }
+
+private:
+    void administer(const QString& statement);
+    QString databaseName;
+};
+
+// An open, empty master database on one engine ("sqlite" or "postgres").
+class ScratchDatabase {
+public:
+    explicit ScratchDatabase(const QString& engine);
+    ~ScratchDatabase();
+    db::Database& database() { return *opened; }
+    // Opens the same database again (a second start of the program).
+    std::unique_ptr<db::Database> reopen();
+    // Closes this test's connection, for tests that prepare the database themselves.
+    void close() { opened.reset(); }
+
+private:
+    QString engine;
+    QTemporaryDir folder;
+    std::unique_ptr<PostgresScratch> postgres;
+    std::unique_ptr<db::Database> opened;
+};
+
+// Answers every question with a fixed answer and records what was asked and said.
+class ScriptedPrompt : public UserPrompt {
+public:
+    bool answer = true;
+    QStringList questions, informations, errors;
+    bool confirm(const QString& text) override
+    {
+        questions << text;
+        return answer;
+    }
+    void information(const QString& text) override { informations << text; }
+    void error(const QString& text) override { errors << text; }
+};
+
+} // namespace varnel::test
