@@ -1,5 +1,6 @@
 #include "master/core/db/Database.h"
 
+#include "common/AtomicFile.h"
 #include "master/core/db/Stamps.h"
 
 #include <QDir>
@@ -10,9 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace varnel::db {
 
@@ -120,18 +119,11 @@ QString Database::readPasswordFile(const QString& path)
 
 void Database::writePasswordFile(const QString& path, const QString& password)
 {
-    const QByteArray target = QFile::encodeName(path);
-    const QByteArray temporary = target + ".tmp";
-    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw DatabaseError(QStringLiteral("Passwortdatei %1 kann nicht geschrieben werden").arg(path));
-    const QByteArray bytes = password.toUtf8() + '\n';
-    const bool written = ::fchmod(fd, 0600) == 0 && ::write(fd, bytes.constData(), bytes.size()) == bytes.size()
-        && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!written || ::rename(temporary.constData(), target.constData()) != 0) {
-        ::unlink(temporary.constData());
-        throw DatabaseError(QStringLiteral("Passwortdatei %1 kann nicht geschrieben werden").arg(path));
+    try {
+        writeFileAtomically(path.toStdString(), (password + QLatin1Char('\n')).toStdString(), 0600);
+    } catch (const std::exception& error) {
+        throw DatabaseError(QStringLiteral("Passwortdatei %1 kann nicht geschrieben werden: %2")
+                                .arg(path, QString::fromStdString(error.what())));
     }
 }
 

@@ -1,18 +1,18 @@
 #include "master/core/db/Stamps.h"
 
-#include <QDateTime>
-#include <QUuid>
+#include "common/Ident.h"
+#include "common/TimeStamp.h"
 
 namespace varnel::db {
 
 QString makeIdent()
 {
-    return QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+    return QString::fromStdString(newIdent());
 }
 
 QString currentStamp()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return QString::fromStdString(timeStamp());
 }
 
 } // namespace varnel::db

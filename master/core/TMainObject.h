@@ -1,0 +1,138 @@
+#pragma once
+// The master's central object: its settings ("VarnelMaster.INI" in the program's home, with a copy
+// in the registry key store on every save), the database connection, the signed-in teacher and the
+// record holders. Created once by the main window and handed to whoever needs it; main thread only.
+#include "master/core/MasterPorts.h"
+#include "master/core/UserPrompt.h"
+#include "master/core/db/DataAccess.h"
+#include "master/core/db/Database.h"
+#include "master/core/db/Records.h"
+#include "master/core/db/TGroups.h"
+#include "master/core/db/TRoules.h"
+#include "master/core/db/TUsers.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <memory>
+
+namespace varnel {
+
+class TMainObject : public QObject {
+    Q_OBJECT
+
+public:
+    static inline const QString AdministratorIdent = QStringLiteral("{7D3E9A21-5B8C-4F60-9E2D-A41C6B0F8357}");
+    static inline const QString SettingsFileName = QStringLiteral("VarnelMaster.INI");
+    static inline const QString RegistryKeyPath =
+        QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\RADEVEZIZU\\TABLARO\\TEACHER\\ENVIRO");
+    // Below the home: the registry key store and the database password file.
+    static inline const QString RegistryFolderName = QStringLiteral("Registry");
+    static inline const QString PasswordFileName = QStringLiteral("VarnelMaster.dbpass");
+
+    // `home` is the program's folder (platform/ProgramHome.h); `prompt` answers the operations'
+    // questions and shows their messages.
+    TMainObject(const QString& home, UserPrompt& prompt, QObject* parent = nullptr);
+    ~TMainObject() override;
+
+    // Settings and state, named as the system names them.
+    QString AdminIdent;
+    db::TUser SignedInUser;
+    QString DataBaseDir;       // without a trailing slash
+    QString DataDir;           // with a trailing slash
+    QString ConnectionString;  // what the connection was opened with; never holds the password
+    QObject* OwnerWindow = nullptr;
+    QString VersionText;
+    QString FileDateText;
+    QString ServerType;
+    int BasePort = DefaultBasePort;
+    bool DelByTeacher = true;
+    bool DelByStudent = false;
+    bool ResetOnClose = true;
+    bool RestoreOnStart = false;
+    int Compress = 50;
+    int ImageRep = 30;
+    bool ScreenshotTimerOn = true;
+    QString LastUpdateVer;
+    bool BigImageIntake = false;
+    bool ScreenshotIntake = false;
+    bool ProgramTreeIntake = false;
+    bool SittingPlanIntake = false;
+    bool ShowNews = true;
+    QString Disabletext;
+    bool BrowserForMarkedOnly = false;
+    QString BrowserFlags;
+    QString BrowserAddress;
+    // The database server of ADS_REMOTE_SERVER and ADS_AIS_SERVER (section DATABASE).
+    QString DatabaseHost = QStringLiteral("localhost");
+    int DatabasePort = 5432;
+    QString DatabaseName = QStringLiteral("tablaro");
+    QString DatabaseUser = QStringLiteral("varnel");
+    QString DatabasePasswordFile; // default: <home>/VarnelMaster.dbpass
+
+    const QString& home() const { return homeFolder; }
+    QString settingsPath() const;
+    QString registryRoot() const;
+
+    // Reads the INI file (missing keys and an unreadable file give the defaults); true when
+    // DataBaseDir is not empty. Sets the screenshot timer.
+    bool LoadSettings();
+    // Writes the registry copy (errors ignored), then the INI file; sets the screenshot timer.
+    // False only when the INI file could not be written.
+    bool SaveSettings();
+
+    // Opens the database the settings name; throws db::DatabaseError with the engine's message.
+    void OpenDatabase();
+    bool isDatabaseOpen() const { return database != nullptr; }
+    db::Database& Connection();
+    db::DataAccess& Data();
+    UserPrompt& Prompt() { return prompt; }
+
+    QString NewIdent();
+    bool DeleteWithHistory(const QString& table, const QString& keyColumn, bool confirm, const QString& key);
+    bool CheckDuplicate(const QString& table, const QString& column, const QString& value);
+
+    // The holders, made on first request.
+    db::TUsers& Users();
+    db::TGroups& Groups();
+    db::TRoules& Roules();
+
+    MasterPorts Ports() const { return MasterPorts::from(BasePort); }
+    // The thumbnail grid's screenshot timer: every ImageRep seconds, off when ImageRep is 0.
+    QTimer& ScreenshotTimer() { return screenshotTimer; }
+    void SetScreenshotTimer();
+
+    // The session ident: the signed-in teacher's USR_IDENT.
+    const QString& SessionIdent() const { return SignedInUser.USR_IDENT; }
+
+    // True when the administrator's account exists.
+    bool AdministratorExists();
+    // Creates the administrator's account (ident AdministratorIdent) with this login name and
+    // password, both as the sign-in delivers them (upper case). Throws db::DatabaseError.
+    void CreateAdministrator(const QString& loginName, const QString& password);
+
+    // The closing steps: the session's restriction rows (throws db::DatabaseError), then CONNECTED
+    // (errors ignored).
+    void DeleteSessionRestrictions();
+    void ClearConnected();
+
+    // The client ident of the CONNECTED row of this room and sign, or empty.
+    QString FindConnectedClient(const QString& room, const QString& sign);
+
+    // Stores the database password in its owner-only file.
+    void SetDatabasePassword(const QString& password);
+
+private:
+    void writeRegistryCopy();
+
+    QString homeFolder;
+    UserPrompt& prompt;
+    QTimer screenshotTimer;
+    std::unique_ptr<db::Database> database;
+    std::unique_ptr<db::DataAccess> access;
+    std::unique_ptr<db::TUsers> users;
+    std::unique_ptr<db::TGroups> groups;
+    std::unique_ptr<db::TRoules> roules;
+};
+
+} // namespace varnel
