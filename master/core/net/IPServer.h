@@ -1,0 +1,59 @@
+#pragma once
+// The master's command server on MasterCommandPort: accepts the pupil PCs' connections, reads
+// their command lines and hands each to the dispatcher, on the main thread, one line at a time
+// in the order the lines arrive. Every accepted connection gets TCP keepalive. A connection
+// that ends (LOGOUT and close, network failure, over-long line) is reported to the drop handler,
+// which signs the PC out.
+#include "master/core/net/CommandConnection.h"
+#include "master/core/net/CommandDispatcher.h"
+
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+
+#include <functional>
+
+class QTcpServer;
+
+namespace varnel::net {
+
+class IPServer : public QObject {
+    Q_OBJECT
+public:
+    // Called after a connection has ended and left the server's list of open connections.
+    using DropHandler = std::function<void(CommandConnection& connection)>;
+
+    explicit IPServer(const CommandDispatcher& dispatcher, QObject* parent = nullptr);
+    ~IPServer() override;
+
+    void setDropHandler(DropHandler handler) { dropHandler = std::move(handler); }
+
+    // Starts listening; false with errorString() when the port cannot be bound.
+    bool listen(const QHostAddress& address, quint16 port);
+    QString errorString() const;
+    bool isListening() const;
+    quint16 serverPort() const;
+    // Stops listening and ends every connection (without calling the drop handler).
+    void close();
+
+    // The number of open client connections (the label beside "Clients").
+    int connectionCount() const { return static_cast<int>(open.size()); }
+    // The open connections whose peer has this address, oldest first.
+    QList<CommandConnection*> connectionsFrom(const QString& address) const;
+
+signals:
+    void connectionCountChanged(int count);
+
+private:
+    void acceptPending();
+    void handleLine(CommandConnection* connection, const std::string& line);
+    void handleClosed(CommandConnection* connection, const QString& reason);
+
+    const CommandDispatcher& dispatcher;
+    DropHandler dropHandler;
+    QTcpServer* server;
+    QList<CommandConnection*> open;
+    quint64 nextSerial = 1;
+};
+
+} // namespace varnel::net

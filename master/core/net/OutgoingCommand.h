@@ -1,0 +1,54 @@
+#pragma once
+// One request of the master to a pupil PC: the bytes of a command line or a block for one of the
+// PC's ports, sent on a connection of its own, and optionally one reply block read back.
+#include "common/BlockParser.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <string_view>
+
+namespace varnel::net {
+
+inline constexpr int DefaultConnectTimeoutMs = 1000;
+// A peer that takes no bytes for this long while a request is being written is given up.
+inline constexpr int DefaultStallTimeoutMs = 30000;
+inline constexpr int DefaultReplyTimeoutMs = 5000;
+
+struct OutgoingCommand {
+    QString host;
+    quint16 port = 0;
+    QByteArray bytes; // exactly what goes on the wire
+    int connectTimeoutMs = DefaultConnectTimeoutMs;
+    int stallTimeoutMs = DefaultStallTimeoutMs;
+    bool readReply = false; // read one LengthPrefixedBlock after writing
+    int replyTimeoutMs = DefaultReplyTimeoutMs;
+    std::size_t replyCap = DefaultBlockCap;
+
+    // A command line; CR LF is added.
+    static OutgoingCommand line(const QString& host, quint16 port, std::string_view text);
+    // A LengthPrefixedBlock holding `payload`.
+    static OutgoingCommand block(const QString& host, quint16 port, std::string_view payload);
+
+    // Asks for one reply block, read within `timeoutMs` after the request is written, at most `cap` bytes.
+    OutgoingCommand& expectReply(int timeoutMs = DefaultReplyTimeoutMs, std::size_t cap = DefaultBlockCap);
+    OutgoingCommand& withConnectTimeout(int timeoutMs);
+};
+
+struct CommandOutcome {
+    enum class Status {
+        Sent,        // written completely (no reply asked)
+        Replied,     // written, and the reply block has arrived
+        Unreachable, // no connection within the connect time-out, or refused
+        SendFailed,  // the connection broke or stalled while writing
+        NoReply,     // written, but no complete reply before the time-out or the peer's close
+        BadReply,    // the reply announced a negative size or more than the cap
+    };
+    Status status = Status::Unreachable;
+    QByteArray reply;
+    QString error; // for the log; empty on success
+
+    bool ok() const { return status == Status::Sent || status == Status::Replied; }
+};
+
+} // namespace varnel::net

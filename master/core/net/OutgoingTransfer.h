@@ -1,0 +1,43 @@
+#pragma once
+// One OutgoingCommand on its own socket: connect within the time-out, write, optionally read one
+// reply block, close. Reports exactly once through its completion and then deletes itself.
+// Event-driven: nothing here waits.
+#include "master/core/net/OutgoingCommand.h"
+
+#include <QObject>
+
+#include <functional>
+
+class QTcpSocket;
+class QTimer;
+
+namespace varnel::net {
+
+class OutgoingTransfer : public QObject {
+    Q_OBJECT
+public:
+    using Completion = std::function<void(const CommandOutcome&)>;
+
+    OutgoingTransfer(OutgoingCommand command, Completion completion, QObject* parent = nullptr);
+    void start();
+
+private:
+    enum class Phase { Connecting, Writing, AwaitingReply, Done };
+
+    void connected();
+    void written();
+    void readReply();
+    void failed();
+    void timedOut();
+    void startTimer(int milliseconds);
+    void finish(CommandOutcome::Status status, const QString& error, QByteArray reply = {});
+
+    OutgoingCommand command;
+    Completion completion;
+    QTcpSocket* socket;
+    QTimer* timer;
+    BlockParser reply;
+    Phase phase = Phase::Connecting;
+};
+
+} // namespace varnel::net

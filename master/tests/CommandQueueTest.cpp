@@ -1,0 +1,173 @@
+// The outgoing command queue against fake pupil PCs on loopback addresses: what goes on the wire,
+// reply blocks with their time-out and cap, unreachable PCs, order per PC.
+#include "master/core/net/CommandQueue.h"
+#include "master/tests/support/BlackHole.h"
+#include "master/tests/support/FakePupil.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+using namespace varnel;
+using namespace varnel::net;
+using varnel::test::BlackHole;
+using varnel::test::FakePupil;
+using Status = CommandOutcome::Status;
+
+namespace {
+
+constexpr quint16 PupilPort = 46101;
+
+QByteArray bigEndian(qint32 value)
+{
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<char>((static_cast<quint32>(value) >> (24 - 8 * i)) & 0xFF);
+    return bytes;
+}
+
+} // namespace
+
+class CommandQueueTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sendsALineOnItsOwnConnection();
+    void sendsABlockWithItsCount();
+    void readsOneReplyBlock_data();
+    void readsOneReplyBlock();
+    void refusedConnectionIsUnreachable();
+    void anUnreachablePcDoesNotHoldUpTheOthers();
+    void keepsTheOrderOfOnePc();
+    void completionsComeFromTheEventLoop();
+};
+
+void CommandQueueTest::sendsALineOnItsOwnConnection()
+{
+    FakePupil pupil(QStringLiteral("127.0.0.20"), PupilPort);
+    QVERIFY(pupil.isListening());
+    CommandQueue queue;
+    std::optional<CommandOutcome> outcome;
+    queue.submit(OutgoingCommand::line(QStringLiteral("127.0.0.20"), PupilPort, "GiveScreen,50"),
+        [&](const CommandOutcome& o) { outcome = o; });
+    QTRY_VERIFY(outcome.has_value());
+    QCOMPARE(outcome->status, Status::Sent);
+    QTRY_COMPARE(pupil.connections().size(), std::size_t(1));
+    QTRY_VERIFY(pupil.connections()[0]->closedByMaster);
+    QCOMPARE(pupil.connections()[0]->received, QByteArray("GiveScreen,50\r\n"));
+    QCOMPARE(queue.pending(), 0);
+}
+
+void CommandQueueTest::sendsABlockWithItsCount()
+{
+    FakePupil pupil(QStringLiteral("127.0.0.21"), PupilPort);
+    CommandQueue queue;
+    const std::string payload(70000, 'p'); // more than one socket write
+    bool done = false;
+    queue.submit(OutgoingCommand::block(QStringLiteral("127.0.0.21"), PupilPort, payload),
+        [&](const CommandOutcome& o) { done = o.status == Status::Sent; });
+    QTRY_VERIFY(done);
+    QTRY_VERIFY(!pupil.connections().empty() && pupil.connections()[0]->closedByMaster);
+    QCOMPARE(pupil.connections()[0]->received, bigEndian(70000) + QByteArray::fromStdString(payload));
+}
+
+void CommandQueueTest::readsOneReplyBlock_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("closeWithoutAnswer");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("reply");
+
+    QTest::newRow("block") << bigEndian(3) + "abc" << false << int(Status::Replied) << QByteArray("abc");
+    QTest::newRow("empty block") << bigEndian(0) << false << int(Status::Replied) << QByteArray();
+    QTest::newRow("bytes after the block are ignored")
+        << bigEndian(2) + "ab" + "junk" << false << int(Status::Replied) << QByteArray("ab");
+    QTest::newRow("over the cap") << bigEndian(17) + QByteArray(17, 'x') << false << int(Status::BadReply) << QByteArray();
+    QTest::newRow("negative count") << bigEndian(-1) << false << int(Status::BadReply) << QByteArray();
+    QTest::newRow("cut block") << bigEndian(10) + "abc" << false << int(Status::NoReply) << QByteArray();
+    QTest::newRow("silence") << QByteArray() << false << int(Status::NoReply) << QByteArray();
+    QTest::newRow("closed without answer") << QByteArray() << true << int(Status::NoReply) << QByteArray();
+}
+
+void CommandQueueTest::readsOneReplyBlock()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, closeWithoutAnswer);
+    QFETCH(int, status);
+    QFETCH(QByteArray, reply);
+
+    FakePupil pupil(QStringLiteral("127.0.0.22"), PupilPort);
+    pupil.answerWith(answer);
+    pupil.closeOnRequest(closeWithoutAnswer);
+    CommandQueue queue;
+    std::optional<CommandOutcome> outcome;
+    queue.submit(OutgoingCommand::line(QStringLiteral("127.0.0.22"), PupilPort, "GET_RUNNING_APPS").expectReply(300, 16),
+        [&](const CommandOutcome& o) { outcome = o; });
+    QTRY_VERIFY(outcome.has_value());
+    QCOMPARE(int(outcome->status), status);
+    QCOMPARE(outcome->reply, reply);
+    QCOMPARE(outcome->ok(), status == int(Status::Replied));
+    QTRY_VERIFY(pupil.connections()[0]->closedByMaster || closeWithoutAnswer);
+    QCOMPARE(pupil.connections()[0]->received, QByteArray("GET_RUNNING_APPS\r\n"));
+}
+
+void CommandQueueTest::refusedConnectionIsUnreachable()
+{
+    CommandQueue queue;
+    std::optional<CommandOutcome> outcome;
+    queue.submit(OutgoingCommand::line(QStringLiteral("127.0.0.23"), PupilPort, "MESSAGE,\"x\""),
+        [&](const CommandOutcome& o) { outcome = o; });
+    QTRY_VERIFY(outcome.has_value());
+    QCOMPARE(outcome->status, Status::Unreachable);
+    QVERIFY(!outcome->error.isEmpty());
+}
+
+void CommandQueueTest::anUnreachablePcDoesNotHoldUpTheOthers()
+{
+    BlackHole switchedOff("127.0.0.24", PupilPort);
+    QVERIFY(switchedOff.isReady());
+    FakePupil pupil(QStringLiteral("127.0.0.25"), PupilPort);
+    CommandQueue queue;
+    QStringList finished;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 unreachableAfter = 0;
+    queue.submit(OutgoingCommand::line(QStringLiteral("127.0.0.24"), PupilPort, "GiveScreen,50").withConnectTimeout(600),
+        [&](const CommandOutcome& o) {
+            finished.append(o.status == Status::Unreachable ? "off:unreachable" : "off:other");
+            unreachableAfter = clock.elapsed();
+        });
+    queue.submit(OutgoingCommand::line(QStringLiteral("127.0.0.25"), PupilPort, "GiveScreen,50"),
+        [&](const CommandOutcome& o) { finished.append(o.ok() ? "on:sent" : "on:failed"); });
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 5000);
+    QCOMPARE(finished, (QStringList{"on:sent", "off:unreachable"}));
+    QVERIFY2(unreachableAfter >= 550, qPrintable(QString::number(unreachableAfter)));
+}
+
+void CommandQueueTest::keepsTheOrderOfOnePc()
+{
+    FakePupil pupil(QStringLiteral("127.0.0.26"), PupilPort);
+    CommandQueue queue;
+    QStringList completed;
+    for (int i = 0; i < 5; ++i)
+        queue.submit(OutgoingCommand::line(QStringLiteral("127.0.0.26"), PupilPort, "MESSAGE," + std::to_string(i)),
+            [&completed, i](const CommandOutcome& o) { completed.append(QString::number(i) + (o.ok() ? "" : "!")); });
+    QTRY_COMPARE(completed.size(), 5);
+    QCOMPARE(completed, (QStringList{"0", "1", "2", "3", "4"}));
+    QTRY_COMPARE(pupil.connections().size(), std::size_t(5));
+    for (int i = 0; i < 5; ++i)
+        QTRY_COMPARE(pupil.connections()[i]->received, QByteArray("MESSAGE,") + QByteArray::number(i) + "\r\n");
+}
+
+void CommandQueueTest::completionsComeFromTheEventLoop()
+{
+    CommandQueue queue;
+    bool called = false;
+    queue.submit(OutgoingCommand::line(QString(), PupilPort, "PING"), [&](const CommandOutcome&) { called = true; });
+    QVERIFY(!called);
+    QCOMPARE(queue.pending(), 1);
+    QTRY_VERIFY(called);
+    QCOMPARE(queue.pending(), 0);
+}
+
+QTEST_GUILESS_MAIN(CommandQueueTest)
+#include "CommandQueueTest.moc"
