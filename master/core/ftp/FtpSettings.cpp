@@ -1,0 +1,64 @@
+#include "master/core/ftp/FtpSettings.h"
+
+#include "master/core/TMainObject.h"
+#include "master/core/ftp/FtpLog.h"
+#include "master/core/ftp/FtpServer.h"
+#include "platform/SecretFile.h"
+
+#include "common/IniFile.h"
+
+#include <QFile>
+
+namespace varnel {
+
+namespace {
+
+std::filesystem::path nativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+QString passwordFile(const TMainObject& main, const IniFile& ini)
+{
+    const std::string fallback = (main.home() + QLatin1Char('/') + FtpPasswordFileName).toStdString();
+    return QString::fromStdString(ini.readString(FtpSection, "FtpPasswordFile", fallback));
+}
+
+} // namespace
+
+FtpServerSettings loadFtpServerSettings(const TMainObject& main, QString* problem)
+{
+    const IniFile ini = IniFile::load(nativePath(main.settingsPath()));
+    FtpServerSettings settings;
+    settings.homeFolder = main.home() + QLatin1Char('/') + UploadFolderName;
+    settings.port = static_cast<quint16>(main.Ports().FtpServer);
+    settings.dataPort = static_cast<quint16>(main.Ports().FtpData);
+    settings.userName = QString::fromStdString(ini.readString(FtpSection, "FtpUser", "varnel"));
+    settings.allowWrite = ini.readBool(FtpSection, "FtpWrite", false);
+    try {
+        std::string password = readSecretFile(nativePath(passwordFile(main, ini)));
+        while (!password.empty() && (password.back() == '\n' || password.back() == '\r'))
+            password.pop_back();
+        settings.password = QString::fromStdString(password);
+    } catch (const std::exception& error) {
+        if (problem)
+            *problem = QStringLiteral("FTP password: ") + QString::fromStdString(error.what());
+    }
+    return settings;
+}
+
+void saveFtpPassword(const TMainObject& main, const QString& password)
+{
+    const IniFile ini = IniFile::load(nativePath(main.settingsPath()));
+    writeSecretFile(nativePath(passwordFile(main, ini)), password.toStdString() + "\n");
+}
+
+FtpServer* startFtpServer(const TMainObject& main, FtpLog& log, QObject* parent)
+{
+    QString problem;
+    const FtpServerSettings settings = loadFtpServerSettings(main, &problem);
+    if (!problem.isEmpty())
+        log.exception(problem);
+    auto* server = new FtpServer(settings, log, parent);
+    server->start();
+    return server;
+}
+
+} // namespace varnel

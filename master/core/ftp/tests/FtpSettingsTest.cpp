@@ -1,0 +1,115 @@
+// The update server's settings as the master's central object and "VarnelMaster.INI" give them.
+#include "master/core/TMainObject.h"
+#include "master/core/ftp/FtpLog.h"
+#include "master/core/ftp/FtpServer.h"
+#include "master/core/ftp/FtpSettings.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using namespace varnel;
+
+namespace {
+
+class SilentPrompt : public UserPrompt {
+public:
+    bool confirm(const QString&) override { return false; }
+    void information(const QString&) override {}
+    void error(const QString&) override {}
+};
+
+void writeText(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+} // namespace
+
+class FtpSettingsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void defaultsAndPorts();
+    void readsSectionFtp();
+    void refusesAPasswordFileOthersCanRead();
+    void startedServerTakesTheAccount();
+
+private:
+    SilentPrompt m_prompt;
+};
+
+void FtpSettingsTest::defaultsAndPorts()
+{
+    QTemporaryDir home;
+    TMainObject main(home.path(), m_prompt);
+    main.BasePort = 45300;
+    QString problem;
+    const FtpServerSettings settings = loadFtpServerSettings(main, &problem);
+    QCOMPARE(settings.homeFolder, home.path() + "/Upload");
+    QCOMPARE(settings.port, quint16(45303));
+    QCOMPARE(settings.dataPort, quint16(45302));
+    QCOMPARE(settings.userName, QStringLiteral("varnel"));
+    QVERIFY(settings.password.isEmpty());
+    QVERIFY(!settings.allowWrite);
+    QVERIFY2(problem.contains("VarnelMaster.ftppass"), qPrintable(problem));
+}
+
+void FtpSettingsTest::readsSectionFtp()
+{
+    QTemporaryDir home;
+    TMainObject main(home.path(), m_prompt);
+    const QString passwordFile = home.filePath("secret/ftp.pass");
+    QDir().mkpath(home.filePath("secret"));
+    writeText(main.settingsPath(),
+              "[FTP]\r\nFtpUser=schule\r\nFtpWrite=1\r\nFtpPasswordFile=" + passwordFile.toUtf8() + "\r\n");
+    saveFtpPassword(main, QStringLiteral("Sehr geheim"));
+    QCOMPARE(QFileInfo(passwordFile).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+
+    QString problem;
+    const FtpServerSettings settings = loadFtpServerSettings(main, &problem);
+    QCOMPARE(problem, QString());
+    QCOMPARE(settings.userName, QStringLiteral("schule"));
+    QCOMPARE(settings.password, QStringLiteral("Sehr geheim"));
+    QVERIFY(settings.allowWrite);
+}
+
+void FtpSettingsTest::refusesAPasswordFileOthersCanRead()
+{
+    QTemporaryDir home;
+    TMainObject main(home.path(), m_prompt);
+    const QString passwordFile = home.filePath(FtpPasswordFileName);
+    writeText(passwordFile, "leaked\n");
+    ::chmod(QFile::encodeName(passwordFile).constData(), 0644);
+    QString problem;
+    QCOMPARE(loadFtpServerSettings(main, &problem).password, QString());
+    QVERIFY2(problem.contains("chmod 600"), qPrintable(problem));
+}
+
+void FtpSettingsTest::startedServerTakesTheAccount()
+{
+    QTemporaryDir home;
+    TMainObject main(home.path(), m_prompt);
+    main.BasePort = 45310;
+    QDir(home.path()).mkdir(UploadFolderName);
+    saveFtpPassword(main, QStringLiteral("pw"));
+    FtpLog log(home.filePath(FtpLogFileName));
+    log.begin();
+    FtpServer* server = startFtpServer(main, log, this);
+    QCOMPARE(server->port(), quint16(45313));
+
+    QProcess curl;
+    curl.start(QStringLiteral("curl"), {"-sS", "--user", "varnel:pw", "ftp://127.0.0.1:45313/"});
+    QTRY_VERIFY_WITH_TIMEOUT(curl.state() == QProcess::NotRunning, 20000);
+    QCOMPARE(curl.exitCode(), 0);
+    QVERIFY(curl.readAllStandardOutput().contains(" .."));
+    delete server;
+}
+
+QTEST_GUILESS_MAIN(FtpSettingsTest)
+#include "FtpSettingsTest.moc"

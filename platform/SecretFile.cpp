@@ -1,0 +1,55 @@
+#include "platform/SecretFile.h"
+
+#include "common/AtomicFile.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace varnel {
+
+namespace {
+
+struct stat statOf(const std::filesystem::path& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        throw std::runtime_error(path.string() + ": " + std::strerror(errno));
+    if (!S_ISREG(info.st_mode))
+        throw std::runtime_error(path.string() + " is not a plain file");
+    return info;
+}
+
+void requireOwner(const std::filesystem::path& path, const struct stat& info, std::optional<uid_t> owner)
+{
+    if (owner && info.st_uid != *owner)
+        throw std::runtime_error(path.string() + " must belong to user " + std::to_string(*owner));
+}
+
+} // namespace
+
+std::string readSecretFile(const std::filesystem::path& path, std::optional<uid_t> owner)
+{
+    const struct stat info = statOf(path);
+    requireOwner(path, info, owner);
+    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        throw std::runtime_error(path.string() + " must be readable by its owner only (chmod 600)");
+    return readWholeFile(path);
+}
+
+void writeSecretFile(const std::filesystem::path& path, const std::string& content)
+{
+    writeFileAtomically(path, content, 0600);
+}
+
+void requireOwnedFile(const std::filesystem::path& path, uid_t owner)
+{
+    const struct stat info = statOf(path);
+    requireOwner(path, info, owner);
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        throw std::runtime_error(path.string() + " must not be writable by group or others");
+}
+
+} // namespace varnel
