@@ -1,0 +1,45 @@
+#pragma once
+// The workstation lock of a pupil PC: key combinations, mouse button, desktop parts and the
+// whole keyboard locked for the whole desktop. Each switch takes effect at once and is released
+// when cleared; `restoreAll` releases everything.
+#include <array>
+#include <string_view>
+
+namespace varnel {
+
+enum class LockSwitch : int {
+    AltTab,
+    AltEsc,
+    AltF4,
+    WinKeys,
+    CtrlAltDel,
+    AppKey,
+    CtrlEsc,
+    AltReturn,
+    Taskbar,
+    Desktop,
+    StartButton,
+    TaskTray,
+    TaskLinks,
+    RightButton,
+    KeyboardHook,   // every key swallowed
+    ShellHook,      // the multimedia and application-command keys swallowed
+};
+
+inline constexpr std::size_t LockSwitchCount = 16;
+
+// The switch's name as the profile application knows it ("noAltTab", ..., "KeyboardHook").
+std::string_view lockSwitchName(LockSwitch which);
+
+class WorkstationLock {
+public:
+    virtual ~WorkstationLock() = default;
+
+    // Switches one lock on or off; false when it could not take full effect (the caller goes on).
+    virtual bool setSwitch(LockSwitch which, bool on) = 0;
+    virtual bool isOn(LockSwitch which) const = 0;
+    // Releases everything the switches locked.
+    virtual void restoreAll() = 0;
+};
+
+} // namespace varnel

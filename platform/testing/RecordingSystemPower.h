@@ -1,0 +1,18 @@
+#pragma once
+// Tests only: records power-off requests instead of switching anything off.
+#include "platform/SystemPower.h"
+
+namespace varnel::testing {
+
+class RecordingSystemPower : public SystemPower {
+public:
+    bool powerOff(std::string&) override
+    {
+        ++powerOffs;
+        return true;
+    }
+
+    int powerOffs = 0;
+};
+
+} // namespace varnel::testing

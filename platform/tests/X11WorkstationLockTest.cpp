@@ -1,0 +1,267 @@
+// The X11 workstation lock against a private Xvfb server: keys and clicks injected through XTest,
+// a fake panel and desktop, and a systemd unit folder of its own for Ctrl+Alt+Del.
+#include "platform/SystemdCtrlAltDel.h"
+#include "platform/testing/X11ProbeWindow.h"
+#include "platform/testing/XvfbServer.h"
+#include "platform/x11/X11WorkstationLock.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/XF86keysym.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace varnel;
+using varnel::testing::X11ProbeWindow;
+using varnel::testing::XvfbServer;
+
+namespace {
+
+// Presses keys in order and releases them in reverse, as a person types a combination.
+class Keyboard {
+public:
+    explicit Keyboard(const std::string& name) : display_(XOpenDisplay(name.c_str())) {}
+    ~Keyboard() { XCloseDisplay(display_); }
+
+    void combination(std::initializer_list<KeySym> keys)
+    {
+        for (KeySym key : keys)
+            send(key, true);
+        for (auto it = std::rbegin(keys); it != std::rend(keys); ++it)
+            send(*it, false);
+        XSync(display_, False);
+    }
+    void click(int x, int y, unsigned button)
+    {
+        XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+        XTestFakeButtonEvent(display_, button, True, CurrentTime);
+        XTestFakeButtonEvent(display_, button, False, CurrentTime);
+        XSync(display_, False);
+    }
+
+private:
+    void send(KeySym key, bool down) { XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, key), down, CurrentTime); }
+    Display* display_;
+};
+
+// A window of the given EWMH type, as a panel or a file manager's desktop puts on the screen.
+class TypedWindow {
+public:
+    TypedWindow(const std::string& name, const char* type) : display_(XOpenDisplay(name.c_str()))
+    {
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        window_ = XCreateWindow(display_, DefaultRootWindow(display_), 0, 0, 1280, 30, 0, CopyFromParent, InputOutput,
+                                CopyFromParent, CWOverrideRedirect, &attributes);
+        const Atom typeAtom = XInternAtom(display_, type, False);
+        XChangeProperty(display_, window_, XInternAtom(display_, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(&typeAtom), 1);
+        XMapWindow(display_, window_);
+        XSync(display_, False);
+    }
+    ~TypedWindow()
+    {
+        XDestroyWindow(display_, window_);
+        XCloseDisplay(display_);
+    }
+    bool isMapped()
+    {
+        XWindowAttributes attributes;
+        XGetWindowAttributes(display_, window_, &attributes);
+        return attributes.map_state != IsUnmapped;
+    }
+
+private:
+    Display* display_;
+    Window window_;
+};
+
+std::filesystem::path freshFolder(const std::string& name)
+{
+    const auto folder = std::filesystem::temp_directory_path() / ("varnel-lock-" + name + "-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+} // namespace
+
+class X11WorkstationLockTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { server = new XvfbServer(1280, 1024, 150, 159); }
+    static void TearDownTestSuite() { delete server; }
+    static XvfbServer* server;
+};
+XvfbServer* X11WorkstationLockTest::server = nullptr;
+
+TEST_F(X11WorkstationLockTest, LockedCombinationsNeverReachTheFocusedWindowAndAreBackAfterTheLift)
+{
+    struct Case {
+        LockSwitch lock;
+        std::initializer_list<KeySym> keys;
+    };
+    const Case cases[] = {
+        {LockSwitch::AltTab, {XK_Alt_L, XK_Tab}},
+        {LockSwitch::AltTab, {XK_Alt_L, XK_Shift_L, XK_Tab}},
+        {LockSwitch::AltEsc, {XK_Alt_L, XK_Escape}},
+        {LockSwitch::AltF4, {XK_Alt_L, XK_F4}},
+        {LockSwitch::WinKeys, {XK_Super_L, XK_e}},
+        {LockSwitch::CtrlAltDel, {XK_Control_L, XK_Alt_L, XK_Delete}},
+        {LockSwitch::AppKey, {XK_Menu}},
+        {LockSwitch::CtrlEsc, {XK_Control_L, XK_Escape}},
+        {LockSwitch::AltReturn, {XK_Alt_L, XK_Return}},
+        {LockSwitch::ShellHook, {XF86XK_AudioMute}},
+        {LockSwitch::ShellHook, {XF86XK_Mail}},
+    };
+    X11ProbeWindow probe(server->name(), 100, 100, 300, 200, 0xFFFFFF);
+    Keyboard keyboard(server->name());
+    X11WorkstationLock lock({server->name(), {}, nullptr});
+    // Num Lock on for the second round: the grabs hold for every lock-modifier variant.
+    for (bool numLock : {false, true}) {
+        if (numLock)
+            keyboard.combination({XK_Num_Lock});
+        for (const Case& c : cases) {
+            const std::string name(lockSwitchName(c.lock));
+            probe.focus();
+            ASSERT_TRUE(lock.setSwitch(c.lock, true)) << name;
+            keyboard.combination(c.keys);
+            keyboard.combination({XK_z});
+            EXPECT_EQ(probe.typedText(150), "z") << name << " numlock " << numLock;
+
+            ASSERT_TRUE(lock.setSwitch(c.lock, false)) << name;
+            keyboard.combination(c.keys);
+            keyboard.combination({XK_z});
+            const std::string text = probe.typedText(150);
+            EXPECT_GT(text.size(), 1u) << name << ": " << text;
+            EXPECT_EQ(text.back(), 'z') << name;
+        }
+    }
+    keyboard.combination({XK_Num_Lock});
+}
+
+TEST_F(X11WorkstationLockTest, PlainKeysPassUnlessTheKeyboardIsLocked)
+{
+    X11ProbeWindow probe(server->name(), 100, 100, 300, 200, 0xFFFFFF);
+    Keyboard keyboard(server->name());
+    X11WorkstationLock lock({server->name(), {}, nullptr});
+    probe.focus();
+    ASSERT_TRUE(lock.setSwitch(LockSwitch::AltTab, true));
+    keyboard.combination({XK_a});
+    EXPECT_EQ(probe.typedText(150), "a");
+
+    ASSERT_TRUE(lock.setSwitch(LockSwitch::KeyboardHook, true));
+    keyboard.combination({XK_a});
+    keyboard.combination({XK_Shift_L, XK_b});
+    EXPECT_EQ(probe.typedText(150), "");
+
+    lock.restoreAll();
+    EXPECT_FALSE(lock.isOn(LockSwitch::KeyboardHook));
+    EXPECT_FALSE(lock.isOn(LockSwitch::AltTab));
+    probe.focus();
+    keyboard.combination({XK_a});
+    keyboard.combination({XK_Alt_L, XK_Tab});
+    const std::string text = probe.typedText(150);
+    EXPECT_EQ(text.substr(0, 1), "a");
+    EXPECT_GT(text.size(), 1u);
+}
+
+TEST_F(X11WorkstationLockTest, RightButtonIsSwallowedLeftButtonIsNot)
+{
+    X11ProbeWindow probe(server->name(), 100, 100, 300, 200, 0xFFFFFF);
+    Keyboard input(server->name());
+    X11WorkstationLock lock({server->name(), {}, nullptr});
+    ASSERT_TRUE(lock.setSwitch(LockSwitch::RightButton, true));
+    input.click(150, 150, 3);
+    EXPECT_FALSE(probe.nextClick(150));
+    input.click(150, 150, 1);
+    const auto left = probe.nextClick(500);
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->button, 1);
+
+    ASSERT_TRUE(lock.setSwitch(LockSwitch::RightButton, false));
+    input.click(150, 150, 3);
+    const auto right = probe.nextClick(500);
+    ASSERT_TRUE(right);
+    EXPECT_EQ(right->button, 3);
+}
+
+TEST_F(X11WorkstationLockTest, PanelsStayHiddenWhileAnyOfTheirSwitchesIsOn)
+{
+    TypedWindow panel(server->name(), "_NET_WM_WINDOW_TYPE_DOCK");
+    TypedWindow desktop(server->name(), "_NET_WM_WINDOW_TYPE_DESKTOP");
+    TypedWindow normal(server->name(), "_NET_WM_WINDOW_TYPE_NORMAL");
+    X11WorkstationLock lock({server->name(), {}, nullptr});
+
+    for (LockSwitch which : {LockSwitch::Taskbar, LockSwitch::StartButton, LockSwitch::TaskTray, LockSwitch::TaskLinks}) {
+        ASSERT_TRUE(lock.setSwitch(which, true));
+        EXPECT_FALSE(panel.isMapped()) << lockSwitchName(which);
+        EXPECT_TRUE(desktop.isMapped());
+        ASSERT_TRUE(lock.setSwitch(which, false));
+        EXPECT_TRUE(panel.isMapped()) << lockSwitchName(which);
+    }
+
+    lock.setSwitch(LockSwitch::Taskbar, true);
+    lock.setSwitch(LockSwitch::TaskTray, true);
+    lock.setSwitch(LockSwitch::Taskbar, false);
+    EXPECT_FALSE(panel.isMapped()); // the tray still asks for it
+    lock.setSwitch(LockSwitch::TaskTray, false);
+    EXPECT_TRUE(panel.isMapped());
+
+    lock.setSwitch(LockSwitch::Desktop, true);
+    EXPECT_FALSE(desktop.isMapped());
+    EXPECT_TRUE(panel.isMapped());
+    EXPECT_TRUE(normal.isMapped());
+    lock.restoreAll();
+    EXPECT_TRUE(desktop.isMapped());
+}
+
+TEST_F(X11WorkstationLockTest, CtrlAltDelMasksTheSystemdTargetOfItsRoot)
+{
+    const auto root = freshFolder("cad");
+    const SystemdCtrlAltDel target(root);
+    X11WorkstationLock lock({server->name(), root / "lock.state", &target});
+    ASSERT_TRUE(lock.setSwitch(LockSwitch::CtrlAltDel, true));
+    EXPECT_TRUE(target.isMasked());
+    ASSERT_TRUE(lock.setSwitch(LockSwitch::CtrlAltDel, false));
+    EXPECT_FALSE(target.isMasked());
+    std::filesystem::remove_all(root);
+}
+
+TEST_F(X11WorkstationLockTest, ANewInstanceUndoesWhatACrashedOneLeftBehind)
+{
+    const auto root = freshFolder("crash");
+    const SystemdCtrlAltDel target(root);
+    TypedWindow panel(server->name(), "_NET_WM_WINDOW_TYPE_DOCK");
+    TypedWindow desktop(server->name(), "_NET_WM_WINDOW_TYPE_DESKTOP");
+    const X11WorkstationLock::Options options{server->name(), root / "lock.state", &target};
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The crashing agent: locks, then ends without any clean-up.
+        auto* lock = new X11WorkstationLock(options);
+        const bool done = lock->setSwitch(LockSwitch::Taskbar, true) && lock->setSwitch(LockSwitch::Desktop, true)
+                       && lock->setSwitch(LockSwitch::CtrlAltDel, true);
+        _exit(done ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(panel.isMapped());
+    EXPECT_FALSE(desktop.isMapped());
+    EXPECT_TRUE(target.isMasked());
+
+    X11WorkstationLock next(options);
+    EXPECT_TRUE(panel.isMapped());
+    EXPECT_TRUE(desktop.isMapped());
+    EXPECT_FALSE(target.isMasked());
+    std::filesystem::remove_all(root);
+}

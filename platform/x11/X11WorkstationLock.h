@@ -1,0 +1,80 @@
+#pragma once
+// The workstation lock on an X11 desktop. Key combinations are grabbed on the root window for
+// every variant of the lock modifiers (Caps, Num and Scroll Lock), so they reach no program; the
+// right mouse button is grabbed the same way; taskbar, tray, start button and task links hide the
+// panels (the EWMH dock windows), the desktop switch hides the desktop windows; the keyboard hook
+// grabs the whole keyboard; Ctrl+Alt+Del also masks systemd's ctrl-alt-del target.
+//
+// Hidden windows and the mask are written to a state file, so a new instance after a crash of
+// the old one shows the panels again and lifts the mask. Grabs end with the X connection anyway.
+#include "platform/SystemdCtrlAltDel.h"
+#include "platform/WorkstationLock.h"
+#include "platform/x11/X11Display.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <bitset>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class QSocketNotifier;
+
+namespace varnel {
+
+class X11WorkstationLock : public QObject, public WorkstationLock {
+    Q_OBJECT
+public:
+    struct Options {
+        std::string display;                   // empty: $DISPLAY
+        std::filesystem::path stateFile;       // empty: no crash recovery
+        const SystemdCtrlAltDel* ctrlAltDel = nullptr; // none: Ctrl+Alt+Del is only grabbed on X
+    };
+
+    // Opens the display and undoes what a crashed earlier instance left behind.
+    // Throws std::runtime_error when the display cannot be opened.
+    explicit X11WorkstationLock(Options options, QObject* parent = nullptr);
+    // Releases everything.
+    ~X11WorkstationLock() override;
+
+    bool setSwitch(LockSwitch which, bool on) override;
+    bool isOn(LockSwitch which) const override { return on_[static_cast<std::size_t>(which)]; }
+    void restoreAll() override;
+
+private:
+    struct Combination;
+    enum class WindowKind { Dock, Desktop };
+
+    bool applyKeys(LockSwitch which, bool grab);
+    bool grabCombination(const Combination& combination, bool grab);
+    bool applyRightButton(bool grab);
+    bool applyKeyboardGrab(bool grab);
+    void retryKeyboardGrab();
+    bool applyCtrlAltDelMask(bool masked);
+    bool hidesPanels() const;
+    void updateHiddenWindows();
+    void hideWindows(WindowKind kind);
+    void showWindows(WindowKind kind);
+    void hideIfLocked(unsigned long window);
+    bool hasType(unsigned long window, WindowKind kind) const;
+    bool isMapped(unsigned long window) const;
+    std::vector<unsigned long> candidateWindows() const;
+    void recoverFromStateFile();
+    void writeStateFile() const;
+    void drainEvents();
+    std::vector<unsigned> lockModifierVariants() const;
+
+    Options options_;
+    X11Display display_;
+    unsigned long root_ = 0;
+    unsigned altMask_ = 0;
+    std::bitset<LockSwitchCount> on_;
+    std::vector<unsigned long> hiddenDocks_;
+    std::vector<unsigned long> hiddenDesktops_;
+    bool ctrlAltDelMasked_ = false;
+    QSocketNotifier* events_ = nullptr;
+    QTimer keyboardRetry_;
+};
+
+} // namespace varnel
