@@ -1,0 +1,24 @@
+#pragma once
+// Expands an -lh5- bit stream. Every table value read from the input is checked, matches reach
+// only into this call's own window, and reading more than the bit buffer's
+// usual look-ahead past the end of the input counts as corruption. The window starts filled with
+// blanks, as in the LHA tools, at every call.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace varnel {
+
+class Lh5Decoder {
+public:
+    // Bits the decoder may consume past the end of the input (the look-ahead of a 16-bit bit
+    // buffer, which some encoders rely on) before the stream counts as corrupt.
+    static constexpr std::size_t MaxBitsPastEnd = 16;
+
+    // Decodes exactly size bytes from input and appends them to out. Throws ECorruptFile
+    // "Compressed file is corrupt" on bad input; out is then left as it was.
+    void decode(std::span<const std::uint8_t> input, std::size_t size, std::vector<std::uint8_t>& out) const;
+};
+
+} // namespace varnel

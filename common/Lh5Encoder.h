@@ -1,0 +1,26 @@
+#pragma once
+// Compresses bytes into an -lh5- bit stream: a hash-chain search for the longest earlier match in
+// the 8 KiB window, the one-step lazy decision of the LHA reference encoder, and static Huffman
+// blocks of at most 16 KiB of pending symbols, so every -lh5- decoder reads the result.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace varnel {
+
+class Lh5Encoder {
+public:
+    // How many earlier positions with the same 3-byte hash the match search looks at, at most.
+    static constexpr int DefaultChainLength = 256;
+
+    explicit Lh5Encoder(int maxChainLength = DefaultChainLength);
+
+    // Appends the bit stream of input (blocks, then 7 zero bits and the last partial byte) to out.
+    // All working state lives in this call.
+    void encode(std::span<const std::uint8_t> input, std::vector<std::uint8_t>& out) const;
+
+private:
+    int maxChainLength_;
+};
+
+} // namespace varnel

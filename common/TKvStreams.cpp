@@ -1,0 +1,275 @@
+#include "common/TKvStreams.h"
+
+#include "common/ECorruptFile.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <system_error>
+
+namespace varnel {
+
+namespace {
+
+constexpr std::array<std::uint8_t, 8> Signature{1, 2, 3, 4, 5, 6, 7, 8};
+constexpr std::size_t CountOffset = Signature.size();
+
+// Lower case of an 8-bit (Windows-1252) character, so that names compare without regard to case.
+std::uint8_t foldCase(std::uint8_t c)
+{
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+        return static_cast<std::uint8_t>(c + 0x20);
+    switch (c) {
+    case 0x8A: return 0x9A;  // S caron
+    case 0x8C: return 0x9C;  // OE
+    case 0x8E: return 0x9E;  // Z caron
+    case 0x9F: return 0xFF;  // Y diaeresis
+    default: return c;
+    }
+}
+
+// Case-insensitive order; digits compare as characters, so "10" sorts before "2".
+int compareNames(std::string_view a, std::string_view b)
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const int x = foldCase(static_cast<std::uint8_t>(a[i]));
+        const int y = foldCase(static_cast<std::uint8_t>(b[i]));
+        if (x != y)
+            return x - y;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+void appendLittleEndian(TKvStreams::Bytes& out, std::uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// Reads the payload from front to back; running past its end throws.
+class PayloadReader {
+public:
+    explicit PayloadReader(std::span<const std::uint8_t> payload) : payload_(payload) {}
+
+    std::span<const std::uint8_t> take(std::size_t n)
+    {
+        if (n > payload_.size() - at_)
+            throw ECorruptFile("File is corrupt.");
+        const auto part = payload_.subspan(at_, n);
+        at_ += n;
+        return part;
+    }
+
+    std::uint32_t takeLittleEndian(int bytes)
+    {
+        const auto part = take(static_cast<std::size_t>(bytes));
+        std::uint32_t value = 0;
+        for (int i = bytes - 1; i >= 0; --i)
+            value = value << 8 | part[static_cast<std::size_t>(i)];
+        return value;
+    }
+
+private:
+    std::span<const std::uint8_t> payload_;
+    std::size_t at_ = 0;
+};
+
+bool hasSignature(std::span<const std::uint8_t> bytes)
+{
+    return bytes.size() >= Signature.size() && std::equal(Signature.begin(), Signature.end(), bytes.begin());
+}
+
+} // namespace
+
+TKvStreams::EntryList::const_iterator TKvStreams::find(const EntryList& entries, std::string_view name)
+{
+    auto it = std::lower_bound(entries.begin(), entries.end(), name,
+                               [](const Entry& e, std::string_view n) { return compareNames(e.name, n) < 0; });
+    if (it != entries.end() && compareNames(it->name, name) == 0)
+        return it;
+    return entries.end();
+}
+
+bool TKvStreams::addEntry(EntryList& entries, std::string_view name, Bytes data)
+{
+    auto it = std::lower_bound(entries.begin(), entries.end(), name,
+                               [](const Entry& e, std::string_view n) { return compareNames(e.name, n) < 0; });
+    if (it != entries.end() && compareNames(it->name, name) == 0)
+        return false;
+    entries.insert(it, Entry{std::string(name), std::move(data)});
+    return true;
+}
+
+void TKvStreams::AddStream(std::string_view name, std::span<const std::uint8_t> data)
+{
+    if (name.empty())
+        return;
+    if (name.size() > MaxNameLength)
+        throw FormatError("Stream name longer than 65535 bytes");
+    if (find(entries_, name) != entries_.end())
+        return;
+    addEntry(entries_, name, Bytes(data.begin(), data.end()));
+}
+
+void TKvStreams::ClearStreams()
+{
+    entries_.clear();
+}
+
+void TKvStreams::GetStream(std::string_view name, Bytes& dest) const
+{
+    if (name.empty())
+        return;
+    const auto it = find(entries_, name);
+    if (it != entries_.end())
+        dest.insert(dest.end(), it->data.begin(), it->data.end());
+}
+
+std::vector<std::string> TKvStreams::Names() const
+{
+    std::vector<std::string> names;
+    names.reserve(entries_.size());
+    for (const auto& e : entries_)
+        names.push_back(e.name);
+    return names;
+}
+
+TKvStreams::Bytes TKvStreams::WriteEntries() const
+{
+    constexpr auto maxLength = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+    if (entries_.size() > maxLength)
+        throw FormatError("Too many streams for one container");
+    Bytes payload(Signature.begin(), Signature.end());
+    appendLittleEndian(payload, static_cast<std::uint32_t>(entries_.size()), 4);
+    for (const auto& e : entries_) {
+        if (e.name.size() > MaxNameLength)
+            throw FormatError("Stream name longer than 65535 bytes");
+        if (e.data.size() > maxLength || payload.size() > maxLength - e.data.size())
+            throw FormatError("Stream too large for a container: more than 2 GiB");
+        appendLittleEndian(payload, static_cast<std::uint32_t>(e.name.size()), 2);
+        payload.insert(payload.end(), e.name.begin(), e.name.end());
+        appendLittleEndian(payload, static_cast<std::uint32_t>(e.data.size()), 4);
+        payload.insert(payload.end(), e.data.begin(), e.data.end());
+    }
+    return payload;
+}
+
+void TKvStreams::SaveToStream(Bytes& dest) const
+{
+    const Bytes payload = WriteEntries();
+    const bool encipher = encrypted_ && !key_.empty();
+    Bytes body;
+    if (compressed_)
+        LhCompress(payload, body);
+    else
+        body = payload;
+    if (encipher && !BlowfishEncryptStream(body, key_))
+        throw FormatError("The cipher key is weak; choose another key");
+    dest.push_back(compressed_ ? CompressedMark : PlainMark);
+    dest.push_back(encipher ? EncryptedMark : PlainMark);
+    dest.insert(dest.end(), body.begin(), body.end());
+}
+
+TKvStreams::EntryList TKvStreams::ReadEntries(std::span<const std::uint8_t> payload) const
+{
+    if (!hasSignature(payload))
+        throw ECorruptFile("File is corrupt.");
+    PayloadReader reader(payload);
+    reader.take(CountOffset);
+    const auto count = static_cast<std::int32_t>(reader.takeLittleEndian(4));
+    EntryList entries;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const auto nameLength = reader.takeLittleEndian(2);
+        const auto name = reader.take(nameLength);
+        const auto dataLength = static_cast<std::int32_t>(reader.takeLittleEndian(4));
+        if (dataLength < 0)
+            throw ECorruptFile("File is corrupt.");
+        const auto data = reader.take(static_cast<std::size_t>(dataLength));
+        const std::string_view nameText(reinterpret_cast<const char*>(name.data()), name.size());
+        if (!nameText.empty() && find(entries, nameText) == entries.end())
+            addEntry(entries, nameText, Bytes(data.begin(), data.end()));
+    }
+    return entries;
+}
+
+TKvStreams::Bytes TKvStreams::decipheredBody(std::uint8_t cipherMark, std::span<const std::uint8_t> body,
+                                             std::string& workingKey)
+{
+    Bytes result(body.begin(), body.end());
+    if (cipherMark != EncryptedMark)
+        return result;
+    try {
+        if (onAskForKey_)
+            workingKey = onAskForKey_(*this);
+        BlowfishDecryptStream(result, workingKey);
+    } catch (...) {
+        RaiseCorrupt();
+    }
+    return result;
+}
+
+void TKvStreams::LoadFromStream(std::span<const std::uint8_t> source)
+{
+    std::string workingKey = key_;
+    if (source.size() < 2)
+        RaiseCorrupt();
+    const std::uint8_t compressionMark = source[0];
+    const std::uint8_t cipherMark = source[1];
+    const Bytes body = decipheredBody(cipherMark, source.subspan(2), workingKey);
+    EntryList entries;
+    try {
+        if (compressionMark == CompressedMark) {
+            Bytes payload;
+            LhDecompress(body, payload, maxPayloadSize_);
+            entries = ReadEntries(payload);
+        } else {
+            entries = ReadEntries(body);
+        }
+    } catch (const FormatError&) {
+        RaiseCorrupt();
+    }
+    entries_ = std::move(entries);
+    key_ = workingKey;
+    compressed_ = compressionMark == CompressedMark;
+    encrypted_ = cipherMark == EncryptedMark;
+}
+
+void TKvStreams::RaiseCorrupt()
+{
+    if (onCorrupt_)
+        onCorrupt_(*this);
+    throw ECorruptFile("File is corrupt.");
+}
+
+void TKvStreams::SaveToFile(const std::filesystem::path& fileName) const
+{
+    Bytes bytes;
+    SaveToStream(bytes);
+    std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
+    if (file)
+        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (file)
+        file.close();
+    if (!file)
+        throw std::filesystem::filesystem_error("Cannot write the container file", fileName,
+                                                std::make_error_code(std::errc::io_error));
+}
+
+void TKvStreams::LoadFromFile(const std::filesystem::path& fileName)
+{
+    std::ifstream file(fileName, std::ios::binary);
+    if (!file)
+        throw std::filesystem::filesystem_error("Cannot open the container file", fileName,
+                                                std::make_error_code(std::errc::no_such_file_or_directory));
+    const Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad())
+        throw std::filesystem::filesystem_error("Cannot read the container file", fileName,
+                                                std::make_error_code(std::errc::io_error));
+    LoadFromStream(bytes);
+}
+
+} // namespace varnel

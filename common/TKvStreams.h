@@ -1,0 +1,90 @@
+#pragma once
+// A set of named byte streams saved together as one stream container: two mark bytes
+// (compressed, enciphered), then the LH5-compressed and optionally enciphered payload of the
+// signature, the entry count and the entries in name order.
+#include "common/KvStreamRoutines.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varnel {
+
+class TKvStreams {
+public:
+    using Bytes = std::vector<std::uint8_t>;
+    // Asked for the key when an enciphered container is read.
+    using TOnAskForKey = std::function<std::string(TKvStreams& sender)>;
+    // Called just before a load fails with ECorruptFile.
+    using TNotifyEvent = std::function<void(TKvStreams& sender)>;
+
+    static constexpr std::uint8_t CompressedMark = 0x26;
+    static constexpr std::uint8_t EncryptedMark = 0x2A;
+    static constexpr std::uint8_t PlainMark = 0x20;
+    static constexpr std::size_t MaxNameLength = 0xFFFF;
+
+    bool Compressed() const { return compressed_; }
+    void SetCompressed(bool value) { compressed_ = value; }
+    bool Encrypted() const { return encrypted_; }
+    void SetEncrypted(bool value) { encrypted_ = value; }
+    // Cipher key (8-bit characters); after a successful load, the key that was used.
+    const std::string& Key() const { return key_; }
+    void SetKey(std::string value) { key_ = std::move(value); }
+    void SetOnAskForKey(TOnAskForKey handler) { onAskForKey_ = std::move(handler); }
+    void SetOnCorrupt(TNotifyEvent handler) { onCorrupt_ = std::move(handler); }
+    // Largest payload a load expands (guards against tiny inputs that claim gigabytes).
+    std::size_t MaxPayloadSize() const { return maxPayloadSize_; }
+    void SetMaxPayloadSize(std::size_t value) { maxPayloadSize_ = value; }
+
+    // Adds a copy of data under name (8-bit characters). An empty name is ignored; a name that is
+    // already present, compared without regard to case, keeps its first entry. Throws FormatError
+    // for a name longer than 65535 bytes, which the format cannot hold.
+    void AddStream(std::string_view name, std::span<const std::uint8_t> data);
+    void ClearStreams();
+    // Appends the data of the entry called name (any case) to dest; a missing or empty name
+    // appends nothing.
+    void GetStream(std::string_view name, Bytes& dest) const;
+
+    // The entry names in container order.
+    std::vector<std::string> Names() const;
+    std::size_t Count() const { return entries_.size(); }
+
+    // Appends the container of the current entries to dest. Throws FormatError when saving
+    // enciphered under a weak key, and for data the format cannot hold.
+    void SaveToStream(Bytes& dest) const;
+    // Replaces the entries by those of the container that source holds from its first byte.
+    // On any failure throws ECorruptFile "File is corrupt." and keeps entries and properties.
+    void LoadFromStream(std::span<const std::uint8_t> source);
+
+    // File forms of the two above; file errors throw std::filesystem::filesystem_error.
+    void SaveToFile(const std::filesystem::path& fileName) const;
+    void LoadFromFile(const std::filesystem::path& fileName);
+
+private:
+    struct Entry {
+        std::string name;
+        Bytes data;
+    };
+    using EntryList = std::vector<Entry>;
+
+    static bool addEntry(EntryList& entries, std::string_view name, Bytes data);
+    static EntryList::const_iterator find(const EntryList& entries, std::string_view name);
+    Bytes WriteEntries() const;
+    EntryList ReadEntries(std::span<const std::uint8_t> payload) const;
+    Bytes decipheredBody(std::uint8_t cipherMark, std::span<const std::uint8_t> body, std::string& workingKey);
+    [[noreturn]] void RaiseCorrupt();
+
+    bool compressed_ = true;
+    bool encrypted_ = false;
+    std::string key_;
+    TOnAskForKey onAskForKey_;
+    TNotifyEvent onCorrupt_;
+    std::size_t maxPayloadSize_ = DefaultLhMaxSize;
+    EntryList entries_;
+};
+
+} // namespace varnel

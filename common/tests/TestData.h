@@ -1,0 +1,52 @@
+#pragma once
+// Test helper: deterministic sample data of the kinds the container carries.
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace varnel::test {
+
+inline std::vector<std::uint8_t> randomBytes(std::size_t size, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::vector<std::uint8_t> data(size);
+    for (auto& b : data)
+        b = static_cast<std::uint8_t>(gen());
+    return data;
+}
+
+// Text from a small vocabulary: many matches at all distances.
+inline std::vector<std::uint8_t> textBytes(std::size_t size, unsigned seed)
+{
+    static const char* const words[] = {"Klasse", "Raum", "Schüler", "Lehrer", "Profil", "Sperre", "Internet",
+                                        "Tastatur", "Bildschirm", "Aufgabe", "Ergebnis", "the", "of", "and",
+                                        "stream", "container", "window", "\r\n", ", ", ". "};
+    std::mt19937 gen(seed);
+    std::string text;
+    while (text.size() < size) {
+        text += words[gen() % (sizeof words / sizeof *words)];
+        text += ' ';
+    }
+    text.resize(size);
+    return {text.begin(), text.end()};
+}
+
+// Records of mostly small integers: structured binary data.
+inline std::vector<std::uint8_t> recordBytes(std::size_t size, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::vector<std::uint8_t> data;
+    std::uint32_t counter = 0;
+    while (data.size() < size) {
+        const std::uint32_t fields[] = {counter++, static_cast<std::uint32_t>(gen() % 100),
+                                        static_cast<std::uint32_t>(0x00400000u + (gen() % 16) * 4096), 0};
+        for (std::uint32_t f : fields)
+            for (int i = 0; i < 4; ++i)
+                data.push_back(static_cast<std::uint8_t>(f >> (8 * i)));
+    }
+    data.resize(size);
+    return data;
+}
+
+} // namespace varnel::test
