@@ -1,8 +1,80 @@
-// VarnelMaster: not built yet; this entry point only keeps the build whole.
-#include <cstdio>
+// VarnelMaster: the teacher's console. "--home DIR" chooses the program's folder (settings, data,
+// logs); "--create-admin LOGIN" creates the administrator's account with the password read from
+// standard input and ends.
+#include "master/core/CreateAdminCommand.h"
+#include "master/ui/QtUserPrompt.h"
+#include "master/ui/TMainFormDlg.h"
+#include "platform/ProgramHome.h"
 
-int main()
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char* const FallbackHome = "/var/lib/varnel/master";
+
+const char* optionValue(int argc, char** argv, const char* option)
 {
-    std::puts("VarnelMaster: this program is not built yet.");
-    return 0;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], option) == 0)
+            return argv[i + 1];
+    return nullptr;
+}
+
+bool hasOption(int argc, char** argv, const char* option)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], option) == 0)
+            return true;
+    return false;
+}
+
+// Qt's own dialogs and buttons speak German like the rest of the program.
+void loadGermanTranslations(QApplication& app)
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(translator);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (hasOption(argc, argv, "--help")) {
+        std::puts("VarnelMaster [--home DIR] [--create-admin LOGIN]");
+        return 0;
+    }
+    const QString home = QString::fromStdString(varnel::programHome(argc, argv, FallbackHome).string());
+    if (!QDir().mkpath(home)) {
+        std::fprintf(stderr, "VarnelMaster: cannot create the program folder %s\n", qPrintable(home));
+        return 1;
+    }
+
+    if (hasOption(argc, argv, "--create-admin")) {
+        const char* login = optionValue(argc, argv, "--create-admin");
+        QCoreApplication app(argc, argv);
+        return varnel::runCreateAdmin(home, login ? QString::fromLocal8Bit(login) : QString(), stdin);
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Varnel - Olvenza 2.0"));
+    loadGermanTranslations(app);
+
+    varnel::QtUserPrompt prompt;
+    varnel::TMainFormDlg window(home, prompt);
+    prompt.setParent(&window);
+    QObject::connect(&window, &varnel::TMainFormDlg::endRequested, &app,
+        [](int exitCode) { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
+    window.show();
+    return app.exec();
 }

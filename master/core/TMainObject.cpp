@@ -242,16 +242,14 @@ bool TMainObject::AdministratorExists()
     return Connection().scalar(QStringLiteral("SELECT COUNT(*) FROM USERS WHERE USR_IDENT = ?"), {AdminIdent}).toInt() > 0;
 }
 
-void TMainObject::CreateAdministrator(const QString& loginName, const QString& password)
+bool TMainObject::CreateAdministrator(const QString& loginName, const QString& password)
 {
-    db::TUsers& holder = Users();
+    db::TUsers& holder = Users(); // throws without a database
     holder.User = {};
     holder.User.USR_LOGINNAME = loginName;
     holder.User.USR_FULLNAME = QStringLiteral("Administrator");
     holder.SetPassword(password);
-    Connection(); // fails early, with the database's message, when there is none
-    if (!holder.Add(AdminIdent))
-        throw db::DatabaseError(QStringLiteral("das Administratorkonto konnte nicht angelegt werden"));
+    return holder.Add(AdminIdent);
 }
 
 void TMainObject::DeleteSessionRestrictions()

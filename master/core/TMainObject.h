@@ -108,8 +108,9 @@ public:
     // True when the administrator's account exists.
     bool AdministratorExists();
     // Creates the administrator's account (ident AdministratorIdent) with this login name and
-    // password, both as the sign-in delivers them (upper case). Throws db::DatabaseError.
-    void CreateAdministrator(const QString& loginName, const QString& password);
+    // password, both as the sign-in delivers them (upper case). False after the account holder has
+    // shown the database's error; throws db::DatabaseError when no database is open.
+    bool CreateAdministrator(const QString& loginName, const QString& password);
 
     // The closing steps: the session's restriction rows (throws db::DatabaseError), then CONNECTED
     // (errors ignored).

@@ -159,7 +159,7 @@ private slots:
         QVERIFY(QFile::exists(home.filePath(QStringLiteral("Daten/Default/TABLARO.sqlite"))));
         QVERIFY(!main.ConnectionString.contains(QStringLiteral("assword")));
         QVERIFY(!main.AdministratorExists());
-        main.CreateAdministrator(QStringLiteral("CHEF"), QStringLiteral("GEHEIM"));
+        QVERIFY(main.CreateAdministrator(QStringLiteral("CHEF"), QStringLiteral("GEHEIM")));
         QVERIFY(main.AdministratorExists());
         QCOMPARE(main.Users().FindSignIn(QStringLiteral("CHEF"), QStringLiteral("GEHEIM")), TMainObject::AdministratorIdent);
         QVERIFY(main.Users().Load(TMainObject::AdministratorIdent));

@@ -1,0 +1,142 @@
+#include "master/core/TMainFormLogic.h"
+
+#include "master/core/TVersion.h"
+
+#include <cstdio>
+
+namespace varnel {
+
+TMainFormLogic::TMainFormLogic(TMainObject& mainObject, StartupDialogs& startupDialogs, MasterServerSet servers,
+    QObject* parent)
+    : QObject(parent), main(mainObject), dialogs(startupDialogs), serverSet(std::move(servers))
+{
+    main.BigImageIntake = false;
+}
+
+TMainFormLogic::~TMainFormLogic()
+{
+    deactivateServers();
+}
+
+void TMainFormLogic::StartUp()
+{
+    if (main.LoadSettings()) {
+        afterSettings();
+        return;
+    }
+    dialogs.editSettings([this](bool saved) {
+        if (saved && !main.DataBaseDir.isEmpty())
+            afterSettings();
+        else
+            fail(0);
+    });
+}
+
+void TMainFormLogic::afterSettings()
+{
+    const TVersion version;
+    main.VersionText = version.VersionText();
+    main.FileDateText = version.FileDate;
+    if (main.ServerType.isEmpty())
+        main.ServerType = db::LocalServerType;
+    try {
+        main.OpenDatabase();
+    } catch (const std::exception& error) {
+        const QString text = DatabaseFailureMessage + QLatin1Char('\r') + QString::fromStdString(error.what())
+            + QLatin1Char('\r') + ProgramEndsMessage;
+        std::fprintf(stderr, "VarnelMaster: %s\n", qPrintable(QString(text).replace(QLatin1Char('\r'), QLatin1Char(' '))));
+        dialogs.showFatalError(text, [this] { fail(1); });
+        return;
+    }
+    bool hasAdministrator = false;
+    try {
+        hasAdministrator = main.AdministratorExists();
+    } catch (const std::exception& error) {
+        main.Prompt().error(QString::fromStdString(error.what()));
+    }
+    if (hasAdministrator) {
+        afterAdministrator();
+        return;
+    }
+    dialogs.createAdministrator([this](bool created) {
+        if (created)
+            afterAdministrator();
+        else
+            fail(0);
+    });
+}
+
+void TMainFormLogic::afterAdministrator()
+{
+    dialogs.signIn([this](bool signedIn) {
+        if (signedIn)
+            afterSignIn();
+        else
+            fail(0);
+    });
+}
+
+// Only now, with the database open and a teacher signed in, may requests arrive.
+void TMainFormLogic::afterSignIn()
+{
+    main.BigImageIntake = false;
+    const MasterPorts ports = main.Ports();
+    for (auto* slot : {&serverSet.ImageServer, &serverSet.IPServer, &serverSet.FtpServer}) {
+        if (!*slot)
+            continue;
+        try {
+            (*slot)->activate(ports);
+        } catch (const std::exception& error) {
+            main.Prompt().error(QString::fromStdString(error.what()));
+        }
+    }
+    main.SetScreenshotTimer();
+    running = true;
+    emit started();
+}
+
+void TMainFormLogic::fail(int exitCode)
+{
+    emit endRequested(exitCode);
+}
+
+bool TMainFormLogic::Stop()
+{
+    main.SaveSettings();
+    if (main.isDatabaseOpen() && running) {
+        if (main.DelByTeacher) {
+            try {
+                main.DeleteSessionRestrictions();
+            } catch (const std::exception& error) {
+                main.Prompt().error(QString::fromStdString(error.what()));
+                return false;
+            }
+        }
+        main.ClearConnected();
+    }
+    deactivateServers();
+    running = false;
+    return true;
+}
+
+void TMainFormLogic::deactivateServers()
+{
+    for (auto* slot : {&serverSet.FtpServer, &serverSet.IPServer, &serverSet.ImageServer})
+        if (*slot)
+            (*slot)->deactivate();
+}
+
+int TMainFormLogic::connectionCount() const
+{
+    return serverSet.IPServer ? serverSet.IPServer->connectionCount() : 0;
+}
+
+void TMainFormLogic::applicationActivated(bool active, bool thumbnailGridMaximised)
+{
+    if (!active)
+        main.ScreenshotIntake = false;
+    else if (thumbnailGridMaximised)
+        main.ScreenshotIntake = true;
+}
+
+} // namespace varnel

@@ -1,0 +1,56 @@
+#pragma once
+// What the main window does at start and stop, without its widgets: settings, version, database,
+// the first administrator, the sign-in, the ports and the servers in their order, the screenshot
+// timer; and on close the settings, the session's restriction rows and CONNECTED.
+#include "master/core/MasterServer.h"
+#include "master/core/StartupDialogs.h"
+#include "master/core/TMainObject.h"
+
+#include <QObject>
+
+namespace varnel {
+
+inline const QString DatabaseFailureMessage = QStringLiteral("Fehler bei Versuch auf Datenbank zuzugreifen : ");
+inline const QString ProgramEndsMessage = QStringLiteral("Das Programm wird beendet.");
+
+class TMainFormLogic : public QObject {
+    Q_OBJECT
+
+public:
+    TMainFormLogic(TMainObject& main, StartupDialogs& dialogs, MasterServerSet servers, QObject* parent = nullptr);
+    ~TMainFormLogic() override;
+
+    // Runs the start-up; ends in started() or in endRequested() (nothing listens then).
+    void StartUp();
+    // The closing steps; false when the window must stay open (the session's rows could not be
+    // deleted, which the teacher has been told).
+    bool Stop();
+
+    bool isStarted() const { return running; }
+    int connectionCount() const;
+    MasterServerSet& servers() { return serverSet; }
+
+    // The program lost or regained the focus: the thumbnail grid's intake follows it.
+    void applicationActivated(bool active, bool thumbnailGridMaximised);
+
+    // Set while the speed bar replaces the main window; the stream intake reads it.
+    bool SpeedBarMode = false;
+
+signals:
+    void started();
+    void endRequested(int exitCode);
+
+private:
+    void afterSettings();
+    void afterAdministrator();
+    void afterSignIn();
+    void fail(int exitCode);
+    void deactivateServers();
+
+    TMainObject& main;
+    StartupDialogs& dialogs;
+    MasterServerSet serverSet;
+    bool running = false;
+};
+
+} // namespace varnel

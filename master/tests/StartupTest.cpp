@@ -1,0 +1,282 @@
+// Start and stop of the master under the offscreen platform: the first administrator, the sign-in
+// dialog driven like a person (right, wrong, cancel), the servers started only after a sign-in and
+// in their order, a broken database ending with its message, and the closing steps.
+#include "TestDatabases.h"
+
+#include "master/core/TFirstAdminLogic.h"
+#include "master/core/TLoginLogic.h"
+#include "master/ui/TFirstAdminDlg.h"
+#include "master/ui/TLoginDlg.h"
+#include "master/ui/TMainFormDlg.h"
+#include "platform/KeyStore.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace varnel;
+using varnel::test::ScriptedPrompt;
+
+namespace {
+
+constexpr int BasePort = 43200; // this test's own ports: 43200 to 43204
+
+// A server that only notes when it is started and stopped.
+class RecordingServer : public MasterServer {
+public:
+    RecordingServer(QString name, QStringList& log) : serverName(std::move(name)), log(log) {}
+    QString name() const override { return serverName; }
+    void activate(const MasterPorts& ports) override
+    {
+        log << QStringLiteral("%1 %2 %3 %4").arg(serverName).arg(ports.ImageServer).arg(ports.IPServer).arg(ports.FtpServer);
+    }
+    void deactivate() override { log << QStringLiteral("stop ") + serverName; }
+
+private:
+    QString serverName;
+    QStringList& log;
+};
+
+template <typename Dialog> Dialog* visibleDialog(QWidget& window)
+{
+    for (Dialog* dialog : window.findChildren<Dialog*>())
+        if (dialog->isVisible())
+            return dialog;
+    return nullptr;
+}
+
+void writeIni(const QString& home, const QByteArray& extra = {})
+{
+    QFile file(home + QStringLiteral("/VarnelMaster.INI"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[CONNECT]\r\nTCPIPPort=" + QByteArray::number(BasePort) + "\r\n" + extra);
+}
+
+void createAdministrator(const QString& home, const QString& login, const QString& password)
+{
+    ScriptedPrompt prompt;
+    TMainObject main(home, prompt);
+    main.LoadSettings();
+    main.OpenDatabase();
+    QVERIFY(main.CreateAdministrator(login, password));
+}
+
+void type(QWidget& dialog, const char* field, const QString& text)
+{
+    auto* edit = dialog.findChild<QLineEdit*>(QLatin1String(field));
+    QVERIFY2(edit, field);
+    edit->clear();
+    QTest::keyClicks(edit, text);
+}
+
+void click(QWidget& dialog, const char* name)
+{
+    auto* button = dialog.findChild<QPushButton*>(QLatin1String(name));
+    QVERIFY2(button, name);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+bool portIsClosed(int port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
+    return !socket.waitForConnected(500) && socket.error() == QAbstractSocket::ConnectionRefusedError;
+}
+
+} // namespace
+
+class StartupTest : public QObject {
+    Q_OBJECT
+
+    QStringList serverLog;
+
+    void installRecordingServers(TMainFormDlg& window)
+    {
+        serverLog.clear();
+        MasterServerSet& servers = window.logic().servers();
+        servers.ImageServer = std::make_unique<RecordingServer>(QStringLiteral("image"), serverLog);
+        servers.IPServer = std::make_unique<RecordingServer>(QStringLiteral("command"), serverLog);
+        servers.FtpServer = std::make_unique<RecordingServer>(QStringLiteral("ftp"), serverLog);
+    }
+
+private slots:
+    void firstStartCreatesTheAdministratorThenSignsIn()
+    {
+        QTemporaryDir home;
+        writeIni(home.path());
+        ScriptedPrompt prompt;
+        TMainFormDlg window(home.path(), prompt);
+        installRecordingServers(window);
+        QSignalSpy started(&window.logic(), &TMainFormLogic::started);
+        window.show();
+        QCOMPARE(window.windowTitle(), QStringLiteral("Varnel - Master 2.0"));
+
+        TFirstAdminDlg* admin = nullptr;
+        QTRY_VERIFY((admin = visibleDialog<TFirstAdminDlg>(window)));
+        type(*admin, "UserNameEdit", QStringLiteral("chef"));
+        QCOMPARE(admin->findChild<QLineEdit*>(QStringLiteral("UserNameEdit"))->text(), QStringLiteral("CHEF"));
+        type(*admin, "PasswordEdit", QStringLiteral("geheim"));
+        type(*admin, "RepeatEdit", QStringLiteral("geheimx"));
+        click(*admin, "CreateButton");
+        QCOMPARE(prompt.informations, QStringList{AdminPasswordMismatchMessage});
+        QVERIFY(admin->isVisible());
+        type(*admin, "RepeatEdit", QStringLiteral("geheim"));
+        click(*admin, "CreateButton");
+
+        TLoginDlg* login = nullptr;
+        QTRY_VERIFY((login = visibleDialog<TLoginDlg>(window)));
+        QCOMPARE(login->windowTitle(), QStringLiteral("Varnel Master - Olvenza"));
+        QCOMPARE(login->findChild<QLabel*>(QStringLiteral("HeadingLabel"))->text(), QStringLiteral("Programmanmeldung"));
+        QVERIFY(!(login->windowFlags() & Qt::WindowCloseButtonHint));
+        auto* password = login->findChild<QLineEdit*>(QStringLiteral("PasswordEdit"));
+        QCOMPARE(password->echoMode(), QLineEdit::Password);
+        QVERIFY(password->styleSheet().contains(QStringLiteral("lineedit-password-character: 42")));
+        QTRY_COMPARE(QApplication::focusWidget(), login->findChild<QLineEdit*>(QStringLiteral("UserNameEdit")));
+
+        // A wrong password: the message, the dialog stays with its texts, nothing listens yet.
+        type(*login, "UserNameEdit", QStringLiteral("chef"));
+        type(*login, "PasswordEdit", QStringLiteral("falsch"));
+        click(*login, "LoginButton");
+        QCOMPARE(prompt.informations.last(), SignInFailedMessage);
+        QVERIFY(login->isVisible());
+        QCOMPARE(password->text(), QStringLiteral("FALSCH"));
+        QVERIFY(serverLog.isEmpty());
+
+        // The right one, sent with Enter in the password field.
+        type(*login, "PasswordEdit", QStringLiteral("geheim"));
+        QTest::keyClick(password, Qt::Key_Return);
+        QTRY_COMPARE(started.count(), 1);
+        QCOMPARE(window.mainObject().SignedInUser.USR_IDENT, TMainObject::AdministratorIdent);
+        QCOMPARE(window.mainObject().SignedInUser.USR_LOGINNAME, QStringLiteral("CHEF"));
+        QCOMPARE(serverLog, (QStringList{QStringLiteral("image 43204 43200 43203"), QStringLiteral("command 43204 43200 43203"),
+                                QStringLiteral("ftp 43204 43200 43203")}));
+        QCOMPARE(window.findChild<QLabel*>(QStringLiteral("BasePortValue"))->text(), QStringLiteral("43200"));
+        QVERIFY(!window.findChild<QLabel*>(QStringLiteral("AddressValue"))->text().isEmpty());
+        QVERIFY(window.mainObject().ScreenshotTimer().isActive());
+
+        // Buttons of windows not built into this program stay disabled; "Beenden" closes.
+        const QStringList captions = {QStringLiteral("Hilfe"), QStringLiteral("Restriktionen"), QStringLiteral("Bildschirme"),
+            QStringLiteral("SpeedBar"), QStringLiteral("Extras"), QStringLiteral("Clients"), QStringLiteral("Benutzer"),
+            QStringLiteral("Information"), QStringLiteral("Beenden")};
+        for (int i = 0; i < TMainFormDlg::ButtonCount; ++i) {
+            QToolButton* button = window.button(TMainFormDlg::MainButton(i));
+            QCOMPARE(button->text(), captions[i]);
+            QCOMPARE(button->isEnabled(), i == 8);
+        }
+        window.mainObject().Connection().execute(
+            QStringLiteral("INSERT INTO CONNECTED (CON_LFDNR, CON_IP) VALUES (?, ?)"), {QStringLiteral("{C}"), QStringLiteral("127.0.0.5")});
+        QTest::mouseClick(window.button(TMainFormDlg::MainButton::Beenden), Qt::LeftButton);
+        QVERIFY(!window.isVisible());
+        QCOMPARE(serverLog.mid(3), (QStringList{QStringLiteral("stop ftp"), QStringLiteral("stop command"), QStringLiteral("stop image")}));
+        QCOMPARE(window.mainObject().Connection().scalar(QStringLiteral("SELECT COUNT(*) FROM CONNECTED")).toInt(), 0);
+        QVERIFY(QFile::exists(home.filePath(QStringLiteral("VarnelMaster.INI"))));
+        QVERIFY(KeyStore(window.mainObject().registryRoot().toStdString())
+                    .open(TMainObject::RegistryKeyPath.toStdString(), false)
+                    ->readInteger("TCPIPPort")
+                == BasePort);
+    }
+
+    void cancellingTheSignInEndsTheProgram()
+    {
+        QTemporaryDir home;
+        writeIni(home.path());
+        createAdministrator(home.path(), QStringLiteral("CHEF"), QStringLiteral("GEHEIM"));
+        ScriptedPrompt prompt;
+        TMainFormDlg window(home.path(), prompt);
+        installRecordingServers(window);
+        QSignalSpy ended(&window, &TMainFormDlg::endRequested);
+        window.show();
+        TLoginDlg* login = nullptr;
+        QTRY_VERIFY((login = visibleDialog<TLoginDlg>(window)));
+        QVERIFY(!visibleDialog<TFirstAdminDlg>(window));
+        click(*login, "CancelButton");
+        QTRY_COMPARE(ended.count(), 1);
+        QCOMPARE(ended.first().first().toInt(), 0);
+        QVERIFY(serverLog.isEmpty());
+        QVERIFY(!window.logic().isStarted());
+    }
+
+    void brokenDatabaseEndsWithItsMessageAndNoPort()
+    {
+        QTemporaryDir home;
+        writeIni(home.path());
+        QDir(home.path()).mkpath(QStringLiteral("Daten/Default"));
+        QFile damaged(home.filePath(QStringLiteral("Daten/Default/TABLARO.sqlite")));
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray(4096, 'x'));
+        damaged.close();
+        ScriptedPrompt prompt;
+        TMainFormDlg window(home.path(), prompt);
+        installRecordingServers(window);
+        QSignalSpy ended(&window, &TMainFormDlg::endRequested);
+        window.show();
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY((box = window.findChild<QMessageBox*>(QStringLiteral("DatabaseErrorBox"))));
+        QVERIFY(box->text().startsWith(QStringLiteral("Fehler bei Versuch auf Datenbank zuzugreifen : \n")));
+        QVERIFY(box->text().endsWith(QStringLiteral("\nDas Programm wird beendet.")));
+        QVERIFY(box->text().size() > 80); // the engine's own error text stands between
+        QVERIFY(!visibleDialog<TLoginDlg>(window));
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        QTRY_COMPARE(ended.count(), 1);
+        QCOMPARE(ended.first().first().toInt(), 1);
+        QVERIFY(serverLog.isEmpty());
+        for (int port = BasePort; port <= BasePort + 4; ++port)
+            QVERIFY(portIsClosed(port));
+    }
+
+    void emptyDatabaseFolderWithCancelledSettingsEnds()
+    {
+        QTemporaryDir home;
+        writeIni(home.path(), "[DATABASE]\r\nDataBaseDir=\r\n");
+        ScriptedPrompt prompt;
+        TMainFormDlg window(home.path(), prompt);
+        bool asked = false;
+        window.setSettingsDialogFactory([&asked](TMainObject&, QWidget* owner) {
+            asked = true;
+            auto* dialog = new QDialog(owner);
+            QTimer::singleShot(0, dialog, &QDialog::reject);
+            return dialog;
+        });
+        QSignalSpy ended(&window, &TMainFormDlg::endRequested);
+        window.show();
+        QTRY_COMPARE(ended.count(), 1);
+        QVERIFY(asked);
+        QCOMPARE(ended.first().first().toInt(), 0);
+        QVERIFY(!QFile::exists(home.filePath(QStringLiteral("Daten/Default/TABLARO.sqlite"))));
+    }
+
+    void createAdminFromAScript()
+    {
+        QTemporaryDir home;
+        const auto run = [&](const QStringList& arguments, const QByteArray& input) {
+            QProcess process;
+            process.start(QStringLiteral(VARNEL_MASTER_EXE), arguments);
+            process.write(input);
+            process.closeWriteChannel();
+            process.waitForFinished(30000);
+            return process.exitCode();
+        };
+        const QStringList arguments = {QStringLiteral("--home"), home.path(), QStringLiteral("--create-admin"), QStringLiteral("Chef")};
+        QCOMPARE(run(arguments, "\n"), 1); // an empty password is refused
+        QCOMPARE(run(arguments, "geheim\r\n"), 0);
+        QCOMPARE(run(arguments, "anders\n"), 1); // once only
+        ScriptedPrompt prompt;
+        TMainObject main(home.path(), prompt);
+        main.LoadSettings();
+        main.OpenDatabase();
+        QCOMPARE(main.Users().FindSignIn(QStringLiteral("CHEF"), QStringLiteral("GEHEIM")), TMainObject::AdministratorIdent);
+        QCOMPARE(main.Users().FindSignIn(QStringLiteral("CHEF"), QStringLiteral("ANDERS")), QString());
+    }
+};
+
+QTEST_MAIN(StartupTest)
+#include "StartupTest.moc"

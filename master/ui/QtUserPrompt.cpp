@@ -1,0 +1,31 @@
+#include "master/ui/QtUserPrompt.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace varnel {
+
+QString QtUserPrompt::displayText(const QString& text)
+{
+    QString display = text;
+    return display.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
+bool QtUserPrompt::confirm(const QString& text)
+{
+    return QMessageBox::question(parent, QApplication::applicationName(), displayText(text),
+               QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
+        == QMessageBox::Yes;
+}
+
+void QtUserPrompt::information(const QString& text)
+{
+    QMessageBox::information(parent, QApplication::applicationName(), displayText(text));
+}
+
+void QtUserPrompt::error(const QString& text)
+{
+    QMessageBox::critical(parent, QApplication::applicationName(), displayText(text));
+}
+
+} // namespace varnel

@@ -1,0 +1,25 @@
+#pragma once
+// The teacher's answers and messages through message boxes, titled with the application's name.
+#include "master/core/UserPrompt.h"
+
+class QWidget;
+
+namespace varnel {
+
+class QtUserPrompt : public UserPrompt {
+public:
+    explicit QtUserPrompt(QWidget* parent = nullptr) : parent(parent) {}
+    void setParent(QWidget* window) { parent = window; }
+
+    bool confirm(const QString& text) override;
+    void information(const QString& text) override;
+    void error(const QString& text) override;
+
+    // The system writes "\r" between the lines of a message.
+    static QString displayText(const QString& text);
+
+private:
+    QWidget* parent;
+};
+
+} // namespace varnel

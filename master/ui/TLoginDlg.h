@@ -1,0 +1,33 @@
+#pragma once
+// The teacher sign-in dialog: login name and password, both in upper case, the password masked.
+// "Anmelden" (or Enter in the password field) checks them; "Abbruch" ends the dialog with Cancel.
+// Attempts are unlimited; a failed one keeps the texts.
+#include "master/core/TLoginLogic.h"
+
+#include <QDialog>
+#include <memory>
+
+namespace Ui {
+class TLoginDlg;
+}
+
+namespace varnel {
+
+class TLoginDlg : public QDialog {
+    Q_OBJECT
+
+public:
+    TLoginDlg(TMainObject& main, QWidget* parent = nullptr);
+    ~TLoginDlg() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void signIn();
+
+    std::unique_ptr<Ui::TLoginDlg> ui;
+    TLoginLogic logic;
+};
+
+} // namespace varnel
