@@ -1,6 +1,6 @@
 #include "master/core/db/Database.h"
 
-#include "common/AtomicFile.h"
+#include "platform/SecretFile.h"
 #include "master/core/db/Stamps.h"
 
 #include <QDir>
@@ -9,9 +9,6 @@
 #include <QSqlError>
 #include <QUuid>
 
-#include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
 
 namespace varnel::db {
 
@@ -101,26 +98,18 @@ QString Database::readPasswordFile(const QString& path)
 {
     if (path.isEmpty())
         throw DatabaseError(QStringLiteral("keine Passwortdatei für die Datenbank eingestellt"));
-    struct stat info {};
-    const QByteArray native = QFile::encodeName(path);
-    if (::stat(native.constData(), &info) != 0)
-        throw DatabaseError(QStringLiteral("Passwortdatei %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
-        throw DatabaseError(
-            QStringLiteral("Passwortdatei %1 darf nur für ihren Besitzer lesbar sein (chmod 600)").arg(path));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw DatabaseError(QStringLiteral("Passwortdatei %1: %2").arg(path, file.errorString()));
-    QByteArray line = file.readLine(4096);
-    while (line.endsWith('\n') || line.endsWith('\r'))
-        line.chop(1);
-    return QString::fromUtf8(line);
+    try {
+        const QString content = QString::fromUtf8(readSecretFile(QFile::encodeName(path).toStdString()));
+        return content.section(QLatin1Char('\n'), 0, 0).remove(QLatin1Char('\r'));
+    } catch (const std::exception& error) {
+        throw DatabaseError(QStringLiteral("Passwortdatei: %1").arg(QString::fromStdString(error.what())));
+    }
 }
 
 void Database::writePasswordFile(const QString& path, const QString& password)
 {
     try {
-        writeFileAtomically(path.toStdString(), (password + QLatin1Char('\n')).toStdString(), 0600);
+        writeSecretFile(QFile::encodeName(path).toStdString(), (password + QLatin1Char('\n')).toStdString());
     } catch (const std::exception& error) {
         throw DatabaseError(QStringLiteral("Passwortdatei %1 kann nicht geschrieben werden: %2")
                                 .arg(path, QString::fromStdString(error.what())));
