@@ -15,15 +15,16 @@ namespace {
 constexpr std::size_t SizePrefixBytes = 4;
 constexpr std::size_t CipherBlock = 8;
 
-std::uint32_t loadLittleEndian(const std::uint8_t* p)
+std::uint32_t loadLittleEndian(const char* bytes)
 {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(bytes);
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
 
-void storeLittleEndian(std::uint8_t* p, std::uint32_t value)
+void storeLittleEndian(char* p, std::uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<std::uint8_t>(value >> (8 * i));
+        p[i] = static_cast<char>(value >> (8 * i));
 }
 
 std::unique_ptr<Blowfish> scheduleFor(std::string_view key)
@@ -37,7 +38,7 @@ std::unique_ptr<Blowfish> scheduleFor(std::string_view key)
 }
 
 template <typename Transform>
-void forEachBlock(std::vector<std::uint8_t>& body, Transform transform)
+void forEachBlock(std::string& body, Transform transform)
 {
     for (std::size_t at = 0; at + CipherBlock <= body.size(); at += CipherBlock) {
         std::uint32_t left = loadLittleEndian(&body[at]);
@@ -50,7 +51,7 @@ void forEachBlock(std::vector<std::uint8_t>& body, Transform transform)
 
 } // namespace
 
-void LhCompress(std::span<const std::uint8_t> source, std::vector<std::uint8_t>& dest)
+void LhCompress(std::string_view source, std::string& dest)
 {
     if (source.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
         throw FormatError("Data too large to compress: more than 2 GiB");
@@ -60,7 +61,7 @@ void LhCompress(std::span<const std::uint8_t> source, std::vector<std::uint8_t>&
     Lh5Encoder().encode(source, dest);
 }
 
-void LhDecompress(std::span<const std::uint8_t> source, std::vector<std::uint8_t>& dest, std::size_t maxSize)
+void LhDecompress(std::string_view source, std::string& dest, std::size_t maxSize)
 {
     if (source.size() < SizePrefixBytes)
         throw ECorruptFile("Compressed file is corrupt");
@@ -69,10 +70,10 @@ void LhDecompress(std::span<const std::uint8_t> source, std::vector<std::uint8_t
         return;
     if (static_cast<std::size_t>(size) > maxSize)
         throw ECorruptFile("Compressed file is corrupt");
-    Lh5Decoder().decode(source.subspan(SizePrefixBytes), static_cast<std::size_t>(size), dest);
+    Lh5Decoder().decode(source.substr(SizePrefixBytes), static_cast<std::size_t>(size), dest);
 }
 
-bool BlowfishEncryptStream(std::vector<std::uint8_t>& body, std::string_view key)
+bool BlowfishEncryptStream(std::string& body, std::string_view key)
 {
     const auto cipher = scheduleFor(key);
     if (!cipher)
@@ -80,19 +81,19 @@ bool BlowfishEncryptStream(std::vector<std::uint8_t>& body, std::string_view key
     if (body.empty())
         return true;
     const std::size_t pad = CipherBlock - (body.size() + 1) % CipherBlock;
-    body.insert(body.end(), pad, 0x01);
-    body.push_back(static_cast<std::uint8_t>(pad));
+    body.append(pad, '\x01');
+    body.push_back(static_cast<char>(pad));
     forEachBlock(body, [&](std::uint32_t& l, std::uint32_t& r) { cipher->encryptBlock(l, r); });
     return true;
 }
 
-void BlowfishDecryptStream(std::vector<std::uint8_t>& body, std::string_view key)
+void BlowfishDecryptStream(std::string& body, std::string_view key)
 {
     const auto cipher = scheduleFor(key);
     if (!cipher || body.empty())
         return;
     forEachBlock(body, [&](std::uint32_t& l, std::uint32_t& r) { cipher->decryptBlock(l, r); });
-    const std::size_t pad = body.back();
+    const std::size_t pad = static_cast<std::uint8_t>(body.back());
     if (pad < 1 || pad > CipherBlock || pad + 1 > body.size())
         throw FormatError("Bad padding in an enciphered body");
     body.resize(body.size() - pad - 1);

@@ -23,8 +23,8 @@ namespace {
 // as a 16-bit bit buffer would have read ahead.
 class BitReader {
 public:
-    explicit BitReader(std::span<const std::uint8_t> input)
-        : p_(input.data()), end_(input.data() + input.size())
+    explicit BitReader(std::string_view input)
+        : p_(reinterpret_cast<const std::uint8_t*>(input.data())), end_(p_ + input.size())
     {
         refill();
     }
@@ -177,7 +177,7 @@ private:
 // Block reading and symbol decoding for one call.
 class BlockReader {
 public:
-    explicit BlockReader(std::span<const std::uint8_t> input) : bits_(input) {}
+    explicit BlockReader(std::string_view input) : bits_(input) {}
 
     // The next literal (0..255) or match symbol, reading a new block header when needed.
     int nextSymbol()
@@ -287,7 +287,7 @@ private:
 
 } // namespace
 
-void Lh5Decoder::decode(std::span<const std::uint8_t> input, std::size_t size, std::vector<std::uint8_t>& out) const
+void Lh5Decoder::decode(std::string_view input, std::size_t size, std::string& out) const
 {
     const std::size_t base = out.size();
     try {
@@ -299,7 +299,7 @@ void Lh5Decoder::decode(std::span<const std::uint8_t> input, std::size_t size, s
                 room = std::min(size, std::max<std::size_t>(room * 2, produced + 65536));
                 out.resize(base + room);
             }
-            std::uint8_t* o = out.data() + base;
+            auto* o = reinterpret_cast<std::uint8_t*>(out.data()) + base;
             const int symbol = reader->nextSymbol();
             if (symbol < 256) {
                 o[produced++] = static_cast<std::uint8_t>(symbol);

@@ -4,9 +4,8 @@
 // usual look-ahead past the end of the input counts as corruption. The window starts filled with
 // blanks, as in the LHA tools, at every call.
 #include <cstddef>
-#include <cstdint>
-#include <span>
-#include <vector>
+#include <string>
+#include <string_view>
 
 namespace varnel {
 
@@ -18,7 +17,7 @@ public:
 
     // Decodes exactly size bytes from input and appends them to out. Throws ECorruptFile
     // "Compressed file is corrupt" on bad input; out is then left as it was.
-    void decode(std::span<const std::uint8_t> input, std::size_t size, std::vector<std::uint8_t>& out) const;
+    void decode(std::string_view input, std::size_t size, std::string& out) const;
 };
 
 } // namespace varnel

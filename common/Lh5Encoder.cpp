@@ -7,6 +7,8 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <span>
+#include <vector>
 
 namespace varnel {
 
@@ -17,7 +19,7 @@ namespace {
 // Most significant bit first, bytes in stream order.
 class BitWriter {
 public:
-    explicit BitWriter(std::vector<std::uint8_t>& out) : out_(out) {}
+    explicit BitWriter(std::string& out) : out_(out) {}
 
     void put(int bits, std::uint32_t value)
     {
@@ -27,7 +29,7 @@ public:
         count_ += bits;
         while (count_ >= 8) {
             count_ -= 8;
-            out_.push_back(static_cast<std::uint8_t>(acc_ >> count_));
+            out_.push_back(static_cast<char>(acc_ >> count_));
         }
     }
 
@@ -35,7 +37,7 @@ public:
     void dropPartialByte() { count_ = 0; }
 
 private:
-    std::vector<std::uint8_t>& out_;
+    std::string& out_;
     std::uint64_t acc_ = 0;
     int count_ = 0;
 };
@@ -483,8 +485,9 @@ private:
 
 Lh5Encoder::Lh5Encoder(int maxChainLength) : maxChainLength_(std::max(1, maxChainLength)) {}
 
-void Lh5Encoder::encode(std::span<const std::uint8_t> input, std::vector<std::uint8_t>& out) const
+void Lh5Encoder::encode(std::string_view text, std::string& out) const
 {
+    const std::span<const std::uint8_t> input(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     BitWriter bits(out);
     auto blocks = std::make_unique<BlockWriter>(bits);
     MatchFinder finder(input, maxChainLength_);

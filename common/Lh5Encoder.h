@@ -2,9 +2,8 @@
 // Compresses bytes into an -lh5- bit stream: a hash-chain search for the longest earlier match in
 // the 8 KiB window, the one-step lazy decision of the LHA reference encoder, and static Huffman
 // blocks of at most 16 KiB of pending symbols, so every -lh5- decoder reads the result.
-#include <cstdint>
-#include <span>
-#include <vector>
+#include <string>
+#include <string_view>
 
 namespace varnel {
 
@@ -17,7 +16,7 @@ public:
 
     // Appends the bit stream of input (blocks, then 7 zero bits and the last partial byte) to out.
     // All working state lives in this call.
-    void encode(std::span<const std::uint8_t> input, std::vector<std::uint8_t>& out) const;
+    void encode(std::string_view input, std::string& out) const;
 
 private:
     int maxChainLength_;

@@ -1,20 +1,17 @@
 #include "common/TKvStreams.h"
 
+#include "common/AtomicFile.h"
 #include "common/ECorruptFile.h"
 
 #include <algorithm>
 #include <array>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <limits>
-#include <system_error>
 
 namespace varnel {
 
 namespace {
 
-constexpr std::array<std::uint8_t, 8> Signature{1, 2, 3, 4, 5, 6, 7, 8};
+constexpr std::string_view Signature{"\x01\x02\x03\x04\x05\x06\x07\x08", 8};
 constexpr std::size_t CountOffset = Signature.size();
 
 // Lower case of an 8-bit (Windows-1252) character, so that names compare without regard to case.
@@ -47,19 +44,19 @@ int compareNames(std::string_view a, std::string_view b)
 void appendLittleEndian(TKvStreams::Bytes& out, std::uint32_t value, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+        out.push_back(static_cast<char>(value >> (8 * i)));
 }
 
 // Reads the payload from front to back; running past its end throws.
 class PayloadReader {
 public:
-    explicit PayloadReader(std::span<const std::uint8_t> payload) : payload_(payload) {}
+    explicit PayloadReader(std::string_view payload) : payload_(payload) {}
 
-    std::span<const std::uint8_t> take(std::size_t n)
+    std::string_view take(std::size_t n)
     {
         if (n > payload_.size() - at_)
             throw ECorruptFile("File is corrupt.");
-        const auto part = payload_.subspan(at_, n);
+        const auto part = payload_.substr(at_, n);
         at_ += n;
         return part;
     }
@@ -69,18 +66,18 @@ public:
         const auto part = take(static_cast<std::size_t>(bytes));
         std::uint32_t value = 0;
         for (int i = bytes - 1; i >= 0; --i)
-            value = value << 8 | part[static_cast<std::size_t>(i)];
+            value = value << 8 | static_cast<std::uint8_t>(part[static_cast<std::size_t>(i)]);
         return value;
     }
 
 private:
-    std::span<const std::uint8_t> payload_;
+    std::string_view payload_;
     std::size_t at_ = 0;
 };
 
-bool hasSignature(std::span<const std::uint8_t> bytes)
+bool hasSignature(std::string_view bytes)
 {
-    return bytes.size() >= Signature.size() && std::equal(Signature.begin(), Signature.end(), bytes.begin());
+    return bytes.substr(0, Signature.size()) == Signature;
 }
 
 } // namespace
@@ -104,7 +101,7 @@ bool TKvStreams::addEntry(EntryList& entries, std::string_view name, Bytes data)
     return true;
 }
 
-void TKvStreams::AddStream(std::string_view name, std::span<const std::uint8_t> data)
+void TKvStreams::AddStream(std::string_view name, std::string_view data)
 {
     if (name.empty())
         return;
@@ -112,7 +109,7 @@ void TKvStreams::AddStream(std::string_view name, std::span<const std::uint8_t> 
         throw FormatError("Stream name longer than 65535 bytes");
     if (find(entries_, name) != entries_.end())
         return;
-    addEntry(entries_, name, Bytes(data.begin(), data.end()));
+    addEntry(entries_, name, Bytes(data));
 }
 
 void TKvStreams::ClearStreams()
@@ -126,7 +123,7 @@ void TKvStreams::GetStream(std::string_view name, Bytes& dest) const
         return;
     const auto it = find(entries_, name);
     if (it != entries_.end())
-        dest.insert(dest.end(), it->data.begin(), it->data.end());
+        dest += it->data;
 }
 
 std::vector<std::string> TKvStreams::Names() const
@@ -143,7 +140,7 @@ TKvStreams::Bytes TKvStreams::WriteEntries() const
     constexpr auto maxLength = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
     if (entries_.size() > maxLength)
         throw FormatError("Too many streams for one container");
-    Bytes payload(Signature.begin(), Signature.end());
+    Bytes payload(Signature);
     appendLittleEndian(payload, static_cast<std::uint32_t>(entries_.size()), 4);
     for (const auto& e : entries_) {
         if (e.name.size() > MaxNameLength)
@@ -151,9 +148,9 @@ TKvStreams::Bytes TKvStreams::WriteEntries() const
         if (e.data.size() > maxLength || payload.size() > maxLength - e.data.size())
             throw FormatError("Stream too large for a container: more than 2 GiB");
         appendLittleEndian(payload, static_cast<std::uint32_t>(e.name.size()), 2);
-        payload.insert(payload.end(), e.name.begin(), e.name.end());
+        payload += e.name;
         appendLittleEndian(payload, static_cast<std::uint32_t>(e.data.size()), 4);
-        payload.insert(payload.end(), e.data.begin(), e.data.end());
+        payload += e.data;
     }
     return payload;
 }
@@ -171,10 +168,10 @@ void TKvStreams::SaveToStream(Bytes& dest) const
         throw FormatError("The cipher key is weak; choose another key");
     dest.push_back(compressed_ ? CompressedMark : PlainMark);
     dest.push_back(encipher ? EncryptedMark : PlainMark);
-    dest.insert(dest.end(), body.begin(), body.end());
+    dest += body;
 }
 
-TKvStreams::EntryList TKvStreams::ReadEntries(std::span<const std::uint8_t> payload) const
+TKvStreams::EntryList TKvStreams::ReadEntries(std::string_view payload)
 {
     if (!hasSignature(payload))
         throw ECorruptFile("File is corrupt.");
@@ -189,17 +186,15 @@ TKvStreams::EntryList TKvStreams::ReadEntries(std::span<const std::uint8_t> payl
         if (dataLength < 0)
             throw ECorruptFile("File is corrupt.");
         const auto data = reader.take(static_cast<std::size_t>(dataLength));
-        const std::string_view nameText(reinterpret_cast<const char*>(name.data()), name.size());
-        if (!nameText.empty() && find(entries, nameText) == entries.end())
-            addEntry(entries, nameText, Bytes(data.begin(), data.end()));
+        if (!name.empty() && find(entries, name) == entries.end())
+            addEntry(entries, name, Bytes(data));
     }
     return entries;
 }
 
-TKvStreams::Bytes TKvStreams::decipheredBody(std::uint8_t cipherMark, std::span<const std::uint8_t> body,
-                                             std::string& workingKey)
+TKvStreams::Bytes TKvStreams::decipheredBody(char cipherMark, std::string_view body, std::string& workingKey)
 {
-    Bytes result(body.begin(), body.end());
+    Bytes result(body);
     if (cipherMark != EncryptedMark)
         return result;
     try {
@@ -212,14 +207,14 @@ TKvStreams::Bytes TKvStreams::decipheredBody(std::uint8_t cipherMark, std::span<
     return result;
 }
 
-void TKvStreams::LoadFromStream(std::span<const std::uint8_t> source)
+void TKvStreams::LoadFromStream(std::string_view source)
 {
     std::string workingKey = key_;
     if (source.size() < 2)
         RaiseCorrupt();
-    const std::uint8_t compressionMark = source[0];
-    const std::uint8_t cipherMark = source[1];
-    const Bytes body = decipheredBody(cipherMark, source.subspan(2), workingKey);
+    const char compressionMark = source[0];
+    const char cipherMark = source[1];
+    const Bytes body = decipheredBody(cipherMark, source.substr(2), workingKey);
     EntryList entries;
     try {
         if (compressionMark == CompressedMark) {
@@ -249,27 +244,12 @@ void TKvStreams::SaveToFile(const std::filesystem::path& fileName) const
 {
     Bytes bytes;
     SaveToStream(bytes);
-    std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
-    if (file)
-        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (file)
-        file.close();
-    if (!file)
-        throw std::filesystem::filesystem_error("Cannot write the container file", fileName,
-                                                std::make_error_code(std::errc::io_error));
+    writeFileAtomically(fileName, bytes);
 }
 
 void TKvStreams::LoadFromFile(const std::filesystem::path& fileName)
 {
-    std::ifstream file(fileName, std::ios::binary);
-    if (!file)
-        throw std::filesystem::filesystem_error("Cannot open the container file", fileName,
-                                                std::make_error_code(std::errc::no_such_file_or_directory));
-    const Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad())
-        throw std::filesystem::filesystem_error("Cannot read the container file", fileName,
-                                                std::make_error_code(std::errc::io_error));
-    LoadFromStream(bytes);
+    LoadFromStream(readWholeFile(fileName));
 }
 
 } // namespace varnel

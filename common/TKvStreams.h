@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,15 +15,15 @@ namespace varnel {
 
 class TKvStreams {
 public:
-    using Bytes = std::vector<std::uint8_t>;
+    using Bytes = std::string;
     // Asked for the key when an enciphered container is read.
     using TOnAskForKey = std::function<std::string(TKvStreams& sender)>;
     // Called just before a load fails with ECorruptFile.
     using TNotifyEvent = std::function<void(TKvStreams& sender)>;
 
-    static constexpr std::uint8_t CompressedMark = 0x26;
-    static constexpr std::uint8_t EncryptedMark = 0x2A;
-    static constexpr std::uint8_t PlainMark = 0x20;
+    static constexpr char CompressedMark = 0x26;
+    static constexpr char EncryptedMark = 0x2A;
+    static constexpr char PlainMark = 0x20;
     static constexpr std::size_t MaxNameLength = 0xFFFF;
 
     bool Compressed() const { return compressed_; }
@@ -43,7 +42,7 @@ public:
     // Adds a copy of data under name (8-bit characters). An empty name is ignored; a name that is
     // already present, compared without regard to case, keeps its first entry. Throws FormatError
     // for a name longer than 65535 bytes, which the format cannot hold.
-    void AddStream(std::string_view name, std::span<const std::uint8_t> data);
+    void AddStream(std::string_view name, std::string_view data);
     void ClearStreams();
     // Appends the data of the entry called name (any case) to dest; a missing or empty name
     // appends nothing.
@@ -58,9 +57,10 @@ public:
     void SaveToStream(Bytes& dest) const;
     // Replaces the entries by those of the container that source holds from its first byte.
     // On any failure throws ECorruptFile "File is corrupt." and keeps entries and properties.
-    void LoadFromStream(std::span<const std::uint8_t> source);
+    void LoadFromStream(std::string_view source);
 
-    // File forms of the two above; file errors throw std::filesystem::filesystem_error.
+    // File forms of the two above. Saving replaces the file only once the container is complete;
+    // file errors throw std::runtime_error.
     void SaveToFile(const std::filesystem::path& fileName) const;
     void LoadFromFile(const std::filesystem::path& fileName);
 
@@ -74,8 +74,8 @@ private:
     static bool addEntry(EntryList& entries, std::string_view name, Bytes data);
     static EntryList::const_iterator find(const EntryList& entries, std::string_view name);
     Bytes WriteEntries() const;
-    EntryList ReadEntries(std::span<const std::uint8_t> payload) const;
-    Bytes decipheredBody(std::uint8_t cipherMark, std::span<const std::uint8_t> body, std::string& workingKey);
+    static EntryList ReadEntries(std::string_view payload);
+    Bytes decipheredBody(char cipherMark, std::string_view body, std::string& workingKey);
     [[noreturn]] void RaiseCorrupt();
 
     bool compressed_ = true;

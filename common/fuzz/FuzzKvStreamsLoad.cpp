@@ -7,25 +7,24 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     varnel::TKvStreams container;
     container.SetKey("geheim");
     container.SetMaxPayloadSize(std::size_t(4) << 20);
-    const std::vector<std::uint8_t> old{'o', 'l', 'd'};
+    const std::string old = "old";
     container.AddStream("OLD", old);
     try {
-        container.LoadFromStream({data, size});
+        container.LoadFromStream({reinterpret_cast<const char*>(data), size});
     } catch (const varnel::ECorruptFile&) {
-        std::vector<std::uint8_t> kept;
+        std::string kept;
         container.GetStream("OLD", kept);
         if (container.Count() != 1 || kept != old)
             std::abort();
         return 0;
     }
-    std::vector<std::uint8_t> saved;
+    std::string saved;
     try {
         container.SaveToStream(saved);
     } catch (const varnel::FormatError&) {

@@ -5,13 +5,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::vector<std::uint8_t> out;
+    std::string out;
     try {
-        varnel::LhDecompress({data, size}, out, std::size_t(4) << 20);
+        varnel::LhDecompress({reinterpret_cast<const char*>(data), size}, out, std::size_t(4) << 20);
     } catch (const varnel::ECorruptFile&) {
     }
     return 0;

@@ -11,7 +11,7 @@
 
 using namespace varnel;
 using namespace varnel::test;
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = std::string;
 
 namespace {
 
@@ -27,14 +27,16 @@ Bytes opensslEncrypt(const std::string& key, const Bytes& plain)
         throw std::runtime_error("OpenSSL legacy provider not available");
     EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "BF-ECB", "provider=legacy");
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    Bytes out(plain.size() + 8);
+    Bytes out(plain.size() + 8, '\0');
+    auto* outBytes = reinterpret_cast<unsigned char*>(out.data());
+    const auto* plainBytes = reinterpret_cast<const unsigned char*>(plain.data());
     int written = 0, last = 0;
     const bool ok = cipher && ctx && EVP_EncryptInit_ex2(ctx, cipher, nullptr, nullptr, nullptr) == 1
         && EVP_CIPHER_CTX_set_key_length(ctx, static_cast<int>(key.size())) == 1
         && EVP_EncryptInit_ex2(ctx, nullptr, reinterpret_cast<const unsigned char*>(key.data()), nullptr, nullptr) == 1
         && EVP_CIPHER_CTX_set_padding(ctx, 0) == 1
-        && EVP_EncryptUpdate(ctx, out.data(), &written, plain.data(), static_cast<int>(plain.size())) == 1
-        && EVP_EncryptFinal_ex(ctx, out.data() + written, &last) == 1;
+        && EVP_EncryptUpdate(ctx, outBytes, &written, plainBytes, static_cast<int>(plain.size())) == 1
+        && EVP_EncryptFinal_ex(ctx, outBytes + written, &last) == 1;
     EVP_CIPHER_CTX_free(ctx);
     EVP_CIPHER_free(cipher);
     if (!ok)
@@ -136,21 +138,23 @@ TEST(ContainerCipher, PadCountMustBeOneToEightAndFit)
     auto encipherRaw = [&](Bytes plain) {
         for (std::size_t at = 0; at + 8 <= plain.size(); at += 8) {
             auto word = [&](std::size_t i) {
-                return std::uint32_t(plain[i]) | std::uint32_t(plain[i + 1]) << 8 | std::uint32_t(plain[i + 2]) << 16
-                    | std::uint32_t(plain[i + 3]) << 24;
+                std::uint32_t value = 0;
+                for (std::size_t k = 4; k-- > 0;)
+                    value = value << 8 | static_cast<std::uint8_t>(plain[i + k]);
+                return value;
             };
             std::uint32_t l = word(at), r = word(at + 4);
             cipher.encryptBlock(l, r);
             for (int i = 0; i < 4; ++i) {
-                plain[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(l >> (8 * i));
-                plain[at + 4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(r >> (8 * i));
+                plain[at + static_cast<std::size_t>(i)] = static_cast<char>(l >> (8 * i));
+                plain[at + 4 + static_cast<std::size_t>(i)] = static_cast<char>(r >> (8 * i));
             }
         }
         return plain;
     };
-    for (std::uint8_t badCount : {0, 9, 200}) {
-        Bytes data = encipherRaw({1, 2, 3, 4, 5, 6, 7, badCount});
-        EXPECT_THROW(BlowfishDecryptStream(data, "pad"), FormatError) << int(badCount);
+    for (int badCount : {0, 9, 200}) {
+        Bytes data = encipherRaw(Bytes("\x01\x02\x03\x04\x05\x06\x07", 7) + static_cast<char>(badCount));
+        EXPECT_THROW(BlowfishDecryptStream(data, "pad"), FormatError) << badCount;
     }
     Bytes fits = encipherRaw({1, 1, 1, 1, 1, 1, 1, 7});
     BlowfishDecryptStream(fits, "pad");

@@ -160,9 +160,9 @@ TEST(Lh5Peers, WeExpandJlhaMembers)
             if (member.method != "-lh5-")
                 continue;
             SCOPED_TRACE(member.name);
-            Bytes stream(4);
+            Bytes stream(4, '\0');
             for (int i = 0; i < 4; ++i)
-                stream[i] = static_cast<std::uint8_t>(member.originalSize >> (8 * i));
+                stream[static_cast<std::size_t>(i)] = static_cast<char>(member.originalSize >> (8 * i));
             stream.insert(stream.end(), member.packed.begin(), member.packed.end());
             Bytes out;
             LhDecompress(stream, out);

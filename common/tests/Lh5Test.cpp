@@ -12,7 +12,7 @@
 
 using namespace varnel;
 using namespace varnel::test;
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = std::string;
 
 namespace {
 
@@ -32,7 +32,7 @@ Bytes expand(const Bytes& stream, std::size_t maxSize = DefaultLhMaxSize)
 
 Bytes withSize(std::int32_t size, const Bytes& bits)
 {
-    Bytes out(4);
+    Bytes out(4, '\0');
     std::memcpy(out.data(), &size, 4);
     out.insert(out.end(), bits.begin(), bits.end());
     return out;
@@ -124,8 +124,8 @@ TEST(Lh5, RunOfEqualBytesCompressesToAFewBytes)
 
 TEST(Lh5, SizeZeroOrNegativeExpandsToNothing)
 {
-    EXPECT_TRUE(expand(withSize(0, {0xFF, 0x12, 0x34})).empty());
-    EXPECT_TRUE(expand(withSize(-5, {0xFF})).empty());
+    EXPECT_TRUE(expand(withSize(0, "\xFF\x12\x34")).empty());
+    EXPECT_TRUE(expand(withSize(-5, "\xFF")).empty());
 }
 
 TEST(Lh5, ExpansionAppendsToWhatIsThere)

@@ -9,7 +9,7 @@ namespace {
 void put(Bytes& out, std::uint32_t value, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+        out.push_back(static_cast<char>(value >> (8 * i)));
 }
 
 std::uint32_t get(const Bytes& in, std::size_t at, int bytes)
@@ -18,7 +18,7 @@ std::uint32_t get(const Bytes& in, std::size_t at, int bytes)
         throw std::runtime_error("lzh archive ends inside a header");
     std::uint32_t value = 0;
     for (int i = bytes - 1; i >= 0; --i)
-        value = value << 8 | in[at + static_cast<std::size_t>(i)];
+        value = value << 8 | static_cast<std::uint8_t>(in[at + static_cast<std::size_t>(i)]);
     return value;
 }
 
@@ -27,8 +27,8 @@ std::uint32_t get(const Bytes& in, std::size_t at, int bytes)
 std::uint16_t lzhCrc16(const Bytes& data)
 {
     std::uint16_t crc = 0;
-    for (std::uint8_t byte : data) {
-        crc ^= byte;
+    for (const char c : data) {
+        crc ^= static_cast<std::uint8_t>(c);
         for (int i = 0; i < 8; ++i)
             crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : static_cast<std::uint16_t>(crc >> 1);
     }
@@ -39,29 +39,29 @@ Bytes makeLzhArchive(const std::vector<LzhMember>& members, int headerLevel)
 {
     Bytes archive;
     for (const auto& m : members) {
-        Bytes header{0, 0};
+        Bytes header(2, '\0');
         header.insert(header.end(), m.method.begin(), m.method.end());
         put(header, static_cast<std::uint32_t>(m.packed.size()), 4);
         put(header, m.originalSize, 4);
         put(header, 0x5A910000, 4);  // DOS time stamp 2025-04-17 00:00
         header.push_back(0x20);
-        header.push_back(static_cast<std::uint8_t>(headerLevel));
-        header.push_back(static_cast<std::uint8_t>(m.name.size()));
+        header.push_back(static_cast<char>(headerLevel));
+        header.push_back(static_cast<char>(m.name.size()));
         header.insert(header.end(), m.name.begin(), m.name.end());
         put(header, m.crc, 2);
         if (headerLevel == 1) {
             header.push_back('U');
             put(header, 0, 2);  // no extended headers
         }
-        header[0] = static_cast<std::uint8_t>(header.size() - 2);
+        header[0] = static_cast<char>(header.size() - 2);
         std::uint8_t sum = 0;
         for (std::size_t i = 2; i < header.size(); ++i)
-            sum = static_cast<std::uint8_t>(sum + header[i]);
-        header[1] = sum;
+            sum = static_cast<std::uint8_t>(sum + static_cast<std::uint8_t>(header[i]));
+        header[1] = static_cast<char>(sum);
         archive.insert(archive.end(), header.begin(), header.end());
         archive.insert(archive.end(), m.packed.begin(), m.packed.end());
     }
-    archive.push_back(0);
+    archive.push_back('\0');
     return archive;
 }
 
@@ -98,7 +98,7 @@ std::vector<LzhMember> readLzhArchive(const Bytes& archive)
             std::size_t extSize = get(archive, ext, 2);
             ext += 2;
             while (extSize != 0) {
-                if (archive.at(ext) == 0x01)
+                if (archive.at(ext) == '\x01')
                     m.name.assign(archive.begin() + static_cast<std::ptrdiff_t>(ext + 1),
                                   archive.begin() + static_cast<std::ptrdiff_t>(ext + extSize - 2));
                 const std::size_t nextSize = get(archive, ext + extSize - 2, 2);

@@ -7,7 +7,7 @@
 
 namespace varnel::test {
 
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = std::string;
 
 struct LzhMember {
     std::string name;

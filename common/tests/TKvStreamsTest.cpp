@@ -11,7 +11,7 @@
 
 using namespace varnel;
 using namespace varnel::test;
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = std::string;
 
 namespace {
 
@@ -290,8 +290,8 @@ TEST(TKvStreams, SavesAndLoadsFiles)
     TKvStreams loaded;
     loaded.LoadFromFile(dir / "send.txt");
     expectSameEntries(loaded, original);
-    EXPECT_THROW(loaded.LoadFromFile(dir / "missing.prg"), std::filesystem::filesystem_error);
-    EXPECT_THROW(original.SaveToFile(dir / "no-such-folder" / "x.prg"), std::filesystem::filesystem_error);
+    EXPECT_THROW(loaded.LoadFromFile(dir / "missing.prg"), std::runtime_error);
+    EXPECT_THROW(original.SaveToFile(dir / "no-such-folder" / "x.prg"), std::runtime_error);
     std::filesystem::remove_all(dir);
 }
 

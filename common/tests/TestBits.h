@@ -1,6 +1,7 @@
 #pragma once
 // Test helper: builds hand-made bit streams, most significant bit first.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace varnel::test {
@@ -14,11 +15,11 @@ public:
         return *this;
     }
 
-    std::vector<std::uint8_t> bytes() const
+    std::string bytes() const
     {
-        std::vector<std::uint8_t> out((bits_.size() + 7) / 8);
+        std::string out((bits_.size() + 7) / 8, '\0');
         for (std::size_t i = 0; i < bits_.size(); ++i)
-            out[i / 8] |= static_cast<std::uint8_t>(bits_[i] << (7 - i % 8));
+            out[i / 8] = static_cast<char>(out[i / 8] | bits_[i] << (7 - i % 8));
         return out;
     }
 

@@ -3,21 +3,20 @@
 #include <cstdint>
 #include <random>
 #include <string>
-#include <vector>
 
 namespace varnel::test {
 
-inline std::vector<std::uint8_t> randomBytes(std::size_t size, unsigned seed)
+inline std::string randomBytes(std::size_t size, unsigned seed)
 {
     std::mt19937 gen(seed);
-    std::vector<std::uint8_t> data(size);
+    std::string data(size, '\0');
     for (auto& b : data)
-        b = static_cast<std::uint8_t>(gen());
+        b = static_cast<char>(gen());
     return data;
 }
 
 // Text from a small vocabulary: many matches at all distances.
-inline std::vector<std::uint8_t> textBytes(std::size_t size, unsigned seed)
+inline std::string textBytes(std::size_t size, unsigned seed)
 {
     static const char* const words[] = {"Klasse", "Raum", "Schüler", "Lehrer", "Profil", "Sperre", "Internet",
                                         "Tastatur", "Bildschirm", "Aufgabe", "Ergebnis", "the", "of", "and",
@@ -29,21 +28,21 @@ inline std::vector<std::uint8_t> textBytes(std::size_t size, unsigned seed)
         text += ' ';
     }
     text.resize(size);
-    return {text.begin(), text.end()};
+    return text;
 }
 
 // Records of mostly small integers: structured binary data.
-inline std::vector<std::uint8_t> recordBytes(std::size_t size, unsigned seed)
+inline std::string recordBytes(std::size_t size, unsigned seed)
 {
     std::mt19937 gen(seed);
-    std::vector<std::uint8_t> data;
+    std::string data;
     std::uint32_t counter = 0;
     while (data.size() < size) {
         const std::uint32_t fields[] = {counter++, static_cast<std::uint32_t>(gen() % 100),
                                         static_cast<std::uint32_t>(0x00400000u + (gen() % 16) * 4096), 0};
         for (std::uint32_t f : fields)
             for (int i = 0; i < 4; ++i)
-                data.push_back(static_cast<std::uint8_t>(f >> (8 * i)));
+                data.push_back(static_cast<char>(f >> (8 * i)));
     }
     data.resize(size);
     return data;
