@@ -1,7 +1,7 @@
 // Interoperability with real LHA tools: lhasa and bsdtar extract what we compress, and we expand
 // what jlha compresses.
 #include "common/KvStreamRoutines.h"
-#include "LzhArchive.h"
+#include "common/tests/LzhArchive.h"
 #include "TestBits.h"
 #include "TestData.h"
 

@@ -1,4 +1,4 @@
-#include "LzhArchive.h"
+#include "common/tests/LzhArchive.h"
 
 #include <stdexcept>
 
