@@ -1,0 +1,46 @@
+#include "client/tests/ClientTestSupport.h"
+
+#include "common/AtomicFile.h"
+
+namespace varnel::test {
+
+ClientFolder::ClientFolder(int basePort, bool registered)
+{
+    writeIni("VarnelClient.ini",
+             "[CONNECT]\r\nSrvAddress=127.0.0.1\r\nSrvPort=" + std::to_string(basePort)
+                 + "\r\nRegister=" + (registered ? "1" : "0")
+                 + "\r\n[ROOM]\r\nRoomSign=Raum 1, oben\r\n[IDENT]\r\nClientSign=PC 07\r\nClientGUID="
+                 + ClientGUID + "\r\n[LOCAL]\r\nLOCALPATH=data\r\n[DEBUG]\r\nISDEBUG=1\r\n");
+    std::filesystem::create_directories(file("data"));
+}
+
+void ClientFolder::writeIni(const std::string& name, const std::string& text) const
+{
+    writeFileAtomically(file(name), text);
+}
+
+void ClientFolder::writeRestore(bool autoRestore, bool autoReset, bool connectRestore, bool useDefault) const
+{
+    IniFile ini;
+    ini.writeBool("CONNECT", "AutoRestore", autoRestore);
+    ini.writeBool("CONNECT", "AutoReset", autoReset);
+    ini.writeBool("CONNECT", "ConnectRestore", connectRestore);
+    ini.writeBool("CONNECT", "Default", useDefault);
+    ini.save(file("VarnelRestore.ini"));
+}
+
+void ClientFolder::writeDataFile(const std::string& name, const std::string& bytes) const
+{
+    writeFileAtomically(dataFile(name), bytes);
+}
+
+std::string readFile(const std::filesystem::path& path)
+{
+    try {
+        return readWholeFile(path);
+    } catch (const std::exception&) {
+        return "<missing>";
+    }
+}
+
+} // namespace varnel::test

@@ -1,0 +1,35 @@
+#pragma once
+// Fixtures of the agent's tests: a program folder in a temporary directory with the INI files a
+// test needs, and the ports of the test's own range.
+#include "common/IniFile.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <string>
+
+namespace varnel::test {
+
+// A program folder whose "VarnelClient.ini" makes a registered client of the master at
+// 127.0.0.1:`basePort`, with the data folder "data/" below it.
+class ClientFolder {
+public:
+    explicit ClientFolder(int basePort, bool registered = true);
+
+    QString path() const { return dir_.path(); }
+    std::filesystem::path file(const std::string& name) const { return std::filesystem::path(path().toStdString()) / name; }
+    std::filesystem::path dataFile(const std::string& name) const { return file("data") / name; }
+    void writeIni(const std::string& name, const std::string& text) const;
+    void writeRestore(bool autoRestore, bool autoReset, bool connectRestore, bool useDefault) const;
+    void writeDataFile(const std::string& name, const std::string& bytes) const;
+
+    static constexpr const char* ClientGUID = "{11111111-2222-3333-4444-555555555555}";
+
+private:
+    QTemporaryDir dir_;
+};
+
+std::string readFile(const std::filesystem::path& path);
+
+} // namespace varnel::test

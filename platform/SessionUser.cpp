@@ -1,0 +1,33 @@
+#include "platform/SessionUser.h"
+
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace varnel {
+
+namespace {
+
+constexpr std::size_t MaxUserNameLength = 1024;
+
+std::string lookUpName()
+{
+    // The user this program runs as, like the name the system asked Windows for.
+    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_name)
+        return entry->pw_name;
+    if (const char* user = std::getenv("USER"))
+        return user;
+    return {};
+}
+
+} // namespace
+
+std::string sessionUserName()
+{
+    std::string name = lookUpName();
+    if (name.size() > MaxUserNameLength)
+        name.resize(MaxUserNameLength);
+    return name;
+}
+
+} // namespace varnel

@@ -1,0 +1,10 @@
+#pragma once
+// The name of the user signed in to this session, as the pupil PC reports it to the master.
+#include <string>
+
+namespace varnel {
+
+// The login name of the user this program runs as (at most 1024 characters), or an empty text when none is known.
+std::string sessionUserName();
+
+} // namespace varnel
