@@ -2,21 +2,9 @@
 
 #include "client/core/TMainObject.h"
 #include "common/AtomicFile.h"
-
-#include <QLocale>
+#include "platform/LocaleTime.h"
 
 namespace varnel {
-
-namespace {
-
-// The locale's short date and the time with seconds.
-QString dateTimeText(const QDateTime& when)
-{
-    const QLocale locale = QLocale::system();
-    return locale.toString(when.date(), QLocale::ShortFormat) + ' ' + when.time().toString("HH:mm:ss");
-}
-
-} // namespace
 
 DebugLog::DebugLog(const TMainObject& settings, Clock clock)
     : settings_(settings)
@@ -37,7 +25,7 @@ void DebugLog::append(const QString& text) const
     }
     if (!content.empty() && content.back() != '\n')
         content += "\r\n";
-    content += (dateTimeText(clock_()) + " - " + text).toStdString() + "\r\n";
+    content += (localDateTimeText(clock_()) + " - " + text).toStdString() + "\r\n";
     try {
         writeFileAtomically(path, content);
     } catch (const std::exception&) {

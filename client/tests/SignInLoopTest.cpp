@@ -331,7 +331,7 @@ void SignInLoopTest::realIntervalsAreConfigured()
     clock.start();
     a.start();
     QTRY_VERIFY_WITH_TIMEOUT(!master.lines.isEmpty(), 4500);
-    QVERIFY(clock.elapsed() >= 3900);
+    QVERIFY(clock.elapsed() >= 3700); // coarse timers may fire up to 5 % early
     QVERIFY(master.lines.front().rfind("LOGIN,", 0) == 0);
 }
 
