@@ -2,6 +2,7 @@
 // logs); "--create-admin LOGIN" creates the administrator's account with the password read from
 // standard input and ends.
 #include "master/core/CreateAdminCommand.h"
+#include "master/ui/GermanTranslations.h"
 #include "master/ui/QtUserPrompt.h"
 #include "master/ui/TMainFormDlg.h"
 #include "platform/ProgramHome.h"
@@ -9,9 +10,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 #include <cstdio>
 #include <cstring>
@@ -36,16 +34,6 @@ bool hasOption(int argc, char** argv, const char* option)
     return false;
 }
 
-// Qt's own dialogs and buttons speak German like the rest of the program.
-void loadGermanTranslations(QApplication& app)
-{
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    auto* translator = new QTranslator(&app);
-    if (translator->load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
-            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        app.installTranslator(translator);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -68,7 +56,8 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varnel - Olvenza 2.0"));
-    loadGermanTranslations(app);
+    if (!varnel::loadGermanTranslations(app))
+        std::fputs("VarnelMaster: Qt's German translations are missing (qt6-translations-l10n)\n", stderr);
 
     varnel::QtUserPrompt prompt;
     varnel::TMainFormDlg window(home, prompt);

@@ -279,6 +279,19 @@ QString TMainObject::FindConnectedClient(const QString& room, const QString& sig
     }
 }
 
+void TMainObject::OpenClientMessage(const QString& room, const QString& sign)
+{
+    const QString client = FindConnectedClient(room, sign);
+    if (!client.isEmpty() && ClientMessageOpener)
+        ClientMessageOpener(client, room + QStringLiteral(" / ") + sign);
+}
+
+void TMainObject::ChoosePrograms(const db::TRoule& roule)
+{
+    if (ProgramChooser)
+        ProgramChooser(db::TRoule(roule));
+}
+
 void TMainObject::SetDatabasePassword(const QString& password)
 {
     db::Database::writePasswordFile(DatabasePasswordFile, password);

@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 namespace varnel {
@@ -119,6 +120,14 @@ public:
 
     // The client ident of the CONNECTED row of this room and sign, or empty.
     QString FindConnectedClient(const QString& room, const QString& sign);
+
+    // Opens the message dialog for the client signed in with this room and sign, titled
+    // room + " / " + sign; nothing without such a client. The dialog is set by the window that has it.
+    void OpenClientMessage(const QString& room, const QString& sign);
+    std::function<void(const QString& clientIdent, const QString& title)> ClientMessageOpener;
+    // Opens the program choice of a profile with a copy of its record (set by the window that has it).
+    void ChoosePrograms(const db::TRoule& roule);
+    std::function<void(const db::TRoule& roule)> ProgramChooser;
 
     // Stores the database password in its owner-only file.
     void SetDatabasePassword(const QString& password);

@@ -190,6 +190,11 @@ private slots:
             {QStringLiteral("{C}"), QStringLiteral("Raum 1 "), QStringLiteral("PC1 ")});
         QCOMPARE(main.FindConnectedClient(QStringLiteral(" Raum 1"), QStringLiteral("PC1  ")), QStringLiteral("{C}"));
         QCOMPARE(main.FindConnectedClient(QStringLiteral("Raum 2"), QStringLiteral("PC1")), QString());
+        QStringList opened;
+        main.ClientMessageOpener = [&opened](const QString& client, const QString& title) { opened << client + QLatin1Char('|') + title; };
+        main.OpenClientMessage(QStringLiteral("Raum 1"), QStringLiteral("PC1"));
+        main.OpenClientMessage(QStringLiteral("Raum 1"), QStringLiteral("PC2"));
+        QCOMPARE(opened, QStringList{QStringLiteral("{C}|Raum 1 / PC1")});
         if (delByTeacher)
             main.DeleteSessionRestrictions();
         main.ClearConnected();

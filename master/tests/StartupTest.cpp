@@ -5,6 +5,7 @@
 
 #include "master/core/TFirstAdminLogic.h"
 #include "master/core/TLoginLogic.h"
+#include "master/ui/GermanTranslations.h"
 #include "master/ui/TFirstAdminDlg.h"
 #include "master/ui/TLoginDlg.h"
 #include "master/ui/TMainFormDlg.h"
@@ -252,6 +253,41 @@ private slots:
         QVERIFY(asked);
         QCOMPARE(ended.first().first().toInt(), 0);
         QVERIFY(!QFile::exists(home.filePath(QStringLiteral("Daten/Default/TABLARO.sqlite"))));
+    }
+
+    void closingStaysOpenWhenTheSessionsRowsCannotBeDeleted()
+    {
+        QTemporaryDir home;
+        writeIni(home.path());
+        createAdministrator(home.path(), QStringLiteral("CHEF"), QStringLiteral("GEHEIM"));
+        ScriptedPrompt prompt;
+        TMainFormDlg window(home.path(), prompt);
+        installRecordingServers(window);
+        window.show();
+        TLoginDlg* login = nullptr;
+        QTRY_VERIFY((login = visibleDialog<TLoginDlg>(window)));
+        type(*login, "UserNameEdit", QStringLiteral("CHEF"));
+        type(*login, "PasswordEdit", QStringLiteral("GEHEIM"));
+        click(*login, "LoginButton");
+        QTRY_VERIFY(window.logic().isStarted());
+
+        db::Database& db = window.mainObject().Connection();
+        db.execute(QStringLiteral("INSERT INTO CONNECTED (CON_LFDNR) VALUES (?)"), {QStringLiteral("{C}")});
+        db.execute(QStringLiteral("DROP TABLE DADUVIVUVARU"));
+        QVERIFY(!window.close());
+        QVERIFY(window.isVisible());
+        QCOMPARE(prompt.errors.size(), 1);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM CONNECTED")).toInt(), 1);
+
+        window.mainObject().DelByTeacher = false;
+        QVERIFY(window.close());
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM CONNECTED")).toInt(), 0);
+    }
+
+    void qtSpeaksGerman()
+    {
+        QVERIFY(loadGermanTranslations(*QCoreApplication::instance()));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
     }
 
     void createAdminFromAScript()

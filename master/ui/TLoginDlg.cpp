@@ -5,14 +5,18 @@
 
 namespace varnel {
 
-TLoginDlg::TLoginDlg(TMainObject& main, QWidget* parent)
+TLoginDlg::TLoginDlg(TMainObject& main, std::function<void(const QString&)> help, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), ui(new Ui::TLoginDlg), logic(main)
 {
     ui->setupUi(this);
     makeUpperCase(ui->UserNameEdit);
     makeUpperCase(ui->PasswordEdit);
     maskWithAsterisks(ui->PasswordEdit);
-    ui->HelpButton->setEnabled(false); // the help pages are not part of this program yet
+    ui->HelpButton->setEnabled(bool(help));
+    connect(ui->HelpButton, &QPushButton::clicked, this, [help] {
+        if (help)
+            help(QStringLiteral("masterersterstart"));
+    });
     connect(ui->LoginButton, &QPushButton::clicked, this, &TLoginDlg::signIn);
     connect(ui->PasswordEdit, &QLineEdit::returnPressed, this, &TLoginDlg::signIn);
     connect(ui->CancelButton, &QPushButton::clicked, this, &QDialog::reject);

@@ -5,6 +5,7 @@
 #include "master/core/TLoginLogic.h"
 
 #include <QDialog>
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -17,7 +18,8 @@ class TLoginDlg : public QDialog {
     Q_OBJECT
 
 public:
-    TLoginDlg(TMainObject& main, QWidget* parent = nullptr);
+    // `help` opens a help topic; without one the help button is disabled.
+    TLoginDlg(TMainObject& main, std::function<void(const QString&)> help = {}, QWidget* parent = nullptr);
     ~TLoginDlg() override;
 
 protected:

@@ -181,7 +181,7 @@ void TMainFormDlg::createAdministrator(std::function<void(bool)> done)
 
 void TMainFormDlg::signIn(std::function<void(bool)> done)
 {
-    openDialog(new TLoginDlg(*main, this), std::move(done));
+    openDialog(new TLoginDlg(*main, helpOpener, this), std::move(done));
 }
 
 } // namespace varnel
