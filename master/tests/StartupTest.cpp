@@ -109,6 +109,23 @@ class StartupTest : public QObject {
         servers.FtpServer = std::make_unique<RecordingServer>(QStringLiteral("ftp"), serverLog);
     }
 
+    // A home with the administrator CHEF / GEHEIM and a main window on it, shown up to its sign-in.
+    struct SignInReady {
+        QTemporaryDir home;
+        ScriptedPrompt prompt;
+        std::unique_ptr<TMainFormDlg> window;
+        TLoginDlg* login = nullptr;
+    };
+    void showUpToSignIn(SignInReady& console)
+    {
+        writeIni(console.home.path());
+        createAdministrator(console.home.path(), QStringLiteral("CHEF"), QStringLiteral("GEHEIM"));
+        console.window = std::make_unique<TMainFormDlg>(console.home.path(), console.prompt);
+        installRecordingServers(*console.window);
+        console.window->show();
+        QTRY_VERIFY((console.login = visibleDialog<TLoginDlg>(*console.window)));
+    }
+
 private slots:
     void firstStartCreatesTheAdministratorThenSignsIn()
     {
@@ -188,16 +205,12 @@ private slots:
 
     void cancellingTheSignInEndsTheProgram()
     {
-        QTemporaryDir home;
-        writeIni(home.path());
-        createAdministrator(home.path(), QStringLiteral("CHEF"), QStringLiteral("GEHEIM"));
-        ScriptedPrompt prompt;
-        TMainFormDlg window(home.path(), prompt);
-        installRecordingServers(window);
+        SignInReady console;
+        showUpToSignIn(console);
+        TMainFormDlg& window = *console.window;
+        TLoginDlg* login = console.login;
+        QVERIFY(login);
         QSignalSpy ended(&window, &TMainFormDlg::endRequested);
-        window.show();
-        TLoginDlg* login = nullptr;
-        QTRY_VERIFY((login = visibleDialog<TLoginDlg>(window)));
         QVERIFY(!visibleDialog<TFirstAdminDlg>(window));
         click(*login, "CancelButton");
         QTRY_COMPARE(ended.count(), 1);
@@ -257,15 +270,12 @@ private slots:
 
     void closingStaysOpenWhenTheSessionsRowsCannotBeDeleted()
     {
-        QTemporaryDir home;
-        writeIni(home.path());
-        createAdministrator(home.path(), QStringLiteral("CHEF"), QStringLiteral("GEHEIM"));
-        ScriptedPrompt prompt;
-        TMainFormDlg window(home.path(), prompt);
-        installRecordingServers(window);
-        window.show();
-        TLoginDlg* login = nullptr;
-        QTRY_VERIFY((login = visibleDialog<TLoginDlg>(window)));
+        SignInReady console;
+        showUpToSignIn(console);
+        TMainFormDlg& window = *console.window;
+        ScriptedPrompt& prompt = console.prompt;
+        TLoginDlg* login = console.login;
+        QVERIFY(login);
         type(*login, "UserNameEdit", QStringLiteral("CHEF"));
         type(*login, "PasswordEdit", QStringLiteral("GEHEIM"));
         click(*login, "LoginButton");
