@@ -3,12 +3,23 @@
 #include "common/FormatError.h"
 #include "common/TreeListStream.h"
 
+#include <QTest>
+
 namespace varnel::test {
 
 bool FakeMaster::listen(quint16 port, const QHostAddress& address)
 {
     connect(&server_, &QTcpServer::newConnection, this, &FakeMaster::accept, Qt::UniqueConnection);
-    return server_.listen(address, port);
+    // The test ports lie inside the system's range of outgoing ports, so a connection of some
+    // other program may hold one for a moment: try again for a while before giving up.
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        if (server_.listen(address, port))
+            return true;
+        QTest::qWait(50);
+    }
+    qWarning("FakeMaster: cannot listen on %s:%u: %s", qPrintable(address.toString()), port,
+             qPrintable(server_.errorString()));
+    return false;
 }
 
 void FakeMaster::stop()
