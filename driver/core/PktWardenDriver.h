@@ -1,0 +1,58 @@
+#pragma once
+// The driver-wide state and its control device: the five control requests (initialise,
+// de-initialise, read one log line, load a rule file, unload all rules), run one at a time,
+// and the packet routine the hook calls.
+#include "driver/core/KernelLock.h"
+#include "driver/core/LogPool.h"
+#include "driver/core/PacketEngine.h"
+#include "driver/core/PolicyStore.h"
+#include "driver/core/RuleMatcher.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace varnel::pktwarden {
+
+class Kernel;
+
+class PktWardenDriver {
+public:
+    explicit PktWardenDriver(Kernel& kernel);
+    ~PktWardenDriver(); // DriverUnload
+    PktWardenDriver(const PktWardenDriver&) = delete;
+    PktWardenDriver& operator=(const PktWardenDriver&) = delete;
+
+    // DevIoControl: the request's status; `bytesReturned` is what was written to `output`.
+    std::uint32_t ioControl(std::uint32_t code, const std::uint8_t* input, std::size_t inputLength,
+                            std::uint8_t* output, std::size_t outputLength, std::size_t* bytesReturned);
+
+    // FWEngine, for the hook.
+    int filterPacket(const PacketBuffer* const* packet, const FirewallContext* context)
+    {
+        return engine_.process(packet, context);
+    }
+
+    // DriverUnload: removes the hook and logging when initialised and frees every rule set.
+    void unload();
+
+    bool isInitialised();
+    PolicyStore& policies() { return policies_; }
+    LogPool& log() { return log_; }
+
+private:
+    std::uint32_t initFirewall();
+    std::uint32_t deinitFirewall();
+    std::uint32_t readLog(std::uint8_t* output, std::size_t outputLength, std::size_t* bytesReturned);
+    std::uint32_t loadPolicy(const std::uint8_t* input, std::size_t inputLength);
+    std::uint32_t unloadPolicy();
+
+    Kernel& kernel_;
+    KernelLock controlLock_;
+    bool initialised_ = false;
+    PolicyStore policies_;
+    LogPool log_;
+    RuleMatcher matcher_;
+    PacketEngine engine_;
+};
+
+} // namespace varnel::pktwarden

@@ -1,8 +1,0 @@
-// PktWarden: not built yet; this entry point only keeps the build whole.
-#include <cstdio>
-
-int main()
-{
-    std::puts("PktWarden: this program is not built yet.");
-    return 0;
-}
