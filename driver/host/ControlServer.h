@@ -1,0 +1,34 @@
+#pragma once
+// The control device on Linux: the socket "PktWarden", on which each request frame (control
+// code, input, output size) is handed to the driver and answered with its status and output.
+#include <QLocalServer>
+#include <QObject>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class QLocalSocket;
+
+namespace varnel::pktwarden {
+
+class PktWardenDriver;
+
+class ControlServer : public QObject {
+    Q_OBJECT
+public:
+    ControlServer(PktWardenDriver& driver, QObject* parent = nullptr);
+
+    bool listen(const std::string& path, std::string& error);
+
+private:
+    void acceptClients();
+    void serve(QLocalSocket* client);
+
+    PktWardenDriver& driver_;
+    QLocalServer server_;
+    std::map<QLocalSocket*, std::vector<std::uint8_t>> pending_; // bytes of an incomplete request
+};
+
+} // namespace varnel::pktwarden
