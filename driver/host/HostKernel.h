@@ -5,6 +5,7 @@
 #include "driver/core/Kernel.h"
 #include "driver/host/DebugRateLimiter.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace varnel::pktwarden {
@@ -30,7 +31,7 @@ private:
     LogEventServer& logEvent_;
     std::mutex debugMutex_;
     DebugRateLimiter limiter_;
-    bool eventOpen_ = false;
+    std::atomic<bool> eventOpen_{false};
 };
 
 } // namespace varnel::pktwarden

@@ -37,10 +37,10 @@ void LogEventServer::acceptReaders()
 
 void LogEventServer::signal()
 {
-    // Set while the logger lock is held: only note it, and wake the readers from the loop.
-    if (wakePending_)
+    // Set from the packet thread while the logger lock is held: only note it, and wake the
+    // readers from the event loop.
+    if (wakePending_.exchange(true))
         return;
-    wakePending_ = true;
     QMetaObject::invokeMethod(this, &LogEventServer::wakeReaders, Qt::QueuedConnection);
 }
 

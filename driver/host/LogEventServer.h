@@ -4,6 +4,7 @@
 #include <QLocalServer>
 #include <QObject>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ public:
     bool listen(const std::string& path, std::string& error);
 
     // The event: wakes every connected reader once, however often it is set before that.
+    // Safe from any thread.
     void signal();
 
 private:
@@ -27,7 +29,7 @@ private:
 
     QLocalServer server_;
     std::vector<QLocalSocket*> readers_;
-    bool wakePending_ = false;
+    std::atomic<bool> wakePending_{false};
 };
 
 } // namespace varnel::pktwarden

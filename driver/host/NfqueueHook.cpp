@@ -4,9 +4,13 @@
 #include "driver/core/PktWardenDriver.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <linux/netfilter.h>
 #include <linux/netlink.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <libnetfilter_queue/libnetfilter_queue.h>
 #include <libnfnetlink/libnfnetlink.h>
@@ -22,8 +26,8 @@ constexpr unsigned ReceiveBufferBytes = 8 * 1024 * 1024;
 
 } // namespace
 
-NfqueueHook::NfqueueHook(IptablesRules rules, int queueNumber, QObject* parent)
-    : QObject(parent), rules_(std::move(rules)), queueNumber_(queueNumber)
+NfqueueHook::NfqueueHook(IptablesRules rules, int queueNumber)
+    : rules_(std::move(rules)), queueNumber_(queueNumber)
 {
 }
 
@@ -49,15 +53,14 @@ std::uint32_t NfqueueHook::install()
     // Large offloaded segments stay whole: the filter reads their headers only.
     nfq_set_queue_flags(queue_, NFQA_CFG_F_GSO, NFQA_CFG_F_GSO);
     nfnl_rcvbufsiz(nfq_nfnlh(handle_), ReceiveBufferBytes);
-    const int fd = nfq_fd(handle_);
     const int on = 1;
-    setsockopt(fd, SOL_NETLINK, NETLINK_NO_ENOBUFS, &on, sizeof on);
+    setsockopt(nfq_fd(handle_), SOL_NETLINK, NETLINK_NO_ENOBUFS, &on, sizeof on);
 
-    notifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-    connect(notifier_.get(), &QSocketNotifier::activated, this, &NfqueueHook::readQueue);
+    stopEvent_ = eventfd(0, EFD_CLOEXEC);
     passAll_ = false;
+    packetThread_ = std::thread(&NfqueueHook::runPacketThread, this);
     if (!rules_.install()) {
-        closeQueue();
+        remove();
         return STATUS_UNSUCCESSFUL;
     }
     return STATUS_SUCCESS;
@@ -68,36 +71,61 @@ std::uint32_t NfqueueHook::remove()
     if (!isInstalled())
         return STATUS_SUCCESS;
     const bool removed = rules_.remove();
+    if (packetThread_.joinable()) {
+        const std::uint64_t one = 1;
+        (void)!write(stopEvent_, &one, sizeof one);
+        packetThread_.join();
+    }
     // Packets queued before the rules went are let through without the filter.
     passAll_ = true;
-    readQueue();
+    readPending();
     closeQueue();
     return removed ? STATUS_SUCCESS : STATUS_UNSUCCESSFUL;
 }
 
 void NfqueueHook::closeQueue()
 {
-    notifier_.reset();
     if (queue_)
         nfq_destroy_queue(queue_);
     if (handle_)
         nfq_close(handle_);
+    if (stopEvent_ >= 0)
+        close(stopEvent_);
     queue_ = nullptr;
     handle_ = nullptr;
+    stopEvent_ = -1;
 }
 
-void NfqueueHook::readQueue()
+void NfqueueHook::runPacketThread()
 {
-    if (!handle_)
-        return;
-    alignas(16) char buffer[65536];
-    const int fd = nfq_fd(handle_);
-    for (int message = 0; message < 1024; ++message) {
-        const ssize_t received = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (received <= 0)
+    pollfd waits[2] = {{nfq_fd(handle_), POLLIN, 0}, {stopEvent_, POLLIN, 0}};
+    for (;;) {
+        if (poll(waits, 2, -1) < 0 && errno != EINTR)
             return;
+        if (waits[1].revents)
+            return;
+        if (waits[0].revents)
+            readPending();
+    }
+}
+
+// Reads what is queued without waiting. Dropped packets get their verdict at once; the
+// passing ones of the batch get one verdict for all, by the newest one's id.
+void NfqueueHook::readPending()
+{
+    alignas(16) static thread_local char buffer[65536];
+    const int fd = nfq_fd(handle_);
+    acceptPending_ = false;
+    for (int message = 0; message < 256; ++message) {
+        const ssize_t received = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (received < 0 && errno == EINTR)
+            continue;
+        if (received <= 0)
+            break;
         nfq_handle_packet(handle_, buffer, static_cast<int>(received));
     }
+    if (acceptPending_)
+        nfq_set_verdict_batch(queue_, lastAccepted_, NF_ACCEPT);
 }
 
 int NfqueueHook::onPacket(nfq_q_handle* queue, nfgenmsg*, nfq_data* data, void* self)
@@ -111,7 +139,6 @@ int NfqueueHook::handlePacket(nfq_q_handle* queue, nfq_data* data)
     if (!header)
         return 0;
     const std::uint32_t id = ntohl(header->packet_id);
-    std::uint32_t verdict = NF_ACCEPT;
     unsigned char* payload = nullptr;
     const int length = nfq_get_payload(data, &payload);
     if (!passAll_ && driver_) {
@@ -119,9 +146,11 @@ int NfqueueHook::handlePacket(nfq_q_handle* queue, nfq_data* data)
         const PacketBuffer* first = payload ? &buffer : nullptr;
         const FirewallContext context{header->hook == NF_INET_LOCAL_IN ? 1u : 0u};
         if (driver_->filterPacket(&first, &context) == Drop)
-            verdict = NF_DROP;
+            return nfq_set_verdict(queue, id, NF_DROP, 0, nullptr);
     }
-    return nfq_set_verdict(queue, id, verdict, 0, nullptr);
+    lastAccepted_ = id;
+    acceptPending_ = true;
+    return 0;
 }
 
 } // namespace varnel::pktwarden

@@ -1,14 +1,13 @@
 #pragma once
 // The packet hook on Linux: an NFQUEUE queue that the iptables rules fill with every IPv4
-// packet the PC sends or receives. Each packet goes through the driver's packet routine on
-// the main thread and gets its verdict; the netfilter hook it came from gives its direction.
+// packet the PC sends or receives. A packet thread of its own hands each packet to the
+// driver's packet routine, as the IP stack calls a hook on any processor, and gives its
+// verdict; the netfilter hook a packet came from gives its direction.
 #include "driver/host/IptablesRules.h"
 
-#include <QObject>
-#include <QSocketNotifier>
-
+#include <atomic>
 #include <cstdint>
-#include <memory>
+#include <thread>
 
 struct nfq_handle;
 struct nfq_q_handle;
@@ -19,24 +18,27 @@ namespace varnel::pktwarden {
 
 class PktWardenDriver;
 
-class NfqueueHook : public QObject {
-    Q_OBJECT
+class NfqueueHook {
 public:
-    NfqueueHook(IptablesRules rules, int queueNumber, QObject* parent = nullptr);
-    ~NfqueueHook() override;
+    NfqueueHook(IptablesRules rules, int queueNumber);
+    ~NfqueueHook();
+    NfqueueHook(const NfqueueHook&) = delete;
+    NfqueueHook& operator=(const NfqueueHook&) = delete;
 
     void setDriver(PktWardenDriver* driver) { driver_ = driver; }
 
-    // Opens the queue and installs the iptables rules; a status code.
+    // Opens the queue, starts the packet thread and installs the iptables rules; a status code.
     std::uint32_t install();
-    // Removes the rules, lets the packets still queued pass, and closes the queue.
+    // Removes the rules and stops the packet thread, so the packet routine is not entered
+    // again; packets still queued pass. A status code.
     std::uint32_t remove();
     bool isInstalled() const { return queue_ != nullptr; }
 
 private:
     static int onPacket(nfq_q_handle* queue, nfgenmsg* message, nfq_data* data, void* self);
     int handlePacket(nfq_q_handle* queue, nfq_data* data);
-    void readQueue();
+    void runPacketThread();
+    void readPending();
     void closeQueue();
 
     IptablesRules rules_;
@@ -44,8 +46,11 @@ private:
     PktWardenDriver* driver_ = nullptr;
     nfq_handle* handle_ = nullptr;
     nfq_q_handle* queue_ = nullptr;
-    std::unique_ptr<QSocketNotifier> notifier_;
-    bool passAll_ = false; // while the queue drains after removal
+    int stopEvent_ = -1;
+    std::thread packetThread_;
+    bool passAll_ = false;        // while the queue drains after removal
+    std::uint32_t lastAccepted_ = 0; // the newest packet of the batch read that passes
+    bool acceptPending_ = false;
 };
 
 } // namespace varnel::pktwarden
