@@ -1,0 +1,91 @@
+#include "client/core/FirewallCommandSender.h"
+
+#include "client/core/TMainObject.h"
+#include "common/ByteOrder.h"
+#include "common/IniFile.h"
+#include "common/Ports.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+
+namespace varnel {
+
+FirewallCommandSender::FirewallCommandSender(TMainObject& settings, int connectTimeoutMs, QObject* parent)
+    : QObject(parent)
+    , settings_(settings)
+    , connectTimeoutMs_(connectTimeoutMs)
+{
+    connectTimeout_.setSingleShot(true);
+    connect(&connectTimeout_, &QTimer::timeout, this, [this] { finish(QStringLiteral("Connect timed out.")); });
+}
+
+FirewallCommandSender::~FirewallCommandSender()
+{
+    if (socket_)
+        socket_->abort();
+}
+
+void FirewallCommandSender::SendFirewallCommand(qint32 value)
+{
+    queue_.push_back(value);
+    if (!socket_)
+        startNext();
+}
+
+void FirewallCommandSender::startNext()
+{
+    if (queue_.empty()) {
+        emit idle();
+        return;
+    }
+    current_ = queue_.front();
+    queue_.pop_front();
+    written_ = false;
+    auto* socket = new QTcpSocket(this);
+    socket_ = socket;
+    connect(socket, &QTcpSocket::connected, this, &FirewallCommandSender::connected);
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+        if (socket == socket_)
+            finish(written_ ? QString() : socket->errorString());
+    });
+    connect(socket, &QTcpSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError) {
+        // Once the command is written, the service closing its side is the normal end.
+        if (socket == socket_ && !written_)
+            finish(socket->errorString());
+    });
+    connectTimeout_.start(connectTimeoutMs_);
+    socket->connectToHost(QHostAddress::LocalHost,
+                          quint16(portFor(settings_.SrvPort, PortOffset::Firewall)));
+}
+
+void FirewallCommandSender::connected()
+{
+    connectTimeout_.stop();
+    std::string command;
+    appendBigEndian32(command, current_);
+    if (socket_->write(command.data(), qint64(command.size())) != qint64(command.size())) {
+        finish(socket_->errorString());
+        return;
+    }
+    written_ = true;
+    // Sends what is buffered, then closes; `disconnected` ends this command.
+    socket_->disconnectFromHost();
+}
+
+void FirewallCommandSender::finish(const QString& error)
+{
+    connectTimeout_.stop();
+    if (QTcpSocket* socket = socket_) {
+        socket_ = nullptr;
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    }
+    if (!error.isEmpty()) {
+        const std::string text = "ON COMMAND ERROR: " + error.toStdString();
+        settings_.updateClientIni([&](IniFile& ini) { ini.writeString("FIREWALL", "SEND", text); });
+    }
+    startNext();
+}
+
+} // namespace varnel

@@ -1,0 +1,50 @@
+#pragma once
+// `SendFirewallCommand`: hands a `FirewallCommand` (1 blocks the Internet, 0 frees it) to the
+// firewall service on 127.0.0.1, port `SrvPort` + 10, one connection per command, connect time-out
+// 500 ms, no reply read. Commands go out in the order they were given: the next connection opens
+// only after the previous one has been closed. A command that cannot be delivered leaves
+// "ON COMMAND ERROR: <error>" under FIREWALL `SEND` in "VarnelClient.ini"; there is no retry.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <deque>
+
+
+namespace varnel {
+
+class TMainObject;
+
+class FirewallCommandSender : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int DefaultConnectTimeoutMs = 500;
+
+    explicit FirewallCommandSender(TMainObject& settings, int connectTimeoutMs = DefaultConnectTimeoutMs,
+                                   QObject* parent = nullptr);
+    ~FirewallCommandSender() override;
+
+    void SendFirewallCommand(qint32 value);
+    bool isIdle() const { return !socket_ && queue_.empty(); }
+
+signals:
+    // Every command given so far has been delivered or has failed.
+    void idle();
+
+private:
+    void startNext();
+    void connected();
+    void finish(const QString& error);
+
+    TMainObject& settings_;
+    int connectTimeoutMs_;
+    std::deque<qint32> queue_;
+    QPointer<QTcpSocket> socket_;
+    qint32 current_ = 0;
+    bool written_ = false;
+    QTimer connectTimeout_;
+};
+
+} // namespace varnel
