@@ -1,0 +1,66 @@
+#include "client/ui/ProfileServices.h"
+
+#include "client/core/ClientAgent.h"
+#include "client/core/TMainObject.h"
+#include "common/CommandLine.h"
+#include "platform/x11/X11WorkstationLock.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace varnel {
+
+namespace {
+
+// Stands in when no X display can be opened: nothing can be locked, and the applier hears so.
+class NoWorkstationLock : public WorkstationLock {
+public:
+    bool setSwitch(LockSwitch, bool on) override { return !on; }
+    bool isOn(LockSwitch) const override { return false; }
+    void restoreAll() override {}
+};
+
+std::unique_ptr<WorkstationLock> openLock(const std::string& display, const TMainObject& settings,
+                                          const SystemdCtrlAltDel& ctrlAltDel, const DebugLog& log)
+{
+    X11WorkstationLock::Options options;
+    options.display = display;
+    options.stateFile = QFile::encodeName(QDir(settings.programFolder()).filePath(ProfileServices::LockStateFileName))
+                            .toStdString();
+    options.ctrlAltDel = &ctrlAltDel;
+    try {
+        return std::make_unique<X11WorkstationLock>(options);
+    } catch (const std::exception& error) {
+        log.append(QStringLiteral("WORKSTATION LOCK - ") + QString::fromStdString(error.what()));
+        return std::make_unique<NoWorkstationLock>();
+    }
+}
+
+} // namespace
+
+ProfileServices::ProfileServices(ClientAgent& agent, Options options, ProfileApplier::Extensions extensions)
+    : ctrlAltDel_(options.systemRoot)
+    , lock_(openLock(options.display, agent.settings(), ctrlAltDel_, agent.log()))
+    , firewall_(std::make_unique<FirewallCommandSender>(agent.settings()))
+{
+    ProfileApplier::Parts parts{
+        agent.settings(),
+        *lock_,
+        lockScreen_,
+        programs_,
+        power_,
+        *firewall_,
+        [&agent] { return agent.IPClient().sendLine(CommandLineWriter("LOGOUT").line()); },
+        [&agent](const QString& line) { agent.log().append(line); },
+    };
+    applier_ = std::make_unique<ProfileApplier>(std::move(parts), std::move(extensions));
+    applier_->registerWith(agent.hooks(), agent.documents());
+}
+
+ProfileServices::~ProfileServices()
+{
+    lockScreen_.hideLock();
+    lock_->restoreAll();
+}
+
+} // namespace varnel

@@ -1,0 +1,50 @@
+#pragma once
+// Everything the profile application needs on the pupil's Linux desktop, made once by the program
+// and plugged into the agent's hooks: the X11 workstation lock (with the Ctrl+Alt+Del target of
+// the running system), the lock screen, the program starter, the power-off, the firewall command
+// sender and the applier itself. Released in reverse, which lifts every lock when the agent ends.
+#include "client/core/FirewallCommandSender.h"
+#include "client/core/ProfileApplier.h"
+#include "client/ui/TDisableScreenDlg.h"
+#include "platform/DesktopProgramStarter.h"
+#include "platform/LogindSystemPower.h"
+#include "platform/SystemdCtrlAltDel.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace varnel {
+
+class ClientAgent;
+
+class ProfileServices {
+public:
+    // File in the program folder that lets the next start undo what a crashed agent left locked.
+    static constexpr const char* LockStateFileName = "workstation-lock.state";
+
+    struct Options {
+        std::string display;                 // empty: $DISPLAY
+        std::filesystem::path systemRoot;    // empty: the running system's systemd units
+    };
+
+    // Opens the lock on the display; without a display every lock switch reports a failure and
+    // the rest of the profile still applies.
+    explicit ProfileServices(ClientAgent& agent, Options options = {}, ProfileApplier::Extensions extensions = {});
+    ~ProfileServices();
+
+    ProfileApplier& applier() { return *applier_; }
+    FirewallCommandSender& firewall() { return *firewall_; }
+    WorkstationLock& lock() { return *lock_; }
+
+private:
+    SystemdCtrlAltDel ctrlAltDel_;
+    std::unique_ptr<WorkstationLock> lock_;
+    TDisableScreenDlg lockScreen_;
+    DesktopProgramStarter programs_;
+    LogindSystemPower power_;
+    std::unique_ptr<FirewallCommandSender> firewall_;
+    std::unique_ptr<ProfileApplier> applier_;
+};
+
+} // namespace varnel

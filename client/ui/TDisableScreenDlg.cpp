@@ -1,0 +1,74 @@
+#include "client/ui/TDisableScreenDlg.h"
+
+#include "ui_TDisableScreenDlg.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+namespace varnel {
+
+namespace {
+constexpr int GrabRetryMs = 100;
+}
+
+TDisableScreenDlg::TDisableScreenDlg(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint)
+    , ui_(std::make_unique<Ui::TDisableScreenDlg>())
+{
+    ui_->setupUi(this);
+    setAttribute(Qt::WA_StyledBackground);
+    // The grabs only succeed once the window is on screen, and another program may hold the
+    // keyboard for a moment: they are tried until they hold.
+    grabRetry_.setInterval(GrabRetryMs);
+    connect(&grabRetry_, &QTimer::timeout, this, &TDisableScreenDlg::takeInput);
+}
+
+TDisableScreenDlg::~TDisableScreenDlg() = default;
+
+void TDisableScreenDlg::showLock(const QString& text)
+{
+    ui_->Label1->setText(text);
+    coverScreens();
+    show();
+    raise();
+    takeInput();
+}
+
+void TDisableScreenDlg::hideLock()
+{
+    grabRetry_.stop();
+    if (QWindow* window = windowHandle()) {
+        window->setKeyboardGrabEnabled(false);
+        window->setMouseGrabEnabled(false);
+    }
+    keyboardHeld_ = mouseHeld_ = false;
+    hide();
+}
+
+void TDisableScreenDlg::coverScreens()
+{
+    QRect area;
+    for (QScreen* screen : QGuiApplication::screens())
+        area = area.united(screen->geometry());
+    setGeometry(area);
+}
+
+void TDisableScreenDlg::takeInput()
+{
+    QWindow* window = windowHandle();
+    if (!isVisible() || !window) {
+        grabRetry_.stop();
+        return;
+    }
+    if (!keyboardHeld_)
+        keyboardHeld_ = window->setKeyboardGrabEnabled(true);
+    if (!mouseHeld_)
+        mouseHeld_ = window->setMouseGrabEnabled(true);
+    if (holdsInput())
+        grabRetry_.stop();
+    else if (!grabRetry_.isActive())
+        grabRetry_.start();
+}
+
+} // namespace varnel
