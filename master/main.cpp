@@ -6,6 +6,7 @@
 #include "master/ui/QtUserPrompt.h"
 #include "master/ui/TMainFormDlg.h"
 #include "platform/ProgramHome.h"
+#include "platform/TerminationSignals.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -64,6 +65,12 @@ int main(int argc, char** argv)
     prompt.setParent(&window);
     QObject::connect(&window, &varnel::TMainFormDlg::endRequested, &app,
         [](int exitCode) { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
+    // Asked to stop by the system: the normal closing steps, then the end even if they refused.
+    varnel::TerminationSignals termination;
+    QObject::connect(&termination, &varnel::TerminationSignals::terminationRequested, &app, [&window] {
+        window.close();
+        QCoreApplication::exit(0);
+    });
     window.show();
     return app.exec();
 }
