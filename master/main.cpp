@@ -2,7 +2,7 @@
 // logs); "--create-admin LOGIN" creates the administrator's account with the password read from
 // standard input and ends.
 #include "master/core/CreateAdminCommand.h"
-#include "master/ui/GermanTranslations.h"
+#include "platform/ui/GermanTranslations.h"
 #include "master/ui/QtUserPrompt.h"
 #include "master/ui/TMainFormDlg.h"
 #include "platform/ProgramHome.h"

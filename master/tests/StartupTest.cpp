@@ -5,7 +5,7 @@
 
 #include "master/core/TFirstAdminLogic.h"
 #include "master/core/TLoginLogic.h"
-#include "master/ui/GermanTranslations.h"
+#include "platform/ui/GermanTranslations.h"
 #include "master/ui/TFirstAdminDlg.h"
 #include "master/ui/TLoginDlg.h"
 #include "master/ui/TMainFormDlg.h"

@@ -1,6 +1,6 @@
 #include "master/ui/TFirstAdminDlg.h"
 
-#include "master/ui/UpperCaseEdit.h"
+#include "platform/ui/UpperCaseEdit.h"
 #include "ui_TFirstAdminDlg.h"
 
 namespace varnel {

@@ -1,6 +1,6 @@
 #include "master/ui/TLoginDlg.h"
 
-#include "master/ui/UpperCaseEdit.h"
+#include "platform/ui/UpperCaseEdit.h"
 #include "ui_TLoginDlg.h"
 
 namespace varnel {

@@ -1,4 +1,4 @@
-#include "master/ui/GermanTranslations.h"
+#include "platform/ui/GermanTranslations.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -1,4 +1,4 @@
-#include "master/ui/UpperCaseEdit.h"
+#include "platform/ui/UpperCaseEdit.h"
 
 #include <QLineEdit>
 
