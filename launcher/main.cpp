@@ -1,8 +1,22 @@
-// VarnelStart: not built yet; this entry point only keeps the build whole.
-#include <cstdio>
+// VarnelStart: brings the pupil PC's client files up to date from the master and starts the agent.
+#include "launcher/TMainFormDlg.h"
 
-int main()
+#include "platform/ProgramHome.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+int main(int argc, char** argv)
 {
-    std::puts("VarnelStart: this program is not built yet.");
-    return 0;
+    QApplication app(argc, argv);
+    QTranslator qtGerman;
+    if (qtGerman.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qtGerman);
+
+    const QString home = QFile::decodeName(varnel::programHome(argc, argv, "/var/lib/varnel/client").c_str());
+    varnel::TMainFormDlg window(home);
+    window.show();
+    return app.exec();
 }

@@ -1,0 +1,113 @@
+#include "launcher/ClientStarter.h"
+
+#include "launcher/TMainObject.h"
+
+#include "common/AtomicFile.h"
+#include "platform/CodeSignature.h"
+#include "platform/FileNameResolver.h"
+#include "platform/ProgramHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace varnel {
+
+namespace {
+
+std::filesystem::path native(const QString& path) { return QFile::encodeName(path).toStdString(); }
+QString fromNative(const std::filesystem::path& path) { return QFile::decodeName(path.c_str()); }
+
+void copyFile(const QString& from, const QString& to, unsigned mode)
+{
+    writeFileAtomically(native(to), readWholeFile(native(from)), mode);
+}
+
+} // namespace
+
+ClientStarter::ClientStarter(const TMainObject& settings, Log log) : m_settings(settings), m_log(std::move(log)) {}
+
+QString ClientStarter::launcherCopy() const
+{
+    const auto inHome = resolveFileName(native(m_settings.home()), ClientProgramName.toStdString());
+    if (std::filesystem::exists(inHome))
+        return fromNative(inHome);
+    return fromNative(resolveFileName(executableFolder(), ClientProgramName.toStdString()));
+}
+
+void ClientStarter::StartClient()
+{
+    QDir().mkpath(m_settings.LOCALPATH);
+    const QString program = fromNative(resolveFileName(native(m_settings.LOCALPATH), ClientProgramName.toStdString()));
+    copyClientIni();
+    restoreProgramIfMissing(program);
+    replaceUnsignedProgram(program);
+    start(program);
+}
+
+void ClientStarter::copyClientIni()
+{
+    try {
+        copyFile(m_settings.clientIniPath(), m_settings.dataFile(TMainObject::ClientIniName), 0644);
+    } catch (const std::exception& error) {
+        m_log(QStringLiteral("Exception copy settings: ") + QString::fromStdString(error.what()));
+    }
+}
+
+void ClientStarter::copyLauncherProgram(const QString& program)
+{
+    const QString source = launcherCopy();
+    copyFile(source, program, 0755);
+    const QString signature = source + QStringLiteral(".sig");
+    if (QFile::exists(signature))
+        copyFile(signature, program + QStringLiteral(".sig"), 0644);
+    else
+        QFile::remove(program + QStringLiteral(".sig"));
+}
+
+void ClientStarter::restoreProgramIfMissing(const QString& program)
+{
+    if (QFile::exists(program))
+        return;
+    try {
+        copyLauncherProgram(program);
+    } catch (const std::exception& error) {
+        m_log(QStringLiteral("Exception copy client: ") + QString::fromStdString(error.what()));
+    }
+}
+
+void ClientStarter::replaceUnsignedProgram(const QString& program)
+{
+    if (QFileInfo(program).canonicalFilePath() == QFileInfo(launcherCopy()).canonicalFilePath())
+        return; // the data folder is the launcher's own folder: this is the launcher's copy
+    std::string reason;
+    try {
+        const std::string key = CodeSignature::loadTrustedPublicKey(native(m_settings.signingKeyPath()));
+        if (CodeSignature::verifyFile(native(program), key, &reason))
+            return;
+    } catch (const std::exception& error) {
+        reason = error.what();
+    }
+    // What came from the data folder is not started unless the school signed it; the launcher's
+    // own copy, installed with the launcher, takes its place.
+    m_log(QStringLiteral("Code signature refused: ") + QString::fromStdString(reason));
+    try {
+        QFile::remove(program);
+        copyLauncherProgram(program);
+    } catch (const std::exception& error) {
+        m_log(QStringLiteral("Exception copy client: ") + QString::fromStdString(error.what()));
+    }
+}
+
+void ClientStarter::start(const QString& program)
+{
+    QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+    QString folder = m_settings.LOCALPATH;
+    if (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    if (!QProcess::startDetached(program, {QStringLiteral("--home"), folder}, folder))
+        m_log(QStringLiteral("Exception start client: ") + program);
+}
+
+} // namespace varnel

@@ -1,0 +1,37 @@
+#pragma once
+// Brings the client's settings and program into the data folder and starts the client agent
+// from there: only a program that carries a valid signature of the school's key, or else the
+// launcher's own copy. The program is started directly, with an argument list, no shell.
+#include <QString>
+
+#include <functional>
+
+namespace varnel {
+
+class TMainObject;
+
+class ClientStarter {
+public:
+    static inline const QString ClientProgramName = QStringLiteral("VarnelClient");
+
+    using Log = std::function<void(const QString&)>;
+    ClientStarter(const TMainObject& settings, Log log);
+
+    // Each step's failure is logged and the next step runs.
+    void StartClient();
+
+    // The launcher's own copy of the client: in its folder, else beside the launcher's program.
+    QString launcherCopy() const;
+
+private:
+    void copyClientIni();
+    void restoreProgramIfMissing(const QString& program);
+    void replaceUnsignedProgram(const QString& program);
+    void copyLauncherProgram(const QString& program);
+    void start(const QString& program);
+
+    const TMainObject& m_settings;
+    Log m_log;
+};
+
+} // namespace varnel

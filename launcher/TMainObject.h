@@ -1,0 +1,47 @@
+#pragma once
+// The launcher's settings: "VarnelClient.ini" in the launcher's own folder (the client's format),
+// read again at every run; a missing file or key gives the default.
+// The FTP account and the school's signing key are not in that file, which is copied into the
+// data folder: they sit beside it in files only root can change.
+#include <QString>
+
+namespace varnel {
+
+struct FtpAccountSettings {
+    QString user;
+    QString password;
+};
+
+class TMainObject {
+public:
+    static inline const QString ClientIniName = QStringLiteral("VarnelClient.ini");
+    // [FTP] User=..., Password=...; owner root, mode 0600.
+    static inline const QString FtpAccountFileName = QStringLiteral("VarnelStart.ftp");
+    // The public half of the school's signing key (PEM); owner root, not writable by others.
+    static inline const QString SigningKeyFileName = QStringLiteral("VarnelSign.pub");
+
+    explicit TMainObject(const QString& home);
+
+    QString SrvAddress;
+    int SrvPort = 0;
+    bool Register = false;
+    QString LOCALPATH; // the data folder, ends with "/"
+    // Read with the others and not used by the launcher.
+    QString GroupSign, GroupGUID, RoomSign, RoomGUID, ClientSign, ClientGUID;
+    bool VALUE0 = false;
+
+    void LoadSettings();
+    // The FTP account; throws std::runtime_error when its file is missing or not root's only.
+    FtpAccountSettings LoadFtpAccount() const;
+
+    const QString& home() const { return m_home; }
+    QString clientIniPath() const;
+    QString signingKeyPath() const;
+    // The data folder's file of this name.
+    QString dataFile(const QString& name) const { return LOCALPATH + name; }
+
+private:
+    QString m_home;
+};
+
+} // namespace varnel

@@ -1,0 +1,54 @@
+#pragma once
+// One run of the launcher: a second after the start it reads the settings, signs in to the
+// master's FTP server, fetches the update folder into the data folder and starts the client.
+// Unregistered: the client starts at once. Master unreachable: the client starts one second
+// after the failed attempt. The FTP work runs on a worker thread; this object stays on the main
+// thread and never waits for it.
+#include "launcher/ClientStarter.h"
+#include "launcher/FtpUpdater.h"
+#include "launcher/TMainObject.h"
+
+#include "common/TextLog.h"
+
+#include <QObject>
+#include <QThread>
+#include <QTimer>
+
+#include <memory>
+
+namespace varnel {
+
+class TUpdateRun : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString LogFileName = QStringLiteral("FTPLog.txt");
+
+    explicit TUpdateRun(const QString& home, QObject* parent = nullptr);
+    ~TUpdateRun() override;
+
+    // The log's lines, for the window and for tests.
+    const TextLog& log() const { return *m_log; }
+
+signals:
+    // The client has been started (or tried); the window closes.
+    void finished();
+
+private:
+    void Timer1Timer();
+    void connectDone(bool signedIn);
+    void downloadDone();
+    void StartClient();
+    void addLog(const QString& line);
+    void deleteOldClient();
+
+    TMainObject m_settings;
+    std::unique_ptr<TextLog> m_log;
+    ClientStarter m_starter;
+    QTimer Timer1;
+    QThread m_ftpThread;
+    FtpUpdater* m_ftp;
+    int m_attempts = 0;
+    bool m_connected = false;
+};
+
+} // namespace varnel

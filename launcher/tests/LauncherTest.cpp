@@ -1,0 +1,292 @@
+// The launcher program against the master's FTP server on loopback (and against a scripted
+// hostile server): files brought up to date, the signed client started exactly once, an altered
+// client refused, a broken transfer keeping the old file, a hostile listing kept in its folder.
+#include "launcher/TMainObject.h"
+#include "master/core/ftp/FtpLog.h"
+#include "master/core/ftp/FtpServer.h"
+
+#include "common/AtomicFile.h"
+#include "platform/CodeSignature.h"
+#include "platform/SecretFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace varnel;
+
+namespace {
+
+const QString MasterHost = QStringLiteral("127.0.0.3");
+constexpr int MasterBasePort = 45200; // FTP on 45203, FTP data from 45202
+const QString HostileHost = QStringLiteral("127.0.0.4");
+constexpr int HostileBasePort = 45220;
+constexpr int DeadBasePort = 45240; // nothing listens on 45243
+
+std::filesystem::path native(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+void write(const QString& path, const QByteArray& bytes, unsigned mode = 0644)
+{
+    writeFileAtomically(native(path), bytes.toStdString(), mode);
+}
+
+QByteArray read(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+class LauncherTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void updatesFilesAndStartsTheSignedClient();
+    void refusesAnAlteredClient();
+    void startsAnUnregisteredClientAtOnce();
+    void startsTheClientWhenTheMasterIsUnreachable();
+    void brokenTransferKeepsTheOldFile();
+    void hostileListingWritesNothingOutside();
+
+private:
+    QString path(const QString& name) const { return m_root->filePath(name); }
+    QString data(const QString& name) const { return path(QStringLiteral("data/") + name); }
+    QString client(const QString& tag) const
+    {
+        return QStringLiteral("#!/bin/sh\necho \"%1 $*\" >> \"%2\"\n").arg(tag, path(QStringLiteral("started.txt")));
+    }
+    void writeClientIni(const QString& host, int basePort, bool registered);
+    void startMaster();
+    void startHostile(const QJsonObject& config);
+    // Runs VarnelStart to its end, then waits for the client it started.
+    QStringList runLauncher();
+    QStringList logLines() const;
+
+    std::unique_ptr<QTemporaryDir> m_root;
+    std::unique_ptr<FtpLog> m_masterLog;
+    std::unique_ptr<FtpServer> m_master;
+    std::unique_ptr<QProcess> m_hostile;
+};
+
+void LauncherTest::init()
+{
+    m_root = std::make_unique<QTemporaryDir>();
+    QDir root(m_root->path());
+    root.mkpath(QStringLiteral("home"));
+    root.mkpath(QStringLiteral("Upload/tools"));
+    root.mkpath(QStringLiteral("data"));
+    CodeSignature::generateKeyPair(native(path("school.key")), native(path("home/VarnelSign.pub")));
+    writeSecretFile(native(path("home/VarnelStart.ftp")), "[FTP]\r\nUser=schule\r\nPassword=Geheim!\r\n");
+    write(path("home/VarnelClient"), client("launcher").toUtf8(), 0755);
+    writeClientIni(MasterHost, MasterBasePort, true);
+}
+
+void LauncherTest::cleanup()
+{
+    m_master.reset();
+    m_masterLog.reset();
+    if (m_hostile) {
+        m_hostile->kill();
+        m_hostile->waitForFinished();
+        m_hostile.reset();
+    }
+    m_root.reset();
+}
+
+void LauncherTest::writeClientIni(const QString& host, int basePort, bool registered)
+{
+    write(path("home/VarnelClient.ini"),
+          QStringLiteral("[CONNECT]\r\nSrvAddress=%1\r\nSrvPort=%2\r\nRegister=%3\r\n[IDENT]\r\nClientSign=PC01\r\n"
+                         "[LOCAL]\r\nLOCALPATH=%4/\r\n")
+              .arg(host)
+              .arg(basePort)
+              .arg(registered ? 1 : 0)
+              .arg(path("data"))
+              .toUtf8());
+}
+
+void LauncherTest::startMaster()
+{
+    FtpServerSettings settings;
+    settings.homeFolder = path("Upload");
+    settings.listenAddress = QHostAddress(MasterHost);
+    settings.port = MasterBasePort + 3;
+    settings.dataPort = MasterBasePort + 2;
+    settings.userName = QStringLiteral("schule");
+    settings.password = QStringLiteral("Geheim!");
+    m_masterLog = std::make_unique<FtpLog>(path("MasterFTPLog.txt"));
+    m_master = std::make_unique<FtpServer>(settings, *m_masterLog);
+    QVERIFY(m_master->start());
+}
+
+void LauncherTest::startHostile(const QJsonObject& config)
+{
+    write(path("hostile.json"), QJsonDocument(config).toJson());
+    m_hostile = std::make_unique<QProcess>();
+    m_hostile->start(QStringLiteral("python3"), {QStringLiteral(HOSTILE_FTP_SCRIPT), HostileHost,
+                                                  QString::number(HostileBasePort + 3), path("hostile.json")});
+    QTRY_VERIFY_WITH_TIMEOUT(m_hostile->canReadLine(), 10000);
+    writeClientIni(HostileHost, HostileBasePort, true);
+}
+
+QStringList LauncherTest::runLauncher()
+{
+    QProcess launcher;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    launcher.setProcessEnvironment(environment);
+    launcher.setProcessChannelMode(QProcess::ForwardedChannels);
+    launcher.start(QStringLiteral(VARNEL_START_PROGRAM), {QStringLiteral("--home"), path("home")});
+    [&] {
+        QTRY_VERIFY_WITH_TIMEOUT(launcher.state() == QProcess::NotRunning, 30000);
+        QCOMPARE(launcher.exitStatus(), QProcess::NormalExit);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path("started.txt")), 5000);
+        QTest::qWait(300); // a second start would show by now
+    }();
+    return QString::fromUtf8(read(path("started.txt"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QStringList LauncherTest::logLines() const
+{
+    return QString::fromUtf8(read(data("FTPLog.txt"))).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
+void LauncherTest::updatesFilesAndStartsTheSignedClient()
+{
+    write(path("Upload/VarnelClient"), client("server").toUtf8());
+    CodeSignature::signFile(native(path("Upload/VarnelClient")), native(path("school.key")));
+    write(path("Upload/config.txt"), "new config");
+    write(path("Upload/tools/tool.txt"), "in a subfolder");
+    write(data("config.txt"), "old config");
+    write(data("VarnelClient"), client("old").toUtf8(), 0755);
+    startMaster();
+
+    QCOMPARE(runLauncher(), QStringList{"server --home " + path("data")});
+    QCOMPARE(read(data("config.txt")), QByteArray("new config"));
+    QVERIFY(!QFileInfo::exists(data("tools")));
+    QCOMPARE(read(data("VarnelClient.ini")), read(path("home/VarnelClient.ini")));
+    QCOMPARE(QDir(path("data")).entryList({"*.part"}, QDir::Files), QStringList());
+
+    const QStringList log = logLines();
+    QVERIFY(log[0].startsWith("start : "));
+    QCOMPARE(log[1], QString(57, '-'));
+    const QStringList inOrder = {"Status Message : - Connected.",
+                                 "Status Message: contact established",
+                                 "Status Message: want to change directory",
+                                 "Status Message: change directory succeded",
+                                 "Status Message: want to read directory",
+                                 "Status Message: directory reading succeded",
+                                 "Status Message: change and read directory succeded",
+                                 "want to Delete existing file",
+                                 "existing file deleted",
+                                 "Status Message: start do download",
+                                 "Status Message: start do download - connected = true",
+                                 "Download New File Name: VarnelClient",
+                                 "Download New File: executing",
+                                 "Download New File Name: VarnelClient.sig",
+                                 "Download New File Name: config.txt",
+                                 "Status Message : - Disconnecting."};
+    qsizetype at = 0;
+    for (const QString& line : inOrder) {
+        at = log.indexOf(line, at);
+        QVERIFY2(at >= 0, qPrintable("missing in order: " + line + "\n" + log.join('\n')));
+    }
+    QVERIFY(!log.join('\n').contains("Geheim!"));
+    QVERIFY(!log.join('\n').contains("tool.txt"));
+}
+
+void LauncherTest::refusesAnAlteredClient()
+{
+    write(path("Upload/VarnelClient"), client("server").toUtf8());
+    CodeSignature::signFile(native(path("Upload/VarnelClient")), native(path("school.key")));
+    write(path("Upload/VarnelClient"), client("altered").toUtf8());
+    startMaster();
+
+    QCOMPARE(runLauncher(), QStringList{"launcher --home " + path("data")});
+    QCOMPARE(read(data("VarnelClient")), client("launcher").toUtf8());
+    QVERIFY(logLines().join('\n').contains("Code signature refused: "));
+}
+
+void LauncherTest::startsAnUnregisteredClientAtOnce()
+{
+    writeClientIni(MasterHost, MasterBasePort, false);
+    startMaster();
+    QCOMPARE(runLauncher(), QStringList{"launcher --home " + path("data")});
+    QVERIFY(!read(path("MasterFTPLog.txt")).contains("Connect"));
+    QCOMPARE(logLines().size(), 2 + 1); // the two opening lines and the refused signature
+}
+
+void LauncherTest::startsTheClientWhenTheMasterIsUnreachable()
+{
+    writeClientIni(MasterHost, DeadBasePort, true);
+    write(data("VarnelClient"), client("kept").toUtf8(), 0755);
+    CodeSignature::signFile(native(data("VarnelClient")), native(path("school.key")));
+
+    QCOMPARE(runLauncher(), QStringList{"kept --home " + path("data")});
+    const QString log = logLines().join('\n');
+    QVERIFY2(log.contains("Exception try connect : "), qPrintable(log));
+    QVERIFY2(log.contains(" on Port 45243 at address 127.0.0.3"), qPrintable(log));
+    QVERIFY(!log.contains("start do download"));
+}
+
+void LauncherTest::brokenTransferKeepsTheOldFile()
+{
+    write(data("b.txt"), "old b");
+    write(data("c.txt"), "old c");
+    startHostile(QJsonObject{
+        {"listing", QJsonArray{"-rw-r--r-- 1 u g 5 Dec 17 03:20 a.txt", "-rw-r--r-- 1 u g 5000 Dec 17 03:20 b.txt",
+                               "-rw-r--r-- 1 u g 5 Dec 17 03:20 c.txt"}},
+        {"files", QJsonObject{{"a.txt", "new a"}, {"b.txt", QString(5000, 'b')}, {"c.txt", "new c"}}},
+        {"broken", QJsonArray{"b.txt"}}});
+
+    QCOMPARE(runLauncher(), QStringList{"launcher --home " + path("data")});
+    QCOMPARE(read(data("a.txt")), QByteArray("new a"));
+    QCOMPARE(read(data("b.txt")), QByteArray("old b"));
+    QCOMPARE(read(data("c.txt")), QByteArray("old c"));
+    QVERIFY(!QFileInfo::exists(data("b.txt.part")));
+    const QStringList log = logLines();
+    const qsizetype failure = log.indexOf(QRegularExpression("^Download File exception: .+"));
+    QVERIFY2(failure > 0, qPrintable(log.join('\n')));
+    QVERIFY(!log.mid(failure).join('\n').contains("c.txt"));
+}
+
+void LauncherTest::hostileListingWritesNothingOutside()
+{
+    QDir(m_root->path()).mkpath("outside");
+    write(path("outside/target.txt"), "untouched");
+    QFile::link(path("outside/target.txt"), data("notes.txt"));
+    startHostile(QJsonObject{
+        {"listing", QJsonArray{"-rw-r--r-- 1 u g 4 Dec 17 03:20 ../escape.txt", "-rw-r--r-- 1 u g 4 Dec 17 03:20 a/b",
+                               "-rw-r--r-- 1 u g 4 Dec 17 03:20 ..", "-rw-r--r-- 1 u g 4 Dec 17 03:20 .",
+                               "-rw-r--r-- 1 u g 4 Dec 17 03:20 /abs", "-rw-r--r-- 1 u g 4 Dec 17 03:20 a\\b",
+                               "lrwxrwxrwx 1 u g 4 Dec 17 03:20 notes.txt -> /etc/passwd"}},
+        {"files", QJsonObject{{"../escape.txt", "evil"}, {"a/b", "evil"}, {"..", "evil"}, {"/abs", "evil"},
+                              {"a\\b", "evil"}, {"notes.txt", "served notes"}}},
+        {"broken", QJsonArray{}}});
+
+    QCOMPARE(runLauncher().size(), 1);
+    QVERIFY(!QFileInfo::exists(path("escape.txt")));
+    QVERIFY(!QFileInfo::exists(data("a")));
+    QVERIFY(!QFileInfo::exists("/abs"));
+    QCOMPARE(read(path("outside/target.txt")), QByteArray("untouched"));
+    QVERIFY(!QFileInfo(data("notes.txt")).isSymLink());
+    QCOMPARE(read(data("notes.txt")), QByteArray("served notes"));
+    const QString log = logLines().join('\n');
+    for (const char* name : {"../escape.txt", "a/b", "/abs", "a\\b"})
+        QVERIFY2(log.contains(QStringLiteral("Download File skipped, not a plain file name: ") + name), name);
+}
+
+QTEST_GUILESS_MAIN(LauncherTest)
+#include "LauncherTest.moc"
