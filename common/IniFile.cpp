@@ -127,12 +127,16 @@ bool IniFile::readBool(std::string_view section, std::string_view key, bool fall
     return number ? *number != 0 : fallback;
 }
 
-void IniFile::writeString(std::string_view section, std::string_view key, std::string_view value)
+void IniFile::writeString(std::string_view section, std::string_view key, std::string_view rawValue)
 {
+    // A line break inside a value would end the line and let the rest of the value become
+    // keys or sections of its own; the file has no escaping, so line breaks become blanks.
+    std::string value(rawValue);
+    std::replace_if(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     Section& target = sectionForWriting(section);
     for (Line& line : target.lines) {
         if (line.isEntry && sameName(line.key, key)) {
-            line.value = std::string(value);
+            line.value = value;
             line.raw.clear();
             return;
         }
@@ -141,7 +145,7 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
     auto insertAt = target.lines.end();
     while (insertAt != target.lines.begin() && !std::prev(insertAt)->isEntry && trimmed(std::prev(insertAt)->raw).empty())
         --insertAt;
-    target.lines.insert(insertAt, Line{{}, std::string(key), std::string(value), true});
+    target.lines.insert(insertAt, Line{{}, std::string(key), std::move(value), true});
 }
 
 void IniFile::writeInteger(std::string_view section, std::string_view key, int value)

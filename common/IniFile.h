@@ -26,6 +26,7 @@ public:
     // An integer other than 0 is true, 0 is false; anything else gives `fallback`.
     bool readBool(std::string_view section, std::string_view key, bool fallback) const;
 
+    // Line breaks in `value` are written as blanks: the format cannot hold them.
     void writeString(std::string_view section, std::string_view key, std::string_view value);
     void writeInteger(std::string_view section, std::string_view key, int value);
     // Booleans are written as "1" and "0".

@@ -65,3 +65,12 @@ TEST(IniFile, SavesWholeAndLoadsAMissingFileAsEmpty)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << "no temporary file left behind";
     std::filesystem::remove_all(folder);
 }
+
+TEST(IniFile, ALineBreakInAValueCannotAddKeys)
+{
+    IniFile ini;
+    ini.writeString("FIREWALL", "SEND", "ON COMMAND ERROR: x\r\n[CONNECT]\r\nRegister=1");
+    const IniFile reread = IniFile::parse(ini.text());
+    EXPECT_FALSE(reread.hasSection("CONNECT"));
+    EXPECT_EQ(reread.readString("FIREWALL", "SEND", ""), "ON COMMAND ERROR: x  [CONNECT]  Register=1");
+}
