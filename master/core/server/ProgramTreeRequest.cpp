@@ -1,0 +1,12 @@
+#include "master/core/server/ProgramTreeRequest.h"
+
+namespace varnel {
+
+void ProgramTreeRequest::begin(const QString& room, const QString& clientAddress)
+{
+    rememberedRoom = room.trimmed();
+    askedAddress = clientAddress;
+    intake = true;
+}
+
+} // namespace varnel

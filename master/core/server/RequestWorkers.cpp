@@ -1,0 +1,322 @@
+#include "master/core/server/RequestWorkers.h"
+
+#include "master/core/TMainObject.h"
+#include "master/core/db/Stamps.h"
+#include "master/core/net/WireText.h"
+#include "master/core/server/ProgramTreeFile.h"
+
+#include "common/AtomicFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QSqlQuery>
+
+#include <exception>
+
+namespace varnel {
+
+namespace {
+
+Q_LOGGING_CATEGORY(workerLog, "varnel.master.workers")
+
+const std::string NoGroupsFound = "NO GROUPS FOUND";
+const std::string Unauthorised = "UNAUTHORISIERT";
+
+// A call into a window: its failure is logged and the worker goes on.
+template <typename Call>
+void guarded(const char* what, Call&& call)
+{
+    try {
+        call();
+    } catch (const std::exception& error) {
+        qCWarning(workerLog) << what << "failed:" << error.what();
+    } catch (...) {
+        qCWarning(workerLog) << what << "failed";
+    }
+}
+
+QString field(const net::CommandRequest& request, std::size_t index)
+{
+    return net::fromWire(request.field(index));
+}
+
+void addRow(TreeList& reply, const QString& text)
+{
+    reply.addRow(net::toWire(text));
+}
+
+} // namespace
+
+RequestWorkers::RequestWorkers(TMainObject& mainObject, MasterHooks& windowHooks, ProgramTreeRequest& request)
+    : main(mainObject), hooks(windowHooks), programTree(request)
+{
+}
+
+TreeList RequestWorkers::SendGroups()
+{
+    TreeList reply;
+    try {
+        QSqlQuery q = main.Connection().query(
+            QStringLiteral("SELECT DISTINCT TRE_ROOM FROM PRGTREE ORDER BY TRE_ROOM"));
+        while (q.next()) {
+            const QString room = db::Database::text(q.value(0)).trimmed();
+            if (!room.isEmpty())
+                addRow(reply, room);
+        }
+    } catch (const std::exception& error) {
+        qCWarning(workerLog) << "GetGroups:" << error.what();
+        reply.clear();
+    }
+    if (reply.rows.empty())
+        reply.addRow(NoGroupsFound);
+    return reply;
+}
+
+TreeList RequestWorkers::Registerclient(const net::CommandRequest& request)
+{
+    const QString clientIdent = field(request, 1);
+    const QString clientSign = field(request, 2);
+    const QString room = field(request, 3);
+    TreeList reply;
+    bool isNew = false;
+    try {
+        db::Database& db = main.Connection();
+        isNew = db.scalar(QStringLiteral("SELECT COUNT(*) FROM REGCLIENTS WHERE RGC_IDENT = ?"), {clientIdent}).toInt() == 0;
+        const QString stamp = db::currentStamp();
+        if (isNew)
+            db.execute(QStringLiteral("INSERT INTO REGCLIENTS (RGC_LFDNR, RGC_IDENT, RGC_CREATESTAMP, RGC_CHANGESTAMP, "
+                                      "RGC_ROOM, RGC_SIGN) VALUES (?, ?, ?, ?, ?, ?)"),
+                {clientIdent, clientIdent, stamp, stamp, room, clientSign});
+        else
+            db.execute(QStringLiteral("UPDATE REGCLIENTS SET RGC_CHANGESTAMP = ?, RGC_ROOM = ?, RGC_SIGN = ? "
+                                      "WHERE RGC_LFDNR = ?"),
+                {stamp, room, clientSign, clientIdent});
+    } catch (const db::DatabaseError& error) {
+        reply.addRow("ERROR");
+        addRow(reply, error.message());
+    }
+    reply.addRow("REGISTER OK");
+    reply.addRow(" ");
+    reply.addRow(isNew ? "NEW" : "ALTER");
+    return reply;
+}
+
+TreeList RequestWorkers::ClientLogin(const net::CommandRequest& request)
+{
+    const QString clientSign = field(request, 1);
+    const QString clientIdent = field(request, 2);
+    const QString roomSign = field(request, 3);
+    const QString userName = request.hasField(4) ? field(request, 4) : QStringLiteral(" ");
+    TreeList reply;
+
+    if (!isRegisteredClient(clientIdent)) {
+        // An unknown PC is not recorded and nothing is sent to it; it learns it has no profile.
+        reply.addRow("NO PROFILE");
+        reply.addRow(std::string(ProfileFlagsLength, '0'));
+        reply.addRow("");
+        return reply;
+    }
+
+    try {
+        main.Connection().execute(QStringLiteral("INSERT INTO CONNECTED (CON_LFDNR, CON_CREATESTAMP, CON_ROOM, "
+                                                 "CON_USERSIGN, CON_IP, CON_USERNAME) VALUES (?, ?, ?, ?, ?, ?)"),
+            {clientIdent, db::currentStamp(), roomSign, clientSign, request.peerAddress, userName});
+    } catch (const std::exception& error) {
+        qCWarning(workerLog) << "LOGIN: CONNECTED not written:" << error.what();
+    }
+    if (request.connection)
+        request.connection->noteSignedIn(clientIdent);
+    if (ConsoleHooks* console = hooks.console) {
+        guarded("RefreshOnlineState", [&] { console->RefreshOnlineState(clientIdent); });
+        guarded("ReapplyClient", [&] { console->ReapplyClient(clientIdent); });
+    }
+    if (LessonHooks* lessons = hooks.lessons)
+        guarded("MarkOnline", [&] { lessons->MarkOnline(request); });
+
+    try {
+        addProfileRows(reply, clientIdent);
+    } catch (const std::exception& error) {
+        // The reply goes out with the rows added so far.
+        qCWarning(workerLog) << "LOGIN: profile not read:" << error.what();
+    }
+    return reply;
+}
+
+bool RequestWorkers::isRegisteredClient(const QString& clientIdent)
+{
+    try {
+        return !clientIdent.isEmpty()
+            && main.Connection()
+                    .scalar(QStringLiteral("SELECT COUNT(*) FROM REGCLIENTS WHERE RGC_IDENT = ?"), {clientIdent})
+                    .toInt() > 0;
+    } catch (const std::exception& error) {
+        qCWarning(workerLog) << "LOGIN: REGCLIENTS not read:" << error.what();
+        return false;
+    }
+}
+
+void RequestWorkers::addProfileRows(TreeList& reply, const QString& clientIdent)
+{
+    db::Database& db = main.Connection();
+    QString profileFlags(ProfileFlagsLength, QLatin1Char('0'));
+    QString programId;
+    {
+        QString columns = QStringLiteral("SHP_SESSIONID");
+        for (int i = 0; i <= 15; ++i)
+            columns += QStringLiteral(", SHP_FLAG_%1").arg(i, 2, 10, QLatin1Char('0'));
+        columns += QStringLiteral(", SHP_FLAG_16, SHP_PROGRAMMID");
+        QSqlQuery q = db.query(QStringLiteral("SELECT %1 FROM DADUVIVUVARU WHERE SHP_USERID = ?").arg(columns),
+            {clientIdent});
+        const bool hasRow = q.next();
+        const bool hasSession = hasRow && db::Database::text(q.value(0)).size() >= 30;
+        reply.addRow(hasSession ? "LOGIN OK" : "NO PROFILE");
+        if (hasRow) {
+            for (int i = 0; i < ProfileFlagsLength; ++i)
+                if (q.value(1 + i).toBool())
+                    profileFlags[i] = QLatin1Char('1');
+            const QString program = db::Database::text(q.value(1 + ProfileFlagsLength));
+            if (program.size() > 3)
+                programId = program;
+        }
+    }
+    addRow(reply, profileFlags);
+    addRow(reply, programId);
+
+    QSqlQuery programs = db.query(QStringLiteral("SELECT SHARPAPP.SHP_SESSIONID, MENUAPP.MAP_LINK FROM SHARPAPP "
+                                                 "JOIN MENUAPP ON MENUAPP.MAP_IDENT = SHARPAPP.SHP_APPID "
+                                                 "WHERE SHARPAPP.SHP_USERID = ?"),
+        {clientIdent});
+    bool first = true;
+    while (programs.next()) {
+        if (first && db::Database::text(programs.value(0)).size() <= 20)
+            break;
+        first = false;
+        addRow(reply, db::Database::text(programs.value(1)));
+    }
+}
+
+TreeList RequestWorkers::GetLogin(const net::CommandRequest& request)
+{
+    TreeList reply;
+    bool signedIn = false;
+    try {
+        signedIn = !main.Users().FindSignIn(field(request, 1), field(request, 2)).isEmpty();
+    } catch (const std::exception& error) {
+        qCWarning(workerLog) << "SECURE:" << error.what();
+    }
+    reply.addRow(signedIn ? "OK" : Unauthorised);
+    return reply;
+}
+
+void RequestWorkers::Logout(const QString& address)
+{
+    if (LessonHooks* lessons = hooks.lessons)
+        guarded("MarkOffline", [&] { lessons->MarkOffline(address); });
+    deleteConnectedRows(address);
+    if (ConsoleHooks* console = hooks.console)
+        guarded("MarkAddressOffline", [&] { console->MarkAddressOffline(address); });
+    if (ThumbnailHooks* grid = hooks.thumbnails)
+        guarded("thumbnail placeholder", [&] { grid->ShowPlaceholder(address); });
+    if (ThumbnailHooks* speedBar = hooks.speedBar)
+        guarded("speed bar placeholder", [&] { speedBar->ShowPlaceholder(address); });
+}
+
+void RequestWorkers::ConnectionDropped(
+    const net::CommandConnection& dropped, const QList<net::CommandConnection*>& stillOpen)
+{
+    QSet<QString> stillSignedIn;
+    for (const net::CommandConnection* other : stillOpen)
+        if (other != &dropped && other->peerAddress() == dropped.peerAddress())
+            stillSignedIn.unite(other->signedInClients());
+    if (stillSignedIn.isEmpty()) {
+        Logout(dropped.peerAddress());
+        return;
+    }
+    for (const QString& clientIdent : dropped.signedInClients()) {
+        if (stillSignedIn.contains(clientIdent))
+            continue;
+        deleteConnectedRows(dropped.peerAddress(), clientIdent);
+        if (ConsoleHooks* console = hooks.console)
+            guarded("RefreshOnlineState", [&] { console->RefreshOnlineState(clientIdent); });
+    }
+}
+
+void RequestWorkers::deleteConnectedRows(const QString& address, const QString& clientIdent)
+{
+    try {
+        if (clientIdent.isEmpty())
+            main.Connection().execute(QStringLiteral("DELETE FROM CONNECTED WHERE CON_IP = ?"), {address});
+        else
+            main.Connection().execute(
+                QStringLiteral("DELETE FROM CONNECTED WHERE CON_IP = ? AND CON_LFDNR = ?"), {address, clientIdent});
+    } catch (const std::exception& error) {
+        qCWarning(workerLog) << "sign-out of" << address << "not written:" << error.what();
+    }
+}
+
+void RequestWorkers::WorkRegApp()
+{
+    main.BigImageIntake = false;
+    if (ProgramTreeProgress* progress = hooks.progress)
+        guarded("progress status", [&] { progress->SetStatus(CollectingStatusText); });
+}
+
+void RequestWorkers::ShowReady()
+{
+    programTree.end();
+    if (ProgramTreeProgress* progress = hooks.progress) {
+        guarded("progress status", [&] { progress->SetStatus(ReadyStatusText); });
+        guarded("progress close", [&] { progress->Close(); });
+    }
+}
+
+void RequestWorkers::SetLessonStatus(const net::CommandRequest& request)
+{
+    if (LessonHooks* lessons = hooks.lessons)
+        guarded("MarkWorking", [&] { lessons->MarkWorking(request); });
+}
+
+void RequestWorkers::SetLessonClose(const net::CommandRequest& request)
+{
+    if (LessonHooks* lessons = hooks.lessons)
+        guarded("FetchWorkResult", [&] { lessons->FetchWorkResult(request); });
+}
+
+bool RequestWorkers::WriteRegistryTree(const QByteArray& block, const QString& sender)
+{
+    if (!programTree.accepts(sender)) {
+        qCWarning(workerLog) << "program tree from" << sender << "not taken: that PC was not asked";
+        return false;
+    }
+    // Whatever happens now, the request is over: later pictures must not be taken for trees.
+    programTree.end();
+    try {
+        storeProgramTree(programTree.room(), block);
+        return true;
+    } catch (const std::exception& error) {
+        qCWarning(workerLog) << "program tree of" << programTree.room() << "not stored:" << error.what();
+        return false;
+    }
+}
+
+void RequestWorkers::storeProgramTree(const QString& room, const QByteArray& block)
+{
+    const QString path = ProgramTreeFile::path(main.DataBaseDir, room);
+    if (path.isEmpty())
+        throw std::runtime_error("the room name cannot name a file: " + room.toStdString());
+    QDir().mkpath(main.DataBaseDir);
+    writeFileAtomically(QFile::encodeName(path).toStdString(), std::string_view(block.constData(), static_cast<std::size_t>(block.size())));
+
+    // The old row goes only when the new one is in: a failed insert keeps the room's tree.
+    db::Database& db = main.Connection();
+    db::Transaction transaction(db);
+    db.execute(QStringLiteral("DELETE FROM PRGTREE WHERE TRE_ROOM = ?"), {room});
+    const QString stamp = db::currentStamp();
+    db.execute(QStringLiteral("INSERT INTO PRGTREE (TRE_LFDNR, TRE_IDENT, TRE_USERID, TRE_CREATESTAMP, "
+                              "TRE_CHANGESTAMP, TRE_ROOM, TRE_TREE) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+        {main.NewIdent(), main.NewIdent(), ProgramTreeWriterIdent, stamp, stamp, room, block});
+    transaction.commit();
+}
+
+} // namespace varnel
