@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
 using namespace varnel;
 using namespace varnel::test;
 using Bytes = std::string;
