@@ -20,14 +20,16 @@
 #include <QtTest>
 
 #include <memory>
+#include <unistd.h>
 
 using namespace varnel;
 
 namespace {
 
-const QString MasterHost = QStringLiteral("127.0.0.3");
+// Addresses of this process's own, so test runs in several checkouts at once never meet.
+const QString MasterHost = QStringLiteral("127.0.0.%1").arg(10 + 2 * (::getpid() % 120));
 constexpr int MasterBasePort = 45200; // FTP on 45203, FTP data from 45202
-const QString HostileHost = QStringLiteral("127.0.0.4");
+const QString HostileHost = QStringLiteral("127.0.0.%1").arg(11 + 2 * (::getpid() % 120));
 constexpr int HostileBasePort = 45220;
 constexpr int DeadBasePort = 45240; // nothing listens on 45243
 
@@ -237,7 +239,7 @@ void LauncherTest::startsTheClientWhenTheMasterIsUnreachable()
     QCOMPARE(runLauncher(), QStringList{"kept --home " + path("data")});
     const QString log = logLines().join('\n');
     QVERIFY2(log.contains("Exception try connect : "), qPrintable(log));
-    QVERIFY2(log.contains(" on Port 45243 at address 127.0.0.3"), qPrintable(log));
+    QVERIFY2(log.contains(" on Port 45243 at address " + MasterHost), qPrintable(log));
     QVERIFY(!log.contains("start do download"));
 }
 

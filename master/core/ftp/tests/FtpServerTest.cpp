@@ -10,12 +10,14 @@
 #include <QtTest>
 
 #include <memory>
+#include <unistd.h>
 
 using namespace varnel;
 
 namespace {
 
-const QString Host = QStringLiteral("127.0.0.2");
+// An address of this process's own, so test runs in several checkouts at once never meet.
+const QString Host = QStringLiteral("127.0.0.%1").arg(10 + ::getpid() % 240);
 constexpr quint16 ControlPort = 45103;
 constexpr quint16 DataPort = 45102;
 const QString User = QStringLiteral("varnel");

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace varnel;
 
@@ -95,16 +96,17 @@ void FtpSettingsTest::startedServerTakesTheAccount()
 {
     QTemporaryDir home;
     TMainObject main(home.path(), m_prompt);
-    main.BasePort = 45310;
+    main.BasePort = 45300 + 4 * (::getpid() % 100); // the server listens on every address
+    const quint16 ftpPort = quint16(main.BasePort + 3);
     QDir(home.path()).mkdir(UploadFolderName);
     saveFtpPassword(main, QStringLiteral("pw"));
     FtpLog log(home.filePath(FtpLogFileName));
     log.begin();
     FtpServer* server = startFtpServer(main, log, this);
-    QCOMPARE(server->port(), quint16(45313));
+    QCOMPARE(server->port(), ftpPort);
 
     QProcess curl;
-    curl.start(QStringLiteral("curl"), {"-sS", "--user", "varnel:pw", "ftp://127.0.0.1:45313/"});
+    curl.start(QStringLiteral("curl"), {"-sS", "--user", "varnel:pw", QStringLiteral("ftp://127.0.0.1:%1/").arg(ftpPort)});
     QTRY_VERIFY_WITH_TIMEOUT(curl.state() == QProcess::NotRunning, 20000);
     QCOMPARE(curl.exitCode(), 0);
     QVERIFY(curl.readAllStandardOutput().contains(" .."));
