@@ -4,103 +4,32 @@
 #include "client/core/ClientAgent.h"
 #include "client/core/TMainObject.h"
 #include "client/tests/ClientTestSupport.h"
+#include "client/tests/FakeFirewallService.h"
 #include "client/ui/ProfileServices.h"
 #include "common/BlockParser.h"
-#include "common/ByteOrder.h"
 #include "common/RestrictionProfile.h"
 #include "common/TreeListStream.h"
+#include "client/tests/PrivateDisplayMain.h"
 #include "platform/testing/X11ProbeWindow.h"
-#include "platform/testing/XvfbServer.h"
+#include "platform/testing/X11TestUser.h"
 
 #include <QApplication>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <filesystem>
 
 using namespace varnel;
 using varnel::testing::X11ProbeWindow;
+using varnel::testing::X11TestUser;
+using varnel::testing::X11TypedWindow;
 
 namespace {
 
 constexpr int BasePort = 47600;
-
-// A person at the keyboard, a panel on the screen and the firewall service, all on loopback or
-// the private display.
-class Desk {
-public:
-    explicit Desk(const std::string& name) : display_(XOpenDisplay(name.c_str()))
-    {
-        XSetWindowAttributes attributes{};
-        attributes.override_redirect = True;
-        panel_ = XCreateWindow(display_, DefaultRootWindow(display_), 0, 994, 1280, 30, 0, CopyFromParent,
-                               InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
-        const Atom dock = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_DOCK", False);
-        XChangeProperty(display_, panel_, XInternAtom(display_, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
-                        PropModeReplace, reinterpret_cast<const unsigned char*>(&dock), 1);
-        XMapWindow(display_, panel_);
-        XSync(display_, False);
-    }
-    ~Desk()
-    {
-        XDestroyWindow(display_, panel_);
-        XCloseDisplay(display_);
-    }
-    void press(std::initializer_list<KeySym> keys)
-    {
-        for (KeySym key : keys)
-            XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, key), True, CurrentTime);
-        for (auto it = std::rbegin(keys); it != std::rend(keys); ++it)
-            XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, *it), False, CurrentTime);
-        XSync(display_, False);
-    }
-    bool canTakeKeyboard()
-    {
-        const bool taken = XGrabKeyboard(display_, DefaultRootWindow(display_), False, GrabModeAsync, GrabModeAsync,
-                                         CurrentTime) == GrabSuccess;
-        XUngrabKeyboard(display_, CurrentTime);
-        XSync(display_, False);
-        return taken;
-    }
-    bool panelShown()
-    {
-        XWindowAttributes attributes;
-        XGetWindowAttributes(display_, panel_, &attributes);
-        return attributes.map_state != IsUnmapped;
-    }
-
-private:
-    Display* display_;
-    Window panel_;
-};
-
-class FirewallService : public QObject {
-public:
-    FirewallService()
-    {
-        connect(&server_, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = server_.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-                    const QByteArray bytes = socket->readAll();
-                    if (bytes.size() == 4)
-                        commands.push_back(bigEndian32(std::string_view(bytes.constData(), 4)));
-                    socket->deleteLater();
-                });
-            }
-        });
-        server_.listen(QHostAddress::LocalHost, quint16(BasePort + 10));
-    }
-    std::vector<qint32> commands;
-
-private:
-    QTcpServer server_;
-};
+using Commands = std::vector<std::vector<qint32>>;
 
 // What the master's console sends: a profile for this client with the given flags.
 void sendProfile(const RestrictionFlags& flags)
@@ -143,16 +72,17 @@ private slots:
         ClientAgentOptions options;
         options.listenAddress = QHostAddress("127.0.0.1");
         ClientAgent agent(settings, options);
-        FirewallService firewall;
-        Desk desk(display_);
+        test::FakeFirewallService firewall(BasePort);
+        X11TestUser desk(display_);
+        X11TypedWindow panel(display_, "_NET_WM_WINDOW_TYPE_DOCK", 0, 994);
         X11ProbeWindow probe(display_, 100, 100, 300, 200, 0xFFFFFF);
         auto services = std::make_unique<ProfileServices>(agent, ProfileServices::Options{display_, systemRoot});
         agent.firstActivation();
         QTRY_VERIFY(agent.serversListening());
 
         sendProfile(flagsOf({Restriction::AltTab, Restriction::Taskbar, Restriction::Internet}));
-        QTRY_VERIFY(!desk.panelShown());
-        QTRY_COMPARE(firewall.commands, (std::vector<qint32>{0, 1}));
+        QTRY_VERIFY(!panel.isMapped());
+        QTRY_COMPARE(firewall.commands(), (Commands{{0}, {1}}));
         probe.focus();
         desk.press({XK_Alt_L, XK_Tab});
         desk.press({XK_z});
@@ -161,7 +91,7 @@ private slots:
                  std::string("1000000010000000000100"));
 
         sendProfile(flagsOf({Restriction::Screen}));
-        QTRY_VERIFY(desk.panelShown());
+        QTRY_VERIFY(panel.isMapped());
         auto* lockScreen = QApplication::topLevelWidgets().isEmpty() ? nullptr
                                                                      : qobject_cast<TDisableScreenDlg*>(QApplication::topLevelWidgets().first());
         QVERIFY(lockScreen);
@@ -172,7 +102,7 @@ private slots:
         sendProfile(RestrictionFlags::allOff());
         QTRY_VERIFY(!lockScreen->isVisible());
         QTRY_VERIFY(desk.canTakeKeyboard()); // the lock screen has let go at the server
-        QTRY_COMPARE(firewall.commands, (std::vector<qint32>{0, 1, 0, 0}));
+        QTRY_COMPARE(firewall.commands(), (Commands{{0}, {1}, {0}, {0}}));
         probe.focus();
         desk.press({XK_Alt_L, XK_Tab});
         desk.press({XK_z});
@@ -180,23 +110,15 @@ private slots:
 
         // The agent's end lifts whatever the last profile locked.
         sendProfile(flagsOf({Restriction::Desktop, Restriction::Taskbar}));
-        QTRY_VERIFY(!desk.panelShown());
+        QTRY_VERIFY(!panel.isMapped());
         services.reset();
-        QVERIFY(desk.panelShown());
+        QVERIFY(panel.isMapped());
     }
 
 private:
     std::string display_;
 };
 
-int main(int argc, char** argv)
-{
-    varnel::testing::XvfbServer server(1280, 1024, 150, 159);
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("DISPLAY", QByteArray::fromStdString(server.name()));
-    QApplication app(argc, argv);
-    DesktopLockTest test(server.name());
-    return QTest::qExec(&test, argc, argv);
-}
+VARNEL_PRIVATE_DISPLAY_TEST_MAIN(DesktopLockTest)
 
 #include "DesktopLockTest.moc"

@@ -9,7 +9,7 @@
 #include "client/core/TreeManager.h"
 #include "client/core/WorkQueue.h"
 #include "client/tests/ClientTestSupport.h"
-#include "common/ByteOrder.h"
+#include "client/tests/FakeFirewallService.h"
 #include "common/IniFile.h"
 #include "common/RestrictionProfile.h"
 #include "common/TreeListStream.h"
@@ -18,8 +18,6 @@
 #include "platform/testing/RecordingWorkstationLock.h"
 
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
 #include <memory>
@@ -29,45 +27,11 @@ using namespace varnel;
 using varnel::testing::RecordingProgramStarter;
 using varnel::testing::RecordingSystemPower;
 using varnel::testing::RecordingWorkstationLock;
+using varnel::test::FakeFirewallService;
 
 namespace {
 
 constexpr int FirstBasePort = 47100;
-
-// The firewall service's side: every connection's bytes, read as `FirewallCommand`s.
-class FakeFirewallService : public QObject {
-public:
-    explicit FakeFirewallService(int basePort)
-    {
-        connect(&server_, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = server_.nextPendingConnection()) {
-                const std::size_t index = connections.size();
-                connections.emplace_back();
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket, index] {
-                    connections[index] += socket->readAll().toStdString();
-                });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-        server_.listen(QHostAddress::LocalHost, quint16(basePort + 10));
-    }
-    // The commands of each connection, in connection order.
-    std::vector<std::vector<qint32>> commands() const
-    {
-        std::vector<std::vector<qint32>> result;
-        for (const std::string& bytes : connections) {
-            result.emplace_back();
-            for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4)
-                result.back().push_back(bigEndian32(std::string_view(bytes).substr(at)));
-        }
-        return result;
-    }
-
-    std::vector<std::string> connections;
-
-private:
-    QTcpServer server_;
-};
 
 class RecordingLockScreen : public LockScreen {
 public:
@@ -235,7 +199,7 @@ private slots:
         pc.waitForFirewall();
         QTRY_COMPARE(service.commands(), (Commands{{0}, {1}}));
 
-        service.connections.clear();
+        service.clear();
         pc.apply(profileWith(RestrictionFlags::allOff()));
         pc.waitForFirewall();
         QTest::qWait(100);
@@ -412,7 +376,7 @@ private slots:
         QVERIFY(!intake.receive(good.substr(0, good.size() - 3)));
         QTest::qWait(200);
         QVERIFY(pc.lock.calls.empty());
-        QVERIFY(service.connections.empty());
+        QVERIFY(service.idle());
         QCOMPARE(test::readFile(pc.folder.dataFile("restrict.dat")), good);
 
         QVERIFY(intake.receive(good));

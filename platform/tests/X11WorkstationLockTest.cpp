@@ -2,15 +2,14 @@
 // a fake panel and desktop, and a systemd unit folder of its own for Ctrl+Alt+Del.
 #include "platform/SystemdCtrlAltDel.h"
 #include "platform/testing/X11ProbeWindow.h"
+#include "platform/testing/X11TestUser.h"
 #include "platform/testing/XvfbServer.h"
 #include "platform/x11/X11WorkstationLock.h"
 
 #include <gtest/gtest.h>
 
 #include <X11/XF86keysym.h>
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+#include <X11/X.h>
 #include <X11/keysym.h>
 
 #include <filesystem>
@@ -21,68 +20,11 @@
 
 using namespace varnel;
 using varnel::testing::X11ProbeWindow;
+using varnel::testing::X11TestUser;
+using varnel::testing::X11TypedWindow;
 using varnel::testing::XvfbServer;
 
 namespace {
-
-// Presses keys in order and releases them in reverse, as a person types a combination.
-class Keyboard {
-public:
-    explicit Keyboard(const std::string& name) : display_(XOpenDisplay(name.c_str())) {}
-    ~Keyboard() { XCloseDisplay(display_); }
-
-    void combination(std::initializer_list<KeySym> keys)
-    {
-        for (KeySym key : keys)
-            send(key, true);
-        for (auto it = std::rbegin(keys); it != std::rend(keys); ++it)
-            send(*it, false);
-        XSync(display_, False);
-    }
-    void click(int x, int y, unsigned button)
-    {
-        XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
-        XTestFakeButtonEvent(display_, button, True, CurrentTime);
-        XTestFakeButtonEvent(display_, button, False, CurrentTime);
-        XSync(display_, False);
-    }
-
-private:
-    void send(KeySym key, bool down) { XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, key), down, CurrentTime); }
-    Display* display_;
-};
-
-// A window of the given EWMH type, as a panel or a file manager's desktop puts on the screen.
-class TypedWindow {
-public:
-    TypedWindow(const std::string& name, const char* type) : display_(XOpenDisplay(name.c_str()))
-    {
-        XSetWindowAttributes attributes{};
-        attributes.override_redirect = True;
-        window_ = XCreateWindow(display_, DefaultRootWindow(display_), 0, 0, 1280, 30, 0, CopyFromParent, InputOutput,
-                                CopyFromParent, CWOverrideRedirect, &attributes);
-        const Atom typeAtom = XInternAtom(display_, type, False);
-        XChangeProperty(display_, window_, XInternAtom(display_, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
-                        PropModeReplace, reinterpret_cast<const unsigned char*>(&typeAtom), 1);
-        XMapWindow(display_, window_);
-        XSync(display_, False);
-    }
-    ~TypedWindow()
-    {
-        XDestroyWindow(display_, window_);
-        XCloseDisplay(display_);
-    }
-    bool isMapped()
-    {
-        XWindowAttributes attributes;
-        XGetWindowAttributes(display_, window_, &attributes);
-        return attributes.map_state != IsUnmapped;
-    }
-
-private:
-    Display* display_;
-    Window window_;
-};
 
 std::filesystem::path freshFolder(const std::string& name)
 {
@@ -122,52 +64,52 @@ TEST_F(X11WorkstationLockTest, LockedCombinationsNeverReachTheFocusedWindowAndAr
         {LockSwitch::ShellHook, {XF86XK_Mail}},
     };
     X11ProbeWindow probe(server->name(), 100, 100, 300, 200, 0xFFFFFF);
-    Keyboard keyboard(server->name());
+    X11TestUser keyboard(server->name());
     X11WorkstationLock lock({server->name(), {}, nullptr});
     // Num Lock on for the second round: the grabs hold for every lock-modifier variant.
     for (bool numLock : {false, true}) {
         if (numLock)
-            keyboard.combination({XK_Num_Lock});
+            keyboard.press({XK_Num_Lock});
         for (const Case& c : cases) {
             const std::string name(lockSwitchName(c.lock));
             probe.focus();
             ASSERT_TRUE(lock.setSwitch(c.lock, true)) << name;
-            keyboard.combination(c.keys);
-            keyboard.combination({XK_z});
+            keyboard.press(c.keys);
+            keyboard.press({XK_z});
             EXPECT_EQ(probe.typedText(150), "z") << name << " numlock " << numLock;
 
             ASSERT_TRUE(lock.setSwitch(c.lock, false)) << name;
-            keyboard.combination(c.keys);
-            keyboard.combination({XK_z});
+            keyboard.press(c.keys);
+            keyboard.press({XK_z});
             const std::string text = probe.typedText(150);
             EXPECT_GT(text.size(), 1u) << name << ": " << text;
             EXPECT_EQ(text.back(), 'z') << name;
         }
     }
-    keyboard.combination({XK_Num_Lock});
+    keyboard.press({XK_Num_Lock});
 }
 
 TEST_F(X11WorkstationLockTest, PlainKeysPassUnlessTheKeyboardIsLocked)
 {
     X11ProbeWindow probe(server->name(), 100, 100, 300, 200, 0xFFFFFF);
-    Keyboard keyboard(server->name());
+    X11TestUser keyboard(server->name());
     X11WorkstationLock lock({server->name(), {}, nullptr});
     probe.focus();
     ASSERT_TRUE(lock.setSwitch(LockSwitch::AltTab, true));
-    keyboard.combination({XK_a});
+    keyboard.press({XK_a});
     EXPECT_EQ(probe.typedText(150), "a");
 
     ASSERT_TRUE(lock.setSwitch(LockSwitch::KeyboardHook, true));
-    keyboard.combination({XK_a});
-    keyboard.combination({XK_Shift_L, XK_b});
+    keyboard.press({XK_a});
+    keyboard.press({XK_Shift_L, XK_b});
     EXPECT_EQ(probe.typedText(150), "");
 
     lock.restoreAll();
     EXPECT_FALSE(lock.isOn(LockSwitch::KeyboardHook));
     EXPECT_FALSE(lock.isOn(LockSwitch::AltTab));
     probe.focus();
-    keyboard.combination({XK_a});
-    keyboard.combination({XK_Alt_L, XK_Tab});
+    keyboard.press({XK_a});
+    keyboard.press({XK_Alt_L, XK_Tab});
     const std::string text = probe.typedText(150);
     EXPECT_EQ(text.substr(0, 1), "a");
     EXPECT_GT(text.size(), 1u);
@@ -176,7 +118,7 @@ TEST_F(X11WorkstationLockTest, PlainKeysPassUnlessTheKeyboardIsLocked)
 TEST_F(X11WorkstationLockTest, RightButtonIsSwallowedLeftButtonIsNot)
 {
     X11ProbeWindow probe(server->name(), 100, 100, 300, 200, 0xFFFFFF);
-    Keyboard input(server->name());
+    X11TestUser input(server->name());
     X11WorkstationLock lock({server->name(), {}, nullptr});
     ASSERT_TRUE(lock.setSwitch(LockSwitch::RightButton, true));
     input.click(150, 150, 3);
@@ -195,9 +137,9 @@ TEST_F(X11WorkstationLockTest, RightButtonIsSwallowedLeftButtonIsNot)
 
 TEST_F(X11WorkstationLockTest, PanelsStayHiddenWhileAnyOfTheirSwitchesIsOn)
 {
-    TypedWindow panel(server->name(), "_NET_WM_WINDOW_TYPE_DOCK");
-    TypedWindow desktop(server->name(), "_NET_WM_WINDOW_TYPE_DESKTOP");
-    TypedWindow normal(server->name(), "_NET_WM_WINDOW_TYPE_NORMAL");
+    X11TypedWindow panel(server->name(), "_NET_WM_WINDOW_TYPE_DOCK");
+    X11TypedWindow desktop(server->name(), "_NET_WM_WINDOW_TYPE_DESKTOP");
+    X11TypedWindow normal(server->name(), "_NET_WM_WINDOW_TYPE_NORMAL");
     X11WorkstationLock lock({server->name(), {}, nullptr});
 
     for (LockSwitch which : {LockSwitch::Taskbar, LockSwitch::StartButton, LockSwitch::TaskTray, LockSwitch::TaskLinks}) {
@@ -239,8 +181,8 @@ TEST_F(X11WorkstationLockTest, ANewInstanceUndoesWhatACrashedOneLeftBehind)
 {
     const auto root = freshFolder("crash");
     const SystemdCtrlAltDel target(root);
-    TypedWindow panel(server->name(), "_NET_WM_WINDOW_TYPE_DOCK");
-    TypedWindow desktop(server->name(), "_NET_WM_WINDOW_TYPE_DESKTOP");
+    X11TypedWindow panel(server->name(), "_NET_WM_WINDOW_TYPE_DOCK");
+    X11TypedWindow desktop(server->name(), "_NET_WM_WINDOW_TYPE_DESKTOP");
     const X11WorkstationLock::Options options{server->name(), root / "lock.state", &target};
 
     const pid_t child = fork();

@@ -1,0 +1,45 @@
+#pragma once
+// Tests only: a person (or another program) at an X display: presses key combinations and
+// clicks through XTest, and tries to take keyboard and mouse as another program would.
+#include <initializer_list>
+#include <string>
+
+struct _XDisplay;
+
+namespace varnel::testing {
+
+class X11TestUser {
+public:
+    explicit X11TestUser(const std::string& display);
+    ~X11TestUser();
+    X11TestUser(const X11TestUser&) = delete;
+    X11TestUser& operator=(const X11TestUser&) = delete;
+
+    // Presses the keys (keysyms) in order and releases them in reverse, as a person types a combination.
+    void press(std::initializer_list<unsigned long> keysyms);
+    void click(int x, int y, unsigned button);
+    // Whether another program could take the keyboard (or the mouse) now; it gives it back at once.
+    bool canTakeKeyboard();
+    bool canTakeMouse();
+
+private:
+    _XDisplay* display_;
+};
+
+// Tests only: a window of an EWMH type ("_NET_WM_WINDOW_TYPE_DOCK", ...), as a panel or a file
+// manager's desktop puts it on the screen, mapped at once.
+class X11TypedWindow {
+public:
+    X11TypedWindow(const std::string& display, const char* type, int x = 0, int y = 0, int width = 1280, int height = 30);
+    ~X11TypedWindow();
+    X11TypedWindow(const X11TypedWindow&) = delete;
+    X11TypedWindow& operator=(const X11TypedWindow&) = delete;
+
+    bool isMapped();
+
+private:
+    _XDisplay* display_;
+    unsigned long window_;
+};
+
+} // namespace varnel::testing
