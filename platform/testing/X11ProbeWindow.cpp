@@ -63,6 +63,15 @@ void X11ProbeWindow::focus()
     XSync(display_, False);
 }
 
+X11ProbeWindow::Point X11ProbeWindow::pointer()
+{
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned mask = 0;
+    XQueryPointer(display_, window_, &root, &child, &rootX, &rootY, &x, &y, &mask);
+    return Point{rootX, rootY};
+}
+
 bool X11ProbeWindow::waitForEvent(int timeoutMs)
 {
     if (XPending(display_))

@@ -26,6 +26,12 @@ public:
     // The next button press, waiting at most `timeoutMs`.
     std::optional<Click> nextClick(int timeoutMs = 2000);
 
+    struct Point {
+        int x, y;
+    };
+    // Where the pointer stands now, in screen coordinates.
+    Point pointer();
+
     // The characters of the key presses received until `timeoutMs` passes without one,
     // read through the keymap with the modifiers in effect (as UTF-8); keys without a character
     // stand as their keysym name in angle brackets ("<End>"), modifier keys are left out.
