@@ -1,0 +1,170 @@
+#include "master/core/screens/BigImageView.h"
+
+#include "common/CommandLine.h"
+#include "master/core/TMainObject.h"
+#include "master/core/net/CommandQueue.h"
+#include "platform/JpegCodec.h"
+
+namespace varnel {
+
+BigImageView::BigImageView(TMainObject& mainObject, net::CommandQueue& queue, std::function<QPoint()> cursorPosition,
+                           QObject* parent)
+    : QObject(parent), main(mainObject), commands(queue), cursor(std::move(cursorPosition))
+{
+    moveTimer.setInterval(MoveIntervalMs);
+    keyboardTimer.setInterval(KeyboardIntervalMs);
+    connect(&moveTimer, &QTimer::timeout, this, [this] {
+        if (connected())
+            sendPositioned("MOUSE", "MOVE");
+    });
+    connect(&keyboardTimer, &QTimer::timeout, this, &BigImageView::sendTyped);
+    moveTimer.start();
+    keyboardTimer.start();
+}
+
+BigImageView::~BigImageView() = default;
+
+void BigImageView::open(const QString& address, const QString& room, const QString& clientSign, const QByteArray& jpeg)
+{
+    clientAddress = address;
+    roomSign = room;
+    sign = clientSign;
+    setPicture(jpeg);
+}
+
+void BigImageView::setPicture(const QByteArray& jpeg)
+{
+    try {
+        shown = JpegCodec::decode(std::string_view(jpeg.constData(), std::size_t(jpeg.size())));
+    } catch (const std::exception&) {
+        shown = Bitmap(); // an empty or broken picture shows nothing
+    }
+    emit pictureChanged();
+}
+
+void BigImageView::pictureArrived(const QByteArray& jpeg, const QString& senderAddress)
+{
+    if (main.BigImageIntake && senderAddress == clientAddress)
+        setPicture(jpeg);
+}
+
+void BigImageView::activated()
+{
+    main.ScreenshotTimer().stop();
+    main.BigImageIntake = false;
+}
+
+void BigImageView::closed()
+{
+    controlling = false;
+    reachable = false;
+    main.BigImageIntake = false;
+    main.SetScreenshotTimer();
+}
+
+std::string BigImageView::buildLine(const std::vector<std::string>& fields)
+{
+    return CommandLine::commaText(fields);
+}
+
+void BigImageView::send(const std::vector<std::string>& fields)
+{
+    commands.submit(net::OutgoingCommand::line(clientAddress, quint16(main.Ports().IPClient), buildLine(fields)),
+                    [this](const net::CommandOutcome& outcome) {
+                        if (!outcome.ok())
+                            reachable = false; // like a broken connection: nothing more goes out
+                    });
+}
+
+void BigImageView::sendPositioned(const char* keyword, const char* action)
+{
+    const QPoint at = cursor();
+    send({keyword, action, std::to_string(at.x()), std::to_string(at.y())});
+}
+
+void BigImageView::startRemoteControl()
+{
+    main.BigImageIntake = true;
+    controlling = true;
+    reachable = false;
+    emit remoteControlChanged(true);
+    // The first mouse-move line tells whether the PC answers at all.
+    const QPoint at = cursor();
+    commands.submit(net::OutgoingCommand::line(clientAddress, quint16(main.Ports().IPClient),
+                                               buildLine({"MOUSE", "MOVE", std::to_string(at.x()), std::to_string(at.y())})),
+                    [this](const net::CommandOutcome& outcome) {
+                        if (!controlling)
+                            return;
+                        reachable = outcome.ok();
+                        if (!reachable)
+                            emit information(NoAnswerMessage);
+                    });
+}
+
+void BigImageView::EndRemoteControl()
+{
+    main.BigImageIntake = false;
+    controlling = false;
+    reachable = false;
+    emit remoteControlChanged(false);
+}
+
+void BigImageView::imageClicked()
+{
+    if (connected())
+        sendPositioned("MOUSE", "CLICK");
+}
+
+void BigImageView::imageDoubleClicked()
+{
+    if (connected())
+        sendPositioned("MOUSE", "DBLCLICK");
+}
+
+void BigImageView::imagePressed(bool rightButton, bool ctrlHeld)
+{
+    if (ctrlHeld) {
+        if (controlling)
+            EndRemoteControl();
+        return;
+    }
+    if (rightButton && connected())
+        sendPositioned("MOUSE", "RCLICK");
+}
+
+bool BigImageView::keyPressed(int qtKey)
+{
+    if (!connected())
+        return false;
+    switch (qtKey) {
+    case Qt::Key_Escape:
+        EndRemoteControl(); // this Esc ends the control; it is never typed on the pupil's PC
+        return true;
+    case Qt::Key_F4:
+        emit messageRequested(roomSign, sign);
+        sendPositioned("SPEZIAL", "F5");
+        return true;
+    case Qt::Key_F5:
+        sendPositioned("SPEZIAL", "F5");
+        return true;
+    default:
+        return false;
+    }
+}
+
+void BigImageView::characterTyped(char byte)
+{
+    if (controlling)
+        typed += byte;
+}
+
+void BigImageView::sendTyped()
+{
+    if (!connected() || typed.empty())
+        return;
+    const std::string text = std::move(typed);
+    typed.clear();
+    send({"KEYBOARD", "KEY", text});
+}
+
+} // namespace varnel

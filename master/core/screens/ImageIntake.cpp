@@ -1,0 +1,73 @@
+#include "master/core/screens/ImageIntake.h"
+
+#include "master/core/TMainObject.h"
+
+namespace varnel {
+
+ImageIntake::ImageIntake(TMainObject& mainObject, QObject* parent)
+    : QObject(parent), main(mainObject),
+      server(new net::ImageServer([this](const QString& address) { return isSignedIn(address); },
+                                  [this](const QString& address, const QByteArray& block) { route(address, block); }, this))
+{
+    connect(server, &net::ImageServer::dropped, this, &ImageIntake::dropped);
+}
+
+ImageIntake::~ImageIntake() = default;
+
+bool ImageIntake::start(const QHostAddress& address)
+{
+    return start(address, quint16(main.Ports().ImageServer));
+}
+
+bool ImageIntake::start(const QHostAddress& address, quint16 port)
+{
+    return server->listen(address, port);
+}
+
+QString ImageIntake::errorString() const
+{
+    return server->errorString();
+}
+
+bool ImageIntake::isSignedIn(const QString& address)
+{
+    if (!main.isDatabaseOpen())
+        return false;
+    try {
+        return main.Connection().scalar(QStringLiteral("SELECT COUNT(*) FROM CONNECTED WHERE CON_IP = ?"), {address}).toInt() > 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+namespace {
+// A receiver's failure is its own: it must not end the connection or keep others from the block.
+template <typename Receiver, typename... Arguments>
+void handOver(const Receiver& receiver, Arguments&&... arguments)
+{
+    if (!receiver)
+        return;
+    try {
+        receiver(std::forward<Arguments>(arguments)...);
+    } catch (const std::exception&) {
+    }
+}
+} // namespace
+
+void ImageIntake::route(const QString& address, const QByteArray& block)
+{
+    if (main.SittingPlanIntake) {
+        handOver(handlers.ShowSnapshot, block);
+        return;
+    }
+    if (main.BigImageIntake)
+        handOver(handlers.BigImage, block, address);
+    if (main.ScreenshotIntake) {
+        const bool speedBar = handlers.speedBarMode && handlers.speedBarMode();
+        handOver(speedBar ? handlers.SpeedBarScreenShot : handlers.ScreenShot, block, address);
+    }
+    if (main.ProgramTreeIntake)
+        handOver(handlers.WriteRegistryTree, block, programTreeRoom);
+}
+
+} // namespace varnel

@@ -1,0 +1,64 @@
+#pragma once
+// The routing of the stream intake: every block from `ImagePort` goes where the four intake flags
+// of the central object say, with its sender's address. Blocks are taken only from addresses of
+// signed-in PCs (a `CONNECTED` row). A receiver that is not set is skipped.
+#include "master/core/net/ImageServer.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace varnel {
+
+class TMainObject;
+
+class ImageIntake : public QObject {
+    Q_OBJECT
+public:
+    using PictureReceiver = std::function<void(const QByteArray& block, const QString& address)>;
+
+    struct Receivers {
+        // The live seat plan's snapshot (takes every block while `SittingPlanIntake` is on).
+        std::function<void(const QByteArray& block)> ShowSnapshot;
+        // `TBigImageThread`: the big view under remote control.
+        PictureReceiver BigImage;
+        // `TGetScreenShotThread` of the speed bar, and whether the main window is in speed-bar mode.
+        PictureReceiver SpeedBarScreenShot;
+        std::function<bool()> speedBarMode;
+        // `TScreenShotThread` of the thumbnail grid.
+        PictureReceiver ScreenShot;
+        // `TWriteRegistryTreeThread`: a program tree of the room the last request remembered.
+        std::function<void(const QByteArray& block, const QString& room)> WriteRegistryTree;
+    };
+
+    explicit ImageIntake(TMainObject& main, QObject* parent = nullptr);
+    ~ImageIntake() override;
+
+    Receivers& receivers() { return handlers; }
+    // The room that the last program-tree request remembered.
+    void setProgramTreeRoom(const QString& room) { programTreeRoom = room; }
+
+    // Listens on `ImagePort` of the central object's base port.
+    bool start(const QHostAddress& address = QHostAddress::Any);
+    bool start(const QHostAddress& address, quint16 port);
+    QString errorString() const;
+
+    // True when a `CONNECTED` row has this address.
+    bool isSignedIn(const QString& address);
+    // Hands one block on by the flags as they are now.
+    void route(const QString& address, const QByteArray& block);
+
+signals:
+    void dropped(const QString& address, const QString& reason);
+
+private:
+    TMainObject& main;
+    Receivers handlers;
+    QString programTreeRoom;
+    net::ImageServer* server;
+};
+
+} // namespace varnel

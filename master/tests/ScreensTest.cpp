@@ -1,0 +1,445 @@
+// The master's screens: stream intake with its sender check and routing, the thumbnail grid,
+// the big view's remote-input lines and the teacher's messages, against real sockets on
+// loopback (fake pupil PCs) and a real SQLite database.
+#include "TestDatabases.h"
+
+#include "common/BlockParser.h"
+#include "common/CommandLine.h"
+#include "common/Cp1252.h"
+#include "common/LineParser.h"
+#include "master/core/TMainObject.h"
+#include "master/core/net/CommandQueue.h"
+#include "master/core/screens/BigImageView.h"
+#include "master/core/screens/ImageIntake.h"
+#include "master/core/screens/MessageSender.h"
+#include "master/core/screens/ScreenShotGrid.h"
+#include "platform/JpegCodec.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace varnel;
+using varnel::test::ScriptedPrompt;
+
+namespace {
+constexpr int basePort = 48000;
+const QString masterAddress = QStringLiteral("127.0.0.80");
+
+// A pupil PC's `ClientCommandPort`: records every line it receives.
+class FakePupilPc : public QObject {
+public:
+    explicit FakePupilPc(const QString& address)
+    {
+        QVERIFY(server.listen(QHostAddress(address), basePort + 1));
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                auto parser = std::make_shared<LineParser>();
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket, parser] {
+                    const QByteArray bytes = socket->readAll();
+                    parser->feed(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+                    while (auto line = parser->takeLine())
+                        lines.push_back(*line);
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    QTcpServer server;
+    std::vector<std::string> lines;
+};
+
+QByteArray pictureOf(int width, int height, std::uint8_t red)
+{
+    Bitmap bitmap(width, height);
+    for (std::size_t i = 0; i < bitmap.pixels.size(); i += 4) {
+        bitmap.pixels[i] = 0x20;
+        bitmap.pixels[i + 1] = 0x40;
+        bitmap.pixels[i + 2] = red;
+        bitmap.pixels[i + 3] = 0xFF;
+    }
+    const std::string jpeg = JpegCodec::encode(bitmap, 60);
+    return QByteArray(jpeg.data(), qsizetype(jpeg.size()));
+}
+
+// Sends one block from `from` to the intake, like a pupil PC after `GiveScreen`.
+void sendBlock(const QString& from, const QByteArray& payload, bool wholeBlock = true)
+{
+    QTcpSocket socket;
+    QVERIFY(socket.bind(QHostAddress(from)));
+    socket.connectToHost(masterAddress, basePort + 4);
+    QVERIFY(socket.waitForConnected(2000));
+    std::string bytes = wholeBlock ? encodeBlock(std::string_view(payload.constData(), std::size_t(payload.size())))
+                                   : std::string(payload.constData(), std::size_t(payload.size()));
+    socket.write(bytes.data(), qint64(bytes.size()));
+    socket.disconnectFromHost();
+    if (socket.state() != QAbstractSocket::UnconnectedState)
+        socket.waitForDisconnected(2000);
+}
+} // namespace
+
+class ScreensTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> home;
+    std::unique_ptr<ScriptedPrompt> prompt;
+    std::unique_ptr<TMainObject> main;
+    std::unique_ptr<net::CommandQueue> queue;
+
+    void signIn(const QString& ident, const QString& room, const QString& sign, const QString& address)
+    {
+        main->Connection().execute(QStringLiteral("INSERT INTO CONNECTED (CON_LFDNR, CON_CREATESTAMP, CON_ROOM, "
+                                                  "CON_USERSIGN, CON_IP, CON_USERNAME) VALUES (?, ?, ?, ?, ?, ?)"),
+                                   {ident, QStringLiteral("2026-12-17 08:00:00"), room, sign, address, QStringLiteral("schueler")});
+    }
+    void waitForQueue() { QTRY_COMPARE_WITH_TIMEOUT(queue->pending(), 0, 5000); }
+
+private slots:
+    void init()
+    {
+        home = std::make_unique<QTemporaryDir>();
+        prompt = std::make_unique<ScriptedPrompt>();
+        main = std::make_unique<TMainObject>(home->path(), *prompt);
+        main->LoadSettings();
+        main->BasePort = basePort;
+        main->ImageRep = 0;
+        main->SetScreenshotTimer();
+        main->OpenDatabase();
+        main->SignedInUser.USR_FULLNAME = QStringLiteral("Frau Müller, Klasse 7");
+        queue = std::make_unique<net::CommandQueue>();
+    }
+    void cleanup()
+    {
+        queue.reset();
+        main.reset();
+        prompt.reset();
+        home.reset();
+    }
+
+    void intakeTakesPicturesOnlyFromSignedInPcs();
+    void intakeRoutesByTheFlags_data();
+    void intakeRoutesByTheFlags();
+    void intakeEndsConnectionsWithBadCounts();
+    void gridPlacesPanelsInColumns_data();
+    void gridPlacesPanelsInColumns();
+    void gridAsksEverySignedInPcAndMarksTheUnreachable();
+    void gridShowsTheProfilesClientsFirstAndAsksNextTime();
+    void bigViewSendsRemoteInputLines();
+    void bigViewTellsWhenThePcDoesNotAnswer();
+    void messagesArriveUnchanged();
+    void messageTargetsByMode();
+    void longMessagesAreCutBelowTheLineLimit();
+};
+
+void ScreensTest::intakeTakesPicturesOnlyFromSignedInPcs()
+{
+    signIn("{C1}", "Raum 1", "PC07", "127.0.0.71");
+    ImageIntake intake(*main);
+    ScreenShotGrid grid(*main, *queue);
+    grid.setWindowWidth(900);
+    grid.ClearGrid();
+    intake.receivers().ScreenShot = [&](const QByteArray& block, const QString& address) { grid.ReceiveScreen(block, address); };
+    QSignalSpy dropped(&intake, &ImageIntake::dropped);
+    QVERIFY(intake.start(QHostAddress(masterAddress)));
+    main->ScreenshotIntake = true;
+
+    sendBlock("127.0.0.72", pictureOf(640, 480, 0xF0)); // not signed in
+    QTRY_COMPARE(dropped.count(), 1);
+    QCOMPARE(dropped.at(0).at(0).toString(), QStringLiteral("127.0.0.72"));
+    sendBlock("127.0.0.71", pictureOf(640, 480, 0xF0));
+    QTRY_COMPARE(grid.panels().size(), std::size_t(1));
+    const ThumbnailPanel& panel = grid.panels()[0];
+    QCOMPARE(panel.ClientSign, QStringLiteral("PC07"));
+    QCOMPARE(panel.RoomSign, QStringLiteral("Raum 1"));
+    QCOMPARE(panel.IP, QStringLiteral("127.0.0.71"));
+    QCOMPARE(panel.picture.width, 320); // scaled down on decoding, never below the panel's size
+    QVERIFY((panel.picture.rgbAt(100, 100) >> 16) > 0xD0);
+    QCOMPARE(dropped.count(), 1);
+
+    // A second picture of the same PC replaces the first in its panel.
+    sendBlock("127.0.0.71", pictureOf(640, 480, 0x10));
+    QTRY_VERIFY((grid.panels()[0].picture.rgbAt(100, 100) >> 16) < 0x40);
+    QCOMPARE(grid.panels().size(), std::size_t(1));
+}
+
+void ScreensTest::intakeRoutesByTheFlags_data()
+{
+    QTest::addColumn<bool>("sittingPlan");
+    QTest::addColumn<bool>("bigImage");
+    QTest::addColumn<bool>("screenshot");
+    QTest::addColumn<bool>("programTree");
+    QTest::addColumn<bool>("speedBarMode");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no flag") << false << false << false << false << false << "";
+    QTest::newRow("seat plan takes it alone") << true << true << true << true << false << "snapshot";
+    QTest::newRow("big view and grid") << false << true << true << false << false << "big grid";
+    QTest::newRow("speed bar") << false << false << true << false << true << "speedbar";
+    QTest::newRow("program tree") << false << false << false << true << false << "tree:Raum 2";
+}
+
+void ScreensTest::intakeRoutesByTheFlags()
+{
+    QFETCH(bool, sittingPlan);
+    QFETCH(bool, bigImage);
+    QFETCH(bool, screenshot);
+    QFETCH(bool, programTree);
+    QFETCH(bool, speedBarMode);
+    QFETCH(QString, expected);
+    ImageIntake intake(*main);
+    QStringList got;
+    auto& r = intake.receivers();
+    r.ShowSnapshot = [&](const QByteArray&) { got << "snapshot"; };
+    r.BigImage = [&](const QByteArray&, const QString&) { got << "big"; };
+    r.ScreenShot = [&](const QByteArray&, const QString&) { got << "grid"; };
+    r.SpeedBarScreenShot = [&](const QByteArray&, const QString&) { got << "speedbar"; };
+    r.speedBarMode = [&] { return speedBarMode; };
+    r.WriteRegistryTree = [&](const QByteArray&, const QString& room) {
+        got << "tree:" + room;
+        throw std::runtime_error("a receiver's failure stays its own");
+    };
+    intake.setProgramTreeRoom("Raum 2");
+    main->SittingPlanIntake = sittingPlan;
+    main->BigImageIntake = bigImage;
+    main->ScreenshotIntake = screenshot;
+    main->ProgramTreeIntake = programTree;
+    intake.route("127.0.0.71", QByteArray());
+    QCOMPARE(got.join(' '), expected);
+}
+
+void ScreensTest::intakeEndsConnectionsWithBadCounts()
+{
+    signIn("{C1}", "Raum 1", "PC07", "127.0.0.71");
+    ImageIntake intake(*main);
+    int delivered = 0;
+    main->ScreenshotIntake = true;
+    intake.receivers().ScreenShot = [&](const QByteArray&, const QString&) { ++delivered; };
+    QSignalSpy dropped(&intake, &ImageIntake::dropped);
+    QVERIFY(intake.start(QHostAddress(masterAddress)));
+
+    sendBlock("127.0.0.71", QByteArray("\xFF\xFF\xFF\xFE", 4), false);  // negative count
+    sendBlock("127.0.0.71", QByteArray("\x7F\x00\x00\x00", 4), false);  // 2 GiB announced
+    sendBlock("127.0.0.71", QByteArray("\x00\x00\x00\x10" "abc", 7), false); // cut off
+    QTRY_COMPARE(dropped.count(), 3);
+    sendBlock("127.0.0.71", QByteArray()); // an empty block is handed on like any other
+    QTRY_COMPARE(delivered, 1);
+}
+
+void ScreensTest::gridPlacesPanelsInColumns_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QList<QPoint>>("positions");
+    QTest::newRow("900 pixels: 4 columns")
+        << 900 << QList<QPoint>{{10, 10}, {220, 10}, {430, 10}, {640, 10}, {10, 170}, {220, 170}};
+    QTest::newRow("narrower than one column")
+        << 100 << QList<QPoint>{{10, 10}, {10, 170}, {10, 330}};
+}
+
+void ScreensTest::gridPlacesPanelsInColumns()
+{
+    QFETCH(int, width);
+    QFETCH(QList<QPoint>, positions);
+    ScreenShotGrid grid(*main, *queue);
+    grid.setWindowWidth(width);
+    grid.ClearGrid();
+    for (int i = 0; i < positions.size(); ++i)
+        grid.AddPlaceholderPanel("Raum", QStringLiteral("PC%1").arg(i));
+    grid.AddPlaceholderPanel("Raum", "PC0"); // a sign that has a panel gets no second one
+    QCOMPARE(grid.panels().size(), std::size_t(positions.size()));
+    for (int i = 0; i < positions.size(); ++i) {
+        QCOMPARE(QPoint(grid.panels()[std::size_t(i)].x, grid.panels()[std::size_t(i)].y), positions[i]);
+        QCOMPARE(grid.panels()[std::size_t(i)].tag, i + 1);
+    }
+}
+
+void ScreensTest::gridAsksEverySignedInPcAndMarksTheUnreachable()
+{
+    FakePupilPc pc71("127.0.0.71"), pc73("127.0.0.73");
+    signIn("{C1}", "Raum 1", "PC07", "127.0.0.71");
+    signIn("{C3}", "Raum 1", "PC03", "127.0.0.73");
+    signIn("{C4}", "Raum 1", "PC04", "127.0.0.74"); // nobody listens there
+    ScreenShotGrid grid(*main, *queue);
+    grid.setWindowWidth(900);
+    grid.FillProfileBox();
+    QCOMPARE(grid.chosenProfile(), ScreenShotGrid::AllClients);
+
+    grid.RequestScreens(); // intake off: nothing happens
+    waitForQueue();
+    QVERIFY(pc71.lines.empty());
+
+    main->Compress = 35;
+    grid.refresh();
+    waitForQueue();
+    QCOMPARE(pc71.lines, std::vector<std::string>{"GiveScreen,35"});
+    QCOMPARE(pc73.lines, std::vector<std::string>{"GiveScreen,35"});
+    QCOMPARE(grid.panels().size(), std::size_t(3));
+    QStringList signs;
+    for (const auto& p : grid.panels())
+        signs << p.ClientSign;
+    QCOMPARE(signs, QStringList({"PC03", "PC04", "PC07"}));
+
+    grid.ReceiveScreen(pictureOf(400, 300, 0x80), "127.0.0.74");
+    QVERIFY(!grid.panels()[1].picture.isNull());
+    grid.ShowPlaceholderFor("127.0.0.74"); // as a failed request or a sign-out does
+    QVERIFY(grid.panels()[1].picture.isNull());
+}
+
+void ScreensTest::gridShowsTheProfilesClientsFirstAndAsksNextTime()
+{
+    FakePupilPc pc71("127.0.0.71");
+    auto& db = main->Connection();
+    db.execute("INSERT INTO ROULES (ROL_LFDNR, ROL_IDENT, ROL_SIGN1) VALUES ('{R1}', '{R1}', 'Mathe')");
+    db.execute("INSERT INTO ROULES (ROL_LFDNR, ROL_IDENT, ROL_SIGN1) VALUES ('{R2}', '{R2}', 'Deutsch')");
+    db.execute("INSERT INTO REGCLIENTS (RGC_LFDNR, RGC_IDENT, RGC_ROOM, RGC_SIGN) VALUES ('{C1}', '{C1}', 'Raum 1', 'PC07')");
+    db.execute("INSERT INTO REGCLIENTS (RGC_LFDNR, RGC_IDENT, RGC_ROOM, RGC_SIGN) VALUES ('{C2}', '{C2}', 'Raum 1', 'PC02')");
+    db.execute("INSERT INTO GROUPCLIENTS (GRC_LFDNR, GRC_IDENT, GRC_INDEX_GROUP, GRC_INDEX_CLIENT) VALUES ('{G1}', '{G1}', '{R1}', '{C1}')");
+    db.execute("INSERT INTO GROUPCLIENTS (GRC_LFDNR, GRC_IDENT, GRC_INDEX_GROUP, GRC_INDEX_CLIENT) VALUES ('{G2}', '{G2}', '{R1}', '{C2}')");
+    signIn("{C1}", "Raum 1", "PC07", "127.0.0.71");
+
+    ScreenShotGrid grid(*main, *queue);
+    grid.setWindowWidth(900);
+    grid.FillProfileBox();
+    QCOMPARE(grid.profileEntries(), QStringList({ScreenShotGrid::AllClients, "Deutsch", "Mathe"}));
+    main->ScreenshotIntake = true;
+    grid.chooseProfile("Mathe");
+    waitForQueue();
+    QCOMPARE(grid.panels().size(), std::size_t(2));
+    QCOMPARE(grid.panels()[0].ClientSign, QStringLiteral("PC02"));
+    QVERIFY(pc71.lines.empty());
+    grid.RequestScreens(); // the timer's next tick
+    waitForQueue();
+    QCOMPARE(pc71.lines, std::vector<std::string>{"GiveScreen,50"});
+    QCOMPARE(grid.panels().size(), std::size_t(2));
+}
+
+void ScreensTest::bigViewSendsRemoteInputLines()
+{
+    FakePupilPc pc("127.0.0.71");
+    QPoint cursor(100, 200);
+    BigImageView view(*main, *queue, [&] { return cursor; });
+    view.open("127.0.0.71", "Raum 1", "PC07", pictureOf(320, 240, 0xF0));
+    QCOMPARE(view.picture().width, 320);
+    QCOMPARE(view.caption(), QStringLiteral("Raum 1 / PC07"));
+
+    view.characterTyped('x'); // before remote control: not kept
+    view.startRemoteControl();
+    QVERIFY(main->BigImageIntake);
+    QTRY_VERIFY(view.connected());
+    cursor = QPoint(-5, 300); // a monitor left of the main one
+    view.imageClicked();
+    view.imagePressed(true, false);
+    view.imageDoubleClicked();
+    QVERIFY(!view.keyPressed(Qt::Key_A));
+    for (char c : std::string("Hallo \"Welt\", ok"))
+        view.characterTyped(c);
+    QVERIFY(view.keyPressed(Qt::Key_F5));
+    QTRY_VERIFY_WITH_TIMEOUT(std::find(pc.lines.begin(), pc.lines.end(), "KEYBOARD,KEY,\"Hallo \"\"Welt\"\", ok\"") != pc.lines.end(), 3000);
+
+    // The pupil PC's answer replaces the picture, from its own address only.
+    view.pictureArrived(pictureOf(640, 480, 0x10), "127.0.0.99");
+    QCOMPARE(view.picture().width, 320);
+    view.pictureArrived(pictureOf(640, 480, 0x10), "127.0.0.71");
+    QCOMPARE(view.picture().width, 640);
+
+    QVERIFY(view.keyPressed(Qt::Key_Escape)); // ends control and is never sent
+    QVERIFY(!view.remoteControl());
+    QVERIFY(!main->BigImageIntake);
+    view.characterTyped('y');
+    QVERIFY(view.typedText().empty());
+    waitForQueue();
+
+    std::vector<std::string> positioned;
+    for (const auto& line : pc.lines)
+        if (line.rfind("MOUSE,MOVE", 0) != 0)
+            positioned.push_back(line);
+    const std::vector<std::string> expected = {"MOUSE,CLICK,-5,300", "MOUSE,RCLICK,-5,300", "MOUSE,DBLCLICK,-5,300",
+                                               "SPEZIAL,F5,-5,300", "KEYBOARD,KEY,\"Hallo \"\"Welt\"\", ok\""};
+    QCOMPARE(positioned, expected);
+    QCOMPARE(pc.lines.front(), std::string("MOUSE,MOVE,100,200"));
+    for (const auto& line : pc.lines)
+        QVERIFY(line.find('\x1b') == std::string::npos);
+    QCOMPARE(CommandLine::split(expected.back())[2], std::string("Hallo \"Welt\", ok"));
+}
+
+void ScreensTest::bigViewTellsWhenThePcDoesNotAnswer()
+{
+    BigImageView view(*main, *queue, [] { return QPoint(1, 1); });
+    view.open("127.0.0.74", "Raum 1", "PC04", QByteArray());
+    QVERIFY(view.picture().isNull());
+    QSignalSpy information(&view, &BigImageView::information);
+    view.startRemoteControl();
+    QTRY_COMPARE(information.count(), 1);
+    QCOMPARE(information.at(0).at(0).toString(), BigImageView::NoAnswerMessage);
+    QVERIFY(!view.connected());
+    QVERIFY(main->BigImageIntake); // until Ctrl with a mouse button
+    view.imagePressed(false, true);
+    QVERIFY(!main->BigImageIntake);
+}
+
+void ScreensTest::messagesArriveUnchanged()
+{
+    FakePupilPc pc("127.0.0.71");
+    signIn("{C1}", "Raum 1", "PC07", "127.0.0.71");
+    MessageSender sender(*main, *queue);
+    sender.OpenForClient("{C1}", "Raum 1 / PC07");
+    QCOMPARE(sender.targetLabel(), QStringLiteral("An Raum 1 / PC07"));
+    QCOMPARE(sender.senderLabel(), QStringLiteral("Frau Müller, Klasse 7"));
+    const QString text = QStringLiteral("Bitte \"Speichern\" drücken, dann warten.\nZweite Zeile");
+    QCOMPARE(sender.SendMessages(text), QStringList{"127.0.0.71"});
+    waitForQueue();
+    QCOMPARE(pc.lines.size(), std::size_t(1)); // two lines of text, one command line
+    const auto fields = CommandLine::split(pc.lines[0]);
+    QCOMPARE(fields.size(), std::size_t(3));
+    QCOMPARE(fields[0], std::string("MESSAGE"));
+    QCOMPARE(QString::fromStdString(cp1252ToUtf8(fields[1])), QStringLiteral("Frau Müller, Klasse 7"));
+    QCOMPARE(QString::fromStdString(cp1252ToUtf8(fields[2])), QString(text).replace('\n', '\r'));
+}
+
+void ScreensTest::messageTargetsByMode()
+{
+    FakePupilPc pc71("127.0.0.71"), pc73("127.0.0.73");
+    MessageSender sender(*main, *queue);
+    const auto rows = [] {
+        return std::vector<MessageSender::TreeRow>{{"127.0.0.71", false}, {"127.0.0.73", true}, {"", true}};
+    };
+    sender.OpenForTree(MessageSender::MarkedClients, rows);
+    QCOMPARE(sender.targetLabel(), QStringLiteral("An markierte Benutzer"));
+    QCOMPARE(sender.SendMessages("a"), QStringList({"127.0.0.73", ""}));
+    sender.OpenForTree(MessageSender::WholeGroup, rows);
+    QCOMPARE(sender.SendMessages("b"), QStringList({"127.0.0.71", "127.0.0.73", ""}));
+    sender.OpenForTree(MessageSender::AllConnected, rows);
+    QCOMPARE(sender.SendMessages("c"), QStringList()); // nobody signed in
+    signIn("{C1}", "Raum 1", "PC07", "127.0.0.71");
+    QCOMPARE(sender.SendMessages(""), QStringList()); // an empty memo sends nothing
+    QCOMPARE(sender.SendMessages("d"), QStringList{"127.0.0.71"});
+    sender.OpenForClient("{C9}", "Raum 9 / PC99");
+    QCOMPARE(sender.SendMessages("e"), QStringList()); // not signed in
+    waitForQueue();
+    const std::string who = "MESSAGE," + CommandLine::quote(utf8ToCp1252("Frau Müller, Klasse 7")) + ",";
+    QCOMPARE(pc71.lines, (std::vector<std::string>{who + "\"b\"", who + "\"d\""}));
+    QCOMPARE(pc73.lines, (std::vector<std::string>{who + "\"a\"", who + "\"b\""}));
+}
+
+void ScreensTest::longMessagesAreCutBelowTheLineLimit()
+{
+    FakePupilPc pc("127.0.0.71");
+    signIn("{C1}", "Raum 1", "PC07", "127.0.0.71");
+    MessageSender sender(*main, *queue);
+    sender.OpenForClient("{C1}", "Raum 1 / PC07");
+    const QString name = main->SignedInUser.USR_FULLNAME;
+    const QString quotes(20000, QLatin1Char('"'));
+    QVERIFY(!MessageSender::buildLine(name, quotes));
+    const int fitting = MessageSender::fittingLength(name, quotes);
+    QVERIFY(MessageSender::buildLine(name, quotes.left(fitting)));
+    QVERIFY(!MessageSender::buildLine(name, quotes.left(fitting + 1)));
+    QVERIFY(MessageSender::buildLine(name, quotes.left(fitting))->size() <= MessageSender::MaxLineBytes + 1);
+
+    sender.SendMessages(quotes);
+    waitForQueue();
+    QCOMPARE(pc.lines.size(), std::size_t(1)); // the pupil PC's reader took it as one line
+    QCOMPARE(CommandLine::split(pc.lines[0])[2], std::string(std::size_t(fitting), '"'));
+}
+
+QTEST_GUILESS_MAIN(ScreensTest)
+#include "ScreensTest.moc"
