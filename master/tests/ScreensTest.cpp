@@ -271,8 +271,8 @@ void ScreensTest::gridAsksEverySignedInPcAndMarksTheUnreachable()
     main->Compress = 35;
     grid.refresh();
     waitForQueue();
-    QCOMPARE(pc71.lines, std::vector<std::string>{"GiveScreen,35"});
-    QCOMPARE(pc73.lines, std::vector<std::string>{"GiveScreen,35"});
+    QTRY_COMPARE(pc71.lines, std::vector<std::string>{"GiveScreen,35"});
+    QTRY_COMPARE(pc73.lines, std::vector<std::string>{"GiveScreen,35"});
     QCOMPARE(grid.panels().size(), std::size_t(3));
     QStringList signs;
     for (const auto& p : grid.panels())
@@ -309,7 +309,7 @@ void ScreensTest::gridShowsTheProfilesClientsFirstAndAsksNextTime()
     QVERIFY(pc71.lines.empty());
     grid.RequestScreens(); // the timer's next tick
     waitForQueue();
-    QCOMPARE(pc71.lines, std::vector<std::string>{"GiveScreen,50"});
+    QTRY_COMPARE(pc71.lines, std::vector<std::string>{"GiveScreen,50"});
     QCOMPARE(grid.panels().size(), std::size_t(2));
 }
 
@@ -348,6 +348,7 @@ void ScreensTest::bigViewSendsRemoteInputLines()
     view.characterTyped('y');
     QVERIFY(view.typedText().empty());
     waitForQueue();
+    QTest::qWait(50); // the last lines may still be on their way through the fake PC's socket
 
     std::vector<std::string> positioned;
     for (const auto& line : pc.lines)
@@ -388,7 +389,7 @@ void ScreensTest::messagesArriveUnchanged()
     const QString text = QStringLiteral("Bitte \"Speichern\" drücken, dann warten.\nZweite Zeile");
     QCOMPARE(sender.SendMessages(text), QStringList{"127.0.0.71"});
     waitForQueue();
-    QCOMPARE(pc.lines.size(), std::size_t(1)); // two lines of text, one command line
+    QTRY_COMPARE(pc.lines.size(), std::size_t(1)); // two lines of text, one command line
     const auto fields = CommandLine::split(pc.lines[0]);
     QCOMPARE(fields.size(), std::size_t(3));
     QCOMPARE(fields[0], std::string("MESSAGE"));
@@ -417,8 +418,8 @@ void ScreensTest::messageTargetsByMode()
     QCOMPARE(sender.SendMessages("e"), QStringList()); // not signed in
     waitForQueue();
     const std::string who = "MESSAGE," + CommandLine::quote(utf8ToCp1252("Frau Müller, Klasse 7")) + ",";
-    QCOMPARE(pc71.lines, (std::vector<std::string>{who + "\"b\"", who + "\"d\""}));
-    QCOMPARE(pc73.lines, (std::vector<std::string>{who + "\"a\"", who + "\"b\""}));
+    QTRY_COMPARE(pc71.lines, (std::vector<std::string>{who + "\"b\"", who + "\"d\""}));
+    QTRY_COMPARE(pc73.lines, (std::vector<std::string>{who + "\"a\"", who + "\"b\""}));
 }
 
 void ScreensTest::longMessagesAreCutBelowTheLineLimit()
@@ -437,7 +438,7 @@ void ScreensTest::longMessagesAreCutBelowTheLineLimit()
 
     sender.SendMessages(quotes);
     waitForQueue();
-    QCOMPARE(pc.lines.size(), std::size_t(1)); // the pupil PC's reader took it as one line
+    QTRY_COMPARE(pc.lines.size(), std::size_t(1)); // the pupil PC's reader took it as one line
     QCOMPARE(CommandLine::split(pc.lines[0])[2], std::string(std::size_t(fitting), '"'));
 }
 

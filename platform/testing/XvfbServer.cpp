@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -34,6 +35,14 @@ pid_t spawn(std::initializer_list<std::string> arguments)
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
+// The process that holds the display's lock file, -1 when there is none.
+pid_t lockOwner(int display)
+{
+    std::ifstream lock("/tmp/.X" + std::to_string(display) + "-lock");
+    long pid = -1;
+    lock >> pid;
+    return lock ? pid_t(pid) : pid_t(-1);
+}
 } // namespace
 
 XvfbServer::XvfbServer(int width, int height, int firstDisplay, int lastDisplay)
@@ -56,6 +65,12 @@ bool XvfbServer::tryStart(int display, int width, int height)
     for (int attempt = 0; attempt < 200; ++attempt) {
         if (waitpid(pid, nullptr, WNOHANG) == pid)
             return false; // another server took the display first
+        // The server that answers must be ours: two tests may start one on the same display at
+        // once, and then the loser's connection reaches the winner's server until the loser exits.
+        if (lockOwner(display) != pid) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            continue;
+        }
         if (Display* dpy = XOpenDisplay(name.c_str())) {
             XCloseDisplay(dpy);
             pid_ = pid;
