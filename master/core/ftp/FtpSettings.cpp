@@ -1,8 +1,6 @@
 #include "master/core/ftp/FtpSettings.h"
 
 #include "master/core/TMainObject.h"
-#include "master/core/ftp/FtpLog.h"
-#include "master/core/ftp/FtpServer.h"
 #include "platform/SecretFile.h"
 
 #include "common/IniFile.h"
@@ -48,17 +46,6 @@ void saveFtpPassword(const TMainObject& main, const QString& password)
 {
     const IniFile ini = IniFile::load(nativePath(main.settingsPath()));
     writeSecretFile(nativePath(passwordFile(main, ini)), password.toStdString() + "\n");
-}
-
-FtpServer* startFtpServer(const TMainObject& main, FtpLog& log, QObject* parent)
-{
-    QString problem;
-    const FtpServerSettings settings = loadFtpServerSettings(main, &problem);
-    if (!problem.isEmpty())
-        log.exception(problem);
-    auto* server = new FtpServer(settings, log, parent);
-    server->start();
-    return server;
 }
 
 } // namespace varnel

@@ -12,8 +12,6 @@
 
 namespace varnel {
 
-class FtpLog;
-class FtpServer;
 class TMainObject;
 
 inline constexpr char FtpSection[] = "FTP";
@@ -27,10 +25,5 @@ FtpServerSettings loadFtpServerSettings(const TMainObject& main, QString* proble
 
 // Stores the account's password in its owner-only file; throws std::runtime_error.
 void saveFtpPassword(const TMainObject& main, const QString& password);
-
-// Starts the update server with the settings above, logging to `log`; the server is a child of
-// `parent`. A problem with the settings or the port is written to the log; the server object is
-// returned either way, so the master runs on without updates.
-FtpServer* startFtpServer(const TMainObject& main, FtpLog& log, QObject* parent);
 
 } // namespace varnel

@@ -3,7 +3,9 @@
 #include "master/core/ftp/FtpLog.h"
 #include "master/core/ftp/FtpServer.h"
 #include "master/core/ftp/FtpSettings.h"
+#include "master/core/ftp/TFTPServerHost.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -39,7 +41,7 @@ private slots:
     void defaultsAndPorts();
     void readsSectionFtp();
     void refusesAPasswordFileOthersCanRead();
-    void startedServerTakesTheAccount();
+    void hostStartsTheServerWithTheAccount();
 
 private:
     SilentPrompt m_prompt;
@@ -92,7 +94,7 @@ void FtpSettingsTest::refusesAPasswordFileOthersCanRead()
     QVERIFY2(problem.contains("chmod 600"), qPrintable(problem));
 }
 
-void FtpSettingsTest::startedServerTakesTheAccount()
+void FtpSettingsTest::hostStartsTheServerWithTheAccount()
 {
     QTemporaryDir home;
     TMainObject main(home.path(), m_prompt);
@@ -100,17 +102,23 @@ void FtpSettingsTest::startedServerTakesTheAccount()
     const quint16 ftpPort = quint16(main.BasePort + 3);
     QDir(home.path()).mkdir(UploadFolderName);
     saveFtpPassword(main, QStringLiteral("pw"));
-    FtpLog log(home.filePath(FtpLogFileName));
-    log.begin();
-    FtpServer* server = startFtpServer(main, log, this);
-    QCOMPARE(server->port(), ftpPort);
+
+    TFTPServerHost host(main); // made with the main window: the log begins
+    QVERIFY(QFile(home.filePath(FtpLogFileName)).size() > 0);
+    host.activate(main.Ports());
+    QCOMPARE(host.server()->port(), ftpPort);
 
     QProcess curl;
     curl.start(QStringLiteral("curl"), {"-sS", "--user", "varnel:pw", QStringLiteral("ftp://127.0.0.1:%1/").arg(ftpPort)});
     QTRY_VERIFY_WITH_TIMEOUT(curl.state() == QProcess::NotRunning, 20000);
     QCOMPARE(curl.exitCode(), 0);
     QVERIFY(curl.readAllStandardOutput().contains(" .."));
-    delete server;
+
+    // A port that is taken fails the activation with a readable message.
+    TFTPServerHost second(main);
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, second.activate(main.Ports()));
+    host.deactivate();
+    QVERIFY(!host.server());
 }
 
 QTEST_GUILESS_MAIN(FtpSettingsTest)
