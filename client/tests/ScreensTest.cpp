@@ -1,6 +1,11 @@
 // The pupil PC's screen commands against a private 1024x768 Xvfb and a fake master that listens
 // on `ImagePort` like the real one.
+#include "client/core/ClientAgent.h"
 #include "client/core/RemoteInput.h"
+#include "client/core/ScreenCommands.h"
+#include "client/core/TMainObject.h"
+#include "client/tests/ClientTestSupport.h"
+#include "platform/KeyStore.h"
 #include "client/core/ScreenSender.h"
 #include "client/core/TeacherMessage.h"
 #include "common/BlockParser.h"
@@ -30,9 +35,9 @@ constexpr quint16 imagePort = 48004;
 // Collects the blocks that arrive on the fake master's `ImagePort`, one per connection.
 class FakeImagePort : public QObject {
 public:
-    FakeImagePort()
+    explicit FakeImagePort(quint16 port = imagePort)
     {
-        QVERIFY(server.listen(QHostAddress(masterHost), imagePort));
+        QVERIFY(server.listen(QHostAddress(masterHost), port));
         connect(&server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = server.nextPendingConnection()) {
                 auto parser = std::make_shared<BlockParser>();
@@ -68,6 +73,7 @@ private slots:
     void inputLinesAndTheirPictures();
     void keyboardTypesThroughTheGermanLayout();
     void messageItemsArriveUnchanged();
+    void commandsThroughTheAgentsCommandServer();
 
 private:
     std::unique_ptr<ScreenSender> makeSender()
@@ -232,6 +238,75 @@ void ScreensTest::messageItemsArriveUnchanged()
     QCOMPARE(message.sender, QString::fromUtf8("Frau Müller, Klasse 7"));
     QCOMPARE(message.text, QString::fromUtf8("Bitte \"Speichern\" drücken,\ndann warten."));
     QCOMPARE(TeacherMessage::fromFields(CommandLine::split("MESSAGE")).text, QString());
+}
+
+void ScreensTest::commandsThroughTheAgentsCommandServer()
+{
+    constexpr int basePort = 48100;
+    const QString agentAddress = QStringLiteral("127.0.0.76");
+    test::ClientFolder folder(basePort);
+    folder.writeIni("VarnelClient.ini", "[CONNECT]\r\nSrvAddress=" + masterHost.toStdString() + "\r\nSrvPort="
+                        + std::to_string(basePort) + "\r\nRegister=1\r\n[IDENT]\r\nClientSign=PC 07\r\nClientGUID="
+                        + test::ClientFolder::ClientGUID + "\r\n[LOCAL]\r\nLOCALPATH=data\r\n");
+    TMainObject settings(folder.path());
+    ClientAgentOptions options;
+    options.timings.signInIntervalMs = 60 * 60 * 1000; // no sign-in during this test
+    options.listenAddress = QHostAddress(agentAddress);
+    ClientAgent agent(settings, options);
+    const std::string display = server->name();
+    ScreenCommands::Devices devices;
+    devices.capture = [display] { return std::make_unique<X11ScreenCapture>(display); };
+    devices.input = inputFactory();
+    devices.registryRoot = folder.path() + "/Registry";
+    std::vector<VncServerSettings::Values> applied;
+    devices.applyVnc = [&](const VncServerSettings::Values& values) { applied.push_back(values); };
+    ScreenCommands commands(agent, devices);
+    std::vector<TeacherMessage> messages;
+    commands.setMessagePresenter([&](const TeacherMessage& message) { messages.push_back(message); });
+    agent.firstActivation();
+    QVERIFY(agent.serversListening());
+
+    FakeImagePort master(quint16(basePort + 4));
+    X11ProbeWindow probe(server->name(), 50, 150, 200, 100, 0xFFFFFF);
+    QTcpSocket connection;
+    QVERIFY(connection.bind(QHostAddress(masterHost)));
+    connection.connectToHost(agentAddress, quint16(basePort + 1));
+    QVERIFY(connection.waitForConnected(2000));
+    const auto sendLine = [&](const std::string& line) {
+        const std::string bytes = line + "\r\n";
+        connection.write(bytes.data(), qint64(bytes.size()));
+    };
+
+    sendLine("GiveScreen,45");
+    QTRY_COMPARE(master.blocks.size(), std::size_t(1));
+    QCOMPARE(settings.jpegQuality, 45);
+    sendLine("MOUSE,CLICK,100,200");
+    QTRY_COMPARE(master.blocks.size(), std::size_t(2));
+    const auto click = probe.nextClick();
+    QVERIFY(click);
+    QCOMPARE(click->rootX, 100);
+    QCOMPARE(settings.jpegQuality, 60);
+
+    sendLine("MESSAGE," + CommandLine::quote(cp1252("Frau Müller, 7a")) + ","
+             + CommandLine::quote(cp1252("Zeile 1\rZeile 2 mit \"Zitat\", Komma")));
+    QTRY_COMPARE(messages.size(), std::size_t(1));
+    QCOMPARE(messages[0].sender, QString::fromUtf8("Frau Müller, 7a"));
+    QCOMPARE(messages[0].text, QString::fromUtf8("Zeile 1\nZeile 2 mit \"Zitat\", Komma"));
+
+    for (const char* line : {"SetVNCValues,START,57000", "SetVNCValues,PORT,5901", "SetVNCValues,UNLOCK,5901",
+                             "SetVNCValues", "SetVNCValues,PORT,x"})
+        sendLine(line);
+    QTRY_COMPARE(applied.size(), std::size_t(3));
+    QCOMPARE(applied[0].port, 5901);
+    QVERIFY(!applied[1].passwordRequired);
+    QCOMPARE(applied[2].port, 5900);
+    const KeyStore store((folder.path() + "/Registry").toStdString());
+    for (const char* hive : {"HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE"}) {
+        const auto key = store.open(std::string(hive) + "\\SOFTWARE\\REALVNC\\WINVNC4", false);
+        QVERIFY(key);
+        QCOMPARE(key->readString("SecurityTypes"), std::optional<std::string>("None"));
+        QCOMPARE(key->readInteger("PortNumber"), std::optional<std::int32_t>(5900));
+    }
 }
 
 QTEST_GUILESS_MAIN(ScreensTest)
