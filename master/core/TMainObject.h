@@ -10,6 +10,9 @@
 #include "master/core/db/TGroups.h"
 #include "master/core/db/TRoules.h"
 #include "master/core/db/TUsers.h"
+#include "master/core/net/CommandQueue.h"
+#include "master/core/server/MasterHooks.h"
+#include "master/core/server/ProgramTreeRequest.h"
 
 #include <QObject>
 #include <QString>
@@ -70,6 +73,12 @@ public:
     QString DatabaseName = QStringLiteral("tablaro");
     QString DatabaseUser = QStringLiteral("varnel");
     QString DatabasePasswordFile; // default: <home>/VarnelMaster.dbpass
+    // The shared command client `IPClient`: every command to a pupil PC goes through this queue.
+    net::CommandQueue IPClient;
+    // The windows the request workers reach, each set by its window while it exists.
+    MasterHooks Hooks;
+    // The program-tree request in progress (remembered room, asked PC); it switches ProgramTreeIntake.
+    ProgramTreeRequest ProgramTree{ProgramTreeIntake};
 
     const QString& home() const { return homeFolder; }
     QString settingsPath() const;

@@ -2,6 +2,7 @@
 // 127.0.0.x send lines and read the reply blocks; the tables show each worker's effect.
 #include "master/core/server/MasterCommandServer.h"
 #include "master/core/server/ProgramTreeFile.h"
+#include "master/core/server/ProgramTreeWriter.h"
 #include "master/tests/support/MasterFixture.h"
 #include "master/tests/support/RawClient.h"
 
@@ -80,6 +81,7 @@ private slots:
     void readyRegAppEndsTheRequest();
     void unsafeRoomNamesNeverNameAFile();
     void failedProgramTreeStoreEndsTheIntake();
+    void startUpServesCommandsOnTheBasePort();
 
 private:
     RawClient& connect(const QString& address);
@@ -88,8 +90,6 @@ private:
     std::unique_ptr<test::PostgresScratch> postgres;
     std::unique_ptr<MasterFixture> fixture;
     RecordingWindows windows;
-    MasterHooks hooks;
-    std::unique_ptr<ProgramTreeRequest> programTree;
     std::unique_ptr<MasterCommandServer> server;
     std::vector<std::unique_ptr<RawClient>> clients;
 };
@@ -117,9 +117,8 @@ void RequestWorkersTest::init()
     QFETCH_GLOBAL(QString, engine);
     fixture = std::make_unique<MasterFixture>(engine == QLatin1String("postgres") ? postgres.get() : nullptr);
     windows.calls.clear();
-    hooks = MasterHooks{&windows, &windows, &windows, &windows, &windows};
-    programTree = std::make_unique<ProgramTreeRequest>(fixture->main.ProgramTreeIntake);
-    server = std::make_unique<MasterCommandServer>(fixture->main, hooks, *programTree);
+    fixture->main.Hooks = MasterHooks{&windows, &windows, &windows, &windows, &windows};
+    server = std::make_unique<MasterCommandServer>(fixture->main);
     server->listen(ServerPort, QHostAddress(QStringLiteral("127.0.0.1")));
 }
 
@@ -127,7 +126,6 @@ void RequestWorkersTest::cleanup()
 {
     clients.clear();
     server.reset();
-    programTree.reset();
     fixture.reset();
 }
 
@@ -421,7 +419,7 @@ void RequestWorkersTest::failingDatabaseStillAnswers()
 void RequestWorkersTest::programTreeIsStoredFromTheAskedPcOnly()
 {
     const QByteArray tree = QByteArray("\x01\x00lh5", 5) + QByteArray(3000, 't');
-    programTree->begin(QStringLiteral(" Raum 1 "), QStringLiteral("127.0.0.20"));
+    fixture->main.ProgramTree.begin(QStringLiteral(" Raum 1 "), QStringLiteral("127.0.0.20"));
     QVERIFY(fixture->main.ProgramTreeIntake);
     fixture->main.BigImageIntake = true;
 
@@ -430,12 +428,14 @@ void RequestWorkersTest::programTreeIsStoredFromTheAskedPcOnly()
     QTRY_COMPARE(windows.calls, QStringList{"status " + CollectingStatusText});
     QVERIFY(!fixture->main.BigImageIntake);
 
-    RequestWorkers& workers = server->workers();
-    QVERIFY(!workers.WriteRegistryTree("a picture", QStringLiteral("127.0.0.21")));
+    const auto store = [this](const QByteArray& block, const QString& sender) {
+        return ProgramTreeWriter::WriteRegistryTree(fixture->main, block, sender);
+    };
+    QVERIFY(!store("a picture", QStringLiteral("127.0.0.21")));
     QVERIFY(fixture->main.ProgramTreeIntake);
-    QVERIFY(workers.WriteRegistryTree(tree, QStringLiteral("127.0.0.20")));
+    QVERIFY(store(tree, QStringLiteral("127.0.0.20")));
     QVERIFY(!fixture->main.ProgramTreeIntake);
-    QVERIFY(!workers.WriteRegistryTree(tree, QStringLiteral("127.0.0.20"))); // the request is over
+    QVERIFY(!store(tree, QStringLiteral("127.0.0.20"))); // the request is over
 
     QFile file(fixture->main.DataBaseDir + QStringLiteral("/Raum 1.prg"));
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -452,8 +452,8 @@ void RequestWorkersTest::programTreeIsStoredFromTheAskedPcOnly()
     QVERIFY(!q.next());
 
     // A new tree of the same room replaces the old one.
-    programTree->begin(QStringLiteral("Raum 1"), QStringLiteral("127.0.0.20"));
-    QVERIFY(workers.WriteRegistryTree("new tree", QStringLiteral("127.0.0.20")));
+    fixture->main.ProgramTree.begin(QStringLiteral("Raum 1"), QStringLiteral("127.0.0.20"));
+    QVERIFY(store("new tree", QStringLiteral("127.0.0.20")));
     QCOMPARE(fixture->count(QStringLiteral("SELECT COUNT(*) FROM PRGTREE")), 1);
     asked.sendLine("GetGroups");
     QCOMPARE(asked.readReplyRows(), QStringList{"Raum 1"});
@@ -461,12 +461,12 @@ void RequestWorkersTest::programTreeIsStoredFromTheAskedPcOnly()
 
 void RequestWorkersTest::readyRegAppEndsTheRequest()
 {
-    programTree->begin(QStringLiteral("Raum 1"), QStringLiteral("127.0.0.22"));
+    fixture->main.ProgramTree.begin(QStringLiteral("Raum 1"), QStringLiteral("127.0.0.22"));
     RawClient& asked = connect(QStringLiteral("127.0.0.22"));
     asked.sendLine("ReadyRegApp");
     QTRY_COMPARE(windows.calls, (QStringList{"status " + ReadyStatusText, "close"}));
     QVERIFY(!fixture->main.ProgramTreeIntake);
-    QVERIFY(!server->workers().WriteRegistryTree("late tree", QStringLiteral("127.0.0.22")));
+    QVERIFY(!ProgramTreeWriter::WriteRegistryTree(fixture->main, "late tree", QStringLiteral("127.0.0.22")));
     QVERIFY(asked.staysSilent(100));
 }
 
@@ -478,8 +478,8 @@ void RequestWorkersTest::unsafeRoomNamesNeverNameAFile()
     for (const QString& room : unsafe) {
         QVERIFY2(!ProgramTreeFile::isSafeRoomName(room), qPrintable(room));
         QVERIFY(ProgramTreeFile::path(fixture->main.DataBaseDir, room).isEmpty());
-        programTree->begin(room, QStringLiteral("127.0.0.23"));
-        QVERIFY(!server->workers().WriteRegistryTree("tree", QStringLiteral("127.0.0.23")));
+        fixture->main.ProgramTree.begin(room, QStringLiteral("127.0.0.23"));
+        QVERIFY(!ProgramTreeWriter::WriteRegistryTree(fixture->main, "tree", QStringLiteral("127.0.0.23")));
         QVERIFY(!fixture->main.ProgramTreeIntake);
     }
     QCOMPARE(fixture->count(QStringLiteral("SELECT COUNT(*) FROM PRGTREE")), 0);
@@ -494,13 +494,37 @@ void RequestWorkersTest::failedProgramTreeStoreEndsTheIntake()
         {fixture->main.NewIdent(), QStringLiteral("Raum 1"), QByteArray("old tree")});
     // A column the insert needs is gone: the insert fails, and the room keeps its old tree row.
     fixture->db().execute(QStringLiteral("ALTER TABLE PRGTREE RENAME COLUMN TRE_USERID TO TRE_GONE"));
-    programTree->begin(QStringLiteral("Raum 1"), QStringLiteral("127.0.0.24"));
-    QVERIFY(!server->workers().WriteRegistryTree("new tree", QStringLiteral("127.0.0.24")));
+    fixture->main.ProgramTree.begin(QStringLiteral("Raum 1"), QStringLiteral("127.0.0.24"));
+    QVERIFY(!ProgramTreeWriter::WriteRegistryTree(fixture->main, "new tree", QStringLiteral("127.0.0.24")));
     QVERIFY(!fixture->main.ProgramTreeIntake);
     QCOMPARE(fixture->db().scalar(QStringLiteral("SELECT TRE_TREE FROM PRGTREE WHERE TRE_ROOM = ?"), {"Raum 1"})
                  .toByteArray(),
         QByteArray("old tree"));
     QVERIFY(QFile::exists(fixture->main.DataBaseDir + QStringLiteral("/Raum 1.prg"))); // the file stays
+}
+
+void RequestWorkersTest::startUpServesCommandsOnTheBasePort()
+{
+    MasterServerSet servers = createMasterServers(fixture->main);
+    QVERIFY(servers.IPServer);
+    // The base port's neighbours serve as fallbacks: a port of the range may be some other
+    // connection's local port at this moment.
+    int basePort = 0;
+    for (int candidate = 46300; candidate < 46310 && !basePort; ++candidate) {
+        try {
+            servers.IPServer->activate(MasterPorts::from(candidate));
+            basePort = candidate;
+        } catch (const std::exception&) {
+        }
+    }
+    QVERIFY(basePort);
+    RawClient client(QStringLiteral("127.0.0.25"), static_cast<quint16>(basePort));
+    client.sendLine("GetGroups");
+    QCOMPARE(client.readReplyRows(), QStringList{"NO GROUPS FOUND"});
+    QCOMPARE(servers.IPServer->connectionCount(), 1);
+    servers.IPServer->deactivate();
+    QVERIFY(client.waitClosed());
+    QCOMPARE(servers.IPServer->connectionCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(RequestWorkersTest)

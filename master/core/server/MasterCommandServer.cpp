@@ -10,15 +10,19 @@ namespace {
 Q_LOGGING_CATEGORY(commandLog, "varnel.master.server")
 }
 
-MasterCommandServer::MasterCommandServer(
-    TMainObject& main, MasterHooks& hooks, ProgramTreeRequest& programTree, QObject* parent)
-    : QObject(parent), bodies(main, hooks, programTree), server(dispatcher)
+MasterCommandServer::MasterCommandServer(TMainObject& main, QObject* parent)
+    : QObject(parent), bodies(main), server(dispatcher)
 {
     buildKeywordTable();
     server.setDropHandler([this](net::CommandConnection& dropped) {
         bodies.ConnectionDropped(dropped, server.connectionsFrom(dropped.peerAddress()));
     });
     connect(&server, &net::IPServer::connectionCountChanged, this, &MasterCommandServer::connectionCountChanged);
+}
+
+void MasterCommandServer::activate(const MasterPorts& ports)
+{
+    listen(static_cast<quint16>(ports.IPServer));
 }
 
 void MasterCommandServer::listen(quint16 port, const QHostAddress& address)

@@ -1,6 +1,8 @@
 #pragma once
-// The master's command server with its request workers: the keyword table in its fixed order,
-// the replies, and the sign-out of dropped connections.
+// The master's command server `IPServer` with its request workers: the keyword table in its fixed
+// order, the replies, and the sign-out of dropped connections. Start-up activates it on
+// MasterCommandPort after the stream intake and before the FTP server.
+#include "master/core/MasterServer.h"
 #include "master/core/net/IPServer.h"
 #include "master/core/server/RequestWorkers.h"
 
@@ -8,17 +10,20 @@
 
 namespace varnel {
 
-class MasterCommandServer : public QObject {
+class MasterCommandServer : public QObject, public MasterServer {
     Q_OBJECT
 public:
-    MasterCommandServer(TMainObject& main, MasterHooks& hooks, ProgramTreeRequest& programTree, QObject* parent = nullptr);
+    explicit MasterCommandServer(TMainObject& main, QObject* parent = nullptr);
 
-    // Listens on all interfaces at `port` (MasterCommandPort); throws std::runtime_error when the
-    // port cannot be bound.
+    QString name() const override { return QStringLiteral("IPServer"); }
+    // Listens on all interfaces at the command port; throws std::runtime_error when it cannot.
+    void activate(const MasterPorts& ports) override;
+    void deactivate() override { server.close(); }
+    int connectionCount() const override { return server.connectionCount(); }
+
+    // Listens at `port` on `address`; throws std::runtime_error when the port cannot be bound.
     void listen(quint16 port, const QHostAddress& address = QHostAddress::Any);
-    void close() { server.close(); }
 
-    int connectionCount() const { return server.connectionCount(); }
     net::IPServer& ipServer() { return server; }
     RequestWorkers& workers() { return bodies; }
 

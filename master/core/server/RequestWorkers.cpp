@@ -3,12 +3,7 @@
 #include "master/core/TMainObject.h"
 #include "master/core/db/Stamps.h"
 #include "master/core/net/WireText.h"
-#include "master/core/server/ProgramTreeFile.h"
 
-#include "common/AtomicFile.h"
-
-#include <QDir>
-#include <QFile>
 #include <QLoggingCategory>
 #include <QSqlQuery>
 
@@ -48,10 +43,7 @@ void addRow(TreeList& reply, const QString& text)
 
 } // namespace
 
-RequestWorkers::RequestWorkers(TMainObject& mainObject, MasterHooks& windowHooks, ProgramTreeRequest& request)
-    : main(mainObject), hooks(windowHooks), programTree(request)
-{
-}
+RequestWorkers::RequestWorkers(TMainObject& mainObject) : main(mainObject) {}
 
 TreeList RequestWorkers::SendGroups()
 {
@@ -127,11 +119,11 @@ TreeList RequestWorkers::ClientLogin(const net::CommandRequest& request)
     }
     if (request.connection)
         request.connection->noteSignedIn(clientIdent);
-    if (ConsoleHooks* console = hooks.console) {
+    if (ConsoleHooks* console = main.Hooks.console) {
         guarded("RefreshOnlineState", [&] { console->RefreshOnlineState(clientIdent); });
         guarded("ReapplyClient", [&] { console->ReapplyClient(clientIdent); });
     }
-    if (LessonHooks* lessons = hooks.lessons)
+    if (LessonHooks* lessons = main.Hooks.lessons)
         guarded("MarkOnline", [&] { lessons->MarkOnline(request); });
 
     try {
@@ -211,14 +203,14 @@ TreeList RequestWorkers::GetLogin(const net::CommandRequest& request)
 
 void RequestWorkers::Logout(const QString& address)
 {
-    if (LessonHooks* lessons = hooks.lessons)
+    if (LessonHooks* lessons = main.Hooks.lessons)
         guarded("MarkOffline", [&] { lessons->MarkOffline(address); });
     deleteConnectedRows(address);
-    if (ConsoleHooks* console = hooks.console)
+    if (ConsoleHooks* console = main.Hooks.console)
         guarded("MarkAddressOffline", [&] { console->MarkAddressOffline(address); });
-    if (ThumbnailHooks* grid = hooks.thumbnails)
+    if (ThumbnailHooks* grid = main.Hooks.thumbnails)
         guarded("thumbnail placeholder", [&] { grid->ShowPlaceholder(address); });
-    if (ThumbnailHooks* speedBar = hooks.speedBar)
+    if (ThumbnailHooks* speedBar = main.Hooks.speedBar)
         guarded("speed bar placeholder", [&] { speedBar->ShowPlaceholder(address); });
 }
 
@@ -237,7 +229,7 @@ void RequestWorkers::ConnectionDropped(
         if (stillSignedIn.contains(clientIdent))
             continue;
         deleteConnectedRows(dropped.peerAddress(), clientIdent);
-        if (ConsoleHooks* console = hooks.console)
+        if (ConsoleHooks* console = main.Hooks.console)
             guarded("RefreshOnlineState", [&] { console->RefreshOnlineState(clientIdent); });
     }
 }
@@ -258,14 +250,14 @@ void RequestWorkers::deleteConnectedRows(const QString& address, const QString& 
 void RequestWorkers::WorkRegApp()
 {
     main.BigImageIntake = false;
-    if (ProgramTreeProgress* progress = hooks.progress)
+    if (ProgramTreeProgress* progress = main.Hooks.progress)
         guarded("progress status", [&] { progress->SetStatus(CollectingStatusText); });
 }
 
 void RequestWorkers::ShowReady()
 {
-    programTree.end();
-    if (ProgramTreeProgress* progress = hooks.progress) {
+    main.ProgramTree.end();
+    if (ProgramTreeProgress* progress = main.Hooks.progress) {
         guarded("progress status", [&] { progress->SetStatus(ReadyStatusText); });
         guarded("progress close", [&] { progress->Close(); });
     }
@@ -273,50 +265,14 @@ void RequestWorkers::ShowReady()
 
 void RequestWorkers::SetLessonStatus(const net::CommandRequest& request)
 {
-    if (LessonHooks* lessons = hooks.lessons)
+    if (LessonHooks* lessons = main.Hooks.lessons)
         guarded("MarkWorking", [&] { lessons->MarkWorking(request); });
 }
 
 void RequestWorkers::SetLessonClose(const net::CommandRequest& request)
 {
-    if (LessonHooks* lessons = hooks.lessons)
+    if (LessonHooks* lessons = main.Hooks.lessons)
         guarded("FetchWorkResult", [&] { lessons->FetchWorkResult(request); });
-}
-
-bool RequestWorkers::WriteRegistryTree(const QByteArray& block, const QString& sender)
-{
-    if (!programTree.accepts(sender)) {
-        qCWarning(workerLog) << "program tree from" << sender << "not taken: that PC was not asked";
-        return false;
-    }
-    // Whatever happens now, the request is over: later pictures must not be taken for trees.
-    programTree.end();
-    try {
-        storeProgramTree(programTree.room(), block);
-        return true;
-    } catch (const std::exception& error) {
-        qCWarning(workerLog) << "program tree of" << programTree.room() << "not stored:" << error.what();
-        return false;
-    }
-}
-
-void RequestWorkers::storeProgramTree(const QString& room, const QByteArray& block)
-{
-    const QString path = ProgramTreeFile::path(main.DataBaseDir, room);
-    if (path.isEmpty())
-        throw std::runtime_error("the room name cannot name a file: " + room.toStdString());
-    QDir().mkpath(main.DataBaseDir);
-    writeFileAtomically(QFile::encodeName(path).toStdString(), std::string_view(block.constData(), static_cast<std::size_t>(block.size())));
-
-    // The old row goes only when the new one is in: a failed insert keeps the room's tree.
-    db::Database& db = main.Connection();
-    db::Transaction transaction(db);
-    db.execute(QStringLiteral("DELETE FROM PRGTREE WHERE TRE_ROOM = ?"), {room});
-    const QString stamp = db::currentStamp();
-    db.execute(QStringLiteral("INSERT INTO PRGTREE (TRE_LFDNR, TRE_IDENT, TRE_USERID, TRE_CREATESTAMP, "
-                              "TRE_CHANGESTAMP, TRE_ROOM, TRE_TREE) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-        {main.NewIdent(), main.NewIdent(), ProgramTreeWriterIdent, stamp, stamp, room, block});
-    transaction.commit();
 }
 
 } // namespace varnel

@@ -5,25 +5,21 @@
 // ever carries another request's rows, and every one of them answers, also when the database fails.
 #include "master/core/net/CommandConnection.h"
 #include "master/core/net/CommandRequest.h"
-#include "master/core/server/MasterHooks.h"
-#include "master/core/server/ProgramTreeRequest.h"
 
 #include "common/TreeList.h"
 
-#include <QByteArray>
 #include <QList>
 
 namespace varnel {
 
 class TMainObject;
 
-inline const QString ProgramTreeWriterIdent = QStringLiteral("{F9BC7472-7AB7-4DDB-B6FA-E46A44F1C711}");
-
 class RequestWorkers {
 public:
     static constexpr int ProfileFlagsLength = 17;
 
-    RequestWorkers(TMainObject& main, MasterHooks& hooks, ProgramTreeRequest& programTree);
+    // The windows come from the central object's Hooks, the program-tree request from its ProgramTree.
+    explicit RequestWorkers(TMainObject& main);
 
     // GetGroups: the rooms that have a program tree, or "NO GROUPS FOUND".
     TreeList SendGroups();
@@ -48,19 +44,13 @@ public:
     // LESSON and WORKRESULT lines go to the lesson view.
     void SetLessonStatus(const net::CommandRequest& request);
     void SetLessonClose(const net::CommandRequest& request);
-    // A ProgramTree block from `sender` at the stream intake: stored as the remembered room's tree
-    // when it comes from the PC that was asked. True when it was stored.
-    bool WriteRegistryTree(const QByteArray& block, const QString& sender);
 
 private:
     bool isRegisteredClient(const QString& clientIdent);
     void addProfileRows(TreeList& reply, const QString& clientIdent);
     void deleteConnectedRows(const QString& address, const QString& clientIdent = {});
-    void storeProgramTree(const QString& room, const QByteArray& block);
 
     TMainObject& main;
-    MasterHooks& hooks;
-    ProgramTreeRequest& programTree;
 };
 
 } // namespace varnel
