@@ -3,6 +3,7 @@
 #include "master/core/net/CommandQueue.h"
 #include "master/tests/support/BlackHole.h"
 #include "master/tests/support/FakePupil.h"
+#include "master/tests/support/TestPorts.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -15,7 +16,7 @@ using Status = CommandOutcome::Status;
 
 namespace {
 
-constexpr quint16 PupilPort = 46101;
+const quint16 PupilPort = varnel::test::portOfThisProcess(46100);
 
 QByteArray bigEndian(qint32 value)
 {

@@ -3,6 +3,7 @@
 #include "master/core/net/IPServer.h"
 #include "master/core/net/KeepAlive.h"
 #include "master/tests/support/RawClient.h"
+#include "master/tests/support/TestPorts.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -17,7 +18,7 @@ using varnel::test::RawClient;
 
 namespace {
 
-constexpr quint16 ServerPort = 46000;
+const quint16 ServerPort = varnel::test::portOfThisProcess(46000);
 
 const std::vector<std::string> Keywords = {
     "GetGroups", "Register", "LOGIN", "SECURE", "LOGOUT", "WorkRegApp", "ReadyRegApp", "LESSON", "WORKRESULT"};

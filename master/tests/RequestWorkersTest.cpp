@@ -5,6 +5,7 @@
 #include "master/core/server/ProgramTreeWriter.h"
 #include "master/tests/support/MasterFixture.h"
 #include "master/tests/support/RawClient.h"
+#include "master/tests/support/TestPorts.h"
 
 #include "common/Ident.h"
 
@@ -20,7 +21,7 @@ using varnel::test::RawClient;
 
 namespace {
 
-constexpr quint16 ServerPort = 46200;
+const quint16 ServerPort = varnel::test::portOfThisProcess(46200);
 const QString PcA = QStringLiteral("{11111111-2222-3333-4444-555555555555}");
 const QString PcB = QStringLiteral("{AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE}");
 const QString Session = QStringLiteral("{7D3E9A21-5B8C-4F60-9E2D-A41C6B0F8357}");
@@ -510,7 +511,8 @@ void RequestWorkersTest::startUpServesCommandsOnTheBasePort()
     // The base port's neighbours serve as fallbacks: a port of the range may be some other
     // connection's local port at this moment.
     int basePort = 0;
-    for (int candidate = 46300; candidate < 46310 && !basePort; ++candidate) {
+    const int first = test::portOfThisProcess(46300);
+    for (int candidate = first; candidate < first + 10 && !basePort; ++candidate) {
         try {
             servers.IPServer->activate(MasterPorts::from(candidate));
             basePort = candidate;
