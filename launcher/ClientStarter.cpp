@@ -42,8 +42,8 @@ void ClientStarter::StartClient()
     const QString program = fromNative(resolveFileName(native(m_settings.LOCALPATH), ClientProgramName.toStdString()));
     copyClientIni();
     restoreProgramIfMissing(program);
-    replaceUnsignedProgram(program);
-    start(program);
+    if (replaceUnsignedProgram(program))
+        start(program);
 }
 
 void ClientStarter::copyClientIni()
@@ -77,26 +77,32 @@ void ClientStarter::restoreProgramIfMissing(const QString& program)
     }
 }
 
-void ClientStarter::replaceUnsignedProgram(const QString& program)
+bool ClientStarter::replaceUnsignedProgram(const QString& program)
 {
-    if (QFileInfo(program).canonicalFilePath() == QFileInfo(launcherCopy()).canonicalFilePath())
-        return; // the data folder is the launcher's own folder: this is the launcher's copy
     std::string reason;
     try {
         const std::string key = CodeSignature::loadTrustedPublicKey(native(m_settings.signingKeyPath()));
         if (CodeSignature::verifyFile(native(program), key, &reason))
-            return;
+            return true;
     } catch (const std::exception& error) {
         reason = error.what();
     }
     // What came from the data folder is not started unless the school signed it; the launcher's
     // own copy, installed with the launcher, takes its place.
     m_log(QStringLiteral("Code signature refused: ") + QString::fromStdString(reason));
+    if (QFileInfo(program).canonicalFilePath() == QFileInfo(launcherCopy()).canonicalFilePath()) {
+        // The data folder is the launcher's own folder, so a download may have replaced the
+        // launcher's copy: nothing trustworthy is left to start.
+        m_log(QStringLiteral("Exception start client: no signed client program"));
+        return false;
+    }
     try {
         QFile::remove(program);
         copyLauncherProgram(program);
+        return true;
     } catch (const std::exception& error) {
         m_log(QStringLiteral("Exception copy client: ") + QString::fromStdString(error.what()));
+        return false;
     }
 }
 

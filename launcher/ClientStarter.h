@@ -26,7 +26,8 @@ public:
 private:
     void copyClientIni();
     void restoreProgramIfMissing(const QString& program);
-    void replaceUnsignedProgram(const QString& program);
+    // True when `program` may be started: signed, or replaced by the launcher's own copy.
+    bool replaceUnsignedProgram(const QString& program);
     void copyLauncherProgram(const QString& program);
     void start(const QString& program);
 

@@ -190,7 +190,7 @@ void FtpUpdater::connectAndList(const Account& account)
     emit connectDone(true);
 }
 
-void FtpUpdater::downloadAll(const QString& dataFolder)
+void FtpUpdater::downloadAll(const QString& dataFolder, const QStringList& refused)
 {
     emit logLine(QStringLiteral("Status Message: start do download"));
     if (m_connected) {
@@ -201,6 +201,10 @@ void FtpUpdater::downloadAll(const QString& dataFolder)
             const QString name = QString::fromStdString(entry.name);
             if (!isPlainFileName(entry.name)) {
                 emit logLine(QStringLiteral("Download File skipped, not a plain file name: ") + name);
+                continue;
+            }
+            if (refused.contains(name, Qt::CaseInsensitive)) {
+                emit logLine(QStringLiteral("Download File skipped, protected file: ") + name);
                 continue;
             }
             emit logLine(QStringLiteral("Download New File Name: ") + name);

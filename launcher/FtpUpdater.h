@@ -4,6 +4,7 @@
 // lives on a worker thread; its slots are called queued and it reports back with signals.
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <ctime>
 #include <vector>
@@ -32,8 +33,10 @@ public:
     // when the listing failed (it is then empty).
     void connectAndList(const Account& account);
     // Fetches every plain file of the listing into `dataFolder` (ends with "/"); each one to
-    // "<name>.part" first, renamed when complete. Stops at the first failed transfer.
-    void downloadAll(const QString& dataFolder);
+    // "<name>.part" first, renamed when complete. Stops at the first failed transfer. Names in
+    // `refused` (compared without regard to case) are never fetched: the files that decide what
+    // the pupil PC trusts do not come from the master.
+    void downloadAll(const QString& dataFolder, const QStringList& refused = {});
     // Signs off (QUIT) and closes the connection.
     void disconnectFtp();
 

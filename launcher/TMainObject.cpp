@@ -33,7 +33,7 @@ QString TMainObject::clientIniPath() const
 
 QString TMainObject::signingKeyPath() const
 {
-    return QDir(m_home).filePath(SigningKeyFileName);
+    return QFile::decodeName(CodeSignature::trustedKeyFile(native(m_home)).c_str());
 }
 
 void TMainObject::LoadSettings()

@@ -3,6 +3,8 @@
 // read again at every run; a missing file or key gives the default.
 // The FTP account and the school's signing key are not in that file, which is copied into the
 // data folder: they sit beside it in files only root can change.
+#include "platform/CodeSignature.h"
+
 #include <QString>
 
 namespace varnel {
@@ -18,7 +20,7 @@ public:
     // [FTP] User=..., Password=...; owner root, mode 0600.
     static inline const QString FtpAccountFileName = QStringLiteral("VarnelStart.ftp");
     // The public half of the school's signing key (PEM); owner root, not writable by others.
-    static inline const QString SigningKeyFileName = QStringLiteral("VarnelSign.pub");
+    static inline const QString SigningKeyFileName = QString::fromLatin1(CodeSignature::KeyFileName);
 
     explicit TMainObject(const QString& home);
 
@@ -36,6 +38,7 @@ public:
 
     const QString& home() const { return m_home; }
     QString clientIniPath() const;
+    // The school's public key: in the launcher's folder, else in /etc/varnel.
     QString signingKeyPath() const;
     // The data folder's file of this name.
     QString dataFile(const QString& name) const { return LOCALPATH + name; }

@@ -83,7 +83,8 @@ void TUpdateRun::connectDone(bool signedIn)
     m_connected = true;
     deleteOldClient();
     const QString folder = m_settings.LOCALPATH;
-    QMetaObject::invokeMethod(m_ftp, [ftp = m_ftp, folder] { ftp->downloadAll(folder); });
+    const QStringList refused = {TMainObject::FtpAccountFileName, TMainObject::SigningKeyFileName};
+    QMetaObject::invokeMethod(m_ftp, [ftp = m_ftp, folder, refused] { ftp->downloadAll(folder, refused); });
 }
 
 void TUpdateRun::deleteOldClient()

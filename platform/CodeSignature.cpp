@@ -95,6 +95,13 @@ void CodeSignature::signFile(const std::filesystem::path& file, const std::files
     writeFileAtomically(signatureFile(file), signature.substr(0, length), 0644);
 }
 
+std::filesystem::path CodeSignature::trustedKeyFile(const std::filesystem::path& home)
+{
+    const auto inHome = home / KeyFileName;
+    std::error_code error;
+    return std::filesystem::exists(inHome, error) ? inHome : std::filesystem::path("/etc/varnel") / KeyFileName;
+}
+
 std::string CodeSignature::loadTrustedPublicKey(const std::filesystem::path& publicKeyFile, uid_t owner)
 {
     requireOwnedFile(publicKeyFile, owner);

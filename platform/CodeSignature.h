@@ -31,6 +31,12 @@ public:
     static bool verifyFile(const std::filesystem::path& file, const std::string& publicKeyPem,
                            std::string* reason = nullptr);
 
+    // Where the school's public key sits: "VarnelSign.pub" in the program's home when it is
+    // there, else /etc/varnel/VarnelSign.pub. Either way loadTrustedPublicKey checks that only
+    // root can have put it there (the launcher never downloads a file of this name).
+    static constexpr const char* KeyFileName = "VarnelSign.pub";
+    static std::filesystem::path trustedKeyFile(const std::filesystem::path& home);
+
     static std::filesystem::path signatureFile(const std::filesystem::path& file)
     {
         return std::filesystem::path(file) += ".sig";

@@ -273,9 +273,12 @@ void LauncherTest::hostileListingWritesNothingOutside()
         {"listing", QJsonArray{"-rw-r--r-- 1 u g 4 Dec 17 03:20 ../escape.txt", "-rw-r--r-- 1 u g 4 Dec 17 03:20 a/b",
                                "-rw-r--r-- 1 u g 4 Dec 17 03:20 ..", "-rw-r--r-- 1 u g 4 Dec 17 03:20 .",
                                "-rw-r--r-- 1 u g 4 Dec 17 03:20 /abs", "-rw-r--r-- 1 u g 4 Dec 17 03:20 a\\b",
-                               "lrwxrwxrwx 1 u g 4 Dec 17 03:20 notes.txt -> /etc/passwd"}},
+                               "lrwxrwxrwx 1 u g 4 Dec 17 03:20 notes.txt -> /etc/passwd",
+                               "-rw-r--r-- 1 u g 4 Dec 17 03:20 VarnelSign.pub",
+                               "-rw-r--r-- 1 u g 4 Dec 17 03:20 varnelstart.FTP"}},
         {"files", QJsonObject{{"../escape.txt", "evil"}, {"a/b", "evil"}, {"..", "evil"}, {"/abs", "evil"},
-                              {"a\\b", "evil"}, {"notes.txt", "served notes"}}},
+                              {"a\\b", "evil"}, {"notes.txt", "served notes"}, {"VarnelSign.pub", "evil"},
+                              {"varnelstart.FTP", "evil"}}},
         {"broken", QJsonArray{}}});
 
     QCOMPARE(runLauncher().size(), 1);
@@ -288,6 +291,10 @@ void LauncherTest::hostileListingWritesNothingOutside()
     const QString log = logLines().join('\n');
     for (const char* name : {"../escape.txt", "a/b", "/abs", "a\\b"})
         QVERIFY2(log.contains(QStringLiteral("Download File skipped, not a plain file name: ") + name), name);
+    // The files the pupil PC trusts never come from the master.
+    QVERIFY(!QFileInfo::exists(data("VarnelSign.pub")));
+    QVERIFY(!QFileInfo::exists(data("varnelstart.FTP")));
+    QVERIFY(log.contains("Download File skipped, protected file: VarnelSign.pub"));
 }
 
 QTEST_GUILESS_MAIN(LauncherTest)

@@ -96,6 +96,14 @@ TEST_F(CodeSignatureTest, TrustsOnlyAKeyFileOthersCannotChange)
     EXPECT_THROW(CodeSignature::loadTrustedPublicKey(path("school.key"), ::geteuid()), std::runtime_error);
 }
 
+TEST_F(CodeSignatureTest, TheKeyIsInTheHomeElseInEtc)
+{
+    EXPECT_EQ(CodeSignature::trustedKeyFile(m_folder / "empty"), "/etc/varnel/VarnelSign.pub");
+    fs::create_directories(m_folder / "home");
+    writeFileAtomically(m_folder / "home" / "VarnelSign.pub", publicKey());
+    EXPECT_EQ(CodeSignature::trustedKeyFile(m_folder / "home"), m_folder / "home" / "VarnelSign.pub");
+}
+
 TEST_F(CodeSignatureTest, TheToolMakesKeysSignsAndVerifies)
 {
     const std::string tool = VARNEL_SIGN_TOOL;
