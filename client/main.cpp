@@ -1,8 +1,74 @@
-// VarnelClient: not built yet; this entry point only keeps the build whole.
-#include <cstdio>
+// VarnelClient: the pupil PC's agent. "--home DIR" chooses the program's folder (its INI files,
+// its debug log and, unless "VarnelClient.ini" says otherwise, its data folder).
+#include "client/core/ClientAgent.h"
+#include "client/core/SingleInstanceGuard.h"
+#include "client/core/TMainObject.h"
+#include "client/ui/ProfileServices.h"
+#include "client/ui/TMainFormDlg.h"
+#include "platform/ProgramHome.h"
+#include "platform/TerminationSignals.h"
+#include "platform/ui/GermanTranslations.h"
 
-int main()
+#include <QApplication>
+#include <QDir>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char* const FallbackHome = "/var/lib/varnel/client";
+
+bool hasOption(int argc, char** argv, const char* option)
 {
-    std::puts("VarnelClient: this program is not built yet.");
-    return 0;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], option) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (hasOption(argc, argv, "--help")) {
+        std::puts("VarnelClient [--home DIR]");
+        return 0;
+    }
+    const QString home = QString::fromStdString(varnel::programHome(argc, argv, FallbackHome).string());
+    if (!QDir().mkpath(home)) {
+        std::fprintf(stderr, "VarnelClient: cannot create the program folder %s\n", qPrintable(home));
+        return 1;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Varnel Rechtemanagement - Client"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (!varnel::loadGermanTranslations(app))
+        std::fputs("VarnelClient: Qt's German translations are missing (qt6-translations-l10n)\n", stderr);
+
+    // One agent per program folder: a second start hands over its command line and ends.
+    varnel::SingleInstanceGuard guard(home);
+    if (!guard.claim()) {
+        guard.notifyRunningInstance(QApplication::arguments(), [] { QCoreApplication::exit(0); });
+        return app.exec();
+    }
+
+    varnel::TMainObject settings(home);
+    varnel::ClientAgent agent(settings);
+    varnel::ProfileServices profiles(agent);
+    varnel::TMainFormDlg window(agent);
+    QObject::connect(&guard, &varnel::SingleInstanceGuard::secondStart, &window, &varnel::TMainFormDlg::bringToFront);
+    QObject::connect(&window, &varnel::TMainFormDlg::finished, &app, [&guard] {
+        guard.release();
+        QCoreApplication::exit(0);
+    }, Qt::QueuedConnection);
+    // Asked to stop by the system: the normal closing steps, then the end even if they refused.
+    varnel::TerminationSignals termination;
+    QObject::connect(&termination, &varnel::TerminationSignals::terminationRequested, &app, [&window] {
+        window.close();
+        QCoreApplication::exit(0);
+    });
+    window.show();
+    return app.exec();
 }

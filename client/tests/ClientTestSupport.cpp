@@ -2,12 +2,20 @@
 
 #include "common/AtomicFile.h"
 
+#include <QCoreApplication>
+
 namespace varnel::test {
 
-ClientFolder::ClientFolder(int basePort, bool registered)
+QString loopbackAddress()
+{
+    const qint64 pid = QCoreApplication::applicationPid();
+    return QStringLiteral("127.44.%1.%2").arg((pid >> 8) & 0xFF).arg(1 + pid % 254);
+}
+
+ClientFolder::ClientFolder(int basePort, bool registered, const QString& address)
 {
     writeIni("VarnelClient.ini",
-             "[CONNECT]\r\nSrvAddress=127.0.0.1\r\nSrvPort=" + std::to_string(basePort)
+             "[CONNECT]\r\nSrvAddress=" + address.toStdString() + "\r\nSrvPort=" + std::to_string(basePort)
                  + "\r\nRegister=" + (registered ? "1" : "0")
                  + "\r\n[ROOM]\r\nRoomSign=Raum 1, oben\r\n[IDENT]\r\nClientSign=PC 07\r\nClientGUID="
                  + ClientGUID + "\r\n[LOCAL]\r\nLOCALPATH=data\r\n[DEBUG]\r\nISDEBUG=1\r\n");

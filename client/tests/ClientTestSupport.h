@@ -11,11 +11,16 @@
 
 namespace varnel::test {
 
+// A loopback address of this test process alone (127.44.x.y from the process id). The test ports
+// lie inside the system's range of outgoing ports; on an address of its own a test never meets
+// the outgoing connections of other programs or of a concurrent run.
+QString loopbackAddress();
+
 // A program folder whose "VarnelClient.ini" makes a registered client of the master at
-// 127.0.0.1:`basePort`, with the data folder "data/" below it.
+// `address`:`basePort`, with the data folder "data/" below it.
 class ClientFolder {
 public:
-    explicit ClientFolder(int basePort, bool registered = true);
+    explicit ClientFolder(int basePort, bool registered = true, const QString& address = QStringLiteral("127.0.0.1"));
 
     QString path() const { return dir_.path(); }
     std::filesystem::path file(const std::string& name) const { return std::filesystem::path(path().toStdString()) / name; }

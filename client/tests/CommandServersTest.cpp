@@ -20,13 +20,14 @@ constexpr int BasePort = 44100;
 
 struct Agent {
     explicit Agent(int basePort = BasePort)
-        : folder(basePort)
+        : folder(basePort, true, test::loopbackAddress())
         , settings(folder.path())
     {
         ClientAgentOptions options;
         options.timings.signInIntervalMs = 60 * 60 * 1000; // no sign-in during these tests
         options.restrictionBlockCap = 4096;
         options.lessonBlockCap = 4096;
+        options.listenAddress = QHostAddress(test::loopbackAddress());
         agent = std::make_unique<ClientAgent>(settings, options);
         agent->firstActivation();
     }
@@ -37,11 +38,11 @@ struct Agent {
 };
 
 // A connection to the agent's port `offset` from `from`.
-std::unique_ptr<QTcpSocket> connectTo(int offset, const char* from = "127.0.0.1")
+std::unique_ptr<QTcpSocket> connectTo(int offset, const QString& from = test::loopbackAddress())
 {
     auto socket = std::make_unique<QTcpSocket>();
     socket->bind(QHostAddress(from), 0);
-    socket->connectToHost(QHostAddress("127.0.0.1"), static_cast<quint16>(BasePort + offset));
+    socket->connectToHost(QHostAddress(test::loopbackAddress()), static_cast<quint16>(BasePort + offset));
     return socket;
 }
 
@@ -136,7 +137,7 @@ void CommandServersTest::connectionsFromOtherAddressesAreRefused()
     a.agent->dispatcher().registerHandler("GiveScreen", [&handled](const CommandRequest&) { handled = true; });
     a.agent->hooks().readLesson = [&handled](std::string) { handled = true; };
     for (int offset : {1, 5, 9}) {
-        auto socket = connectTo(offset, "127.0.0.2");
+        auto socket = connectTo(offset, QStringLiteral("127.0.0.2"));
         QVERIFY(socket->waitForConnected(2000));
         send(*socket, offset == 1 ? std::string("GiveScreen,60\r\n") : encodeBlock(profileBytes("new")));
         QTRY_COMPARE(socket->state(), QAbstractSocket::UnconnectedState);

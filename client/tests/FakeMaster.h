@@ -1,6 +1,7 @@
 #pragma once
 // A master on loopback for the agent's tests: it records every line a client sends and answers
 // `LOGIN`, `SECURE` and the other requests with a reply block, like the master's command server.
+#include "client/tests/ClientTestSupport.h"
 #include "common/BlockParser.h"
 #include "common/LineParser.h"
 
@@ -21,7 +22,8 @@ namespace varnel::test {
 class FakeMaster : public QObject {
     Q_OBJECT
 public:
-    bool listen(quint16 port, const QHostAddress& address = QHostAddress("127.0.0.1"));
+    // Listens on `port` of the test process's own loopback address.
+    bool listen(quint16 port);
     void stop(); // closes the listener and every connection
 
     // The reply block (raw bytes) sent for lines starting with `keyword`; keywords without one

@@ -40,7 +40,7 @@ std::string profile(const std::string& name)
 // An agent of its own folder and base port; every profile it applies is written down.
 struct Agent {
     explicit Agent(int basePort, SignInTimings timings = shortTimings(), bool registered = true)
-        : folder(basePort, registered)
+        : folder(basePort, registered, test::loopbackAddress())
         , settings(folder.path())
         , basePort(basePort)
         , timings(timings)
@@ -51,7 +51,7 @@ struct Agent {
     {
         ClientAgentOptions options;
         options.timings = timings;
-        options.listenAddress = QHostAddress("127.0.0.1");
+        options.listenAddress = QHostAddress(test::loopbackAddress());
         options.userName = [] { return std::string("schüler"); };
         agent = std::make_unique<ClientAgent>(settings, options);
         agent->hooks().applyRestrictTree = [this](ProfileSource source) {

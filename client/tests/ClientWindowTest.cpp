@@ -1,0 +1,222 @@
+// The agent's windows offscreen, with a master on loopback: the settings window at the start, the
+// tray (a stand-in where no tray host runs), the teacher sign-in behind "Beenden" and "Optionen",
+// and the rules for closing.
+#include "client/core/ClientAgent.h"
+#include "client/core/TMainObject.h"
+#include "client/tests/ClientTestSupport.h"
+#include "client/tests/FakeMaster.h"
+#include "client/ui/TLoginDlg.h"
+#include "client/ui/TMainFormDlg.h"
+#include "client/ui/TrayLayer.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace varnel;
+using test::FakeMaster;
+
+namespace {
+
+SignInTimings shortTimings()
+{
+    SignInTimings timings;
+    timings.signInIntervalMs = 150;
+    timings.pingIntervalMs = 150;
+    timings.connectTimeoutMs = 300;
+    timings.replyTimeoutMs = 500;
+    return timings;
+}
+
+struct Client {
+    Client(int basePort, bool registered = true)
+        : folder(basePort, registered, test::loopbackAddress())
+        , settings(folder.path())
+    {
+        ClientAgentOptions options;
+        options.timings = shortTimings();
+        options.listenAddress = QHostAddress(test::loopbackAddress());
+        agent = std::make_unique<ClientAgent>(settings, options);
+        window = std::make_unique<TMainFormDlg>(*agent, TrayLayer::Host::StandIn);
+    }
+
+    QAction* menuItem(const QString& text) const
+    {
+        for (QAction* action : window->popupMenu().actions())
+            if (action->text() == text)
+                return action;
+        return nullptr;
+    }
+
+    test::ClientFolder folder;
+    TMainObject settings;
+    std::unique_ptr<ClientAgent> agent;
+    std::unique_ptr<TMainFormDlg> window;
+};
+
+QString labelText(QWidget& window, const char* name)
+{
+    auto* label = window.findChild<QLabel*>(name);
+    return label ? label->text() : QStringLiteral("<no label>");
+}
+
+} // namespace
+
+class ClientWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void standInTrayWithoutTrayHost();
+    void settingsWindowGivesWayToTheTray();
+    void beendenNeedsTheTeacherAndSendsLogout();
+    void refusedTeacherStaysInTheDialog();
+    void signInWithoutMasterIsExplained();
+    void runningTaskKeepsTheAgentOpen();
+    void unregisteredClientCloses();
+};
+
+void ClientWindowTest::standInTrayWithoutTrayHost()
+{
+    TrayLayer tray; // offscreen there is no tray host
+    QVERIFY(!tray.usesSystemTray());
+    QVERIFY(tray.standIn());
+    QVERIFY(!tray.standIn()->isVisible());
+    tray.show(TrayState::attemptFailed(true));
+    QVERIFY(tray.standIn()->isVisible());
+    QCOMPARE(tray.standIn()->toolTip(), QString("Varnel - Keine Verbindung zum Server!"));
+    QSignalSpy menu(&tray, &TrayLayer::menuRequested);
+    QTest::mousePress(tray.standIn(), Qt::RightButton);
+    QCOMPARE(menu.count(), 1);
+    QCOMPARE(menu.first().first().toPoint(), TrayLayer::menuPosition());
+    tray.remove();
+    QVERIFY(!tray.standIn()->isVisible());
+}
+
+void ClientWindowTest::settingsWindowGivesWayToTheTray()
+{
+    FakeMaster master;
+    QVERIFY(master.listen(44400));
+    master.setReply("LOGIN", test::replyTree({"OK"}));
+    Client c(44400);
+    c.window->show();
+    QCOMPARE(labelText(*c.window, "NameLabel"), QString("PC 07"));
+    QCOMPARE(labelText(*c.window, "PortLabel"), QString("44400"));
+    QCOMPARE(labelText(*c.window, "ServerLabel"), test::loopbackAddress());
+    QCOMPARE(labelText(*c.window, "GroupLabel"), QString("Raum 1, oben"));
+    QCOMPARE(labelText(*c.window, "NameCaption"), QString(" Name: "));
+    QVERIFY(c.window->isVisible());
+    QTRY_VERIFY(!c.window->isVisible());
+    QVERIFY(c.window->tray().isShown());
+    QTRY_VERIFY(c.agent->signIn().isConnected());
+    QCOMPARE(c.window->tray().state(), TrayState::active());
+    QVERIFY(c.agent->serversListening());
+}
+
+void ClientWindowTest::beendenNeedsTheTeacherAndSendsLogout()
+{
+    FakeMaster master;
+    QVERIFY(master.listen(44420));
+    master.setReply("LOGIN", test::replyTree({"OK"}));
+    master.setReply("SECURE", test::replyTree({"OK"}));
+    Client c(44420);
+    QSignalSpy finished(c.window.get(), &TMainFormDlg::finished);
+    c.window->show();
+    QTRY_VERIFY(c.agent->signIn().isConnected());
+
+    c.menuItem("Beenden")->trigger();
+    TLoginDlg& dialog = c.window->loginDialog();
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.windowTitle(), QString("Varnel Client"));
+    auto* user = dialog.findChild<QLineEdit*>("UserNameEdit");
+    auto* password = dialog.findChild<QLineEdit*>("PasswordEdit");
+    QTest::keyClicks(user, "lehrer");
+    QTest::keyClicks(password, "Geheim");
+    QCOMPARE(user->text(), QString("LEHRER"));
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
+    QTest::mouseClick(dialog.findChild<QPushButton*>("LoginButton"), Qt::LeftButton);
+
+    QTRY_COMPARE(finished.count(), 1);
+    QVERIFY(!dialog.isVisible());
+    QVERIFY(master.lines.contains("SECURE,\"LEHRER\",\"GEHEIM\""));
+    QTRY_COMPARE(master.lines.back(), std::string("LOGOUT"));
+    QVERIFY(!c.agent->serversListening());
+}
+
+void ClientWindowTest::refusedTeacherStaysInTheDialog()
+{
+    FakeMaster master;
+    QVERIFY(master.listen(44440));
+    master.setReply("LOGIN", test::replyTree({"OK"}));
+    master.setReply("SECURE", test::replyTree({"DENIED"}));
+    Client c(44440);
+    bool optionsOpened = false;
+    c.agent->hooks().openConnectOptions = [&optionsOpened](std::function<void()> done) {
+        optionsOpened = true;
+        done();
+    };
+    c.window->show();
+    QTRY_VERIFY(c.agent->signIn().isConnected());
+
+    c.menuItem("Optionen")->trigger();
+    TLoginDlg& dialog = c.window->loginDialog();
+    QTest::keyClicks(dialog.findChild<QLineEdit*>("UserNameEdit"), "lehrer");
+    QTest::keyClicks(dialog.findChild<QLineEdit*>("PasswordEdit"), "falsch");
+    QTest::keyClick(dialog.findChild<QLineEdit*>("PasswordEdit"), Qt::Key_Return);
+    QTRY_VERIFY(dialog.message());
+    QCOMPARE(dialog.message()->text(), QString("Benutzername oder Passwort falsch! Zugriff verweigert!"));
+    QVERIFY(dialog.isVisible());
+    QVERIFY(!optionsOpened);
+
+    master.setReply("SECURE", test::replyTree({"OK"}));
+    dialog.message()->accept();
+    QTest::mouseClick(dialog.findChild<QPushButton*>("LoginButton"), Qt::LeftButton);
+    QTRY_VERIFY(optionsOpened);
+    QVERIFY(c.window->tray().isShown()); // "Optionen" does not end the agent
+}
+
+void ClientWindowTest::signInWithoutMasterIsExplained()
+{
+    Client c(44460); // no master listens
+    c.window->show();
+    QTRY_VERIFY(c.window->tray().isShown());
+    c.menuItem("Beenden")->trigger();
+    TLoginDlg& dialog = c.window->loginDialog();
+    QVERIFY(dialog.message());
+    QCOMPARE(dialog.message()->text(),
+             QString("Anmeldung zur Zeit nicht Möglich, da keine Verbindung zum Server besteht!"));
+    QVERIFY(dialog.isVisible());
+    dialog.message()->accept();
+    QTest::mouseClick(dialog.findChild<QPushButton*>("CancelButton"), Qt::LeftButton);
+    QVERIFY(!dialog.isVisible());
+    QVERIFY(c.window->tray().isShown());
+}
+
+void ClientWindowTest::runningTaskKeepsTheAgentOpen()
+{
+    Client c(44480);
+    QSignalSpy finished(c.window.get(), &TMainFormDlg::finished);
+    c.window->show();
+    c.settings.taskActive = true;
+    QVERIFY(!c.window->close());
+    QCOMPARE(finished.count(), 0);
+    c.settings.taskActive = false;
+    QVERIFY(c.window->close());
+    QCOMPARE(finished.count(), 1);
+}
+
+void ClientWindowTest::unregisteredClientCloses()
+{
+    Client c(44500, false);
+    QSignalSpy finished(c.window.get(), &TMainFormDlg::finished);
+    c.window->show();
+    QTRY_COMPARE(finished.count(), 1);
+}
+
+QTEST_MAIN(ClientWindowTest)
+#include "ClientWindowTest.moc"
