@@ -89,6 +89,11 @@ private slots:
         QCOMPARE(probe.typedText(200), std::string("z"));
         QCOMPARE(TreeListStream::parse(test::readFile(folder.dataFile("restrict.dat"))).text(3),
                  std::string("1000000010000000000100"));
+        {
+            // A panel that starts while the taskbar is locked is hidden as soon as it shows.
+            X11TypedWindow latePanel(display_, "_NET_WM_WINDOW_TYPE_DOCK", 0, 0);
+            QTRY_VERIFY(!latePanel.isMapped());
+        }
 
         sendProfile(flagsOf({Restriction::Screen}));
         QTRY_VERIFY(panel.isMapped());
@@ -99,10 +104,20 @@ private slots:
         desk.press({XK_a});
         QCOMPARE(probe.typedText(200), std::string());
 
-        sendProfile(RestrictionFlags::allOff());
+        // From the lock screen straight to the keyboard lock: the keyboard is taken over as soon as
+        // the lock screen lets go of it.
+        sendProfile(flagsOf({Restriction::Keyboard}));
         QTRY_VERIFY(!lockScreen->isVisible());
+        QTRY_VERIFY(!lockScreen->holdsInput());
+        QTRY_VERIFY(!desk.canTakeKeyboard());
+        QVERIFY(desk.canTakeMouse());
+        probe.focus();
+        desk.press({XK_a});
+        QCOMPARE(probe.typedText(200), std::string());
+
+        sendProfile(RestrictionFlags::allOff());
         QTRY_VERIFY(desk.canTakeKeyboard()); // the lock screen has let go at the server
-        QTRY_COMPARE(firewall.commands(), (Commands{{0}, {1}, {0}, {0}}));
+        QTRY_COMPARE(firewall.commands(), (Commands{{0}, {1}, {0}, {0}, {0}}));
         probe.focus();
         desk.press({XK_Alt_L, XK_Tab});
         desk.press({XK_z});
