@@ -5,6 +5,7 @@
 #include "client/core/TMainObject.h"
 #include "client/tests/ClientTestSupport.h"
 #include "client/tests/FakeFirewallService.h"
+#include "client/tests/FreeBasePort.h"
 #include "client/ui/ProfileServices.h"
 #include "common/BlockParser.h"
 #include "common/RestrictionProfile.h"
@@ -28,18 +29,17 @@ using varnel::testing::X11TypedWindow;
 
 namespace {
 
-constexpr int BasePort = 47600;
 using Commands = std::vector<std::vector<qint32>>;
 
 // What the master's console sends: a profile for this client with the given flags.
-void sendProfile(const RestrictionFlags& flags)
+void sendProfile(int basePort, const RestrictionFlags& flags)
 {
     RestrictionProfile::Content content;
     content.lockAndBrowser = RestrictionProfile::LockAndBrowser{"Pause", "00000000", ""};
     content.clientIdent = test::ClientFolder::ClientGUID;
     content.flags = flags;
     QTcpSocket master;
-    master.connectToHost(QHostAddress::LocalHost, quint16(BasePort + 5));
+    master.connectToHost(QHostAddress::LocalHost, quint16(basePort + 5));
     QVERIFY(master.waitForConnected(2000));
     const std::string block = encodeBlock(TreeListStream::write(RestrictionProfile::build(content)));
     master.write(block.data(), qint64(block.size()));
@@ -65,14 +65,15 @@ public:
 private slots:
     void aProfileLocksTheDesktopAndAnEmptyOneFreesIt()
     {
-        test::ClientFolder folder(BasePort);
+        const int basePort = test::freeBasePort(47600, 20, 5, {1, 5, 9, 10});
+        test::ClientFolder folder(basePort);
         folder.writeRestore(false, false, false, false); // no offline profile gets in between
         const auto systemRoot = std::filesystem::path(folder.path().toStdString()) / "system";
         TMainObject settings(folder.path());
         ClientAgentOptions options;
         options.listenAddress = QHostAddress("127.0.0.1");
         ClientAgent agent(settings, options);
-        test::FakeFirewallService firewall(BasePort);
+        test::FakeFirewallService firewall(basePort);
         X11TestUser desk(display_);
         X11TypedWindow panel(display_, "_NET_WM_WINDOW_TYPE_DOCK", 0, 994);
         X11ProbeWindow probe(display_, 100, 100, 300, 200, 0xFFFFFF);
@@ -80,7 +81,7 @@ private slots:
         agent.firstActivation();
         QTRY_VERIFY(agent.serversListening());
 
-        sendProfile(flagsOf({Restriction::AltTab, Restriction::Taskbar, Restriction::Internet}));
+        sendProfile(basePort, flagsOf({Restriction::AltTab, Restriction::Taskbar, Restriction::Internet}));
         QTRY_VERIFY(!panel.isMapped());
         QTRY_COMPARE(firewall.commands(), (Commands{{0}, {1}}));
         probe.focus();
@@ -95,7 +96,7 @@ private slots:
             QTRY_VERIFY(!latePanel.isMapped());
         }
 
-        sendProfile(flagsOf({Restriction::Screen}));
+        sendProfile(basePort, flagsOf({Restriction::Screen}));
         QTRY_VERIFY(panel.isMapped());
         auto* lockScreen = QApplication::topLevelWidgets().isEmpty() ? nullptr
                                                                      : qobject_cast<TDisableScreenDlg*>(QApplication::topLevelWidgets().first());
@@ -106,7 +107,7 @@ private slots:
 
         // From the lock screen straight to the keyboard lock: the keyboard is taken over as soon as
         // the lock screen lets go of it.
-        sendProfile(flagsOf({Restriction::Keyboard}));
+        sendProfile(basePort, flagsOf({Restriction::Keyboard}));
         QTRY_VERIFY(!lockScreen->isVisible());
         QTRY_VERIFY(!lockScreen->holdsInput());
         QTRY_VERIFY(!desk.canTakeKeyboard());
@@ -115,7 +116,7 @@ private slots:
         desk.press({XK_a});
         QCOMPARE(probe.typedText(200), std::string());
 
-        sendProfile(RestrictionFlags::allOff());
+        sendProfile(basePort, RestrictionFlags::allOff());
         QTRY_VERIFY(desk.canTakeKeyboard()); // the lock screen has let go at the server
         QTRY_COMPARE(firewall.commands(), (Commands{{0}, {1}, {0}, {0}, {0}}));
         probe.focus();
@@ -124,7 +125,7 @@ private slots:
         QCOMPARE(probe.typedText(200), std::string("<Tab>z"));
 
         // The agent's end lifts whatever the last profile locked.
-        sendProfile(flagsOf({Restriction::Desktop, Restriction::Taskbar}));
+        sendProfile(basePort, flagsOf({Restriction::Desktop, Restriction::Taskbar}));
         QTRY_VERIFY(!panel.isMapped());
         services.reset();
         QVERIFY(panel.isMapped());

@@ -10,6 +10,7 @@
 #include "client/core/WorkQueue.h"
 #include "client/tests/ClientTestSupport.h"
 #include "client/tests/FakeFirewallService.h"
+#include "client/tests/FreeBasePort.h"
 #include "common/IniFile.h"
 #include "common/RestrictionProfile.h"
 #include "common/TreeListStream.h"
@@ -192,7 +193,7 @@ private slots:
 
     void internetLockSendsZeroThenOneOnTwoConnections()
     {
-        const int base = FirstBasePort + 80;
+        const int base = test::freeBasePort(FirstBasePort + 80, 1, 10, {10});
         FakeFirewallService service(base);
         PupilPc pc(base);
         pc.apply(profileWith(flagsOf({Restriction::Internet})));
@@ -291,7 +292,7 @@ private slots:
 
     void noProfileLiftsEverythingAndStillFollowsTheBrowser()
     {
-        const int base = FirstBasePort + 220;
+        const int base = test::freeBasePort(FirstBasePort + 220, 1, 10, {10});
         FakeFirewallService service(base);
         PupilPc pc(base);
         TreeList tree = profileWith(flagsOf({Restriction::Internet, Restriction::AltTab}));
@@ -362,7 +363,7 @@ private slots:
 
     void aBlockThatDoesNotLoadAppliesNothing()
     {
-        const int base = FirstBasePort + 380;
+        const int base = test::freeBasePort(FirstBasePort + 380, 1, 10, {10});
         FakeFirewallService service(base);
         PupilPc pc(base);
         TreeManager documents;
