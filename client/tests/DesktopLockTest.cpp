@@ -129,6 +129,12 @@ private slots:
         QTRY_VERIFY(!panel.isMapped());
         services.reset();
         QVERIFY(panel.isMapped());
+        // A profile that arrives after that finds nothing plugged in, and nothing happens.
+        sendProfile(basePort, flagsOf({Restriction::Taskbar}));
+        QTRY_COMPARE(TreeListStream::parse(test::readFile(folder.dataFile("restrict.dat"))).text(3),
+                     std::string("0000000010000000000000"));
+        QTest::qWait(100);
+        QVERIFY(panel.isMapped());
     }
 
 private:

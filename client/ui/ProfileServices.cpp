@@ -39,7 +39,8 @@ std::unique_ptr<WorkstationLock> openLock(const std::string& display, const TMai
 } // namespace
 
 ProfileServices::ProfileServices(ClientAgent& agent, Options options, ProfileApplier::Extensions extensions)
-    : ctrlAltDel_(options.systemRoot)
+    : hooks_(agent.hooks())
+    , ctrlAltDel_(options.systemRoot)
     , lock_(openLock(options.display, agent.settings(), ctrlAltDel_, agent.log()))
     , firewall_(std::make_unique<FirewallCommandSender>(agent.settings()))
 {
@@ -59,6 +60,8 @@ ProfileServices::ProfileServices(ClientAgent& agent, Options options, ProfileApp
 
 ProfileServices::~ProfileServices()
 {
+    hooks_.applyRestrictTree = nullptr;
+    hooks_.liftAllRestrictions = nullptr;
     lockScreen_.hideLock();
     lock_->restoreAll();
 }

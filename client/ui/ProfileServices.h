@@ -2,7 +2,8 @@
 // Everything the profile application needs on the pupil's Linux desktop, made once by the program
 // and plugged into the agent's hooks: the X11 workstation lock (with the Ctrl+Alt+Del target of
 // the running system), the lock screen, the program starter, the power-off, the firewall command
-// sender and the applier itself. Released in reverse, which lifts every lock when the agent ends.
+// sender and the applier itself. Released in reverse, which unplugs the hooks and lifts every lock
+// when the agent ends.
 #include "client/core/FirewallCommandSender.h"
 #include "client/core/ProfileApplier.h"
 #include "client/ui/TDisableScreenDlg.h"
@@ -17,6 +18,7 @@
 namespace varnel {
 
 class ClientAgent;
+struct ClientHooks;
 
 class ProfileServices {
 public:
@@ -38,6 +40,7 @@ public:
     WorkstationLock& lock() { return *lock_; }
 
 private:
+    ClientHooks& hooks_;
     SystemdCtrlAltDel ctrlAltDel_;
     std::unique_ptr<WorkstationLock> lock_;
     TDisableScreenDlg lockScreen_;
