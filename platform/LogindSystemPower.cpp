@@ -11,28 +11,28 @@ bool LogindSystemPower::powerOff(std::string& error)
 {
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected())
-        return systemctlPowerOff(error);
+        return fallbackPowerOff(error);
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
         QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PowerOff"));
     call << false; // not interactive: no question to the user
     // The answer comes later; a refusal falls back to systemctl. Nothing waits here.
     if (!bus.callWithCallback(call, this, nullptr, SLOT(logindRefused(QDBusError))))
-        return systemctlPowerOff(error);
+        return fallbackPowerOff(error);
     return true;
 }
 
 void LogindSystemPower::logindRefused(const QDBusError&)
 {
     std::string ignored;
-    systemctlPowerOff(ignored);
+    fallbackPowerOff(ignored);
 }
 
-bool LogindSystemPower::systemctlPowerOff(std::string& error)
+bool LogindSystemPower::fallbackPowerOff(std::string& error)
 {
-    if (QProcess::startDetached(QStringLiteral("systemctl"), {QStringLiteral("poweroff")}))
+    if (!fallback_.isEmpty() && QProcess::startDetached(fallback_.first(), fallback_.mid(1)))
         return true;
-    error = "cannot start systemctl poweroff";
+    error = "cannot start " + fallback_.join(' ').toStdString();
     return false;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // Powers the PC off through logind (PowerOff on the system bus, without asking the user); where
-// the system bus or logind cannot be reached, through `systemctl poweroff`.
+// the system bus or logind cannot be reached or refuses, through `systemctl poweroff`.
 #include "platform/SystemPower.h"
 
 #include <QObject>
+#include <QStringList>
 
 class QDBusError;
 
@@ -12,7 +13,13 @@ namespace varnel {
 class LogindSystemPower : public QObject, public SystemPower {
     Q_OBJECT
 public:
-    explicit LogindSystemPower(QObject* parent = nullptr) : QObject(parent) {}
+    // `fallback`: the command (program and arguments, no shell) used where logind cannot be asked.
+    explicit LogindSystemPower(QStringList fallback = {QStringLiteral("systemctl"), QStringLiteral("poweroff")},
+                               QObject* parent = nullptr)
+        : QObject(parent)
+        , fallback_(std::move(fallback))
+    {
+    }
 
     bool powerOff(std::string& error) override;
 
@@ -20,7 +27,9 @@ private slots:
     void logindRefused(const QDBusError& reason);
 
 private:
-    static bool systemctlPowerOff(std::string& error);
+    bool fallbackPowerOff(std::string& error);
+
+    QStringList fallback_;
 };
 
 } // namespace varnel

@@ -1,0 +1,95 @@
+// Power-off through logind against a private D-Bus daemon that stands in for the system bus, with
+// a fake logind on it; the fallback is a script that only writes down how it was called.
+#include "platform/LogindSystemPower.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fstream>
+
+using namespace varnel;
+
+namespace {
+
+// What logind's manager object answers to PowerOff: it writes the call down.
+class FakeLogindManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
+public:
+    QList<bool> powerOffCalls;
+
+public slots:
+    void PowerOff(bool interactive) { powerOffCalls.append(interactive); }
+};
+
+} // namespace
+
+class LogindSystemPowerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(folder_.isValid());
+        bus_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                  QStringLiteral("--print-address")});
+        QVERIFY(bus_.waitForStarted());
+        QTRY_VERIFY(bus_.canReadLine());
+        address_ = QString::fromUtf8(bus_.readLine()).trimmed();
+        // Read by Qt when the program first asks for the system bus.
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", address_.toUtf8());
+        fallback_ = folder_.filePath("fallback");
+        std::ofstream(fallback_.toStdString()) << "#!/bin/sh\necho \"$@\" > " << folder_.filePath("fallback.ran").toStdString()
+                                               << "\n";
+        QFile::setPermissions(fallback_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    void asksLogindWithoutInteraction()
+    {
+        QDBusConnection logindSide = QDBusConnection::connectToBus(address_, QStringLiteral("logind"));
+        FakeLogindManager manager;
+        QVERIFY(logindSide.registerObject(QStringLiteral("/org/freedesktop/login1"), &manager,
+                                          QDBusConnection::ExportAllSlots));
+        QVERIFY(logindSide.registerService(QStringLiteral("org.freedesktop.login1")));
+
+        LogindSystemPower power({fallback_});
+        std::string error;
+        QVERIFY(power.powerOff(error));
+        QTRY_COMPARE(manager.powerOffCalls, QList<bool>{false});
+        QTest::qWait(100);
+        QVERIFY(!QFile::exists(folder_.filePath("fallback.ran")));
+
+        logindSide.unregisterService(QStringLiteral("org.freedesktop.login1"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("logind"));
+    }
+
+    void withoutLogindTheFallbackRuns()
+    {
+        LogindSystemPower power({fallback_, QStringLiteral("poweroff")});
+        std::string error;
+        QVERIFY(power.powerOff(error)); // the refusal arrives later
+        const auto ran = [this] {
+            QFile file(folder_.filePath("fallback.ran"));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        QTRY_COMPARE(ran(), QByteArray("poweroff\n"));
+    }
+
+    void cleanupTestCase()
+    {
+        bus_.kill();
+        bus_.waitForFinished();
+    }
+
+private:
+    QTemporaryDir folder_;
+    QProcess bus_;
+    QString address_;
+    QString fallback_;
+};
+
+QTEST_GUILESS_MAIN(LogindSystemPowerTest)
+#include "LogindSystemPowerTest.moc"
