@@ -2,10 +2,10 @@
 
 #include "common/IniFile.h"
 #include "common/Ports.h"
+#include "platform/ClientDataFolder.h"
 #include "platform/FileNameResolver.h"
 #include "platform/SecretFile.h"
 
-#include <QDir>
 #include <QFile>
 
 namespace varnel {
@@ -42,18 +42,7 @@ void TMainObject::LoadSettings()
     SrvAddress = text(ini, "CONNECT", "SrvAddress");
     SrvPort = ini.readInteger("CONNECT", "SrvPort", DefaultBasePort);
     Register = ini.readBool("CONNECT", "Register", false);
-    GroupSign = text(ini, "GROUP", "GroupSign");
-    GroupGUID = text(ini, "GROUP", "GroupGUID");
-    RoomSign = text(ini, "ROOM", "RoomSign");
-    RoomGUID = text(ini, "ROOM", "RoomGUID");
-    ClientSign = text(ini, "IDENT", "ClientSign");
-    ClientGUID = text(ini, "IDENT", "ClientGUID");
-    VALUE0 = ini.readBool("OTHER", "VALUE0", false);
-    // As the agent reads it: a relative folder lies below the program folder, the default is "data".
-    const QString configured = text(ini, "LOCAL", "LOCALPATH");
-    LOCALPATH = QDir(m_home).filePath(configured.isEmpty() ? QStringLiteral("data") : configured);
-    if (!LOCALPATH.endsWith(QLatin1Char('/')))
-        LOCALPATH += QLatin1Char('/');
+    LOCALPATH = QFile::decodeName(clientDataFolder(ini.readString("LOCAL", "LOCALPATH", ""), native(m_home)).c_str());
 }
 
 FtpAccountSettings TMainObject::LoadFtpAccount() const

@@ -1,6 +1,7 @@
 #pragma once
 // The launcher's settings: "VarnelClient.ini" in the launcher's own folder (the client's format),
-// read again at every run; a missing file or key gives the default.
+// read again at every run; a missing file or key gives the default. Only the keys the launcher
+// acts on are read; the file itself is copied whole into the data folder for the agent.
 // The FTP account and the school's signing key are not in that file, which is copied into the
 // data folder: they sit beside it in files only root can change.
 #include "platform/CodeSignature.h"
@@ -28,9 +29,6 @@ public:
     int SrvPort = 0;
     bool Register = false;
     QString LOCALPATH; // the data folder, ends with "/"
-    // Read with the others and not used by the launcher.
-    QString GroupSign, GroupGUID, RoomSign, RoomGUID, ClientSign, ClientGUID;
-    bool VALUE0 = false;
 
     void LoadSettings();
     // The FTP account; throws std::runtime_error when its file is missing or not root's only.
