@@ -1,8 +1,73 @@
-// VNFireWallService: not built yet; this entry point only keeps the build whole.
-#include <cstdio>
+// VNFireWallService: the pupil PC's firewall service. Reads "VarnelClient.ini" from its
+// program folder (--home DIR, else VARNEL_HOME, else the executable's folder when writable,
+// else /var/lib/varnel/client), listens on the firewall port on loopback and switches the
+// packet filter PktWarden through its control socket (--pktwarden-socket-dir DIR).
+#include "common/PktWardenControl.h"
+#include "firewall-service/TVarnelFirewallService.h"
+#include "platform/ProgramHome.h"
+#include "platform/PktWardenFirewall.h"
 
-int main()
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+using namespace varnel;
+
+namespace {
+
+std::string optionValue(int argc, char** argv, const std::string& name, const std::string& fallback)
 {
-    std::puts("VNFireWallService: this program is not built yet.");
-    return 0;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (argv[i] == name)
+            return argv[i + 1];
+    }
+    return fallback;
+}
+
+void writeLog(const std::string& line) { std::fprintf(stderr, "VNFireWallService: %s\n", line.c_str()); }
+
+// SIGTERM (systemctl stop), SIGINT and SIGHUP end the event loop, so the lock is lifted.
+std::unique_ptr<QSocketNotifier> quitOnSignals(QCoreApplication& app)
+{
+    sigset_t stopping;
+    sigemptyset(&stopping);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&stopping, signal);
+    sigprocmask(SIG_BLOCK, &stopping, nullptr);
+    const int fd = signalfd(-1, &stopping, SFD_CLOEXEC | SFD_NONBLOCK);
+    auto notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, &app, [&app, fd] {
+        signalfd_siginfo info;
+        while (read(fd, &info, sizeof info) == sizeof info) {
+        }
+        app.quit();
+    });
+    return notifier;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    auto signalNotifier = quitOnSignals(app);
+    const auto home = programHome(argc, argv, "/var/lib/varnel/client");
+    PktWardenFirewall firewall(optionValue(argc, argv, "--pktwarden-socket-dir", pktwarden::DefaultSocketDir));
+    TVarnelFirewallService service(home, firewall, writeLog);
+
+    std::string error;
+    if (!service.start(error)) {
+        // Running deaf would leave the client's lock commands unheard: let systemd see it.
+        writeLog(error);
+        return 1;
+    }
+    writeLog("listening on port " + std::to_string(service.port()) + " (loopback), home " + home.string());
+    const int result = app.exec();
+    service.stop();
+    return result;
 }

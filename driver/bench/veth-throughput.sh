@@ -11,6 +11,7 @@ ctl=$build/driver/tests/pktwarden-ctl
 work=$(mktemp -d /tmp/pktwarden-bench.XXXXXX)
 host_pid= sink_pid=
 cleanup() {
+  set +e
   [ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null && wait "$host_pid" 2>/dev/null
   [ -n "$sink_pid" ] && kill "$sink_pid" 2>/dev/null
   netns_pair_cleanup

@@ -61,7 +61,7 @@ std::uint32_t NfqueueHook::install()
     packetThread_ = std::thread(&NfqueueHook::runPacketThread, this);
     if (!rules_.install()) {
         remove();
-        return STATUS_UNSUCCESSFUL;
+        return STATUS_DEVICE_NOT_READY;
     }
     return STATUS_SUCCESS;
 }
@@ -80,7 +80,7 @@ std::uint32_t NfqueueHook::remove()
     passAll_ = true;
     readPending();
     closeQueue();
-    return removed ? STATUS_SUCCESS : STATUS_UNSUCCESSFUL;
+    return removed ? STATUS_SUCCESS : STATUS_DEVICE_NOT_READY;
 }
 
 void NfqueueHook::closeQueue()

@@ -12,6 +12,7 @@ source "$root/scripts/netns-pair.sh"
 work=$(mktemp -d /tmp/pktwarden-netns.XXXXXX)
 host_pid= peer_pid=
 cleanup() {
+  set +e
   [ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null && wait "$host_pid" 2>/dev/null
   [ -n "$peer_pid" ] && kill "$peer_pid" 2>/dev/null
   netns_pair_cleanup

@@ -1,0 +1,24 @@
+#pragma once
+// The policy file "PktGuard.policy" that puts the Internet lock in force: logged DROP rules for
+// TCP to and from the block port, and port 80 always.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace varnel {
+
+class PolicyFile {
+public:
+    static constexpr const char* FileName = "PktGuard.policy";
+    static constexpr const char* DefaultBlockPort = "80";
+
+    // The file's lines, each ended by CR LF, for the block port text `blockPort`.
+    static std::string text(const std::string& blockPort);
+
+    // The block port as the rules need it: a decimal 1..65535 in its plain form; nothing for
+    // any other text (a blank, a sign, a second word, a range), so a typed value can never
+    // change what the rules say.
+    static std::optional<std::string> checkedBlockPort(std::string_view text);
+};
+
+} // namespace varnel

@@ -1,0 +1,133 @@
+#include "firewall-service/TVarnelFirewallService.h"
+
+#include "common/AtomicFile.h"
+#include "common/ByteOrder.h"
+#include "firewall-service/FirewallServiceSettings.h"
+#include "firewall-service/PolicyFile.h"
+#include "platform/Firewall.h"
+
+#include <QTcpSocket>
+
+namespace varnel {
+
+namespace {
+
+constexpr std::int32_t CommandUnblock = 0;
+constexpr std::int32_t CommandBlock = 1;
+
+} // namespace
+
+TVarnelFirewallService::TVarnelFirewallService(std::filesystem::path home, Firewall& firewall, Log log,
+                                               QObject* parent)
+    : QObject(parent), home_(std::move(home)), firewall_(firewall), log_(std::move(log))
+{
+    connect(&ipv4_, &QTcpServer::newConnection, this, [this] { acceptConnections(&ipv4_); });
+    connect(&ipv6_, &QTcpServer::newConnection, this, [this] { acceptConnections(&ipv6_); });
+}
+
+bool TVarnelFirewallService::start(std::string& error)
+{
+    const FirewallServiceSettings settings = FirewallServiceSettings::load(home_);
+    dataFolder_ = settings.dataFolder;
+    if (settings.firewallPort < 1 || settings.firewallPort > 65535) {
+        error = "firewall port " + std::to_string(settings.firewallPort) + " is out of range";
+        return false;
+    }
+    const auto port = static_cast<quint16>(settings.firewallPort);
+    // Loopback only: no other PC of the network may lift the teacher's lock.
+    if (!ipv4_.listen(QHostAddress::LocalHost, port)) {
+        error = "cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + ipv4_.errorString().toStdString();
+        return false;
+    }
+    if (!ipv6_.listen(QHostAddress::LocalHostIPv6, port)) {
+        // Without IPv6 on the PC, "localhost" can only mean 127.0.0.1; any other failure (the
+        // port taken by someone else) would let another program take the client's commands.
+        const auto reason = ipv6_.serverError();
+        if (reason != QAbstractSocket::UnsupportedSocketOperationError
+            && reason != QAbstractSocket::SocketAddressNotAvailableError) {
+            error = "cannot listen on [::1]:" + std::to_string(port) + ": " + ipv6_.errorString().toStdString();
+            ipv4_.close();
+            return false;
+        }
+        log_("IPv6 loopback is not available; listening on 127.0.0.1 only.");
+    }
+    return true;
+}
+
+void TVarnelFirewallService::stop()
+{
+    ipv4_.close();
+    ipv6_.close();
+    unblock();
+}
+
+quint16 TVarnelFirewallService::port() const { return ipv4_.serverPort(); }
+
+std::filesystem::path TVarnelFirewallService::policyPath() const { return dataFolder_ / PolicyFile::FileName; }
+
+void TVarnelFirewallService::acceptConnections(QTcpServer* server)
+{
+    while (QTcpSocket* connection = server->nextPendingConnection()) {
+        connect(connection, &QTcpSocket::readyRead, this, [this, connection] { readCommands(connection); });
+        connect(connection, &QTcpSocket::disconnected, this, [this, connection] {
+            pending_.erase(connection);
+            connection->deleteLater();
+        });
+    }
+}
+
+void TVarnelFirewallService::readCommands(QTcpSocket* connection)
+{
+    QByteArray& bytes = pending_[connection];
+    bytes.append(connection->readAll());
+    qsizetype used = 0;
+    while (bytes.size() - used >= 4) {
+        const std::int32_t command = bigEndian32(std::string_view(bytes.constData() + used, 4));
+        used += 4;
+        if (!handleCommand(command)) {
+            pending_.erase(connection);
+            connection->abort();
+            return;
+        }
+    }
+    bytes.remove(0, used);
+}
+
+bool TVarnelFirewallService::handleCommand(std::int32_t command)
+{
+    switch (command) {
+    case CommandBlock:
+        block();
+        return true;
+    case CommandUnblock:
+        return unblock();
+    default:
+        return true; // read and ignored
+    }
+}
+
+void TVarnelFirewallService::block()
+{
+    const std::string blockPort = FirewallServiceSettings::readBlockPort(home_, log_);
+    const std::filesystem::path path = policyPath();
+    try {
+        writeFileAtomically(path, PolicyFile::text(blockPort));
+    } catch (const std::exception& failure) {
+        log_("cannot write the policy file " + path.string() + ": " + failure.what() + "; nothing activated.");
+        return;
+    }
+    std::string error;
+    if (!firewall_.activate(path.string(), error))
+        log_("cannot activate " + path.string() + ": " + error);
+}
+
+bool TVarnelFirewallService::unblock()
+{
+    std::string error;
+    if (firewall_.deactivate(error))
+        return true;
+    log_("cannot deactivate the firewall: " + error);
+    return false;
+}
+
+} // namespace varnel

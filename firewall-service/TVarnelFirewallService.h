@@ -1,0 +1,56 @@
+#pragma once
+// The firewall service: takes `FirewallCommand` integers from the client agent on the
+// firewall port (loopback only) and switches the Internet lock: 1 writes the policy file and
+// activates it, 0 deactivates, any other value changes nothing. Commands are handled one at
+// a time on the main thread; the service never answers.
+#include <QObject>
+#include <QTcpServer>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+class QTcpSocket;
+
+namespace varnel {
+
+class Firewall;
+
+class TVarnelFirewallService : public QObject {
+    Q_OBJECT
+public:
+    using Log = std::function<void(const std::string&)>;
+
+    TVarnelFirewallService(std::filesystem::path home, Firewall& firewall, Log log, QObject* parent = nullptr);
+
+    // Reads the settings and listens on 127.0.0.1 and ::1; false with `error` set when the
+    // service cannot listen.
+    bool start(std::string& error);
+    // Lifts the lock: the service's last act when it stops.
+    void stop();
+
+    quint16 port() const;
+    std::filesystem::path policyPath() const;
+
+private:
+    void acceptConnections(QTcpServer* server);
+    void readCommands(QTcpSocket* connection);
+    // False when the connection is to be closed.
+    bool handleCommand(std::int32_t command);
+    void block();
+    bool unblock();
+
+    std::filesystem::path home_;
+    Firewall& firewall_;
+    Log log_;
+    std::filesystem::path dataFolder_;
+    // Declared before the servers: their connections, destroyed with them, still find it.
+    std::map<QTcpSocket*, QByteArray> pending_;
+    QTcpServer ipv4_;
+    QTcpServer ipv6_;
+};
+
+} // namespace varnel

@@ -1,0 +1,220 @@
+#include "common/ByteOrder.h"
+#include "firewall-service/TVarnelFirewallService.h"
+#include "platform/testing/RecordingFirewall.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace varnel;
+using varnel::testing::RecordingFirewall;
+
+namespace {
+
+constexpr int BasePort = 42300; // the service listens on base + 10
+
+QByteArray commands(std::initializer_list<std::int32_t> values)
+{
+    std::string bytes;
+    for (std::int32_t value : values)
+        appendBigEndian32(bytes, value);
+    return QByteArray::fromStdString(bytes);
+}
+
+std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+} // namespace
+
+class TVarnelFirewallServiceTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> home;
+    RecordingFirewall firewall;
+    std::vector<std::string> log;
+    std::unique_ptr<TVarnelFirewallService> service;
+    int basePort = BasePort;
+    std::string extraIni_;
+
+    std::filesystem::path homePath() const { return home->path().toStdString(); }
+
+    void writeIni(const std::string& text)
+    {
+        std::ofstream(homePath() / "VarnelClient.ini", std::ios::binary) << text;
+    }
+
+    // Starts the service on the next base port whose firewall port is free: any outgoing
+    // connection on the machine may hold a port of the range for a moment.
+    void startService(const std::string& extraIni = "")
+    {
+        std::string error;
+        for (int attempt = 0; attempt < 20; ++attempt, ++basePort) {
+            extraIni_ = extraIni;
+            writeIni(iniText());
+            service = std::make_unique<TVarnelFirewallService>(
+                homePath(), firewall, [this](const std::string& line) { log.push_back(line); });
+            if (service->start(error))
+                break;
+        }
+        QVERIFY2(service->port() == quint16(basePort + 10), error.c_str());
+        QVERIFY2(log.empty(), log.empty() ? "" : log.front().c_str());
+    }
+
+    std::string iniText() const
+    {
+        return "[CONNECT]\r\nSrvPort=" + std::to_string(basePort) + "\r\n" + extraIni_;
+    }
+
+    // A connected client; writes before the connection stands would be lost.
+    std::unique_ptr<QTcpSocket> connectTo(const QString& address)
+    {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress(address), quint16(basePort + 10));
+        socket->waitForConnected(2000);
+        return socket;
+    }
+
+private slots:
+    void init()
+    {
+        home = std::make_unique<QTemporaryDir>();
+        firewall = RecordingFirewall();
+        log.clear();
+        ++basePort; // a port of its own per case: no wait for a closed one to be free
+    }
+
+    void cleanup() { service.reset(); }
+
+    void blockWritesThePolicyAndActivatesIt()
+    {
+        startService("BLOCKPORT=8080\r\n");
+        auto client = connectTo("127.0.0.1");
+        client->write(commands({1}));
+        QTRY_COMPARE(firewall.calls.size(), size_t(1));
+        QCOMPARE(firewall.calls[0].what, std::string("activate"));
+        QCOMPARE(firewall.calls[0].policyPath, (homePath() / "PktGuard.policy").string());
+        QCOMPARE(firewall.calls[0].policyContent, std::string("DROP TCP OUT FROM ANY TO ANY:8080\r\n"
+                                                              "DROP TCP IN FROM ANY:8080 TO ANY\r\n"
+                                                              "DROP TCP OUT FROM ANY TO ANY:80\r\n"
+                                                              "DROP TCP IN FROM ANY:80 TO ANY\r\n"));
+        QCOMPARE(client->bytesAvailable(), qint64(0));
+    }
+
+    void manyCommandsOnOneConnectionInAnyPieces()
+    {
+        startService();
+        auto client = connectTo("::1");
+        const QByteArray all = commands({1, 1, 2, -1, 0, 7, 1});
+        // Byte by byte at first, then the rest at once: commands are cut only by their size.
+        for (int i = 0; i < 6; ++i) {
+            client->write(all.mid(i, 1));
+            client->flush();
+            QTest::qWait(5);
+        }
+        client->write(all.mid(6));
+        QTRY_COMPARE(firewall.calls.size(), size_t(4));
+        QCOMPARE(firewall.calls[0].what, std::string("activate"));
+        QCOMPARE(firewall.calls[1].what, std::string("activate"));
+        QCOMPARE(firewall.calls[1].policyContent, std::string("DROP TCP OUT FROM ANY TO ANY:80\r\n"
+                                                              "DROP TCP IN FROM ANY:80 TO ANY\r\n"));
+        QCOMPARE(firewall.calls[2].what, std::string("deactivate"));
+        QCOMPARE(firewall.calls[3].what, std::string("activate"));
+        QCOMPARE(client->state(), QAbstractSocket::ConnectedState);
+    }
+
+    void blockPortIsReadForEveryCommand()
+    {
+        startService("BLOCKPORT=3128\r\n");
+        auto client = connectTo("127.0.0.1");
+        client->write(commands({1}));
+        QTRY_COMPARE(firewall.calls.size(), size_t(1));
+        QVERIFY(firewall.calls[0].policyContent.find("ANY:3128") != std::string::npos);
+
+        extraIni_ = "BLOCKPORT=80 TO ANY\r\nPASS\r\n";
+        writeIni(iniText());
+        client->write(commands({1}));
+        QTRY_COMPARE(firewall.calls.size(), size_t(2));
+        QCOMPARE(firewall.calls[1].policyContent, std::string("DROP TCP OUT FROM ANY TO ANY:80\r\n"
+                                                              "DROP TCP IN FROM ANY:80 TO ANY\r\n"));
+        QCOMPARE(log.size(), size_t(1));
+    }
+
+    void aFailedWriteActivatesNothing()
+    {
+        startService("[LOCAL]\r\nLocalPath=" + (homePath() / "no" / "such" / "folder").string() + "\r\n");
+        auto client = connectTo("127.0.0.1");
+        client->write(commands({1, 0}));
+        QTRY_COMPARE(firewall.calls.size(), size_t(1));
+        QCOMPARE(firewall.calls[0].what, std::string("deactivate"));
+        QCOMPARE(log.size(), size_t(1));
+        QVERIFY(log[0].find("cannot write the policy file") != std::string::npos);
+    }
+
+    void thePolicyFileIsReplacedNotFollowed()
+    {
+        const auto victim = homePath() / "victim.txt";
+        std::ofstream(victim) << "keep me";
+        std::filesystem::create_symlink(victim, homePath() / "PktGuard.policy");
+        startService();
+        auto client = connectTo("127.0.0.1");
+        client->write(commands({1}));
+        QTRY_COMPARE(firewall.calls.size(), size_t(1));
+        QCOMPARE(readFile(victim), std::string("keep me"));
+        QVERIFY(!std::filesystem::is_symlink(homePath() / "PktGuard.policy"));
+    }
+
+    void aFailedDeactivationClosesTheConnection()
+    {
+        startService();
+        firewall.failWith = "no packet filter";
+        auto client = connectTo("127.0.0.1");
+        client->write(commands({0, 1}));
+        QTRY_COMPARE(client->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(firewall.calls.size(), size_t(1));
+        QCOMPARE(log.back(), std::string("cannot deactivate the firewall: no packet filter"));
+
+        // The service goes on listening.
+        QCOMPARE(connectTo("127.0.0.1")->state(), QAbstractSocket::ConnectedState);
+    }
+
+    void onlyLoopbackIsListenedOn()
+    {
+        startService();
+        // Bound to 127.0.0.1 itself, not to every address: even 127.0.0.2 finds nobody.
+        auto other = connectTo("127.0.0.2");
+        QCOMPARE(other->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(other->error(), QAbstractSocket::ConnectionRefusedError);
+        QCOMPARE(connectTo("127.0.0.1")->state(), QAbstractSocket::ConnectedState);
+        QCOMPARE(connectTo("::1")->state(), QAbstractSocket::ConnectedState);
+    }
+
+    void aServiceThatCannotListenSaysSo()
+    {
+        QTcpServer squatter;
+        QVERIFY(squatter.listen(QHostAddress::LocalHost, quint16(basePort + 10)));
+        writeIni("[CONNECT]\r\nSrvPort=" + std::to_string(basePort) + "\r\n");
+        TVarnelFirewallService deaf(homePath(), firewall, [](const std::string&) {});
+        std::string error;
+        QVERIFY(!deaf.start(error));
+        QVERIFY(error.find("127.0.0.1") != std::string::npos);
+    }
+
+    void stoppingLiftsTheLock()
+    {
+        startService();
+        service->stop();
+        QCOMPARE(firewall.calls.size(), size_t(1));
+        QCOMPARE(firewall.calls[0].what, std::string("deactivate"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TVarnelFirewallServiceTest)
+#include "TVarnelFirewallServiceTest.moc"
