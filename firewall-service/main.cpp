@@ -6,15 +6,12 @@
 #include "firewall-service/TVarnelFirewallService.h"
 #include "platform/ProgramHome.h"
 #include "platform/PktWardenFirewall.h"
+#include "platform/TerminationSignals.h"
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
 
-#include <csignal>
 #include <cstdio>
 #include <string>
-#include <sys/signalfd.h>
-#include <unistd.h>
 
 using namespace varnel;
 
@@ -31,31 +28,13 @@ std::string optionValue(int argc, char** argv, const std::string& name, const st
 
 void writeLog(const std::string& line) { std::fprintf(stderr, "VNFireWallService: %s\n", line.c_str()); }
 
-// SIGTERM (systemctl stop), SIGINT and SIGHUP end the event loop, so the lock is lifted.
-std::unique_ptr<QSocketNotifier> quitOnSignals(QCoreApplication& app)
-{
-    sigset_t stopping;
-    sigemptyset(&stopping);
-    for (int signal : {SIGTERM, SIGINT, SIGHUP})
-        sigaddset(&stopping, signal);
-    sigprocmask(SIG_BLOCK, &stopping, nullptr);
-    const int fd = signalfd(-1, &stopping, SFD_CLOEXEC | SFD_NONBLOCK);
-    auto notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-    QObject::connect(notifier.get(), &QSocketNotifier::activated, &app, [&app, fd] {
-        signalfd_siginfo info;
-        while (read(fd, &info, sizeof info) == sizeof info) {
-        }
-        app.quit();
-    });
-    return notifier;
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    auto signalNotifier = quitOnSignals(app);
+    TerminationSignals termination; // SIGTERM (systemctl stop), SIGINT, SIGHUP: close as usual
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, &QCoreApplication::quit);
     const auto home = programHome(argc, argv, "/var/lib/varnel/client");
     PktWardenFirewall firewall(optionValue(argc, argv, "--pktwarden-socket-dir", pktwarden::DefaultSocketDir));
     TVarnelFirewallService service(home, firewall, writeLog);

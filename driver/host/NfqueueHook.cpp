@@ -100,8 +100,11 @@ void NfqueueHook::runPacketThread()
 {
     pollfd waits[2] = {{nfq_fd(handle_), POLLIN, 0}, {stopEvent_, POLLIN, 0}};
     for (;;) {
-        if (poll(waits, 2, -1) < 0 && errno != EINTR)
+        if (poll(waits, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
             return;
+        }
         if (waits[1].revents)
             return;
         if (waits[0].revents)

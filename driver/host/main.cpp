@@ -7,17 +7,16 @@
 #include "driver/host/HostKernel.h"
 #include "driver/host/LogEventServer.h"
 #include "driver/host/NfqueueHook.h"
+#include "platform/TerminationSignals.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QSocketNotifier>
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
+using namespace varnel;
 using namespace varnel::pktwarden;
 
 namespace {
@@ -51,32 +50,14 @@ Options parseOptions(const QCoreApplication& app)
     return options;
 }
 
-// SIGTERM, SIGINT and SIGHUP end the event loop, so the rules are removed on the way out.
-std::unique_ptr<QSocketNotifier> quitOnSignals(QCoreApplication& app)
-{
-    sigset_t stopping;
-    sigemptyset(&stopping);
-    for (int signal : {SIGTERM, SIGINT, SIGHUP})
-        sigaddset(&stopping, signal);
-    sigprocmask(SIG_BLOCK, &stopping, nullptr);
-    const int fd = signalfd(-1, &stopping, SFD_CLOEXEC | SFD_NONBLOCK);
-    auto notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-    QObject::connect(notifier.get(), &QSocketNotifier::activated, &app, [&app, fd] {
-        signalfd_siginfo info;
-        while (read(fd, &info, sizeof info) == sizeof info) {
-        }
-        app.quit();
-    });
-    return notifier;
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     const Options options = parseOptions(app);
-    auto signalNotifier = quitOnSignals(app);
+    TerminationSignals termination; // SIGTERM (systemctl stop), SIGINT, SIGHUP: close as usual
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, &QCoreApplication::quit);
 
     std::error_code ignored;
     std::filesystem::create_directories(options.socketDir, ignored);
