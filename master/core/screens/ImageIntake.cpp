@@ -24,6 +24,11 @@ bool ImageIntake::start(const QHostAddress& address, quint16 port)
     return server->listen(address, port);
 }
 
+void ImageIntake::stop()
+{
+    server->close();
+}
+
 QString ImageIntake::errorString() const
 {
     return server->errorString();

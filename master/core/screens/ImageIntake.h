@@ -45,6 +45,7 @@ public:
     bool start(const QHostAddress& address = QHostAddress::Any);
     bool start(const QHostAddress& address, quint16 port);
     QString errorString() const;
+    void stop();
 
     // True when a `CONNECTED` row has this address.
     bool isSignedIn(const QString& address);

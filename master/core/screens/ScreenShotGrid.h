@@ -2,6 +2,7 @@
 // The logic of the thumbnail grid `TScreenShotViewGridDlg`: which panels stand where, what each
 // shows, and the `GiveScreen` requests to the pupil PCs. The window only draws the panels this
 // class describes and forwards its controls; tests drive this class without a window.
+#include "master/core/server/ThumbnailHooks.h"
 #include "platform/Bitmap.h"
 
 #include <QObject>
@@ -31,7 +32,7 @@ struct ThumbnailPanel {
     bool processListItem; // panels placed for a known client also offer "Laufende Anwendungen"
 };
 
-class ScreenShotGrid : public QObject {
+class ScreenShotGrid : public QObject, public ThumbnailHooks {
     Q_OBJECT
 public:
     static inline const QString AllClients = QStringLiteral("Alle Clients - Profilunabhängig");
@@ -62,6 +63,8 @@ public:
     void ReceiveScreen(const QByteArray& jpeg, const QString& senderAddress);
     // Every panel of this address gets the placeholder picture (a failed request, a sign-out).
     void ShowPlaceholderFor(const QString& address);
+    // The sign-out of a PC (the request workers reach the grid through this).
+    void ShowPlaceholder(const QString& address) override { ShowPlaceholderFor(address); }
 
     // Window shown; the options panel's track bars ("Bildqualität", "Wiederholrate").
     void windowShown();

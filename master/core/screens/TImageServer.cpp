@@ -1,0 +1,18 @@
+#include "master/core/screens/TImageServer.h"
+
+#include <stdexcept>
+
+namespace varnel {
+
+void TImageServer::activate(const MasterPorts& ports)
+{
+    if (ports.ImageServer <= 0 || ports.ImageServer > 65535 || !intake_.start(QHostAddress::Any, quint16(ports.ImageServer)))
+        throw std::runtime_error("Port " + std::to_string(ports.ImageServer) + ": " + intake_.errorString().toStdString());
+}
+
+void TImageServer::deactivate()
+{
+    intake_.stop();
+}
+
+} // namespace varnel

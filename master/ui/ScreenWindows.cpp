@@ -1,0 +1,75 @@
+#include "master/ui/ScreenWindows.h"
+
+#include "master/core/screens/TImageServer.h"
+#include "master/ui/TBigImageViewDlg.h"
+#include "master/ui/TMainFormDlg.h"
+#include "master/ui/TReceiveMessageDlg.h"
+#include "master/ui/TScreenShotViewGridDlg.h"
+
+namespace varnel {
+
+ScreenWindows::ScreenWindows(TMainFormDlg& form, net::CommandQueue& queue)
+    : mainForm(form), commands(queue),
+      messages(new TReceiveMessageDlg(form.mainObject(), queue, &form))
+{
+    TMainObject& main = mainForm.mainObject();
+    mainForm.setWindowFactory(TMainFormDlg::MainButton::Bildschirme, [this, &main](TMainFormDlg&) {
+        auto* window = new TScreenShotViewGridDlg(main, commands);
+        gridWindow = window;
+        connect(window, &TScreenShotViewGridDlg::bigImageRequested, this, &ScreenWindows::openBigView);
+        connect(window, &TScreenShotViewGridDlg::messageRequested, this, &ScreenWindows::OpenClientMessage);
+        // The main window shows it in its area; the profile box is filled once it is there.
+        QMetaObject::invokeMethod(window, &TScreenShotViewGridDlg::FillProfileBox, Qt::QueuedConnection);
+        return window;
+    });
+    mainForm.setThumbnailGridMaximised([this] { return gridWindow && gridWindow->window()->isMaximized(); });
+
+    auto* imageServer = dynamic_cast<TImageServer*>(mainForm.logic().servers().ImageServer.get());
+    if (!imageServer)
+        return;
+    ImageIntake::Receivers& receivers = imageServer->intake().receivers();
+    receivers.ScreenShot = [this](const QByteArray& block, const QString& address) {
+        if (gridWindow)
+            gridWindow->logic().ReceiveScreen(block, address);
+    };
+    receivers.BigImage = [this](const QByteArray& block, const QString& address) {
+        if (bigViewWindow)
+            bigViewWindow->logic().pictureArrived(block, address);
+    };
+    receivers.speedBarMode = [this] { return mainForm.logic().SpeedBarMode; };
+}
+
+ScreenWindows::~ScreenWindows() = default;
+
+TScreenShotViewGridDlg* ScreenWindows::grid() const
+{
+    return gridWindow;
+}
+
+TBigImageViewDlg* ScreenWindows::bigView() const
+{
+    return bigViewWindow;
+}
+
+void ScreenWindows::openBigView(const QString& address, const QString& room, const QString& clientSign, const QByteArray& jpeg)
+{
+    if (bigViewWindow)
+        bigViewWindow->close(); // one big view at a time
+    auto* view = new TBigImageViewDlg(mainForm.mainObject(), commands, &mainForm);
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    view->setWindowModality(Qt::ApplicationModal);
+    view->open(address, room, clientSign, jpeg);
+    connect(view, &TBigImageViewDlg::messageRequested, this, &ScreenWindows::OpenClientMessage);
+    bigViewWindow = view;
+    view->showMaximized();
+}
+
+void ScreenWindows::OpenClientMessage(const QString& room, const QString& clientSign)
+{
+    const QString ident = mainForm.mainObject().FindConnectedClient(room, clientSign);
+    if (ident.isEmpty())
+        return;
+    messages->logic().OpenForClient(ident, room.trimmed() + QStringLiteral(" / ") + clientSign.trimmed());
+}
+
+} // namespace varnel

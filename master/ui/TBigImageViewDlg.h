@@ -1,0 +1,47 @@
+#pragma once
+// The big view `TBigImageViewDlg`: one pupil's picture, shrunk to fit or at its own size, and
+// with "Steuern" a full-screen remote control whose mouse and keys the logic `BigImageView`
+// turns into lines for the pupil's PC.
+#include "master/core/screens/BigImageView.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class TBigImageViewDlg;
+}
+
+namespace varnel {
+
+class TBigImageViewDlg : public QWidget {
+    Q_OBJECT
+public:
+    TBigImageViewDlg(TMainObject& main, net::CommandQueue& commands, QWidget* parent = nullptr);
+    ~TBigImageViewDlg() override;
+
+    BigImageView& logic() { return view; }
+    // Set by the opener: picture, address, labels and caption.
+    void open(const QString& address, const QString& room, const QString& clientSign, const QByteArray& jpeg);
+
+signals:
+    void messageRequested(const QString& room, const QString& clientSign);
+    void helpRequested(const QString& topic);
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showPicture();
+    void setOriginalSize(bool original);
+    void remoteControlChanged(bool on);
+
+    std::unique_ptr<Ui::TBigImageViewDlg> ui;
+    BigImageView view;
+    bool originalSize = false;
+};
+
+} // namespace varnel

@@ -1,0 +1,134 @@
+#include "master/ui/TZEMPicturePanel.h"
+
+#include "platform/JpegCodec.h"
+
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+namespace varnel {
+
+QImage toImage(const Bitmap& bitmap)
+{
+    if (bitmap.isNull())
+        return {};
+    return QImage(bitmap.pixels.data(), bitmap.width, bitmap.height, bitmap.bytesPerLine(), QImage::Format_RGB32).copy();
+}
+
+TZEMPicturePanel::TZEMPicturePanel(QWidget* parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("TZEMPicturePanel"));
+    setFixedSize(PanelWidth, PanelHeight);
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setCursor(Qt::PointingHandCursor);
+    setAutoFillBackground(true);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, QColor(0xE6, 0xE6, 0xFF)); // 0x00FFE6E6 as blue, green, red
+    setPalette(colours);
+    hide();
+
+    auto* caption = new QWidget(this);
+    caption->setFixedHeight(CaptionHeight);
+    captionImage = new QLabel(caption);
+    captionImage->setScaledContents(true);
+    captionImage->setGeometry(0, 0, PanelWidth, CaptionHeight);
+    QFont font(QStringLiteral("Arial"), 8);
+    roomLabel = new QLabel(caption);
+    signLabel = new QLabel(caption);
+    for (QLabel* label : {roomLabel, signLabel}) {
+        label->setFont(font);
+        label->setTextFormat(Qt::PlainText);
+        label->setStyleSheet(QStringLiteral("color: #FFFF00; background: transparent;"));
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    roomLabel->setGeometry(4, 0, PanelWidth - 8, 14);
+    signLabel->setGeometry(4, 13, PanelWidth - 8, 14);
+
+    pictureArea = new QLabel(this);
+    pictureArea->setScaledContents(true);
+    pictureArea->installEventFilter(this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+    layout->addWidget(caption);
+    layout->addWidget(pictureArea, 1);
+
+    menu = new QMenu(this);
+    BigImageItem = menu->addAction(QStringLiteral("Bild vergrößern"), this, [this] { emit OnBigImageClick(this); });
+    MessageItem = menu->addAction(QStringLiteral("Mitteilung senden"), this, [this] { emit OnMessageClick(this); });
+    VNCControlItem = menu->addAction(QStringLiteral("VNC Fernsteuerung"), this, [this] { emit OnVNCControlClick(this); });
+    ProcessListItem = menu->addAction(QStringLiteral("Laufende Anwendungen"), this, [this] { emit OnProcessListClick(this); });
+}
+
+void TZEMPicturePanel::setClientSign(const QString& sign)
+{
+    clientSign = sign;
+    signLabel->setText(sign);
+}
+
+void TZEMPicturePanel::setRoomSign(const QString& room)
+{
+    roomSign = room;
+    roomLabel->setText(room);
+}
+
+void TZEMPicturePanel::setImage(const QByteArray& jpeg)
+{
+    Bitmap bitmap;
+    try {
+        bitmap = JpegCodec::decode(std::string_view(jpeg.constData(), std::size_t(jpeg.size())), PanelWidth, PanelHeight);
+    } catch (const std::exception&) {
+    }
+    setPicture(bitmap);
+}
+
+void TZEMPicturePanel::setPicture(const Bitmap& bitmap)
+{
+    shown = toImage(bitmap);
+    refreshPicture();
+}
+
+void TZEMPicturePanel::setPlaceholder(const QImage& image)
+{
+    placeholder = image;
+    refreshPicture();
+}
+
+void TZEMPicturePanel::setCaptionImage(const QImage& caption)
+{
+    captionImage->setPixmap(QPixmap::fromImage(caption));
+}
+
+void TZEMPicturePanel::refreshPicture()
+{
+    const QImage& image = shown.isNull() ? placeholder : shown;
+    pictureArea->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
+}
+
+void TZEMPicturePanel::PlacePanel(int x, int y, const QString& room, const QString& sign, const Bitmap& bitmap)
+{
+    move(x, y);
+    setClientSign(sign);
+    setRoomSign(room);
+    setPicture(bitmap);
+    show();
+}
+
+void TZEMPicturePanel::contextMenuEvent(QContextMenuEvent* event)
+{
+    menu->popup(event->globalPos());
+}
+
+bool TZEMPicturePanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == pictureArea && event->type() == QEvent::MouseButtonDblClick) {
+        emit OnDblClick(this);
+        return true;
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+} // namespace varnel

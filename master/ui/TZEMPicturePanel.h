@@ -1,0 +1,75 @@
+#pragma once
+// `TZEMPicturePanel`: one pupil PC's screenshot with a caption strip (room above, PC name below)
+// and a context menu of four items. Used by the thumbnail grid, the speed bar and the live seat
+// plan; they place panels and connect the signals.
+#include "platform/Bitmap.h"
+
+#include <QFrame>
+#include <QImage>
+#include <QString>
+
+class QLabel;
+class QMenu;
+class QAction;
+
+namespace varnel {
+
+class TZEMPicturePanel : public QFrame {
+    Q_OBJECT
+public:
+    static constexpr int PanelWidth = 200, PanelHeight = 150, CaptionHeight = 28;
+
+    explicit TZEMPicturePanel(QWidget* parent = nullptr);
+
+    QString ClientSign() const { return clientSign; }
+    void setClientSign(const QString& sign);
+    QString RoomSign() const { return roomSign; }
+    void setRoomSign(const QString& room);
+    QString IP;
+
+    // `Image`: loads a JPEG picture; bytes that are no picture show the placeholder.
+    void setImage(const QByteArray& jpeg);
+    // A decoded picture; an empty bitmap shows the placeholder.
+    void setPicture(const Bitmap& bitmap);
+    void setPlaceholder(const QImage& placeholder);
+    void setCaptionImage(const QImage& caption);
+    const QImage& picture() const { return shown; }
+    bool showsPlaceholder() const { return shown.isNull(); }
+
+    // `PlacePanel`: position, signs and picture, then visible.
+    void PlacePanel(int x, int y, const QString& room, const QString& clientSign, const Bitmap& bitmap);
+
+    QMenu* MyPopUp() const { return menu; }
+    QAction* BigImageItem;
+    QAction* MessageItem;
+    QAction* VNCControlItem;
+    QAction* ProcessListItem;
+
+signals:
+    void OnBigImageClick(TZEMPicturePanel* panel);
+    void OnMessageClick(TZEMPicturePanel* panel);
+    void OnVNCControlClick(TZEMPicturePanel* panel);
+    void OnProcessListClick(TZEMPicturePanel* panel);
+    void OnDblClick(TZEMPicturePanel* panel);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void refreshPicture();
+
+    QString clientSign, roomSign;
+    QLabel* roomLabel;
+    QLabel* signLabel;
+    QLabel* captionImage;
+    QLabel* pictureArea;
+    QMenu* menu;
+    QImage shown;
+    QImage placeholder;
+};
+
+// The picture of a bitmap, as Qt draws it (the bitmap's layout is Qt's RGB32).
+QImage toImage(const Bitmap& bitmap);
+
+} // namespace varnel
