@@ -176,7 +176,7 @@ void ScreensTest::intakeRoutesByTheFlags_data()
     QTest::newRow("seat plan takes it alone") << true << true << true << true << false << "snapshot";
     QTest::newRow("big view and grid") << false << true << true << false << false << "big grid";
     QTest::newRow("speed bar") << false << false << true << false << true << "speedbar";
-    QTest::newRow("program tree") << false << false << false << true << false << "tree:Raum 2";
+    QTest::newRow("program tree") << false << false << false << true << false << "tree:127.0.0.71";
 }
 
 void ScreensTest::intakeRoutesByTheFlags()
@@ -195,11 +195,10 @@ void ScreensTest::intakeRoutesByTheFlags()
     r.ScreenShot = [&](const QByteArray&, const QString&) { got << "grid"; };
     r.SpeedBarScreenShot = [&](const QByteArray&, const QString&) { got << "speedbar"; };
     r.speedBarMode = [&] { return speedBarMode; };
-    r.WriteRegistryTree = [&](const QByteArray&, const QString& room) {
-        got << "tree:" + room;
+    r.WriteRegistryTree = [&](const QByteArray&, const QString& address) {
+        got << "tree:" + address;
         throw std::runtime_error("a receiver's failure stays its own");
     };
-    intake.setProgramTreeRoom("Raum 2");
     main->SittingPlanIntake = sittingPlan;
     main->BigImageIntake = bigImage;
     main->ScreenshotIntake = screenshot;

@@ -57,9 +57,14 @@ TScreenShotViewGridDlg::TScreenShotViewGridDlg(TMainObject& mainObject, net::Com
         ui->Label14->setText(QString::number(value) + QStringLiteral(" Sek"));
     });
     connect(&main.ScreenshotTimer(), &QTimer::timeout, &grid, &ScreenShotGrid::RequestScreens);
+    main.Hooks.thumbnails = &grid; // a PC's sign-out shows the placeholder in its panels
 }
 
-TScreenShotViewGridDlg::~TScreenShotViewGridDlg() = default;
+TScreenShotViewGridDlg::~TScreenShotViewGridDlg()
+{
+    if (main.Hooks.thumbnails == &grid)
+        main.Hooks.thumbnails = nullptr;
+}
 
 void TScreenShotViewGridDlg::FillProfileBox()
 {

@@ -1,6 +1,7 @@
 #include "master/core/screens/ImageIntake.h"
 
 #include "master/core/TMainObject.h"
+#include "master/core/server/ProgramTreeWriter.h"
 
 namespace varnel {
 
@@ -10,6 +11,9 @@ ImageIntake::ImageIntake(TMainObject& mainObject, QObject* parent)
                                   [this](const QString& address, const QByteArray& block) { route(address, block); }, this))
 {
     connect(server, &net::ImageServer::dropped, this, &ImageIntake::dropped);
+    handlers.WriteRegistryTree = [this](const QByteArray& block, const QString& address) {
+        ProgramTreeWriter::WriteRegistryTree(main, block, address);
+    };
 }
 
 ImageIntake::~ImageIntake() = default;
@@ -72,7 +76,7 @@ void ImageIntake::route(const QString& address, const QByteArray& block)
         handOver(speedBar ? handlers.SpeedBarScreenShot : handlers.ScreenShot, block, address);
     }
     if (main.ProgramTreeIntake)
-        handOver(handlers.WriteRegistryTree, block, programTreeRoom);
+        handOver(handlers.WriteRegistryTree, block, address);
 }
 
 } // namespace varnel

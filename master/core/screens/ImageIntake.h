@@ -30,16 +30,15 @@ public:
         std::function<bool()> speedBarMode;
         // `TScreenShotThread` of the thumbnail grid.
         PictureReceiver ScreenShot;
-        // `TWriteRegistryTreeThread`: a program tree of the room the last request remembered.
-        std::function<void(const QByteArray& block, const QString& room)> WriteRegistryTree;
+        // `TWriteRegistryTreeThread`: a program tree for the room of the program-tree request
+        // (by default stored through ProgramTreeWriter).
+        PictureReceiver WriteRegistryTree;
     };
 
     explicit ImageIntake(TMainObject& main, QObject* parent = nullptr);
     ~ImageIntake() override;
 
     Receivers& receivers() { return handlers; }
-    // The room that the last program-tree request remembered.
-    void setProgramTreeRoom(const QString& room) { programTreeRoom = room; }
 
     // Listens on `ImagePort` of the central object's base port.
     bool start(const QHostAddress& address = QHostAddress::Any);
@@ -58,7 +57,6 @@ signals:
 private:
     TMainObject& main;
     Receivers handlers;
-    QString programTreeRoom;
     net::ImageServer* server;
 };
 
