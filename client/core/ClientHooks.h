@@ -24,6 +24,17 @@ struct ClientHooks {
     // Opens the connection dialog and calls `done` when it has closed (at the first start of an
     // unregistered client, and from "Optionen"). Without a dialog `done` is called at once.
     std::function<void(std::function<void()> done)> openConnectOptions;
+    // Debug mode: shows the row documents before a profile is applied (the debug window).
+    std::function<void()> showDocuments;
+
+    // The body of every profile application: in debug mode the documents are shown first.
+    void applyProfile(ProfileSource source, bool debug) const
+    {
+        if (debug && showDocuments)
+            showDocuments();
+        if (applyRestrictTree)
+            applyRestrictTree(source);
+    }
 };
 
 } // namespace varnel

@@ -35,8 +35,7 @@ bool RestrictionIntake::receive(const std::string& block)
     }
     queue_.post([this, profile = std::move(profile)]() mutable {
         documents_.RestrictTree = std::move(profile);
-        if (hooks_.applyRestrictTree)
-            hooks_.applyRestrictTree(ProfileSource::RestrictionPort);
+        hooks_.applyProfile(ProfileSource::RestrictionPort, settings_.ISDEBUG);
     });
     return true;
 }

@@ -145,16 +145,15 @@ void SignInLoop::applyOfflineProfile()
             if (!TreeManager::loadFile(tree, dataFileAnyCase(settings, StartProfileFileName))
                 && !TreeManager::loadFile(tree, dataFileAnyCase(settings, RestrictionFileName)))
                 return;
-            if (parts_.hooks.applyRestrictTree)
-                parts_.hooks.applyRestrictTree(ProfileSource::Offline);
+            parts_.hooks.applyProfile(ProfileSource::Offline, settings.ISDEBUG);
         });
         return;
     }
     parts_.queue.post([this] {
         if (!TreeManager::loadFile(parts_.documents.RestrictTree, dataFileAnyCase(parts_.settings, RestrictionFileName)))
             return;
-        if (parts_.settings.AutoRestore && parts_.hooks.applyRestrictTree)
-            parts_.hooks.applyRestrictTree(ProfileSource::Offline);
+        if (parts_.settings.AutoRestore)
+            parts_.hooks.applyProfile(ProfileSource::Offline, parts_.settings.ISDEBUG);
     });
 }
 
@@ -163,8 +162,7 @@ void SignInLoop::loadAndApply(const char* fileName, ProfileSource source)
     parts_.queue.post([this, fileName, source] {
         if (!TreeManager::loadFile(parts_.documents.RestrictTree, dataFileAnyCase(parts_.settings, fileName)))
             return;
-        if (parts_.hooks.applyRestrictTree)
-            parts_.hooks.applyRestrictTree(source);
+        parts_.hooks.applyProfile(source, parts_.settings.ISDEBUG);
     });
 }
 

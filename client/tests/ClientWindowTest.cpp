@@ -7,6 +7,8 @@
 #include "client/tests/FakeMaster.h"
 #include "client/ui/TLoginDlg.h"
 #include "client/ui/TMainFormDlg.h"
+#include "client/ui/TTreeManagerDlg.h"
+#include "common/BlockParser.h"
 #include "client/ui/TrayLayer.h"
 
 #include <QAction>
@@ -16,7 +18,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <memory>
 
@@ -77,6 +81,7 @@ private slots:
     void beendenNeedsTheTeacherAndSendsLogout();
     void refusedTeacherStaysInTheDialog();
     void signInWithoutMasterIsExplained();
+    void debugModeShowsTheDocumentsBeforeEachProfile();
     void runningTaskKeepsTheAgentOpen();
     void unregisteredClientCloses();
 };
@@ -195,6 +200,33 @@ void ClientWindowTest::signInWithoutMasterIsExplained()
     QTest::mouseClick(dialog.findChild<QPushButton*>("CancelButton"), Qt::LeftButton);
     QVERIFY(!dialog.isVisible());
     QVERIFY(c.window->tray().isShown());
+}
+
+void ClientWindowTest::debugModeShowsTheDocumentsBeforeEachProfile()
+{
+    Client c(44540); // its folder switches ISDEBUG on
+    c.window->show();
+    std::vector<bool> shownWhenApplied;
+    c.agent->hooks().applyRestrictTree = [&](ProfileSource) { shownWhenApplied.push_back(c.window->treeManager().isVisible()); };
+    const auto sendProfile = [](const std::string& first) {
+        QTcpSocket master;
+        master.bind(QHostAddress(test::loopbackAddress()), 0);
+        master.connectToHost(QHostAddress(test::loopbackAddress()), 44545);
+        QVERIFY(master.waitForConnected(2000));
+        const std::string wire = encodeBlock(test::replyTree({first, "Client"}));
+        master.write(wire.data(), qint64(wire.size()));
+        QVERIFY(master.waitForBytesWritten(2000));
+    };
+    sendProfile("Profil");
+    QTRY_COMPARE(shownWhenApplied, std::vector<bool>{true});
+    auto* view = c.window->treeManager().findChild<QTreeWidget*>("RestrictTree");
+    QCOMPARE(c.window->treeManager().windowTitle(), QString("TreeManagerDlg"));
+    QCOMPARE(view->topLevelItem(0)->text(0), QString("Profil"));
+
+    c.window->treeManager().hide();
+    c.settings.ISDEBUG = false;
+    sendProfile("Profil 2");
+    QTRY_COMPARE(shownWhenApplied, (std::vector<bool>{true, false}));
 }
 
 void ClientWindowTest::runningTaskKeepsTheAgentOpen()

@@ -19,6 +19,7 @@ namespace varnel {
 
 class ClientAgent;
 class TLoginDlg;
+class TTreeManagerDlg;
 
 class TMainFormDlg : public QWidget {
     Q_OBJECT
@@ -29,6 +30,7 @@ public:
     TrayLayer& tray() { return tray_; }
     QMenu& popupMenu() { return PopupMenu1; }
     TLoginDlg& loginDialog() { return *loginDlg_; }
+    TTreeManagerDlg& treeManager() { return *treeManagerDlg_; }
     // Opens a help topic for the sign-in dialog's "Hilfe".
     void setHelpOpener(std::function<void(const QString&)> opener);
 
@@ -57,6 +59,7 @@ private:
     TrayLayer tray_;
     QMenu PopupMenu1;
     std::unique_ptr<TLoginDlg> loginDlg_;
+    std::unique_ptr<TTreeManagerDlg> treeManagerDlg_;
     bool firstActivation_ = true;
     bool closed_ = false;
 };
