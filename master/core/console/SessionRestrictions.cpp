@@ -1,0 +1,93 @@
+#include "master/core/console/SessionRestrictions.h"
+
+#include <QSqlQuery>
+
+namespace varnel {
+
+namespace {
+
+QString insertStatement()
+{
+    QString columns = QStringLiteral("SHP_SESSIONID, SHP_RESTRICTIONS, SHP_INDEX_ROLE, SHP_USERID");
+    for (int i = 0; i <= 15; ++i)
+        columns += QStringLiteral(", SHP_FLAG_%1").arg(i, 2, 10, QLatin1Char('0'));
+    columns += QStringLiteral(", SHP_PROGRAMMID, SHP_FLAG_16, SHP_FLAG_17");
+    QString marks = QStringLiteral("?");
+    for (int i = 1; i < 23; ++i)
+        marks += QStringLiteral(", ?");
+    return QStringLiteral("INSERT INTO DADUVIVUVARU (%1) VALUES (%2)").arg(columns, marks);
+}
+
+} // namespace
+
+SessionRestrictionRow SessionRestrictionRow::fromConsole(const QString& sessionIdent, const RestrictionFlags& flags,
+    const QString& profileIdent, const QString& clientIdent, const QString& programId)
+{
+    SessionRestrictionRow row;
+    row.sessionIdent = sessionIdent;
+    row.flags = flags;
+    row.profileIdent = profileIdent;
+    row.clientIdent = clientIdent;
+    for (std::size_t position = 0; position < row.switches.size(); ++position)
+        row.switches[position] = flags.isSet(position);
+    row.programId = programId;
+    row.keyboard = flags.isSet(Restriction::Keyboard);
+    return row;
+}
+
+RestrictionFlags SessionRestrictions::withoutShutdown(RestrictionFlags flags)
+{
+    if (flags.isSet(Restriction::Shutdown))
+        flags.set(Restriction::Shutdown, false);
+    return flags;
+}
+
+void SessionRestrictions::Replace(const SessionRestrictionRow& row, const QList<SessionProgramRow>& programs)
+{
+    QVariantList values{row.sessionIdent, QString::fromStdString(withoutShutdown(row.flags).text()),
+        row.profileIdent + QLatin1Char(' '), row.clientIdent + QLatin1Char(' ')};
+    for (bool on : row.switches)
+        values << on;
+    // SHP_FLAG_16, the shutdown switch, stays off.
+    values << row.programId + QLatin1Char(' ') << false << row.keyboard;
+
+    db::Transaction transaction(db);
+    db.execute(QStringLiteral("DELETE FROM DADUVIVUVARU WHERE SHP_USERID = ?"), {row.clientIdent});
+    db.execute(QStringLiteral("DELETE FROM SHARPAPP WHERE SHP_USERID = ?"), {row.clientIdent});
+    db.execute(insertStatement(), values);
+    for (const SessionProgramRow& program : programs)
+        db.execute(QStringLiteral("INSERT INTO SHARPAPP (SHP_SESSIONID, SHP_USERID, SHP_APPID, SHP_APPSIGN) "
+                                  "VALUES (?, ?, ?, ?)"),
+            {row.sessionIdent, row.clientIdent, program.appIdent, program.appSign});
+    transaction.commit();
+}
+
+StoredRestrictions SessionRestrictions::StoredFor(const QString& clientIdent)
+{
+    QSqlQuery q = db.query(QStringLiteral("SELECT DADUVIVUVARU.SHP_RESTRICTIONS, ROULES.ROL_SIGN1 FROM DADUVIVUVARU "
+                                          "LEFT OUTER JOIN ROULES ON ROULES.ROL_IDENT = DADUVIVUVARU.SHP_INDEX_ROLE "
+                                          "WHERE DADUVIVUVARU.SHP_USERID = ?"),
+        {clientIdent});
+    StoredRestrictions stored;
+    if (!q.next())
+        return stored;
+    stored.found = true;
+    const RestrictionFlags flags(db::Database::text(q.value(0)).toStdString());
+    stored.flags = QString::fromStdString(withoutShutdown(flags).text());
+    stored.profileName = db::Database::text(q.value(1)).trimmed();
+    return stored;
+}
+
+QStringList SessionRestrictions::MenuLinksFor(const QString& clientIdent)
+{
+    QSqlQuery q = db.query(QStringLiteral("SELECT MENUAPP.MAP_LINK FROM SHARPAPP "
+                                          "JOIN MENUAPP ON MENUAPP.MAP_IDENT = SHARPAPP.SHP_APPID "
+                                          "WHERE SHARPAPP.SHP_USERID = ?"),
+        {clientIdent});
+    QStringList links;
+    while (q.next())
+        links << db::Database::text(q.value(0));
+    return links;
+}
+
+} // namespace varnel

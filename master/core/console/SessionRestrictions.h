@@ -1,0 +1,64 @@
+#pragma once
+// The restrictions in force per pupil PC: one DADUVIVUVARU row per client and, for the
+// replacement start menu, its SHARPAPP rows. A client's rows are replaced in one transaction, so
+// a failed write keeps the rows it had. Shutting the PC down is a one-shot: no row ever stores it,
+// whatever a writer hands in, so a stored profile can never shut a PC down again.
+#include "master/core/db/Database.h"
+
+#include "common/RestrictionFlags.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+namespace varnel {
+
+// One DADUVIVUVARU row, by column.
+struct SessionRestrictionRow {
+    QString sessionIdent;          // SHP_SESSIONID: the signed-in teacher's USR_IDENT
+    RestrictionFlags flags;        // SHP_RESTRICTIONS
+    QString profileIdent;          // SHP_INDEX_ROLE
+    QString clientIdent;           // SHP_USERID
+    std::array<bool, 16> switches; // SHP_FLAG_00 to SHP_FLAG_15
+    QString programId;             // SHP_PROGRAMMID: the selected program's link, or empty
+    bool keyboard = false;         // SHP_FLAG_17 (SHP_FLAG_16 is always false)
+
+    // The row the classroom console writes: switches 0 to 15 are flag positions 0 to 15.
+    static SessionRestrictionRow fromConsole(const QString& sessionIdent, const RestrictionFlags& flags,
+        const QString& profileIdent, const QString& clientIdent, const QString& programId);
+};
+
+// One SHARPAPP row's own values.
+struct SessionProgramRow {
+    QString appIdent; // SHP_APPID: the program's MAP_IDENT
+    QString appSign;  // SHP_APPSIGN: its display name
+};
+
+// What the console shows for a client: its stored flags and the name of the stored profile.
+struct StoredRestrictions {
+    bool found = false;
+    QString flags;       // shutdown cleared
+    QString profileName; // empty when the profile no longer exists (or never did)
+};
+
+class SessionRestrictions {
+public:
+    explicit SessionRestrictions(db::Database& database) : db(database) {}
+
+    // Replaces the client's rows; throws db::DatabaseError and leaves the old rows on failure.
+    void Replace(const SessionRestrictionRow& row, const QList<SessionProgramRow>& programs);
+    // The first stored row of the client, joined with its profile.
+    StoredRestrictions StoredFor(const QString& clientIdent);
+    // The program links of the client's stored start menu, in the order they were stored.
+    QStringList MenuLinksFor(const QString& clientIdent);
+
+    // The text as it may be stored: shutdown ('1' at its position) never is.
+    static RestrictionFlags withoutShutdown(RestrictionFlags flags);
+
+private:
+    db::Database& db;
+};
+
+} // namespace varnel

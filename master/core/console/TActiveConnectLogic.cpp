@@ -1,0 +1,461 @@
+#include "master/core/console/TActiveConnectLogic.h"
+
+#include "master/core/TMainObject.h"
+
+#include "common/Cp1252.h"
+#include "common/RestrictionProfile.h"
+#include "common/TreeListStream.h"
+
+#include <QLoggingCategory>
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace varnel {
+
+namespace {
+
+Q_LOGGING_CATEGORY(consoleLog, "varnel.master.console")
+
+// Texts on the wire are cp1252.
+std::string wire(const QString& text)
+{
+    return utf8ToCp1252(text.toStdString());
+}
+
+// Where each section starts in the list read with all sections expanded (its header row).
+constexpr std::array<int, 4> sectionStartRows{0, 5, 11, 18};
+
+} // namespace
+
+TActiveConnectLogic::TActiveConnectLogic(TMainObject& mainObject, net::CommandQueue& commandQueue, QObject* parent)
+    : QObject(parent), main(mainObject), queue(commandQueue)
+{
+    // The kiosk browser starts switched off with every console.
+    main.BrowserFlags = QString::fromLatin1(BrowserFlags::Off.data(), BrowserFlags::Off.size());
+    main.BrowserAddress.clear();
+}
+
+// --- profile box ---
+
+void TActiveConnectLogic::LoadProfiles()
+{
+    profileList.clear();
+    profileIndex = -1;
+    try {
+        QSqlQuery q = main.Connection().query(
+            QStringLiteral("SELECT ROL_IDENT, ROL_SIGN1 FROM ROULES WHERE ROL_USERID = ? OR ROL_PUBLIC = ? "
+                           "ORDER BY ROL_SIGN1"),
+            {main.SessionIdent(), true});
+        while (q.next())
+            profileList.append({db::Database::text(q.value(0)), db::Database::text(q.value(1))});
+    } catch (const db::DatabaseError& error) {
+        main.Prompt().error(error.message());
+    }
+    // The registered clients without a profile can be shown like a profile of their own.
+    const bool listed = std::any_of(profileList.begin(), profileList.end(),
+        [](const ProfileEntry& entry) { return entry.ident == NoProfileIdent; });
+    if (!listed)
+        profileList.append({NoProfileIdent, NoProfileSign});
+    emit profilesChanged();
+    ChooseProfile(0);
+}
+
+void TActiveConnectLogic::ChooseProfile(int index)
+{
+    if (index < 0 || index >= profileList.size())
+        return;
+    profileIndex = index;
+    LoadClientTree(profileList[index].ident);
+    RefreshOnlineState();
+    LoadPrograms();
+}
+
+// --- client tree ---
+
+int TActiveConnectLogic::findNode(const QString& clientIdent) const
+{
+    if (clientIdent.isEmpty())
+        return -1;
+    for (std::size_t i = 0; i < tree.size(); ++i)
+        if (tree[i].IndexUser == clientIdent)
+            return int(i);
+    return -1;
+}
+
+void TActiveConnectLogic::setMarked(int index, bool marked)
+{
+    if (index >= 0 && std::size_t(index) < tree.size())
+        tree[index].marked = marked;
+}
+
+void TActiveConnectLogic::LoadClientTree(const QString& profileIdent)
+{
+    tree.clear();
+    focused = -1;
+    treeProfileIdent = profileIdent;
+    const bool withoutProfile = profileIdent == NoProfileIdent;
+    topPanel = !withoutProfile;
+    QString profileName;
+    for (const ProfileEntry& entry : profileList)
+        if (entry.ident == profileIdent)
+            profileName = entry.name;
+
+    try {
+        db::Database& db = main.Connection();
+        QSqlQuery q = withoutProfile
+            ? db.query(QStringLiteral("SELECT RGC_IDENT, RGC_SIGN, RGC_ROOM FROM REGCLIENTS WHERE NOT EXISTS "
+                                      "(SELECT 1 FROM GROUPCLIENTS WHERE GROUPCLIENTS.GRC_INDEX_CLIENT = "
+                                      "REGCLIENTS.RGC_IDENT) ORDER BY RGC_SIGN"))
+            : db.query(QStringLiteral("SELECT REGCLIENTS.RGC_IDENT, REGCLIENTS.RGC_SIGN, REGCLIENTS.RGC_ROOM "
+                                      "FROM GROUPCLIENTS JOIN REGCLIENTS ON REGCLIENTS.RGC_IDENT = "
+                                      "GROUPCLIENTS.GRC_INDEX_CLIENT WHERE GROUPCLIENTS.GRC_INDEX_GROUP = ? "
+                                      "ORDER BY REGCLIENTS.RGC_SIGN"),
+                {profileIdent});
+        while (q.next()) {
+            ClientNode node;
+            node.GroupSign = withoutProfile ? NoProfileSign : profileName;
+            node.IndexGroup = withoutProfile ? QStringLiteral("0") : profileIdent;
+            node.IndexUser = db::Database::text(q.value(0));
+            node.UserSign = db::Database::text(q.value(1));
+            node.ClientRoom = db::Database::text(q.value(2));
+            tree.push_back(node);
+        }
+        // The tree is sorted on the PC name alike on every database engine.
+        std::stable_sort(tree.begin(), tree.end(), [](const ClientNode& a, const ClientNode& b) {
+            return QString::compare(a.UserSign, b.UserSign, Qt::CaseInsensitive) < 0;
+        });
+        SessionRestrictions store(db);
+        for (ClientNode& node : tree) {
+            const StoredRestrictions stored = store.StoredFor(node.IndexUser);
+            if (!stored.found)
+                continue;
+            node.IndexActiveRoule = stored.flags;
+            node.RouleSign = stored.profileName.isEmpty() ? IndividualSign : stored.profileName;
+        }
+    } catch (const db::DatabaseError& error) {
+        main.Prompt().error(error.message());
+    }
+    if (!tree.empty()) {
+        tree.front().marked = true;
+        ShowNodeFlags(0);
+    }
+    emit treeReset();
+}
+
+void TActiveConnectLogic::RefreshOnlineState(const QString& clientIdent)
+{
+    Q_UNUSED(clientIdent); // every node is set; the signing-in client is found again by ReapplyClient
+    for (ClientNode& node : tree)
+        node.online = false;
+    try {
+        QSqlQuery q = main.Connection().query(QStringLiteral("SELECT CON_LFDNR, CON_IP, CON_USERNAME FROM CONNECTED"));
+        while (q.next()) {
+            const QString ident = db::Database::text(q.value(0)).trimmed();
+            for (ClientNode& node : tree) {
+                if (node.IndexUser != ident)
+                    continue;
+                node.online = true;
+                node.TCPConnectID = db::Database::text(q.value(1)).trimmed();
+                node.PCUserSign = db::Database::text(q.value(2)).trimmed();
+            }
+        }
+    } catch (const db::DatabaseError& error) {
+        qCWarning(consoleLog) << "online state not read:" << error.what();
+    }
+    // A PC that is not signed in has no user.
+    for (ClientNode& node : tree)
+        if (!node.online)
+            node.PCUserSign.clear();
+    emit onlineStateChanged();
+}
+
+void TActiveConnectLogic::MarkAddressOffline(const QString& address)
+{
+    for (std::size_t i = 0; i < tree.size(); ++i) {
+        ClientNode& node = tree[i];
+        if (node.TCPConnectID != address)
+            continue;
+        node.online = false;
+        node.PCUserSign.clear();
+        emit nodeChanged(int(i));
+    }
+    emit onlineStateChanged();
+}
+
+void TActiveConnectLogic::ShowNodeFlags(int index)
+{
+    if (index < 0 || std::size_t(index) >= tree.size())
+        return;
+    focused = index;
+    listChecks = RestrictionFlags(tree[index].IndexActiveRoule.toStdString()).sectionListChecks();
+    emit checksChanged();
+}
+
+void TActiveConnectLogic::ReapplyClient(const QString& clientIdent)
+{
+    const int index = findNode(clientIdent);
+    if (index < 0)
+        return;
+    const ClientNode& node = tree[index];
+    RestrictionFlags flags(node.IndexActiveRoule.toStdString());
+    if (flags.text().size() < ConsoleFlagsLength)
+        flags = RestrictionFlags::allOff();
+    // Programs were started and the PC shut down when the profile first went out; not again.
+    flags.set(Restriction::StartProgram, false);
+    flags.set(Restriction::Shutdown, false);
+    QStringList menuLinks;
+    if (flags.isSet(Restriction::ReplaceStartMenu)) {
+        try {
+            menuLinks = SessionRestrictions(main.Connection()).MenuLinksFor(node.IndexUser);
+        } catch (const db::DatabaseError& error) {
+            qCWarning(consoleLog) << "start menu of" << node.UserSign << "not read:" << error.what();
+        }
+    }
+    send(node, BuildProfile(node, flags, menuLinks, {}));
+}
+
+// --- check list ---
+
+bool TActiveConnectLogic::isChecked(Restriction restriction) const
+{
+    const RestrictionInfo& info = restrictionInfo(restriction);
+    return listChecks[sectionListIndex(info.section, info.item)];
+}
+
+void TActiveConnectLogic::setChecked(Restriction restriction, bool on)
+{
+    const RestrictionInfo& info = restrictionInfo(restriction);
+    setCheckedAt(sectionListIndex(info.section, info.item), on);
+}
+
+void TActiveConnectLogic::setCheckedAt(int listIndex, bool on)
+{
+    if (listIndex < 0 || std::size_t(listIndex) >= listChecks.size() || listChecks[listIndex] == on)
+        return;
+    listChecks[listIndex] = on;
+    emit checksChanged();
+}
+
+void TActiveConnectLogic::UncheckAll()
+{
+    listChecks = {};
+    emit checksChanged();
+}
+
+int TActiveConnectLogic::sectionOfRow(int row)
+{
+    for (int section = int(sectionStartRows.size()) - 1; section >= 0; --section) {
+        const int start = sectionStartRows[section];
+        if (row >= start && row <= start + SectionListSectionSizes[section])
+            return section;
+    }
+    return -1;
+}
+
+void TActiveConnectLogic::SetSectionAtRow(int row, bool on)
+{
+    const int section = sectionOfRow(row);
+    if (section < 0)
+        return;
+    for (int item = 0; item < SectionListSectionSizes[section]; ++item)
+        listChecks[sectionListIndex(section, item)] = on;
+    emit checksChanged();
+}
+
+void TActiveConnectLogic::RestoreChecks()
+{
+    listChecks = checkBuffer;
+    emit checksChanged();
+}
+
+// --- program list ---
+
+QString TActiveConnectLogic::programDisplayName(const QString& link)
+{
+    const qsizetype slash = std::max(link.lastIndexOf(QLatin1Char('\\')), link.lastIndexOf(QLatin1Char('/')));
+    QString name = link.mid(slash + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0)
+        name.truncate(dot);
+    return name;
+}
+
+void TActiveConnectLogic::LoadPrograms()
+{
+    programList.clear();
+    programIndex = -1;
+    if (profileIndex >= 0) {
+        try {
+            QSqlQuery q = main.Connection().query(
+                QStringLiteral("SELECT MAP_IDENT, MAP_LINK, MAP_ICON FROM MENUAPP WHERE MAP_INDEX_ROLE = ?"),
+                {profileList[profileIndex].ident});
+            while (q.next()) {
+                const QString link = db::Database::text(q.value(1));
+                programList.append({db::Database::text(q.value(0)), link, programDisplayName(link),
+                    q.value(2).toByteArray()});
+            }
+        } catch (const db::DatabaseError& error) {
+            qCWarning(consoleLog) << "program list not read:" << error.what();
+        }
+    }
+    emit programsChanged();
+}
+
+void TActiveConnectLogic::selectProgram(int index)
+{
+    programIndex = index >= 0 && index < programList.size() ? index : -1;
+}
+
+const ProgramEntry* TActiveConnectLogic::chosenProgram() const
+{
+    return programIndex >= 0 ? &programList[programIndex] : nullptr;
+}
+
+// --- quick buttons ---
+
+void TActiveConnectLogic::setQuickButton(int index, bool lit)
+{
+    if (index < 0 || index >= QuickButtonCount)
+        return;
+    quickButtonLit[index] = lit;
+    emit quickButtonsChanged();
+}
+
+void TActiveConnectLogic::SwitchQuickButtonsOff()
+{
+    quickButtonLit = {};
+    emit quickButtonsChanged();
+}
+
+// --- applying ---
+
+TreeList TActiveConnectLogic::BuildProfile(const ClientNode& node, const RestrictionFlags& flags,
+    const QStringList& menuLinks, const QString& startLink) const
+{
+    RestrictionProfile::Content content;
+    content.command = std::string(
+        StartProfileSwitch ? RestrictionProfile::StartDefaultCommand : RestrictionProfile::RestrictCommand);
+    content.lockAndBrowser = RestrictionProfile::LockAndBrowser{
+        wire(main.Disabletext), wire(main.BrowserFlags), wire(main.BrowserAddress)};
+    content.clientIdent = wire(node.IndexUser);
+    content.flags = flags;
+    content.resetOnClose = main.ResetOnClose;
+    content.restoreOnStart = main.RestoreOnStart;
+    content.delByStudent = main.DelByStudent;
+    for (const QString& link : menuLinks)
+        content.menuPrograms.push_back(wire(link));
+    if (!startLink.isEmpty())
+        content.startProgram = wire(startLink);
+    return RestrictionProfile::build(content);
+}
+
+void TActiveConnectLogic::ApplyToClient(int index)
+{
+    if (index < 0 || std::size_t(index) >= tree.size())
+        return;
+    ClientNode& node = tree[index];
+    const RestrictionFlags flags = RestrictionFlags::fromSectionList(listChecks);
+    node.IndexActiveRoule = QString::fromStdString(SessionRestrictions::withoutShutdown(flags).text());
+    node.RouleSign = captions.text(flags.anySet());
+
+    const ProgramEntry* selected = chosenProgram();
+    QStringList menuLinks;
+    QList<SessionProgramRow> menuRows;
+    if (flags.isSet(Restriction::ReplaceStartMenu)) {
+        for (const ProgramEntry& program : programList) {
+            menuLinks << program.link;
+            menuRows.append({program.ident, program.displayName});
+        }
+    }
+    try {
+        SessionRestrictions(main.Connection())
+            .Replace(SessionRestrictionRow::fromConsole(main.SessionIdent(), flags, node.IndexGroup, node.IndexUser,
+                         selected ? selected->link : QString()),
+                menuRows);
+    } catch (const db::DatabaseError& error) {
+        // The client's old rows stay; the teacher hears of it once the command is through.
+        if (storeFailures.isEmpty())
+            firstStoreError = error.message();
+        storeFailures << node.UserSign;
+    }
+    const QString startLink = flags.isSet(Restriction::StartProgram) && selected ? selected->link : QString();
+    send(node, BuildProfile(node, flags, menuLinks, startLink));
+    emit nodeChanged(index);
+}
+
+void TActiveConnectLogic::send(const ClientNode& node, const TreeList& profile)
+{
+    const QString host = node.TCPConnectID.trimmed();
+    if (host.isEmpty())
+        return; // never seen online: nowhere to send it
+    const std::string bytes = TreeListStream::write(profile);
+    const auto port = quint16(portFor(main.BasePort, PortOffset::Restriction));
+    queue.submit(net::OutgoingCommand::block(host, port, bytes), [host, pc = node.UserSign](const net::CommandOutcome& outcome) {
+        if (!outcome.ok())
+            qCInfo(consoleLog) << "profile for" << pc << "at" << host << "not sent:" << outcome.error;
+    });
+}
+
+void TActiveConnectLogic::ApplyToNodes(const std::function<bool(const ClientNode&)>& pick)
+{
+    for (std::size_t i = 0; i < tree.size(); ++i) {
+        if (!pick(tree[i]))
+            continue;
+        RestoreChecks();
+        ApplyToClient(int(i));
+    }
+    ReportStoreFailures();
+}
+
+void TActiveConnectLogic::ReportStoreFailures()
+{
+    if (storeFailures.isEmpty())
+        return;
+    const QString text = StoreFailedMessage.arg(storeFailures.join(QStringLiteral(", ")), firstStoreError);
+    storeFailures.clear();
+    firstStoreError.clear();
+    main.Prompt().error(text);
+}
+
+void TActiveConnectLogic::activate(const std::function<bool(const ClientNode&)>& pick)
+{
+    StoreChecks();
+    if (!tree.empty())
+        captions.individual = CaptionParts::IndividualText;
+    ApplyToNodes(pick);
+    // Shutting down is a one-shot: the next command does not send it again.
+    setChecked(Restriction::Shutdown, false);
+    StoreChecks();
+}
+
+void TActiveConnectLogic::lift(const std::function<bool(const ClientNode&)>& pick)
+{
+    captions.clearRestrictionParts();
+    UncheckAll();
+    StoreChecks();
+    ApplyToNodes(pick);
+    SwitchQuickButtonsOff();
+}
+
+void TActiveConnectLogic::ActivateMarked()
+{
+    activate([](const ClientNode& node) { return node.marked; });
+}
+
+void TActiveConnectLogic::ActivateAll()
+{
+    activate([](const ClientNode&) { return true; });
+}
+
+void TActiveConnectLogic::LiftMarked()
+{
+    lift([](const ClientNode& node) { return node.marked; });
+}
+
+void TActiveConnectLogic::LiftAll()
+{
+    lift([](const ClientNode&) { return true; });
+}
+
+} // namespace varnel

@@ -1,0 +1,158 @@
+#pragma once
+// The classroom console without its widgets: the profile box, the client tree with its online
+// state, the restriction check list with its buffer, and the commands that apply or lift the
+// check list for marked or all pupil PCs. Every profile is built in a document of its own and
+// handed to the outgoing command queue as finished bytes, so nothing waits on the network here
+// and no sign-in in between can change what a PC gets or where it goes. Main thread only.
+#include "master/core/console/CaptionParts.h"
+#include "master/core/console/ClientNode.h"
+#include "master/core/console/ConsoleEntries.h"
+#include "master/core/console/SessionRestrictions.h"
+#include "master/core/net/CommandQueue.h"
+
+#include "common/RestrictionFlags.h"
+#include "common/TreeList.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <vector>
+
+namespace varnel {
+
+class TMainObject;
+
+class TActiveConnectLogic : public QObject {
+    Q_OBJECT
+
+public:
+    using Checks = RestrictionFlags::SectionListChecks;
+
+    // All registered clients that belong to no profile.
+    static inline const QString NoProfileIdent = QStringLiteral("{69B4B091-D921-11D5-A743-00E0988A20FF}");
+    static inline const QString NoProfileSign = QStringLiteral("Ohne Gruppenzuordnung");
+    static inline const QString IndividualSign = QStringLiteral("Individuell");
+    static inline const QStringList SectionCaptions{QStringLiteral("Tastenkombinationen"), QStringLiteral("Taskbar"),
+        QStringLiteral("Desktop und Tasten"), QStringLiteral("System")};
+    static inline const QString StoreFailedMessage =
+        QStringLiteral("Die Restriktionen konnten für folgende Clients nicht gespeichert werden:\r%1\r\r%2");
+    static constexpr int QuickButtonCount = 4;
+
+    TActiveConnectLogic(TMainObject& main, net::CommandQueue& queue, QObject* parent = nullptr);
+
+    // --- profile box ---
+    const QList<ProfileEntry>& profiles() const { return profileList; }
+    int currentProfile() const { return profileIndex; }
+    // Fills the profile box (the teacher's own and the public profiles, then the clients without
+    // a profile), chooses the first and shows its clients and programs.
+    void LoadProfiles();
+    // The teacher chose another profile in the box.
+    void ChooseProfile(int index);
+
+    // --- client tree ---
+    const std::vector<ClientNode>& nodes() const { return tree; }
+    const QString& shownProfile() const { return treeProfileIdent; }
+    bool topPanelVisible() const { return topPanel; }
+    int focusedNode() const { return focused; }
+    int findNode(const QString& clientIdent) const;
+    void setMarked(int index, bool marked);
+    void LoadClientTree(const QString& profileIdent);
+    // Sets every node online or offline from CONNECTED.
+    void RefreshOnlineState(const QString& clientIdent = {});
+    // The PC at `address` signed out: its nodes go offline and lose their user.
+    void MarkAddressOffline(const QString& address);
+    // A client signed in again: it gets its stored restrictions once more, without its programs
+    // being started and without being shut down again. The check list is left as the teacher has it.
+    void ReapplyClient(const QString& clientIdent);
+    // The tree's focus moved: the node's stored flags are shown in the check list, nothing is applied.
+    void ShowNodeFlags(int index);
+
+    // --- check list ---
+    const Checks& checks() const { return listChecks; }
+    bool isChecked(Restriction restriction) const;
+    void setChecked(Restriction restriction, bool on);
+    void setCheckedAt(int listIndex, bool on);
+    void UncheckAll();
+    // The popup's "Alle dieser Sektion setzen/aufheben" on `row` of the list read with all
+    // sections expanded (a section's header row, then its items); other rows do nothing.
+    void SetSectionAtRow(int row, bool on);
+    static int sectionOfRow(int row);
+    void StoreChecks() { checkBuffer = listChecks; }
+    void RestoreChecks();
+
+    // --- program list ---
+    const QList<ProgramEntry>& programs() const { return programList; }
+    int selectedProgram() const { return programIndex; }
+    void selectProgram(int index);
+    void LoadPrograms();
+    static QString programDisplayName(const QString& link);
+
+    // --- state shared with the quick buttons, the browser and the start profile ---
+    CaptionParts& captionParts() { return captions; }
+    bool StartProfileSwitch = false;
+    const std::array<bool, QuickButtonCount>& quickButtons() const { return quickButtonLit; }
+    void setQuickButton(int index, bool lit);
+    void SwitchQuickButtonsOff();
+
+    // --- applying ---
+    // Stores and sends the current check list for one node. A failed store is collected and told
+    // by ReportStoreFailures(); a network failure is only logged.
+    void ApplyToClient(int index);
+    // RestoreChecks and ApplyToClient for each node that `pick` accepts, in tree order; then one
+    // message for the stores that failed.
+    void ApplyToNodes(const std::function<bool(const ClientNode&)>& pick);
+    void ReportStoreFailures();
+
+    // "Aktivieren" and "für markierte Benutzer Restriktionen aktivieren".
+    void ActivateMarked();
+    // "Alle" and "Restriktionen für alle aktivieren".
+    void ActivateAll();
+    // "Aufheben" for marked clients and "für markierte Benutzer Restriktionen deaktivieren".
+    void LiftMarked();
+    // "Aufheben" for all clients and "Restriktionen für alle deaktivieren".
+    void LiftAll();
+
+    // The profile document for a node with these flags (what ApplyToClient sends).
+    TreeList BuildProfile(const ClientNode& node, const RestrictionFlags& flags, const QStringList& menuLinks,
+        const QString& startLink) const;
+
+signals:
+    void profilesChanged();
+    void programsChanged();
+    // The tree was rebuilt.
+    void treeReset();
+    // Columns of one node changed.
+    void nodeChanged(int index);
+    // The online state of the nodes changed (the live seat plan refreshes its lamps on it).
+    void onlineStateChanged();
+    void checksChanged();
+    void quickButtonsChanged();
+
+private:
+    void activate(const std::function<bool(const ClientNode&)>& pick);
+    void lift(const std::function<bool(const ClientNode&)>& pick);
+    void send(const ClientNode& node, const TreeList& profile);
+    const ProgramEntry* chosenProgram() const;
+
+    TMainObject& main;
+    net::CommandQueue& queue;
+    QList<ProfileEntry> profileList;
+    int profileIndex = -1;
+    std::vector<ClientNode> tree;
+    QString treeProfileIdent;
+    bool topPanel = true;
+    int focused = -1;
+    Checks listChecks{};
+    Checks checkBuffer{};
+    QList<ProgramEntry> programList;
+    int programIndex = -1;
+    CaptionParts captions;
+    std::array<bool, QuickButtonCount> quickButtonLit{};
+    QStringList storeFailures;
+    QString firstStoreError;
+};
+
+} // namespace varnel
