@@ -80,13 +80,18 @@ StoredRestrictions SessionRestrictions::StoredFor(const QString& clientIdent)
 
 QStringList SessionRestrictions::MenuLinksFor(const QString& clientIdent)
 {
-    QSqlQuery q = db.query(QStringLiteral("SELECT MENUAPP.MAP_LINK FROM SHARPAPP "
-                                          "JOIN MENUAPP ON MENUAPP.MAP_IDENT = SHARPAPP.SHP_APPID "
-                                          "WHERE SHARPAPP.SHP_USERID = ?"),
-        {clientIdent});
+    // The rows are read alone and their links looked up one by one, so they keep the order in
+    // which the database hands out the client's rows (a join may reorder them).
+    QSqlQuery rows = db.query(QStringLiteral("SELECT SHP_APPID FROM SHARPAPP WHERE SHP_USERID = ?"), {clientIdent});
+    QStringList appIdents;
+    while (rows.next())
+        appIdents << db::Database::text(rows.value(0));
     QStringList links;
-    while (q.next())
-        links << db::Database::text(q.value(0));
+    for (const QString& appIdent : appIdents) {
+        const QVariant link = db.scalar(QStringLiteral("SELECT MAP_LINK FROM MENUAPP WHERE MAP_IDENT = ?"), {appIdent});
+        if (link.isValid())
+            links << db::Database::text(link);
+    }
     return links;
 }
 

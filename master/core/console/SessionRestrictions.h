@@ -51,7 +51,7 @@ public:
     void Replace(const SessionRestrictionRow& row, const QList<SessionProgramRow>& programs);
     // The first stored row of the client, joined with its profile.
     StoredRestrictions StoredFor(const QString& clientIdent);
-    // The program links of the client's stored start menu, in the order they were stored.
+    // The program links of the client's stored start menu, in the order the database gives its rows.
     QStringList MenuLinksFor(const QString& clientIdent);
 
     // The text as it may be stored: shutdown ('1' at its position) never is.

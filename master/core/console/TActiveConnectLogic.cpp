@@ -67,7 +67,7 @@ void TActiveConnectLogic::ChooseProfile(int index)
         return;
     profileIndex = index;
     LoadClientTree(profileList[index].ident);
-    RefreshOnlineState();
+    RefreshOnlineState({});
     LoadPrograms();
 }
 

@@ -9,6 +9,7 @@
 #include "master/core/console/ConsoleEntries.h"
 #include "master/core/console/SessionRestrictions.h"
 #include "master/core/net/CommandQueue.h"
+#include "master/core/server/ConsoleHooks.h"
 
 #include "common/RestrictionFlags.h"
 #include "common/TreeList.h"
@@ -25,7 +26,7 @@ namespace varnel {
 
 class TMainObject;
 
-class TActiveConnectLogic : public QObject {
+class TActiveConnectLogic : public QObject, public ConsoleHooks {
     Q_OBJECT
 
 public:
@@ -60,13 +61,15 @@ public:
     int findNode(const QString& clientIdent) const;
     void setMarked(int index, bool marked);
     void LoadClientTree(const QString& profileIdent);
-    // Sets every node online or offline from CONNECTED.
-    void RefreshOnlineState(const QString& clientIdent = {});
+    // The request workers' calls (ConsoleHooks).
+    // Sets every node online or offline from CONNECTED; `clientIdent` may be empty.
+    void RefreshOnlineState(const QString& clientIdent) override;
     // The PC at `address` signed out: its nodes go offline and lose their user.
-    void MarkAddressOffline(const QString& address);
+    void MarkAddressOffline(const QString& address) override;
     // A client signed in again: it gets its stored restrictions once more, without its programs
-    // being started and without being shut down again. The check list is left as the teacher has it.
-    void ReapplyClient(const QString& clientIdent);
+    // being started and without being shut down again. The check list is left as the teacher has
+    // it, and a client that is not in the tree gets nothing.
+    void ReapplyClient(const QString& clientIdent) override;
     // The tree's focus moved: the node's stored flags are shown in the check list, nothing is applied.
     void ShowNodeFlags(int index);
 
