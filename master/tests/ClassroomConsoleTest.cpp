@@ -5,6 +5,7 @@
 #include "master/tests/support/BlackHole.h"
 #include "master/tests/support/FakePupil.h"
 #include "master/tests/support/MasterFixture.h"
+#include "master/tests/support/TestPorts.h"
 
 #include "common/BlockParser.h"
 #include "common/RestrictionProfile.h"
@@ -21,8 +22,9 @@ using varnel::test::MasterFixture;
 
 namespace {
 
-constexpr int BasePort = 49000;
-constexpr quint16 RestrictionPort = BasePort + 5;
+// A base port per process (49000 to 49490), so runs in several checkouts at once do not meet.
+const int BasePort = 49000 + int(test::portOfThisProcess(0) % 50) * 10;
+const quint16 RestrictionPort = quint16(BasePort + 5);
 const QString Session = QStringLiteral("{7D3E9A21-5B8C-4F60-9E2D-A41C6B0F8357}");
 const QString OtherTeacher = QStringLiteral("{00000000-0000-0000-0000-00000000AAAA}");
 const QString Profile7a = QStringLiteral("{11111111-0000-0000-0000-000000000001}");
@@ -112,7 +114,6 @@ private:
     QString engine;
     std::unique_ptr<test::PostgresScratch> postgres;
     std::unique_ptr<MasterFixture> fixture;
-    std::unique_ptr<net::CommandQueue> queue;
     std::unique_ptr<TActiveConnectLogic> console;
 };
 
@@ -161,14 +162,12 @@ void ClassroomConsoleTest::init()
                                              "VALUES (?, ?, ?, ?)"),
             {ident, ident, Profile7a, link});
 
-    queue = std::make_unique<net::CommandQueue>();
-    console = std::make_unique<TActiveConnectLogic>(main, *queue);
+    console = std::make_unique<TActiveConnectLogic>(main);
 }
 
 void ClassroomConsoleTest::cleanup()
 {
     console.reset();
-    queue.reset();
     fixture.reset();
 }
 
@@ -203,9 +202,10 @@ void ClassroomConsoleTest::storeRow(const Pc& pc, const QString& flags, const QS
 
 bool ClassroomConsoleTest::waitSent(int timeoutMs)
 {
-    if (queue->pending() == 0)
+    net::CommandQueue& queue = fixture->main.IPClient;
+    if (queue.pending() == 0)
         return true;
-    QSignalSpy drained(queue.get(), &net::CommandQueue::drained);
+    QSignalSpy drained(&queue, &net::CommandQueue::drained);
     return drained.wait(timeoutMs);
 }
 

@@ -28,12 +28,19 @@ constexpr std::array<int, 4> sectionStartRows{0, 5, 11, 18};
 
 } // namespace
 
-TActiveConnectLogic::TActiveConnectLogic(TMainObject& mainObject, net::CommandQueue& commandQueue, QObject* parent)
-    : QObject(parent), main(mainObject), queue(commandQueue)
+TActiveConnectLogic::TActiveConnectLogic(TMainObject& mainObject, QObject* parent)
+    : QObject(parent), main(mainObject), queue(mainObject.IPClient)
 {
+    main.Hooks.console = this;
     // The kiosk browser starts switched off with every console.
     main.BrowserFlags = QString::fromLatin1(BrowserFlags::Off.data(), BrowserFlags::Off.size());
     main.BrowserAddress.clear();
+}
+
+TActiveConnectLogic::~TActiveConnectLogic()
+{
+    if (main.Hooks.console == this)
+        main.Hooks.console = nullptr;
 }
 
 // --- profile box ---

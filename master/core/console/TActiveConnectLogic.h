@@ -42,7 +42,10 @@ public:
         QStringLiteral("Die Restriktionen konnten für folgende Clients nicht gespeichert werden:\r%1\r\r%2");
     static constexpr int QuickButtonCount = 4;
 
-    TActiveConnectLogic(TMainObject& main, net::CommandQueue& queue, QObject* parent = nullptr);
+    // Sends through the central object's command queue `IPClient` and takes the request workers'
+    // console calls while it exists.
+    explicit TActiveConnectLogic(TMainObject& main, QObject* parent = nullptr);
+    ~TActiveConnectLogic() override;
 
     // --- profile box ---
     const QList<ProfileEntry>& profiles() const { return profileList; }

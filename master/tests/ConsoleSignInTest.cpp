@@ -1,0 +1,208 @@
+// Sign-in and sign-out of pupil PCs through the real command server reach the classroom console:
+// a PC that signs in again gets its stored restrictions from the console at once, without its
+// one-shot programs, and a PC that signs out goes offline in the tree.
+#include "master/core/console/TActiveConnectLogic.h"
+#include "master/core/server/MasterCommandServer.h"
+#include "master/tests/support/FakePupil.h"
+#include "master/tests/support/MasterFixture.h"
+#include "master/tests/support/RawClient.h"
+#include "master/tests/support/TestPorts.h"
+
+#include "common/BlockParser.h"
+#include "common/TreeListStream.h"
+
+#include <QTest>
+
+using namespace varnel;
+using varnel::test::FakePupil;
+using varnel::test::MasterFixture;
+using varnel::test::RawClient;
+
+namespace {
+
+// A base port per process (49500 to 49990).
+const int BasePort = 49500 + int(test::portOfThisProcess(0) % 50) * 10;
+const quint16 RestrictionPort = quint16(BasePort + 5);
+const QString Session = QStringLiteral("{7D3E9A21-5B8C-4F60-9E2D-A41C6B0F8357}");
+const QString Profile7a = QStringLiteral("{11111111-0000-0000-0000-000000000001}");
+const QString Profile8b = QStringLiteral("{11111111-0000-0000-0000-000000000002}");
+
+struct Pc {
+    QString ident, sign, address;
+};
+const Pc PcA{QStringLiteral("{A0000000-0000-0000-0000-000000000001}"), QStringLiteral("PC01"), QStringLiteral("127.0.0.120")};
+const Pc PcB{QStringLiteral("{A0000000-0000-0000-0000-000000000002}"), QStringLiteral("PC02"), QStringLiteral("127.0.0.121")};
+const Pc PcOther{QStringLiteral("{A0000000-0000-0000-0000-000000000003}"), QStringLiteral("PC03"), QStringLiteral("127.0.0.122")};
+
+QString flagsWith(std::initializer_list<Restriction> on)
+{
+    RestrictionFlags flags = RestrictionFlags::allOff();
+    for (Restriction r : on)
+        flags.set(r, true);
+    return QString::fromStdString(flags.text());
+}
+
+std::vector<TreeList> profilesAt(const FakePupil& pupil)
+{
+    std::vector<TreeList> profiles;
+    for (const auto& connection : pupil.connections()) {
+        BlockParser parser;
+        parser.feed(std::string_view(connection->received.constData(), std::size_t(connection->received.size())));
+        if (std::optional<std::string> block = parser.takeBlock())
+            profiles.push_back(TreeListStream::parse(*block));
+    }
+    return profiles;
+}
+
+std::string loginLine(const Pc& pc, const QString& user)
+{
+    return QStringLiteral("LOGIN,\"%1\",%2,\"Raum 1\",\"%3\"").arg(pc.sign, pc.ident, user).toStdString();
+}
+
+} // namespace
+
+class ConsoleSignInTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void signInReappliesTheStoredRestrictions();
+    void signInDuringAnApplyKeepsEveryProfileApart();
+
+private:
+    void addPc(const Pc& pc, const QString& profile);
+    RawClient& connectFrom(const Pc& pc);
+    int nodeOf(const Pc& pc) const { return console->findNode(pc.ident); }
+
+    std::unique_ptr<MasterFixture> fixture;
+    std::unique_ptr<MasterCommandServer> server;
+    std::unique_ptr<TActiveConnectLogic> console;
+    std::vector<std::unique_ptr<RawClient>> clients;
+};
+
+void ConsoleSignInTest::init()
+{
+    fixture = std::make_unique<MasterFixture>(nullptr);
+    TMainObject& main = fixture->main;
+    main.SignedInUser.USR_IDENT = Session;
+    main.BasePort = BasePort;
+    for (const auto& [ident, name] : {std::pair{Profile7a, "Klasse 7a"}, std::pair{Profile8b, "Klasse 8b"}})
+        fixture->db().execute(QStringLiteral("INSERT INTO ROULES (ROL_LFDNR, ROL_IDENT, ROL_USERID, ROL_PUBLIC, ROL_SIGN1) "
+                                             "VALUES (?, ?, ?, ?, ?)"),
+            {ident, ident, Session, false, QString::fromLatin1(name)});
+    addPc(PcA, Profile7a);
+    addPc(PcB, Profile7a);
+    addPc(PcOther, Profile8b);
+
+    server = std::make_unique<MasterCommandServer>(main);
+    server->listen(quint16(BasePort), QHostAddress(QStringLiteral("127.0.0.1")));
+    console = std::make_unique<TActiveConnectLogic>(main);
+    console->LoadProfiles();
+    console->ChooseProfile(0); // "Klasse 7a"
+    QCOMPARE(console->nodes().size(), std::size_t(2));
+}
+
+void ConsoleSignInTest::cleanup()
+{
+    clients.clear();
+    console.reset();
+    server.reset();
+    fixture.reset();
+}
+
+void ConsoleSignInTest::addPc(const Pc& pc, const QString& profile)
+{
+    db::Database& db = fixture->db();
+    db.execute(QStringLiteral("INSERT INTO REGCLIENTS (RGC_LFDNR, RGC_IDENT, RGC_ROOM, RGC_SIGN) VALUES (?, ?, ?, ?)"),
+        {pc.ident, pc.ident, QStringLiteral("Raum 1"), pc.sign});
+    db.execute(QStringLiteral("INSERT INTO GROUPCLIENTS (GRC_LFDNR, GRC_IDENT, GRC_INDEX_GROUP, GRC_INDEX_CLIENT) "
+                              "VALUES (?, ?, ?, ?)"),
+        {fixture->main.NewIdent(), fixture->main.NewIdent(), profile, pc.ident});
+}
+
+RawClient& ConsoleSignInTest::connectFrom(const Pc& pc)
+{
+    clients.push_back(std::make_unique<RawClient>(pc.address, quint16(BasePort)));
+    return *clients.back();
+}
+
+void ConsoleSignInTest::signInReappliesTheStoredRestrictions()
+{
+    FakePupil a(PcA.address, RestrictionPort), other(PcOther.address, RestrictionPort);
+    QVERIFY(a.isListening() && other.isListening());
+    // What the teacher applied earlier: it started a program once and locks the Internet.
+    SessionRestrictions(fixture->db())
+        .Replace(SessionRestrictionRow::fromConsole(Session,
+                     RestrictionFlags(flagsWith({Restriction::StartProgram, Restriction::Internet}).toStdString()),
+                     Profile7a, PcA.ident, QString()),
+            {});
+    console->LoadClientTree(Profile7a);
+    console->UncheckAll();
+    console->setChecked(Restriction::Keyboard, true); // the teacher's pending tick
+    const TActiveConnectLogic::Checks pending = console->checks();
+
+    RawClient& pupil = connectFrom(PcA);
+    QVERIFY(pupil.connected());
+    pupil.sendLine(loginLine(PcA, QStringLiteral("Max Muster")));
+    QCOMPARE(pupil.readReplyRows().value(0), QStringLiteral("LOGIN OK"));
+
+    QTRY_COMPARE(profilesAt(a).size(), std::size_t(1));
+    const TreeList profile = profilesAt(a)[0];
+    QCOMPARE(profile.text(0), std::string("Restrict"));
+    QCOMPARE(QString::fromStdString(profile.text(2)), PcA.ident);
+    QCOMPARE(QString::fromStdString(profile.text(3)), flagsWith({Restriction::Internet}));
+    QCOMPARE(profile.rows.size(), std::size_t(8)); // no "START," row
+    QCOMPARE(console->checks(), pending);
+
+    const ClientNode& node = console->nodes()[nodeOf(PcA)];
+    QVERIFY(node.online);
+    QCOMPARE(node.TCPConnectID, PcA.address);
+    QCOMPARE(node.PCUserSign, QStringLiteral("Max Muster"));
+    QVERIFY(!console->nodes()[nodeOf(PcB)].online);
+
+    // A PC of another profile signs in: the console sends it nothing.
+    RawClient& stranger = connectFrom(PcOther);
+    stranger.sendLine(loginLine(PcOther, QStringLiteral("Erika")));
+    QCOMPARE(stranger.readReplyRows().size(), 3);
+    QTest::qWait(300);
+    QCOMPARE(other.connections().size(), std::size_t(0));
+
+    // Closing the connection signs the PC out.
+    pupil.close();
+    QTRY_VERIFY(!console->nodes()[nodeOf(PcA)].online);
+    QCOMPARE(console->nodes()[nodeOf(PcA)].PCUserSign, QString());
+}
+
+void ConsoleSignInTest::signInDuringAnApplyKeepsEveryProfileApart()
+{
+    FakePupil a(PcA.address, RestrictionPort), b(PcB.address, RestrictionPort);
+    RawClient& first = connectFrom(PcA);
+    first.sendLine(loginLine(PcA, QStringLiteral("anna")));
+    QVERIFY(!first.readReplyRows().isEmpty());
+    QTRY_COMPARE(profilesAt(a).size(), std::size_t(1)); // its re-apply at sign-in
+
+    // PC02's LOGIN is on its way while the teacher applies to all.
+    RawClient& second = connectFrom(PcB);
+    second.sendLine(loginLine(PcB, QStringLiteral("bert")));
+    console->UncheckAll();
+    console->setChecked(Restriction::Screen, true);
+    console->setChecked(Restriction::Shutdown, true);
+    console->ActivateAll();
+    QVERIFY(!second.readReplyRows().isEmpty());
+
+    const QString applied = flagsWith({Restriction::Screen, Restriction::Shutdown});
+    const QString kept = flagsWith({Restriction::Screen});
+    QTRY_COMPARE(profilesAt(a).size(), std::size_t(2));
+    QCOMPARE(QString::fromStdString(profilesAt(a)[1].text(3)), applied);
+    // PC02 was offline when the command ran; it gets what was stored for it, without the shutdown.
+    QTRY_COMPARE(profilesAt(b).size(), std::size_t(1));
+    QCOMPARE(QString::fromStdString(profilesAt(b)[0].text(3)), kept);
+    for (const auto& [pupil, pc] : {std::pair{&a, &PcA}, std::pair{&b, &PcB}})
+        for (const TreeList& profile : profilesAt(*pupil))
+            QCOMPARE(QString::fromStdString(profile.text(2)), pc->ident);
+}
+
+QTEST_GUILESS_MAIN(ConsoleSignInTest)
+#include "ConsoleSignInTest.moc"
