@@ -6,6 +6,7 @@
 #include "master/core/net/CommandQueue.h"
 #include "master/ui/QtUserPrompt.h"
 #include "master/ui/ScreenWindows.h"
+#include "master/ui/TActiveConnectDlg.h"
 #include "master/ui/TMainFormDlg.h"
 #include "platform/ProgramHome.h"
 #include "platform/TerminationSignals.h"
@@ -13,6 +14,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 #include <cstdio>
 #include <cstring>
@@ -75,6 +78,12 @@ int main(int argc, char** argv)
     QObject::connect(&termination, &varnel::TerminationSignals::terminationRequested, &app, [&window] {
         window.close();
         QCoreApplication::exit(0);
+    });
+    using MainButton = varnel::TMainFormDlg::MainButton;
+    window.setWindowFactory(MainButton::Restriktionen, [](varnel::TMainFormDlg& form) -> QWidget* {
+        auto* console = new varnel::TActiveConnectDlg(form.mainObject());
+        form.mdiArea()->addSubWindow(console)->setWindowState(Qt::WindowMaximized);
+        return console;
     });
     window.show();
     return app.exec();
