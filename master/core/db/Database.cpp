@@ -72,6 +72,11 @@ std::unique_ptr<Database> Database::openSqlite(const QString& file)
     if (!db.open())
         throw DatabaseError(errorText(db.lastError()));
     database->execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    // Write-ahead log with syncs at checkpoints only: a commit no longer waits for the disk, so a
+    // room of PCs signing in at once is served in a fraction of a second instead of one disk
+    // sync per sign-in; after a power cut the file is still whole, only the last commits may be gone.
+    database->query(QStringLiteral("PRAGMA journal_mode = WAL"));
+    database->execute(QStringLiteral("PRAGMA synchronous = NORMAL"));
     database->prepareSchema();
     return database;
 }

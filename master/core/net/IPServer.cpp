@@ -3,10 +3,18 @@
 #include "master/core/net/KeepAlive.h"
 
 #include <QLoggingCategory>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QSocketNotifier>
 
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
 #include <exception>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace varnel::net {
 
@@ -14,16 +22,51 @@ namespace {
 
 Q_LOGGING_CATEGORY(serverLog, "varnel.master.server")
 
-// Room for a whole class room of PCs connecting at once after a restart of the master.
-constexpr int ListenBacklog = 1024;
+// Room for a whole school of PCs connecting at once after a restart of the master.
+constexpr int ListenBacklog = 4096;
+// Events taken per wake-up; the rest wait for the next turn of the event loop.
+constexpr int EventsPerTurn = 256;
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// The socket address for `address`: IPv4 as it is, everything else on an IPv6 socket, where
+// "any" also takes IPv4 peers.
+bool socketAddress(const QHostAddress& address, quint16 port, sockaddr_storage& out, socklen_t& length)
+{
+    out = {};
+    bool isIpv4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&isIpv4);
+    if (address == QHostAddress::AnyIPv4 || (isIpv4 && address != QHostAddress::Any)) {
+        auto* in = reinterpret_cast<sockaddr_in*>(&out);
+        in->sin_family = AF_INET;
+        in->sin_port = htons(port);
+        in->sin_addr.s_addr = htonl(address == QHostAddress::AnyIPv4 ? INADDR_ANY : ipv4);
+        length = sizeof *in;
+        return true;
+    }
+    auto* in6 = reinterpret_cast<sockaddr_in6*>(&out);
+    in6->sin6_family = AF_INET6;
+    in6->sin6_port = htons(port);
+    const Q_IPV6ADDR bytes = address == QHostAddress::Any ? Q_IPV6ADDR{} : address.toIPv6Address();
+    std::memcpy(&in6->sin6_addr, &bytes, sizeof bytes);
+    length = sizeof *in6;
+    return true;
+}
+
+QString peerText(const sockaddr_storage& peer)
+{
+    QHostAddress address(reinterpret_cast<const sockaddr*>(&peer));
+    return addressText(address);
+}
 
 } // namespace
 
 IPServer::IPServer(const CommandDispatcher& commandDispatcher, QObject* parent)
-    : QObject(parent), dispatcher(commandDispatcher), server(new QTcpServer(this))
+    : QObject(parent), dispatcher(commandDispatcher)
 {
-    server->setListenBacklogSize(ListenBacklog);
-    connect(server, &QTcpServer::newConnection, this, &IPServer::acceptPending);
 }
 
 IPServer::~IPServer()
@@ -33,27 +76,65 @@ IPServer::~IPServer()
 
 bool IPServer::listen(const QHostAddress& address, quint16 port)
 {
-    return server->listen(address, port);
+    close();
+    sockaddr_storage where{};
+    socklen_t length = 0;
+    socketAddress(address, port, where, length);
+    listener = ::socket(where.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (listener < 0 && where.ss_family == AF_INET6 && address == QHostAddress::Any) {
+        // A system without IPv6: "any" is every IPv4 address.
+        socketAddress(QHostAddress::AnyIPv4, port, where, length);
+        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    }
+    const int on = 1, off = 0;
+    if (listener >= 0) {
+        ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        if (where.ss_family == AF_INET6)
+            ::setsockopt(listener, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+    }
+    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&where), length) != 0
+        || ::listen(listener, ListenBacklog) != 0) {
+        lastError = systemError();
+        close();
+        return false;
+    }
+    epoll = ::epoll_create1(EPOLL_CLOEXEC);
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.ptr = nullptr; // the listener
+    if (epoll < 0 || ::epoll_ctl(epoll, EPOLL_CTL_ADD, listener, &event) != 0) {
+        lastError = systemError();
+        close();
+        return false;
+    }
+    notifier = new QSocketNotifier(epoll, QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, &IPServer::processEvents);
+    lastError.clear();
+    return true;
 }
 
 QString IPServer::errorString() const
 {
-    return server->errorString();
+    return lastError;
 }
 
 bool IPServer::isListening() const
 {
-    return server->isListening();
+    return listener >= 0;
 }
 
 quint16 IPServer::serverPort() const
 {
-    return server->serverPort();
+    sockaddr_storage where{};
+    socklen_t length = sizeof where;
+    if (listener < 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&where), &length) != 0)
+        return 0;
+    return where.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&where)->sin6_port)
+                                       : ntohs(reinterpret_cast<sockaddr_in*>(&where)->sin_port);
 }
 
 void IPServer::close()
 {
-    server->close();
     const QList<CommandConnection*> connections = std::exchange(open, {});
     for (CommandConnection* connection : connections) {
         connection->disconnect(this);
@@ -62,6 +143,17 @@ void IPServer::close()
     }
     if (!connections.isEmpty())
         emit connectionCountChanged(0);
+    if (notifier) {
+        // close() may run inside the notifier's own signal (a handler stopping the server).
+        notifier->setEnabled(false);
+        notifier->deleteLater();
+        notifier = nullptr;
+    }
+    if (listener >= 0)
+        ::close(listener);
+    if (epoll >= 0)
+        ::close(epoll);
+    listener = epoll = -1;
 }
 
 QList<CommandConnection*> IPServer::connectionsFrom(const QString& address) const
@@ -73,12 +165,45 @@ QList<CommandConnection*> IPServer::connectionsFrom(const QString& address) cons
     return result;
 }
 
+void IPServer::processEvents()
+{
+    epoll_event events[EventsPerTurn];
+    const int ready = ::epoll_wait(epoll, events, EventsPerTurn, 0);
+    for (int i = 0; i < ready && epoll >= 0; ++i) {
+        if (events[i].data.ptr == nullptr)
+            acceptPending();
+        else
+            static_cast<CommandConnection*>(events[i].data.ptr)->handleEvents(events[i].events);
+    }
+}
+
 void IPServer::acceptPending()
 {
-    while (QTcpSocket* socket = server->nextPendingConnection()) {
-        if (!enableKeepAlive(socket->socketDescriptor()))
-            qCWarning(serverLog) << "keepalive refused for" << socket->peerAddress().toString();
-        auto* connection = new CommandConnection(socket, nextSerial++, this);
+    for (;;) {
+        sockaddr_storage peer{};
+        socklen_t length = sizeof peer;
+        const int fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                qCWarning(serverLog) << "accept failed:" << systemError();
+            return;
+        }
+        const QString address = peerText(peer);
+        if (!enableKeepAlive(fd))
+            qCWarning(serverLog) << "keepalive refused for" << address;
+        const int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on); // replies are single small writes
+        auto* connection = new CommandConnection(fd, epoll, address, nextSerial++, this);
+        epoll_event event{};
+        event.events = EPOLLIN | EPOLLRDHUP;
+        event.data.ptr = connection;
+        if (::epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &event) != 0) {
+            qCWarning(serverLog) << "connection from" << address << "not watched:" << systemError();
+            delete connection;
+            continue;
+        }
         connect(connection, &CommandConnection::lineReceived, this, &IPServer::handleLine);
         connect(connection, &CommandConnection::closed, this, &IPServer::handleClosed);
         open.append(connection);

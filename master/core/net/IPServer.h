@@ -4,6 +4,10 @@
 // in the order the lines arrive. Every accepted connection gets TCP keepalive. A connection
 // that ends (LOGOUT and close, network failure, over-long line) is reported to the drop handler,
 // which signs the PC out.
+//
+// The sockets are watched with one epoll set, which the event loop sees as a single descriptor:
+// thousands of idle connections then cost nothing, and a PING wakes the program for that one
+// connection only (one notifier per socket would make every wake-up scan all of them).
 #include "master/core/net/CommandConnection.h"
 #include "master/core/net/CommandDispatcher.h"
 
@@ -13,7 +17,7 @@
 
 #include <functional>
 
-class QTcpServer;
+class QSocketNotifier;
 
 namespace varnel::net {
 
@@ -45,13 +49,17 @@ signals:
     void connectionCountChanged(int count);
 
 private:
+    void processEvents();
     void acceptPending();
     void handleLine(CommandConnection* connection, const std::string& line);
     void handleClosed(CommandConnection* connection, const QString& reason);
 
     const CommandDispatcher& dispatcher;
     DropHandler dropHandler;
-    QTcpServer* server;
+    int listener = -1;
+    int epoll = -1;
+    QSocketNotifier* notifier = nullptr;
+    QString lastError;
     QList<CommandConnection*> open;
     quint64 nextSerial = 1;
 };
