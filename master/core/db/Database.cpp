@@ -95,6 +95,10 @@ std::unique_ptr<Database> Database::openPostgres(
     db.setConnectOptions(QStringLiteral("connect_timeout=5"));
     if (!db.open())
         throw DatabaseError(errorText(db.lastError()));
+    // As with SQLite's write-ahead log: a commit does not wait for the server's disk, so sign-ins
+    // of a whole room are not serialised behind one disk sync each; a server crash may lose the
+    // last commits, never consistency.
+    database->execute(QStringLiteral("SET synchronous_commit TO OFF"));
     database->prepareSchema();
     return database;
 }
