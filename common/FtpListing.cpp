@@ -153,6 +153,8 @@ std::optional<FtpListingEntry> parseFtpListingLine(std::string_view line, std::t
         if (arrow != std::string_view::npos)
             rest = rest.substr(0, arrow);
     }
+    if (rest.empty())
+        throw FormatError("FTP listing line has no name");
     if (rest.size() > MaxListingNameBytes)
         throw FormatError("FTP listing line has a name that is too long");
     entry.name.assign(rest);

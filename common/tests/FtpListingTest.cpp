@@ -77,6 +77,7 @@ TEST(FtpListing, RefusesBrokenLines)
         "-rw-r--r-- 1 u g",                           // ends early
         "-rw-r--r-- 1 u g 12 Dec 17 03:20",           // no name
         "-rw-r--r-- 1 u g 12 Dec 17 03:20 ",          // empty name
+        "lrwxrwxrwx 1 u g 12 Dec 17 03:20  -> target", // link without a name
         "-rw 1 u g 12 Dec 17 03:20 x",                // permissions
         "-rw-r--r-- 1 u g -12 Dec 17 03:20 x",        // size
         "-rw-r--r-- 1 u g 99999999999999999999 Dec 17 03:20 x", // size beyond 64 bits
