@@ -101,6 +101,8 @@ private slots:
     void sectionPopupReadsRowsOfTheExpandedList();
     void shortStoredFlagsShowAnEmptyList();
     void signOutOfAnAddressTurnsItsNodesOffline();
+    void speedBarRowsNeverStoreShutdown();
+    void deletingTheChosenProfileAsksFirst();
 
 private:
     void addProfile(const QString& ident, const QString& name, const QString& owner, bool isPublic);
@@ -549,6 +551,46 @@ void ClassroomConsoleTest::signOutOfAnAddressTurnsItsNodesOffline()
     QCOMPARE(node.PCUserSign, QString());
     QCOMPARE(node.TCPConnectID, PcC.address); // kept for the next command
     QVERIFY(console->nodes()[0].online);
+}
+
+void ClassroomConsoleTest::speedBarRowsNeverStoreShutdown()
+{
+    RestrictionFlags flags = RestrictionFlags::allOff(SpeedBarFlagsLength);
+    for (Restriction r : {Restriction::AltTab, Restriction::AltF4, Restriction::Shutdown, Restriction::Keyboard})
+        flags.set(r, true);
+    SessionRestrictions(fixture->db())
+        .Replace(SessionRestrictionRow::fromSpeedBar(Session, flags, Profile7a, PcA.ident), {});
+    QCOMPARE(storedFlags(PcA), QStringLiteral("1010000000000000010000000"));
+    QSqlQuery q = fixture->db().query(QStringLiteral("SELECT SHP_FLAG_00, SHP_FLAG_02, SHP_FLAG_15, SHP_FLAG_16, "
+                                                     "SHP_FLAG_17, SHP_PROGRAMMID FROM DADUVIVUVARU"));
+    QVERIFY(q.next());
+    // Column 4 is position 2 (Alt+F4), column 6 position 1, column 19 position 17 (keyboard).
+    QVERIFY(q.value(0).toBool());
+    QVERIFY(!q.value(1).toBool());
+    QVERIFY(q.value(2).toBool());
+    QVERIFY(!q.value(3).toBool());
+    QVERIFY(!q.value(4).toBool());
+    QCOMPARE(q.value(5).toString(), QString());
+}
+
+void ClassroomConsoleTest::deletingTheChosenProfileAsksFirst()
+{
+    console->LoadProfiles();
+    console->ChooseProfile(1);
+    fixture->prompt.answer = false;
+    console->DeleteProfile();
+    QCOMPARE(console->profiles().size(), 3);
+    fixture->prompt.answer = true;
+    console->DeleteProfile();
+    QCOMPARE(fixture->prompt.questions.size(), 2);
+    QCOMPARE(console->profiles().size(), 2);
+    QCOMPARE(fixture->count(QStringLiteral("SELECT COUNT(*) FROM GROUPCLIENTS WHERE GRC_INDEX_GROUP = ?"), {Profile7a}), 0);
+    // The clients of the deleted profile now belong to no profile.
+    console->ChooseProfile(1);
+    QCOMPARE(console->shownProfile(), TActiveConnectLogic::NoProfileIdent);
+    QCOMPARE(console->nodes().size(), std::size_t(5));
+    console->DeleteProfile(); // the clients without a profile are not a profile to delete
+    QCOMPARE(fixture->prompt.questions.size(), 2);
 }
 
 QTEST_GUILESS_MAIN(ClassroomConsoleTest)

@@ -56,6 +56,7 @@ TActiveConnectDlg::TActiveConnectDlg(TMainObject& main, QWidget* parent)
     connect(ui->ActivateAllButton, &QPushButton::clicked, console.get(), &TActiveConnectLogic::ActivateAll);
     connect(ui->LiftButton, &QPushButton::clicked, console.get(), &TActiveConnectLogic::LiftMarked);
     connect(ui->LiftAllButton, &QPushButton::clicked, console.get(), &TActiveConnectLogic::LiftAll);
+    connect(ui->ProfileDeleteButton, &QPushButton::clicked, console.get(), &TActiveConnectLogic::DeleteProfile);
 }
 
 TActiveConnectDlg::~TActiveConnectDlg() = default;

@@ -35,6 +35,21 @@ SessionRestrictionRow SessionRestrictionRow::fromConsole(const QString& sessionI
     return row;
 }
 
+SessionRestrictionRow SessionRestrictionRow::fromSpeedBar(const QString& sessionIdent, const RestrictionFlags& flags,
+    const QString& profileIdent, const QString& clientIdent)
+{
+    // The flag positions of SHP_FLAG_00 to SHP_FLAG_15 as the speed bar stores them.
+    constexpr std::array<int, 16> positions{2, 7, 1, 6, 9, 14, 13, 5, 10, 3, 8, 12, 15, 4, 11, 17};
+    SessionRestrictionRow row;
+    row.sessionIdent = sessionIdent;
+    row.flags = flags;
+    row.profileIdent = profileIdent;
+    row.clientIdent = clientIdent;
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        row.switches[i] = flags.isSet(std::size_t(positions[i]));
+    return row;
+}
+
 RestrictionFlags SessionRestrictions::withoutShutdown(RestrictionFlags flags)
 {
     if (flags.isSet(Restriction::Shutdown))

@@ -28,6 +28,10 @@ struct SessionRestrictionRow {
     // The row the classroom console writes: switches 0 to 15 are flag positions 0 to 15.
     static SessionRestrictionRow fromConsole(const QString& sessionIdent, const RestrictionFlags& flags,
         const QString& profileIdent, const QString& clientIdent, const QString& programId);
+    // The row the speed bar writes: its own order of flag positions in the switches, no program,
+    // and the keyboard switch left off (the speed bar's writer put shutdown there).
+    static SessionRestrictionRow fromSpeedBar(const QString& sessionIdent, const RestrictionFlags& flags,
+        const QString& profileIdent, const QString& clientIdent);
 };
 
 // One SHARPAPP row's own values.

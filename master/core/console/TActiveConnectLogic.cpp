@@ -78,6 +78,14 @@ void TActiveConnectLogic::ChooseProfile(int index)
     LoadPrograms();
 }
 
+void TActiveConnectLogic::DeleteProfile()
+{
+    if (profileIndex < 0 || profileList[profileIndex].ident == NoProfileIdent)
+        return;
+    if (main.Roules().Delete(profileList[profileIndex].ident))
+        LoadProfiles();
+}
+
 // --- client tree ---
 
 int TActiveConnectLogic::findNode(const QString& clientIdent) const

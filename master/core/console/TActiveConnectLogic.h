@@ -55,6 +55,9 @@ public:
     void LoadProfiles();
     // The teacher chose another profile in the box.
     void ChooseProfile(int index);
+    // "Profil löschen": deletes the chosen profile with its members and programs after the
+    // teacher confirms, then fills the box again. The clients without a profile are no profile.
+    void DeleteProfile();
 
     // --- client tree ---
     const std::vector<ClientNode>& nodes() const { return tree; }
