@@ -5,11 +5,10 @@
 #include "master/tests/support/BlackHole.h"
 #include "master/tests/support/FakePupil.h"
 #include "master/tests/support/MasterFixture.h"
+#include "master/tests/support/PupilProfiles.h"
 #include "master/tests/support/TestPorts.h"
 
-#include "common/BlockParser.h"
 #include "common/RestrictionProfile.h"
-#include "common/TreeListStream.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -19,6 +18,9 @@
 using namespace varnel;
 using varnel::test::FakePupil;
 using varnel::test::MasterFixture;
+using varnel::test::Pc;
+using varnel::test::flagsWith;
+using varnel::test::profilesAt;
 
 namespace {
 
@@ -32,9 +34,6 @@ const QString ProfilePublic = QStringLiteral("{11111111-0000-0000-0000-000000000
 const QString ProfilePrivate = QStringLiteral("{11111111-0000-0000-0000-000000000003}");
 const QString Gone = QStringLiteral("{11111111-0000-0000-0000-0000000000FF}");
 
-struct Pc {
-    QString ident, sign, address;
-};
 // The PCs of "Klasse 7a", in PC-name order, and one PC without a profile.
 const Pc PcA{QStringLiteral("{A0000000-0000-0000-0000-000000000001}"), QStringLiteral("PC01"), QStringLiteral("127.0.0.100")};
 const Pc PcB{QStringLiteral("{A0000000-0000-0000-0000-000000000002}"), QStringLiteral("PC02"), QStringLiteral("127.0.0.101")};
@@ -46,27 +45,6 @@ const QString ProgramWriter = QStringLiteral("{B0000000-0000-0000-0000-000000000
 const QString ProgramCalc = QStringLiteral("{B0000000-0000-0000-0000-000000000002}");
 const QString WriterLink = QStringLiteral("/usr/share/applications/libreoffice-writer.desktop");
 const QString CalcLink = QStringLiteral("/usr/share/applications/libreoffice-calc.desktop");
-
-QString flagsWith(std::initializer_list<Restriction> on)
-{
-    RestrictionFlags flags = RestrictionFlags::allOff();
-    for (Restriction r : on)
-        flags.set(r, true);
-    return QString::fromStdString(flags.text());
-}
-
-// Every profile a pupil received, one per connection.
-std::vector<TreeList> profilesAt(const FakePupil& pupil)
-{
-    std::vector<TreeList> profiles;
-    for (const auto& connection : pupil.connections()) {
-        BlockParser parser;
-        parser.feed(std::string_view(connection->received.constData(), std::size_t(connection->received.size())));
-        if (std::optional<std::string> block = parser.takeBlock())
-            profiles.push_back(TreeListStream::parse(*block));
-    }
-    return profiles;
-}
 
 QStringList rowTexts(const TreeList& tree)
 {

@@ -5,17 +5,19 @@
 #include "master/core/server/MasterCommandServer.h"
 #include "master/tests/support/FakePupil.h"
 #include "master/tests/support/MasterFixture.h"
+#include "master/tests/support/PupilProfiles.h"
 #include "master/tests/support/RawClient.h"
 #include "master/tests/support/TestPorts.h"
 
-#include "common/BlockParser.h"
-#include "common/TreeListStream.h"
 
 #include <QTest>
 
 using namespace varnel;
 using varnel::test::FakePupil;
 using varnel::test::MasterFixture;
+using varnel::test::Pc;
+using varnel::test::flagsWith;
+using varnel::test::profilesAt;
 using varnel::test::RawClient;
 
 namespace {
@@ -27,32 +29,9 @@ const QString Session = QStringLiteral("{7D3E9A21-5B8C-4F60-9E2D-A41C6B0F8357}")
 const QString Profile7a = QStringLiteral("{11111111-0000-0000-0000-000000000001}");
 const QString Profile8b = QStringLiteral("{11111111-0000-0000-0000-000000000002}");
 
-struct Pc {
-    QString ident, sign, address;
-};
 const Pc PcA{QStringLiteral("{A0000000-0000-0000-0000-000000000001}"), QStringLiteral("PC01"), QStringLiteral("127.0.0.120")};
 const Pc PcB{QStringLiteral("{A0000000-0000-0000-0000-000000000002}"), QStringLiteral("PC02"), QStringLiteral("127.0.0.121")};
 const Pc PcOther{QStringLiteral("{A0000000-0000-0000-0000-000000000003}"), QStringLiteral("PC03"), QStringLiteral("127.0.0.122")};
-
-QString flagsWith(std::initializer_list<Restriction> on)
-{
-    RestrictionFlags flags = RestrictionFlags::allOff();
-    for (Restriction r : on)
-        flags.set(r, true);
-    return QString::fromStdString(flags.text());
-}
-
-std::vector<TreeList> profilesAt(const FakePupil& pupil)
-{
-    std::vector<TreeList> profiles;
-    for (const auto& connection : pupil.connections()) {
-        BlockParser parser;
-        parser.feed(std::string_view(connection->received.constData(), std::size_t(connection->received.size())));
-        if (std::optional<std::string> block = parser.takeBlock())
-            profiles.push_back(TreeListStream::parse(*block));
-    }
-    return profiles;
-}
 
 std::string loginLine(const Pc& pc, const QString& user)
 {
