@@ -3,6 +3,7 @@
 // one-shot programs, and a PC that signs out goes offline in the tree.
 #include "master/core/console/TActiveConnectLogic.h"
 #include "master/core/server/MasterCommandServer.h"
+#include "master/tests/support/BlackHole.h"
 #include "master/tests/support/FakePupil.h"
 #include "master/tests/support/MasterFixture.h"
 #include "master/tests/support/PupilProfiles.h"
@@ -10,7 +11,11 @@
 #include "master/tests/support/TestPorts.h"
 
 
+#include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTest>
+
+#include <optional>
 
 using namespace varnel;
 using varnel::test::FakePupil;
@@ -49,6 +54,7 @@ private slots:
 
     void signInReappliesTheStoredRestrictions();
     void signInDuringAnApplyKeepsEveryProfileApart();
+    void aPcWhoseSynsAreDroppedHoldsUpNoOther();
 
 private:
     void addPc(const Pc& pc, const QString& profile);
@@ -181,6 +187,41 @@ void ConsoleSignInTest::signInDuringAnApplyKeepsEveryProfileApart()
     for (const auto& [pupil, pc] : {std::pair{&a, &PcA}, std::pair{&b, &PcB}})
         for (const TreeList& profile : profilesAt(*pupil))
             QCOMPARE(QString::fromStdString(profile.text(2)), pc->ident);
+}
+
+void ConsoleSignInTest::aPcWhoseSynsAreDroppedHoldsUpNoOther()
+{
+    // The script console-dropped-syn.sh runs this in a network namespace whose packet filter drops
+    // the SYNs to VARNEL_TEST_DROPPED_PC; run alone, a listener with a full queue drops them.
+    const QString dropped = qEnvironmentVariable("VARNEL_TEST_DROPPED_PC", QStringLiteral("127.0.0.123"));
+    std::optional<test::BlackHole> hole;
+    if (!qEnvironmentVariableIsSet("VARNEL_TEST_DROPPED_PC")) {
+        hole.emplace(dropped.toStdString(), RestrictionPort);
+        QVERIFY(hole->isReady());
+    }
+    const Pc silent{QStringLiteral("{A0000000-0000-0000-0000-000000000000}"), QStringLiteral("PC00"), dropped};
+    addPc(silent, Profile7a);
+    for (const Pc* pc : {&silent, &PcA, &PcB})
+        fixture->db().execute(QStringLiteral("INSERT INTO CONNECTED (CON_LFDNR, CON_IP) VALUES (?, ?)"),
+            {pc->ident, pc->address});
+    FakePupil a(PcA.address, RestrictionPort), b(PcB.address, RestrictionPort);
+    console->LoadClientTree(Profile7a);
+    console->RefreshOnlineState({});
+    QCOMPARE(console->nodes().front().TCPConnectID, dropped); // PC00 comes first
+    console->UncheckAll();
+    console->setChecked(Restriction::Desktop, true);
+
+    QSignalSpy drained(&fixture->main.IPClient, &net::CommandQueue::drained);
+    QElapsedTimer clock;
+    clock.start();
+    console->ActivateAll();
+    QTRY_VERIFY_WITH_TIMEOUT(profilesAt(a).size() == 1 && profilesAt(b).size() == 1, 3000);
+    const qint64 reached = clock.elapsed();
+    QVERIFY2(reached < 700, qPrintable(QStringLiteral("the reachable PCs waited %1 ms").arg(reached)));
+    QVERIFY(drained.wait(4000));
+    const qint64 total = clock.elapsed();
+    QVERIFY2(total >= 900 && total < 2000, qPrintable(QStringLiteral("the command took %1 ms").arg(total)));
+    QCOMPARE(QString::fromStdString(profilesAt(a)[0].text(3)), flagsWith({Restriction::Desktop}));
 }
 
 QTEST_GUILESS_MAIN(ConsoleSignInTest)
