@@ -47,6 +47,7 @@ private slots:
     void acceptedConnectionsHaveKeepalive();
     void repliesGoBackAsBlocksOnTheRequestsConnection();
     void aFailingHandlerEndsOnlyItsRequest();
+    void aPeerThatReadsNoRepliesIsCutOff();
 
 private:
     std::unique_ptr<IPServer> server;
@@ -285,6 +286,24 @@ void IPServerTest::aFailingHandlerEndsOnlyItsRequest()
     QTRY_COMPARE(dispatched.size(), std::size_t(2));
     QVERIFY(client.connected());
     QCOMPARE(server->connectionCount(), 1);
+}
+
+void IPServerTest::aPeerThatReadsNoRepliesIsCutOff()
+{
+    const std::string big(1024 * 1024, 'r');
+    onRequest = [&](const CommandRequest& request) {
+        TreeList reply;
+        reply.addRow(big);
+        request.sendReply(reply);
+    };
+    RawClient client(QStringLiteral("127.0.0.12"), ServerPort);
+    client.raw().setReadBufferSize(1); // the peer's side stops taking bytes
+    for (int i = 0; i < 64 && dropped.empty(); ++i) {
+        client.sendLine("GetGroups");
+        QTest::qWait(5);
+    }
+    QTRY_COMPARE(dropped.size(), std::size_t(1));
+    QCOMPARE(server->connectionCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(IPServerTest)
