@@ -8,7 +8,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <netinet/in.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
@@ -48,6 +51,7 @@ private slots:
     void repliesGoBackAsBlocksOnTheRequestsConnection();
     void aFailingHandlerEndsOnlyItsRequest();
     void aPeerThatReadsNoRepliesIsCutOff();
+    void runningOutOfDescriptorsPausesAccepting();
 
 private:
     std::unique_ptr<IPServer> server;
@@ -304,6 +308,43 @@ void IPServerTest::aPeerThatReadsNoRepliesIsCutOff()
     }
     QTRY_COMPARE(dropped.size(), std::size_t(1));
     QCOMPARE(server->connectionCount(), 0);
+}
+
+void IPServerTest::runningOutOfDescriptorsPausesAccepting()
+{
+    // Peers whose connections wait in the listen queue while the program has no descriptor left.
+    constexpr int Peers = 5;
+    std::vector<int> peers;
+    for (int i = 0; i < Peers; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in master{};
+        master.sin_family = AF_INET;
+        master.sin_port = htons(ServerPort);
+        master.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QCOMPARE(::connect(fd, reinterpret_cast<sockaddr*>(&master), sizeof master), 0);
+        peers.push_back(fd);
+    }
+    rlimit original{};
+    ::getrlimit(RLIMIT_NOFILE, &original);
+    rlimit tight = original;
+    tight.rlim_cur = static_cast<rlim_t>(*std::max_element(peers.begin(), peers.end()) + 1);
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_SELF, &before);
+    QTest::qWait(500);
+    ::getrusage(RUSAGE_SELF, &after);
+    ::setrlimit(RLIMIT_NOFILE, &original);
+    const auto cpuMs = [](const rusage& r) {
+        return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000.0 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000.0;
+    };
+    // Without the pause the event loop would spin on the waiting peers for the whole half second.
+    QVERIFY2(cpuMs(after) - cpuMs(before) < 200, qPrintable(QString::number(cpuMs(after) - cpuMs(before))));
+
+    QTRY_COMPARE(server->connectionCount(), Peers); // accepting resumes
+    for (const int fd : peers)
+        ::close(fd);
+    QTRY_COMPARE(server->connectionCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(IPServerTest)

@@ -4,6 +4,7 @@
 
 #include <QLoggingCategory>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -26,6 +27,8 @@ Q_LOGGING_CATEGORY(serverLog, "varnel.master.server")
 constexpr int ListenBacklog = 4096;
 // Events taken per wake-up; the rest wait for the next turn of the event loop.
 constexpr int EventsPerTurn = 256;
+// How long accepting rests when the program has run out of descriptors.
+constexpr int AcceptPauseMs = 200;
 
 QString systemError()
 {
@@ -186,7 +189,9 @@ void IPServer::acceptPending()
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK)
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                pauseAccepting(); // out of descriptors: the waiting peers would keep the loop spinning
+            else if (errno != EAGAIN && errno != EWOULDBLOCK)
                 qCWarning(serverLog) << "accept failed:" << systemError();
             return;
         }
@@ -209,6 +214,20 @@ void IPServer::acceptPending()
         open.append(connection);
         emit connectionCountChanged(connectionCount());
     }
+}
+
+void IPServer::pauseAccepting()
+{
+    qCWarning(serverLog) << "no connection accepted for a while:" << systemError();
+    ::epoll_ctl(epoll, EPOLL_CTL_DEL, listener, nullptr);
+    QTimer::singleShot(AcceptPauseMs, this, [this, listening = listener] {
+        if (listener != listening || epoll < 0)
+            return; // closed or listening anew meanwhile
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.ptr = nullptr;
+        ::epoll_ctl(epoll, EPOLL_CTL_ADD, listener, &event);
+    });
 }
 
 void IPServer::handleLine(CommandConnection* connection, const std::string& line)

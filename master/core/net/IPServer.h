@@ -51,6 +51,7 @@ signals:
 private:
     void processEvents();
     void acceptPending();
+    void pauseAccepting();
     void handleLine(CommandConnection* connection, const std::string& line);
     void handleClosed(CommandConnection* connection, const QString& reason);
 
