@@ -1,9 +1,11 @@
 // VarnelClient: the pupil PC's agent. "--home DIR" chooses the program's folder (its INI files,
 // its debug log and, unless "VarnelClient.ini" says otherwise, its data folder).
 #include "client/core/ClientAgent.h"
+#include "client/core/ScreenCommands.h"
 #include "client/core/SingleInstanceGuard.h"
 #include "client/core/TMainObject.h"
 #include "client/ui/ProfileServices.h"
+#include "client/ui/TReceiveMessageDlg.h"
 #include "client/ui/TMainFormDlg.h"
 #include "platform/ProgramHome.h"
 #include "platform/TerminationSignals.h"
@@ -57,6 +59,10 @@ int main(int argc, char** argv)
     varnel::TMainObject settings(home);
     varnel::ClientAgent agent(settings);
     varnel::ProfileServices profiles(agent);
+    // Screenshots, remote input, VNC values and the teacher's messages.
+    varnel::ScreenCommands screens(agent);
+    varnel::TReceiveMessageDlg messageWindow;
+    screens.setMessagePresenter([&messageWindow](const varnel::TeacherMessage& message) { messageWindow.showMessage(message); });
     varnel::TMainFormDlg window(agent);
     QObject::connect(&guard, &varnel::SingleInstanceGuard::secondStart, &window, &varnel::TMainFormDlg::bringToFront);
     QObject::connect(&window, &varnel::TMainFormDlg::finished, &app, [&guard] {

@@ -14,8 +14,13 @@ BigImageView::BigImageView(TMainObject& mainObject, net::CommandQueue& queue, st
     moveTimer.setInterval(MoveIntervalMs);
     keyboardTimer.setInterval(KeyboardIntervalMs);
     connect(&moveTimer, &QTimer::timeout, this, [this] {
-        if (connected())
-            sendPositioned("MOUSE", "MOVE");
+        // A move still on its way is not followed by another: on a slow link moves are left
+        // out instead of piling up in front of the clicks and keys.
+        if (!connected() || movePending)
+            return;
+        movePending = true;
+        const QPoint at = cursor();
+        send({"MOUSE", "MOVE", std::to_string(at.x()), std::to_string(at.y())}, [this] { movePending = false; });
     });
     connect(&keyboardTimer, &QTimer::timeout, this, &BigImageView::sendTyped);
     moveTimer.start();
@@ -67,12 +72,14 @@ std::string BigImageView::buildLine(const std::vector<std::string>& fields)
     return CommandLine::commaText(fields);
 }
 
-void BigImageView::send(const std::vector<std::string>& fields)
+void BigImageView::send(const std::vector<std::string>& fields, std::function<void()> done)
 {
     commands.submit(net::OutgoingCommand::line(clientAddress, quint16(main.Ports().IPClient), buildLine(fields)),
-                    [this](const net::CommandOutcome& outcome) {
+                    [this, done = std::move(done)](const net::CommandOutcome& outcome) {
                         if (!outcome.ok())
                             reachable = false; // like a broken connection: nothing more goes out
+                        if (done)
+                            done();
                     });
 }
 

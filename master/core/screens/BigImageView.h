@@ -77,7 +77,7 @@ signals:
     void messageRequested(const QString& room, const QString& clientSign);
 
 private:
-    void send(const std::vector<std::string>& fields);
+    void send(const std::vector<std::string>& fields, std::function<void()> done = {});
     void sendPositioned(const char* keyword, const char* action);
     void sendTyped();
     void setPicture(const QByteArray& jpeg);
@@ -89,6 +89,7 @@ private:
     Bitmap shown;
     bool controlling = false;
     bool reachable = false;
+    bool movePending = false;
     std::string typed;
     QTimer moveTimer;
     QTimer keyboardTimer;

@@ -1,0 +1,124 @@
+// End to end: the real agent program on a private Xvfb signs in to a master made of the real
+// command server, stream intake and screen logic; the master sees its thumbnail, drives its
+// mouse and sends it a message.
+#include "TestDatabases.h"
+
+#include "master/core/TMainObject.h"
+#include "master/core/net/CommandQueue.h"
+#include "master/core/screens/BigImageView.h"
+#include "master/core/screens/ImageIntake.h"
+#include "master/core/screens/MessageSender.h"
+#include "master/core/screens/ScreenShotGrid.h"
+#include "master/core/server/MasterCommandServer.h"
+#include "platform/testing/X11ProbeWindow.h"
+#include "platform/testing/XvfbServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace varnel;
+
+namespace {
+constexpr int basePort = 48300;
+const QString clientGuid = QStringLiteral("{0A1B2C3D-4E5F-4061-8273-94A5B6C7D8E0}");
+}
+
+class ScreensEndToEndTest : public QObject {
+    Q_OBJECT
+private slots:
+    void teacherWatchesDrivesAndMessagesARealAgent()
+    {
+        testing::XvfbServer display(1024, 768);
+        QTemporaryDir masterHome, clientHome;
+        test::ScriptedPrompt prompt;
+        TMainObject main(masterHome.path(), prompt);
+        main.LoadSettings();
+        main.BasePort = basePort;
+        main.ImageRep = 0;
+        main.SetScreenshotTimer();
+        main.OpenDatabase();
+        main.SignedInUser.USR_FULLNAME = QStringLiteral("Frau Müller");
+        main.Connection().execute("INSERT INTO REGCLIENTS (RGC_LFDNR, RGC_IDENT, RGC_ROOM, RGC_SIGN) VALUES (?, ?, ?, ?)",
+                                  {clientGuid, clientGuid, "Raum 1", "PC01"}); // registered before
+        net::CommandQueue queue;
+        MasterCommandServer commandServer(main);
+        commandServer.listen(quint16(basePort), QHostAddress("127.0.0.1"));
+        ImageIntake intake(main);
+        QVERIFY(intake.start(QHostAddress("127.0.0.1"), quint16(basePort + 4)));
+        ScreenShotGrid grid(main, queue);
+        grid.setWindowWidth(900);
+        BigImageView view(main, queue, [] { return QPoint(100, 200); });
+        intake.receivers().ScreenShot = [&](const QByteArray& b, const QString& a) { grid.ReceiveScreen(b, a); };
+        intake.receivers().BigImage = [&](const QByteArray& b, const QString& a) { view.pictureArrived(b, a); };
+
+        QFile ini(clientHome.filePath("VarnelClient.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[CONNECT]\r\nSrvAddress=127.0.0.1\r\nSrvPort=%1\r\nRegister=1\r\n[ROOM]\r\nRoomSign=Raum 1\r\n"
+                                 "[IDENT]\r\nClientSign=PC01\r\nClientGUID=%2\r\n[DEBUG]\r\nISDEBUG=1\r\n")
+                      .arg(basePort).arg(clientGuid).toUtf8());
+        ini.close();
+        QProcess agent;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", QString::fromStdString(display.name()));
+        environment.remove("QT_QPA_PLATFORM");
+        agent.setProcessEnvironment(environment);
+        agent.setProcessChannelMode(QProcess::ForwardedChannels);
+        agent.start(VARNEL_CLIENT_EXE, {"--home", clientHome.path()});
+        QVERIFY(agent.waitForStarted());
+        const auto signedIn = [&] {
+            return main.Connection().scalar("SELECT COUNT(*) FROM CONNECTED WHERE CON_USERSIGN = 'PC01'").toInt() == 1;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(signedIn(), 15000);
+
+        // The thumbnail: "Aktualisieren" asks every signed-in PC; its picture lands in its panel.
+        testing::X11ProbeWindow probe(display.name(), 50, 150, 200, 100, 0x20C040);
+        grid.FillProfileBox();
+        grid.refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(!grid.panels().empty() && !grid.panels()[0].picture.isNull(), 10000);
+        const ThumbnailPanel& panel = grid.panels()[0];
+        QCOMPARE(panel.ClientSign, QStringLiteral("PC01"));
+        QCOMPARE(panel.IP, QStringLiteral("127.0.0.1"));
+        QCOMPARE(panel.picture.width, 256); // 1024x768 scaled by 1/4 for a 200x150 panel
+        const std::uint32_t green = panel.picture.rgbAt(150 / 4, 200 / 4);
+        QVERIFY2(((green >> 8) & 0xFF) > 0xA0 && (green >> 16) < 0x60, qPrintable(QString::number(green, 16)));
+
+        // The big view under remote control: a click reaches the pupil's window, a picture comes back.
+        main.ScreenshotIntake = false;
+        view.open(panel.IP, panel.RoomSign, panel.ClientSign, QByteArray(panel.jpeg.data(), qsizetype(panel.jpeg.size())));
+        QCOMPARE(view.picture().width, 1024);
+        view.startRemoteControl();
+        QTRY_VERIFY(view.connected());
+        QSignalSpy pictures(&view, &BigImageView::pictureChanged);
+        view.imageClicked();
+        QTRY_VERIFY_WITH_TIMEOUT(pictures.count() >= 1, 5000); // the answer to the click
+        view.EndRemoteControl();
+        QTest::qWait(300);
+        const auto click = probe.nextClick(1000);
+        QVERIFY(click);
+        QCOMPARE(click->button, 1);
+        QCOMPARE(click->rootX, 100);
+        QCOMPARE(click->rootY, 200);
+
+        // A message: the pupil's message window opens.
+        MessageSender messages(main, queue);
+        messages.OpenForClient(main.FindConnectedClient("Raum 1", "PC01"), "Raum 1 / PC01");
+        QCOMPARE(messages.SendMessages("Bitte \"speichern\",\nund dann warten"), QStringList{"127.0.0.1"});
+        const auto messageWindowShown = [&] {
+            QProcess search;
+            search.setProcessEnvironment(environment);
+            search.start("xdotool", {"search", "--onlyvisible", "--name", "^Mitteilung$"});
+            search.waitForFinished();
+            return !search.readAllStandardOutput().trimmed().isEmpty();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(messageWindowShown(), 10000);
+
+        agent.terminate();
+        QVERIFY(agent.waitForFinished(5000));
+    }
+};
+
+QTEST_GUILESS_MAIN(ScreensEndToEndTest)
+#include "ScreensEndToEndTest.moc"
