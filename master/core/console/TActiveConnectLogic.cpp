@@ -29,7 +29,7 @@ constexpr std::array<int, 4> sectionStartRows{0, 5, 11, 18};
 } // namespace
 
 TActiveConnectLogic::TActiveConnectLogic(TMainObject& mainObject, QObject* parent)
-    : QObject(parent), main(mainObject), queue(mainObject.IPClient)
+    : QObject(parent), main(mainObject), hookOwner(&mainObject), queue(mainObject.IPClient)
 {
     main.Hooks.console = this;
     // The kiosk browser starts switched off with every console.
@@ -39,8 +39,8 @@ TActiveConnectLogic::TActiveConnectLogic(TMainObject& mainObject, QObject* paren
 
 TActiveConnectLogic::~TActiveConnectLogic()
 {
-    if (main.Hooks.console == this)
-        main.Hooks.console = nullptr;
+    if (hookOwner && hookOwner->Hooks.console == this)
+        hookOwner->Hooks.console = nullptr;
 }
 
 // --- profile box ---

@@ -16,6 +16,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -147,6 +148,9 @@ private:
     const ProgramEntry* chosenProgram() const;
 
     TMainObject& main;
+    // The main window frees the central object before its child windows: the hook is only
+    // taken back while the central object still exists.
+    QPointer<TMainObject> hookOwner;
     net::CommandQueue& queue;
     QList<ProfileEntry> profileList;
     int profileIndex = -1;
