@@ -21,6 +21,12 @@ MasterConnection::MasterConnection(std::size_t replyCap, QObject* parent)
     connect(&replyTimer_, &QTimer::timeout, this, &MasterConnection::onReplyTimeout);
 }
 
+MasterConnection::~MasterConnection()
+{
+    // The socket closes when it is destroyed; its signals must not reach the half-destroyed object.
+    socket_.disconnect(this);
+}
+
 void MasterConnection::connectToMaster(const QString& host, quint16 port, int timeoutMs, ConnectDone done)
 {
     disconnectFromMaster();

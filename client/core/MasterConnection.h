@@ -24,6 +24,7 @@ public:
     using ReplyDone = std::function<void(std::optional<std::string> reply, const QString& error)>;
 
     explicit MasterConnection(std::size_t replyCap = DefaultBlockCap, QObject* parent = nullptr);
+    ~MasterConnection() override;
 
     // Connects to `host`:`port`; `done` reports the outcome, at the latest after `timeoutMs`.
     // A connection that is open or being opened is closed first.
