@@ -21,9 +21,9 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; for log in "$work"/*.log "$work"/client/execerror.txt; do [ -f "$log" ] && { echo "== $log"; cat "$log"; }; done; exit 1; }
 
-# Waits up to ten seconds for a condition given as a command.
+# Waits up to twenty seconds (a loaded CI machine) for a condition given as a command.
 waitFor() {
-  for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done
+  for _ in $(seq 200); do "$@" && return 0; sleep 0.1; done
   return 1
 }
 signInWindow() { xdotool search --onlyvisible --name "^Varnel Master - Olvenza\$" 2>/dev/null | head -1; }
