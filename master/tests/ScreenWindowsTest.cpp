@@ -1,5 +1,6 @@
 // The master's screen windows, offscreen: pictures from the stream intake land in the grid's
 // panels, the big view turns keys into remote input, the message dialog sends its memo.
+#include "FakePupilPc.h"
 #include "TestDatabases.h"
 
 #include "common/CommandLine.h"
@@ -31,25 +32,10 @@ using namespace varnel;
 namespace {
 constexpr int basePort = 48200;
 
-class FakePupilPc : public QObject {
+// A pupil PC on this test's command port.
+class FakePupilPc : public test::FakePupilPc {
 public:
-    explicit FakePupilPc(const QString& address)
-    {
-        QVERIFY(server.listen(QHostAddress(address), basePort + 1));
-        connect(&server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = server.nextPendingConnection()) {
-                auto parser = std::make_shared<LineParser>();
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket, parser] {
-                    const QByteArray bytes = socket->readAll();
-                    parser->feed(std::string_view(bytes.constData(), std::size_t(bytes.size())));
-                    while (auto line = parser->takeLine())
-                        lines.push_back(*line);
-                });
-            }
-        });
-    }
-    QTcpServer server;
-    std::vector<std::string> lines;
+    explicit FakePupilPc(const QString& address) : test::FakePupilPc(address, basePort + 1) { QVERIFY(listening()); }
 };
 
 QByteArray redPicture()

@@ -1,6 +1,7 @@
 // The master's screens: stream intake with its sender check and routing, the thumbnail grid,
 // the big view's remote-input lines and the teacher's messages, against real sockets on
 // loopback (fake pupil PCs) and a real SQLite database.
+#include "FakePupilPc.h"
 #include "TestDatabases.h"
 
 #include "common/BlockParser.h"
@@ -28,27 +29,10 @@ namespace {
 constexpr int basePort = 48000;
 const QString masterAddress = QStringLiteral("127.0.0.80");
 
-// A pupil PC's `ClientCommandPort`: records every line it receives.
-class FakePupilPc : public QObject {
+// A pupil PC on this test's command port.
+class FakePupilPc : public test::FakePupilPc {
 public:
-    explicit FakePupilPc(const QString& address)
-    {
-        QVERIFY(server.listen(QHostAddress(address), basePort + 1));
-        connect(&server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = server.nextPendingConnection()) {
-                auto parser = std::make_shared<LineParser>();
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket, parser] {
-                    const QByteArray bytes = socket->readAll();
-                    parser->feed(std::string_view(bytes.constData(), std::size_t(bytes.size())));
-                    while (auto line = parser->takeLine())
-                        lines.push_back(*line);
-                });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-    QTcpServer server;
-    std::vector<std::string> lines;
+    explicit FakePupilPc(const QString& address) : test::FakePupilPc(address, basePort + 1) { QVERIFY(listening()); }
 };
 
 QByteArray pictureOf(int width, int height, std::uint8_t red)

@@ -8,6 +8,7 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QTimer>
 
 namespace varnel {
 
@@ -158,7 +159,10 @@ void TScreenShotViewGridDlg::MyVNCControlClick(TZEMPicturePanel* panel)
 {
     // The pupil PC's VNC server is started first; failures are ignored.
     commands.submit(net::OutgoingCommand::line(panel->IP, quint16(main.Ports().IPClient), "SetVNCValues,START,57000"));
-    emit vncRequested(panel->IP, panel->ClientSign(), panel->RoomSign());
+    // The viewer connects a second later, once the server has had time to start.
+    QTimer::singleShot(1000, this, [this, address = panel->IP, sign = panel->ClientSign(), room = panel->RoomSign()] {
+        emit vncRequested(address, sign, room);
+    });
 }
 
 } // namespace varnel
