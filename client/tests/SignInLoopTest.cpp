@@ -227,10 +227,14 @@ void SignInLoopTest::missingReplyCountsAsAFailedAttempt()
     FakeMaster master;
     QVERIFY(master.listen(44280));
     Agent a(44280);
+    a.folder.writeIni("execerror.txt", "earlier line\r\n");
     a.start();
     QTRY_VERIFY(a.failedAttempts() >= 1);
     QVERIFY(!a.agent->signIn().isConnected());
-    QVERIFY(test::readFile(a.folder.file("execerror.txt")).find(" - CONNECT ERROR - ") != std::string::npos);
+    // The debug log keeps what it held and gains the failed attempt.
+    const std::string log = test::readFile(a.folder.file("execerror.txt"));
+    QVERIFY(log.rfind("earlier line\r\n", 0) == 0);
+    QVERIFY(log.find(" - CONNECT ERROR - ") != std::string::npos);
     // A late answer on the old connection is never taken: the next attempt opens a new one.
     master.setReply("LOGIN", LoginReply);
     QTRY_VERIFY(a.agent->signIn().isConnected());
