@@ -21,7 +21,6 @@ private:
 
     std::size_t cap_;
     BlockHandler handler_;
-    std::function<void(const QString&)> log_;
 };
 
 } // namespace varnel

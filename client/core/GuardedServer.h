@@ -5,10 +5,11 @@
 #include <QObject>
 #include <QString>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include <functional>
+#include <string_view>
 
-class QTcpSocket;
 
 namespace varnel {
 
@@ -17,8 +18,8 @@ class MasterAddressFilter;
 class GuardedServer : public QObject {
     Q_OBJECT
 public:
-    // `refused` is told about each refused peer (the debug log).
-    GuardedServer(QString name, const MasterAddressFilter& filter, std::function<void(const QString&)> refused,
+    // `log` (the debug log) hears of refused peers and broken framing.
+    GuardedServer(QString name, const MasterAddressFilter& filter, std::function<void(const QString&)> log,
                   QObject* parent = nullptr);
 
     bool listen(const QHostAddress& address, quint16 port);
@@ -26,6 +27,11 @@ public:
     bool isListening() const { return server_.isListening(); }
     QString errorString() const { return server_.errorString(); }
     const QString& name() const { return name_; }
+
+protected:
+    // Hands every arrival of `socket` to `consume`, which takes out what is complete; a
+    // FormatError (a line or block too long, a negative count) is logged and ends the connection.
+    void readFramed(QTcpSocket* socket, std::function<void(std::string_view bytes)> consume);
 
 signals:
     // A connection of the master; the socket is a child of this server and deletes itself when
@@ -37,7 +43,7 @@ private:
 
     QString name_;
     const MasterAddressFilter& filter_;
-    std::function<void(const QString&)> refused_;
+    std::function<void(const QString&)> log_;
     QTcpServer server_;
 };
 

@@ -17,7 +17,6 @@ private:
     void serve(QTcpSocket* socket);
 
     const CommandDispatcher& dispatcher_;
-    std::function<void(const QString&)> log_;
 };
 
 } // namespace varnel

@@ -42,6 +42,16 @@ void ClientFolder::writeDataFile(const std::string& name, const std::string& byt
     writeFileAtomically(dataFile(name), bytes);
 }
 
+SignInTimings shortTimings()
+{
+    SignInTimings timings;
+    timings.signInIntervalMs = 120;
+    timings.pingIntervalMs = 150;
+    timings.connectTimeoutMs = 300;
+    timings.replyTimeoutMs = 400;
+    return timings;
+}
+
 std::string readFile(const std::filesystem::path& path)
 {
     try {

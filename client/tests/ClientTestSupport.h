@@ -1,6 +1,7 @@
 #pragma once
 // Fixtures of the agent's tests: a program folder in a temporary directory with the INI files a
 // test needs, and the ports of the test's own range.
+#include "client/core/SignInLoop.h"
 #include "common/IniFile.h"
 
 #include <QString>
@@ -36,5 +37,8 @@ private:
 };
 
 std::string readFile(const std::filesystem::path& path);
+
+// Sign-in intervals and time-outs short enough for tests (the real ones are seconds).
+SignInTimings shortTimings();
 
 } // namespace varnel::test

@@ -29,23 +29,13 @@ using test::FakeMaster;
 
 namespace {
 
-SignInTimings shortTimings()
-{
-    SignInTimings timings;
-    timings.signInIntervalMs = 150;
-    timings.pingIntervalMs = 150;
-    timings.connectTimeoutMs = 300;
-    timings.replyTimeoutMs = 500;
-    return timings;
-}
-
 struct Client {
     Client(int basePort, bool registered = true)
         : folder(basePort, registered, test::loopbackAddress())
         , settings(folder.path())
     {
         ClientAgentOptions options;
-        options.timings = shortTimings();
+        options.timings = test::shortTimings();
         options.listenAddress = QHostAddress(test::loopbackAddress());
         agent = std::make_unique<ClientAgent>(settings, options);
         window = std::make_unique<TMainFormDlg>(*agent, TrayLayer::Host::StandIn);

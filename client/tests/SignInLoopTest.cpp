@@ -15,20 +15,11 @@
 
 using namespace varnel;
 using test::FakeMaster;
+using test::shortTimings;
 
 Q_DECLARE_METATYPE(varnel::TrayState)
 
 namespace {
-
-SignInTimings shortTimings()
-{
-    SignInTimings timings;
-    timings.signInIntervalMs = 120;
-    timings.pingIntervalMs = 150;
-    timings.connectTimeoutMs = 300;
-    timings.replyTimeoutMs = 300;
-    return timings;
-}
 
 const std::string LoginReply = test::replyTree({"OK", "11111111111111111", "Raum 1, oben"});
 
