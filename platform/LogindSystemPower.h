@@ -1,6 +1,7 @@
 #pragma once
-// Powers the PC off through logind (PowerOff on the system bus, without asking the user); where
-// the system bus or logind cannot be reached or refuses, through `systemctl poweroff`.
+// Powers the PC off or restarts it through logind (PowerOff and Reboot on the system bus, without
+// asking the user); where the system bus or logind cannot be reached or refuses, through
+// `systemctl poweroff` or `systemctl reboot`.
 #include "platform/SystemPower.h"
 
 #include <QObject>
@@ -13,23 +14,31 @@ namespace varnel {
 class LogindSystemPower : public QObject, public SystemPower {
     Q_OBJECT
 public:
-    // `fallback`: the command (program and arguments, no shell) used where logind cannot be asked.
+    // `fallback` and `rebootFallback`: the commands (program and arguments, no shell) used where
+    // logind cannot be asked.
     explicit LogindSystemPower(QStringList fallback = {QStringLiteral("systemctl"), QStringLiteral("poweroff")},
+                               QStringList rebootFallback = {QStringLiteral("systemctl"), QStringLiteral("reboot")},
                                QObject* parent = nullptr)
         : QObject(parent)
         , fallback_(std::move(fallback))
+        , rebootFallback_(std::move(rebootFallback))
     {
     }
 
     bool powerOff(std::string& error) override;
+    bool reboot(std::string& error) override;
 
 private slots:
     void logindRefused(const QDBusError& reason);
 
 private:
-    bool fallbackPowerOff(std::string& error);
+    // `method` of logind's manager, with `fallback` where logind cannot be asked.
+    bool request(const QString& method, const QStringList& fallback, std::string& error);
+    static bool runFallback(const QStringList& fallback, std::string& error);
 
     QStringList fallback_;
+    QStringList rebootFallback_;
+    QStringList pendingFallback_;
 };
 
 } // namespace varnel

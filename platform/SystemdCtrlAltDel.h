@@ -19,7 +19,16 @@ public:
     // Whether the target is masked by this lock (a runtime mask pointing at /dev/null).
     bool isMasked() const;
 
+    // Makes the lock available for good: the target masked below /etc, so Ctrl+Alt+Del restarts
+    // the PC from no console, also after a restart. This stands where the installation of a logon
+    // component stood; the switch above then only adds the desktop's own key grab. False with
+    // `error` set when systemctl failed.
+    bool install(std::string& error) const;
+    bool isInstalled() const;
+
 private:
+    bool isDevNullLink(const char* folder) const;
+
     std::filesystem::path root_;
 };
 

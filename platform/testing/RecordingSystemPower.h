@@ -1,5 +1,5 @@
 #pragma once
-// Tests only: records power-off requests instead of switching anything off.
+// Tests only: records power-off and restart requests instead of switching anything off.
 #include "platform/SystemPower.h"
 
 namespace varnel::testing {
@@ -12,7 +12,14 @@ public:
         return true;
     }
 
+    bool reboot(std::string&) override
+    {
+        ++reboots;
+        return true;
+    }
+
     int powerOffs = 0;
+    int reboots = 0;
 };
 
 } // namespace varnel::testing
