@@ -1,0 +1,168 @@
+// The install dialog's logic with the systemd layer below a temporary root: the firewall service
+// only when its program is signed, the x11vnc service with the VNC server's settings, the
+// Ctrl+Alt+Del lock and what "VarnelClient.ini" then says.
+#include "client/core/DebugLog.h"
+#include "client/core/TInstallOptionsLogic.h"
+#include "client/core/TMainObject.h"
+#include "client/tests/ClientTestSupport.h"
+#include "common/AtomicFile.h"
+#include "platform/CodeSignature.h"
+#include "platform/KeyStore.h"
+#include "platform/SecretFile.h"
+#include "platform/SystemdCtrlAltDel.h"
+#include "platform/SystemdServiceManager.h"
+#include "platform/X11VncService.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace varnel;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path pathOf(const QString& path)
+{
+    return fs::path(path.toStdString());
+}
+
+// A pupil PC's program folder with a signed firewall service, its systemd below a root folder.
+struct Pc {
+    Pc()
+        : settings(folder.path())
+        , services(pathOf(root.path()))
+        , ctrlAltDel(pathOf(root.path()))
+        , registry(pathOf(folder.path()) / "Registry")
+        , vnc(services, ":0", pathOf(folder.path()) / TInstallOptionsLogic::VncPasswordFileName)
+        , log(settings)
+    {
+        settings.LoadSettings();
+        settings.ISDEBUG = true;
+        CodeSignature::generateKeyPair(pathOf(keys.path()) / "school.key", pathOf(keys.path()) / "VarnelSign.pub");
+        writeFileAtomically(program(), "#!/bin/sh\nexit 0\n", 0755);
+        CodeSignature::signFile(program(), pathOf(keys.path()) / "school.key");
+        writeSecretFile(pathOf(folder.path()) / TInstallOptionsLogic::VncPasswordFileName, "geheim\n");
+        logic = std::make_unique<TInstallOptionsLogic>(TInstallOptionsLogic::Parts{
+            settings, services, vnc, ctrlAltDel, registry, log, pathOf(keys.path()) / "VarnelSign.pub"});
+    }
+
+    fs::path program() const { return pathOf(folder.path()) / "VNFireWallService"; }
+    fs::path unit(const char* name) const { return services.unitFile(name); }
+    std::string unitText(const char* name) const { return test::readFile(unit(name)); }
+    std::string ini() const { return test::readFile(pathOf(folder.path()) / "VarnelClient.ini"); }
+    std::string debugLog() const { return test::readFile(pathOf(folder.path()) / "execerror.txt"); }
+
+    QTemporaryDir folder;
+    QTemporaryDir root;
+    QTemporaryDir keys;
+    TMainObject settings;
+    SystemdServiceManager services;
+    SystemdCtrlAltDel ctrlAltDel;
+    KeyStore registry;
+    X11VncService vnc;
+    DebugLog log;
+    std::unique_ptr<TInstallOptionsLogic> logic;
+};
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+} // namespace
+
+class InstallOptionsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everythingTickedInstallsServicesAndTheLock();
+    void nothingTickedInstallsTheFirewallServiceOnly();
+    void anUnsignedFirewallProgramIsNotInstalled_data();
+    void anUnsignedFirewallProgramIsNotInstalled();
+    void aMissingVncPasswordIsLoggedAndTheServerStaysClosed();
+};
+
+void InstallOptionsTest::everythingTickedInstallsServicesAndTheLock()
+{
+    Pc pc;
+    auto key = pc.registry.open(VncServerSettings::KeyPath, true);
+    key->writeInteger("PortNumber", 5901);
+    key->save();
+
+    QVERIFY(pc.logic->installVnc && pc.logic->ctrlAltDelLock); // ticked at first
+    QCOMPARE(pc.logic->WeiterClick(), install_text::UninstallWarning);
+    pc.logic->FormClose();
+
+    const std::string firewall = pc.unitText("VarnelFirewallService");
+    QVERIFY2(contains(firewall, "ExecStart=\"" + pc.program().string() + "\"\n"), firewall.c_str());
+    QVERIFY(contains(firewall, "Description=VarnelFirewallService\n"));
+    QVERIFY(fs::is_symlink(pathOf(pc.root.path()) / "etc/systemd/system/multi-user.target.wants/VarnelFirewallService.service"));
+
+    const std::string vnc = pc.unitText("WinVNC4");
+    QVERIFY2(contains(vnc, "\"-rfbport\" \"5901\" \"-passwdfile\" \"" + (pathOf(pc.folder.path()) / "WinVNC4.passwd").string() + "\""),
+             vnc.c_str());
+    QVERIFY(!contains(vnc, "geheim"));
+    QVERIFY(fs::is_symlink(pathOf(pc.root.path()) / "etc/systemd/system/multi-user.target.wants/WinVNC4.service"));
+
+    QVERIFY(pc.ctrlAltDel.isInstalled());
+    QVERIFY(pc.settings.CtrlAltDel);
+    QCOMPARE(pc.ini(), std::string("[VNC]\r\nAutoregister=0\r\nAutostart=0\r\n[CONNECT]\r\nCtrlAltDel=1\r\n"));
+    QCOMPARE(pc.debugLog(), std::string("<missing>"));
+}
+
+void InstallOptionsTest::nothingTickedInstallsTheFirewallServiceOnly()
+{
+    Pc pc;
+    pc.settings.CtrlAltDel = true;
+    pc.logic->installVnc = false;
+    pc.logic->ctrlAltDelLock = false;
+    QCOMPARE(pc.logic->WeiterClick(), QString());
+    pc.logic->FormClose();
+    QVERIFY(fs::exists(pc.unit("VarnelFirewallService")));
+    QVERIFY(!fs::exists(pc.unit("WinVNC4")));
+    QVERIFY(!pc.ctrlAltDel.isInstalled());
+    QVERIFY(!pc.settings.CtrlAltDel);
+    QCOMPARE(pc.ini(), std::string("[CONNECT]\r\nCtrlAltDel=0\r\n"));
+}
+
+void InstallOptionsTest::anUnsignedFirewallProgramIsNotInstalled_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("changed after signing") << "program";
+    QTest::newRow("no signature") << "signature";
+    QTest::newRow("key writable by others") << "key";
+}
+
+void InstallOptionsTest::anUnsignedFirewallProgramIsNotInstalled()
+{
+    QFETCH(QString, change);
+    Pc pc;
+    if (change == "program")
+        writeFileAtomically(pc.program(), "#!/bin/sh\nrm -rf /\n", 0755);
+    else if (change == "signature")
+        fs::remove(CodeSignature::signatureFile(pc.program()));
+    else
+        ::chmod((pathOf(pc.keys.path()) / "VarnelSign.pub").c_str(), 0666);
+    pc.logic->FormClose();
+    QVERIFY(!fs::exists(pc.unit("VarnelFirewallService")));
+    QVERIFY(contains(pc.debugLog(), " - INSTALL ERROR - VarnelFirewallService - "));
+    // The rest of the installation goes on.
+    QVERIFY(fs::exists(pc.unit("WinVNC4")));
+    QVERIFY(pc.ctrlAltDel.isInstalled());
+}
+
+void InstallOptionsTest::aMissingVncPasswordIsLoggedAndTheServerStaysClosed()
+{
+    Pc pc;
+    fs::remove(pathOf(pc.folder.path()) / "WinVNC4.passwd");
+    pc.logic->FormClose();
+    // x11vnc is told to take the password from the file, so it does not run without one.
+    QVERIFY(contains(pc.unitText("WinVNC4"), "\"-passwdfile\""));
+    QVERIFY(!contains(pc.unitText("WinVNC4"), "-nopw"));
+    QVERIFY(contains(pc.debugLog(), " - INSTALL ERROR - WinVNC4 - "));
+}
+
+QTEST_GUILESS_MAIN(InstallOptionsTest)
+#include "InstallOptionsTest.moc"
