@@ -1,0 +1,32 @@
+// Tests only: a master made of this repository's master core (its database, SQLite in a temporary
+// home, its command server and request workers) for the pupil PC's end-to-end tests, in a process
+// of its own. Arguments: ADDRESS PORT ROOM. Prints "READY <database file>" once it listens and
+// runs until it is ended.
+#include "master/core/server/MasterCommandServer.h"
+#include "master/tests/support/MasterFixture.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+using namespace varnel;
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: registration-master-host ADDRESS PORT ROOM\n");
+        return 2;
+    }
+    test::MasterFixture fixture(nullptr);
+    // A room with a program tree is what the master lists for GetGroups.
+    fixture.db().execute(QStringLiteral("INSERT INTO PRGTREE (TRE_LFDNR, TRE_ROOM) VALUES (?, ?)"),
+                         {fixture.main.NewIdent(), QString::fromLocal8Bit(argv[3])});
+    MasterHooks hooks;
+    ProgramTreeRequest programTree(fixture.main.ProgramTreeIntake);
+    MasterCommandServer server(fixture.main, hooks, programTree);
+    server.listen(static_cast<quint16>(QByteArray(argv[2]).toUInt()), QHostAddress(QString::fromLocal8Bit(argv[1])));
+    std::printf("READY %s/TABLARO.sqlite\n", qPrintable(fixture.main.DataBaseDir));
+    std::fflush(stdout);
+    return app.exec();
+}
