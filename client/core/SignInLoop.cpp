@@ -70,7 +70,7 @@ void SignInLoop::Timer1Timer()
         showTray(TrayState::active());
     }
     // An attempt still waiting for the master keeps its time-outs; ticks meanwhile pass.
-    if (attemptRunning_)
+    if (attemptRunning_ || paused_)
         return;
     attemptRunning_ = true;
     const TMainObject& s = parts_.settings;

@@ -46,6 +46,8 @@ public:
 
     // Switches `Timer1` on (the first activation of the main window).
     void start();
+    // While paused, ticks of `Timer1` make no attempt: the connection dialog uses the connection.
+    void setPaused(bool paused) { paused_ = paused; }
     // Sends `LOGOUT` and closes the connection ("Beenden"); a failed send leaves it open.
     void logout();
 
@@ -84,6 +86,7 @@ private:
     QTimer Timer2;
     bool hidden_ = false;
     bool attemptRunning_ = false;
+    bool paused_ = false;
     bool connected_ = false;
     bool blink_ = false;
     bool offlineProfileApplied_ = false;

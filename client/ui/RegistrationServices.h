@@ -1,0 +1,54 @@
+#pragma once
+// The registration of the pupil PC, made once by the program and plugged into the agent: the
+// connection dialog with the install dialog, on the running system's systemd, logind and the VNC
+// server's settings. The agent opens the connection dialog at the first start of an unregistered
+// PC and from "Optionen"; while it is open the sign-in loop leaves the connection to it.
+#include "client/core/TInstallOptionsLogic.h"
+#include "client/ui/TConnectOptionsDlg.h"
+#include "client/ui/TInstallOptionsDlg.h"
+#include "platform/KeyStore.h"
+#include "platform/LogindSystemPower.h"
+#include "platform/SystemdCtrlAltDel.h"
+#include "platform/SystemdServiceManager.h"
+#include "platform/X11VncService.h"
+
+#include <filesystem>
+#include <string>
+
+namespace varnel {
+
+class ClientAgent;
+
+struct RegistrationOptions {
+    std::filesystem::path systemRoot; // empty: the running system's systemd units
+    std::string display;              // empty: $DISPLAY, else ":0"
+    std::filesystem::path signingKeyFile = TInstallOptionsLogic::DefaultSigningKeyFile;
+    SystemPower* power = nullptr;     // none: logind
+};
+
+class RegistrationServices {
+public:
+    // Below the program folder: the VNC server's settings, as the registry kept them.
+    static constexpr const char* RegistryFolderName = "Registry";
+
+    using Options = RegistrationOptions;
+
+    explicit RegistrationServices(ClientAgent& agent, Options options = {});
+    ~RegistrationServices();
+
+    TConnectOptionsDlg& connectOptions() { return connectDlg_; }
+    TInstallOptionsDlg& installOptions() { return installDlg_; }
+
+private:
+    ClientAgent& agent_;
+    SystemdServiceManager services_;
+    SystemdCtrlAltDel ctrlAltDel_;
+    KeyStore registry_;
+    X11VncService vnc_;
+    LogindSystemPower logind_;
+    TInstallOptionsLogic installLogic_;
+    TInstallOptionsDlg installDlg_;
+    TConnectOptionsDlg connectDlg_;
+};
+
+} // namespace varnel

@@ -1,0 +1,40 @@
+#pragma once
+// The install dialog: the VNC server as a service and the Ctrl+Alt+Del lock, both offered ticked.
+// When it closes, by "Weiter" or otherwise, its logic sets the PC up (TInstallOptionsLogic).
+#include "client/core/TInstallOptionsLogic.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+
+class QMessageBox;
+
+namespace Ui {
+class TInstallOptionsDlg;
+}
+
+namespace varnel {
+
+class TInstallOptionsDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit TInstallOptionsDlg(TInstallOptionsLogic& logic, QWidget* parent = nullptr);
+    ~TInstallOptionsDlg() override;
+
+    // Opens the dialog; `done` runs once it has closed and the installation has run.
+    void ask(std::function<void()> done);
+
+    QMessageBox* message() const { return message_; }
+
+private:
+    void WeiterClick();
+    void FormClose();
+
+    std::unique_ptr<Ui::TInstallOptionsDlg> ui;
+    TInstallOptionsLogic& logic_;
+    std::function<void()> done_;
+    QMessageBox* message_ = nullptr;
+};
+
+} // namespace varnel
