@@ -5,6 +5,7 @@
 #include "client/core/SingleInstanceGuard.h"
 #include "client/core/TMainObject.h"
 #include "client/ui/ProfileServices.h"
+#include "client/ui/RegistrationServices.h"
 #include "client/ui/TReceiveMessageDlg.h"
 #include "client/ui/TMainFormDlg.h"
 #include "platform/ProgramHome.h"
@@ -63,6 +64,7 @@ int main(int argc, char** argv)
     varnel::ScreenCommands screens(agent);
     varnel::TReceiveMessageDlg messageWindow;
     screens.setMessagePresenter([&messageWindow](const varnel::TeacherMessage& message) { messageWindow.showMessage(message); });
+    varnel::RegistrationServices registration(agent);
     varnel::TMainFormDlg window(agent);
     QObject::connect(&guard, &varnel::SingleInstanceGuard::secondStart, &window, &varnel::TMainFormDlg::bringToFront);
     QObject::connect(&window, &varnel::TMainFormDlg::finished, &app, [&guard] {

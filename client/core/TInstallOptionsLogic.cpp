@@ -43,7 +43,10 @@ void TInstallOptionsLogic::installFirewallService()
     const std::filesystem::path program = firewallProgram();
     std::string error;
     try {
-        const std::string key = CodeSignature::loadTrustedPublicKey(parts_.signingKeyFile);
+        const std::filesystem::path keyFile = parts_.signingKeyFile.empty()
+                                                  ? CodeSignature::trustedKeyFile(program.parent_path())
+                                                  : parts_.signingKeyFile;
+        const std::string key = CodeSignature::loadTrustedPublicKey(keyFile);
         if (!CodeSignature::verifyFile(program, key, &error)) {
             logFailure(FirewallServiceName, "not signed: " + error);
             return;

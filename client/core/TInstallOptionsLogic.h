@@ -32,8 +32,6 @@ public:
     // The x11vnc password: the first line of this file in the program folder, readable by its
     // owner only.
     static constexpr const char* VncPasswordFileName = "WinVNC4.passwd";
-    // The public half of the school's signing key, in a folder the update cannot write to.
-    static constexpr const char* DefaultSigningKeyFile = "/etc/varnel/VarnelSign.pub";
 
     struct Parts {
         TMainObject& settings;
@@ -42,7 +40,8 @@ public:
         const SystemdCtrlAltDel& ctrlAltDel;
         const KeyStore& registry; // the VNC server's settings
         const DebugLog& log;
-        std::filesystem::path signingKeyFile = DefaultSigningKeyFile;
+        // The public half of the school's signing key; empty: where every program of the PC finds it.
+        std::filesystem::path signingKeyFile = {};
     };
 
     explicit TInstallOptionsLogic(Parts parts) : parts_(std::move(parts)) {}

@@ -9,7 +9,11 @@ namespace varnel::test {
 
 bool FakeMaster::listen(quint16 port)
 {
-    const QHostAddress address(loopbackAddress());
+    return listen(port, QHostAddress(loopbackAddress()));
+}
+
+bool FakeMaster::listen(quint16 port, const QHostAddress& address)
+{
     connect(&server_, &QTcpServer::newConnection, this, &FakeMaster::accept, Qt::UniqueConnection);
     // The test ports lie inside the system's range of outgoing ports, so a connection of some
     // other program may hold one for a moment: try again for a while before giving up.

@@ -22,8 +22,9 @@ namespace varnel::test {
 class FakeMaster : public QObject {
     Q_OBJECT
 public:
-    // Listens on `port` of the test process's own loopback address.
+    // Listens on `port` of the test process's own loopback address, or of `address`.
     bool listen(quint16 port);
+    bool listen(quint16 port, const QHostAddress& address);
     void stop(); // closes the listener and every connection
 
     // The reply block (raw bytes) sent for lines starting with `keyword`; keywords without one

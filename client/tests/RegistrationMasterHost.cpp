@@ -22,9 +22,7 @@ int main(int argc, char** argv)
     // A room with a program tree is what the master lists for GetGroups.
     fixture.db().execute(QStringLiteral("INSERT INTO PRGTREE (TRE_LFDNR, TRE_ROOM) VALUES (?, ?)"),
                          {fixture.main.NewIdent(), QString::fromLocal8Bit(argv[3])});
-    MasterHooks hooks;
-    ProgramTreeRequest programTree(fixture.main.ProgramTreeIntake);
-    MasterCommandServer server(fixture.main, hooks, programTree);
+    MasterCommandServer server(fixture.main);
     server.listen(static_cast<quint16>(QByteArray(argv[2]).toUInt()), QHostAddress(QString::fromLocal8Bit(argv[1])));
     std::printf("READY %s/TABLARO.sqlite\n", qPrintable(fixture.main.DataBaseDir));
     std::fflush(stdout);

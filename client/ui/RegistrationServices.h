@@ -22,7 +22,7 @@ class ClientAgent;
 struct RegistrationOptions {
     std::filesystem::path systemRoot; // empty: the running system's systemd units
     std::string display;              // empty: $DISPLAY, else ":0"
-    std::filesystem::path signingKeyFile = TInstallOptionsLogic::DefaultSigningKeyFile;
+    std::filesystem::path signingKeyFile; // empty: the school's key where the PC keeps it
     SystemPower* power = nullptr;     // none: logind
 };
 
