@@ -1,4 +1,4 @@
-// Power-off through logind against a private D-Bus daemon that stands in for the system bus, with
+// Power-off and restart through logind against a private D-Bus daemon that stands in for the system bus, with
 // a fake logind on it; the fallback is a script that only writes down how it was called.
 #include "platform/LogindSystemPower.h"
 
@@ -20,9 +20,11 @@ class FakeLogindManager : public QObject {
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
 public:
     QList<bool> powerOffCalls;
+    QList<bool> rebootCalls;
 
 public slots:
     void PowerOff(bool interactive) { powerOffCalls.append(interactive); }
+    void Reboot(bool interactive) { rebootCalls.append(interactive); }
 };
 
 } // namespace
@@ -55,10 +57,13 @@ private slots:
                                           QDBusConnection::ExportAllSlots));
         QVERIFY(logindSide.registerService(QStringLiteral("org.freedesktop.login1")));
 
-        LogindSystemPower power({fallback_});
+        LogindSystemPower power({fallback_}, {fallback_});
         std::string error;
         QVERIFY(power.powerOff(error));
         QTRY_COMPARE(manager.powerOffCalls, QList<bool>{false});
+        QVERIFY(power.reboot(error));
+        QTRY_COMPARE(manager.rebootCalls, QList<bool>{false});
+        QCOMPARE(manager.powerOffCalls.size(), 1);
         QTest::qWait(100);
         QVERIFY(!QFile::exists(folder_.filePath("fallback.ran")));
 
@@ -68,14 +73,16 @@ private slots:
 
     void withoutLogindTheFallbackRuns()
     {
-        LogindSystemPower power({fallback_, QStringLiteral("poweroff")});
+        LogindSystemPower power({fallback_, QStringLiteral("poweroff")}, {fallback_, QStringLiteral("reboot")});
         std::string error;
-        QVERIFY(power.powerOff(error)); // the refusal arrives later
         const auto ran = [this] {
             QFile file(folder_.filePath("fallback.ran"));
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         };
+        QVERIFY(power.powerOff(error)); // the refusal arrives later
         QTRY_COMPARE(ran(), QByteArray("poweroff\n"));
+        QVERIFY(power.reboot(error));
+        QTRY_COMPARE(ran(), QByteArray("reboot\n"));
     }
 
     void cleanupTestCase()
