@@ -40,10 +40,10 @@ std::string X11VncService::checkedDisplay(const std::string& display)
 
 ServiceDefinition X11VncService::definition(const VncServerSettings& settings) const
 {
-    // WAIT: lets x11vnc start before the display exists (the service starts with the system),
-    // -auth guess finds the display's key, -forever and -shared serve one viewer after another
+    // -auth guess finds the key of the display manager's display; before the display exists
+    // x11vnc ends and systemd starts it again. -forever and -shared serve one viewer after another
     // and beside each other; -norc keeps an rc file from changing any of this.
-    std::vector<std::string> command{program_, "-display", "WAIT:" + display_, "-auth", "guess", "-forever",
+    std::vector<std::string> command{program_, "-display", display_, "-auth", "guess", "-forever",
                                      "-shared", "-norc", "-rfbport", std::to_string(settings.port)};
     if (settings.passwordRequired) {
         command.push_back("-passwdfile");

@@ -127,7 +127,7 @@ TEST_F(SystemdServicesTest, TheVncServiceRunsX11vncWithPortAndPasswordFile)
     ASSERT_TRUE(vnc.install({5901, true}, error)) << error;
     const std::string text = readWholeFile(services.unitFile("WinVNC4"));
     EXPECT_NE(text.find("Description=WinVNC4 Server\n"), std::string::npos);
-    EXPECT_NE(text.find("ExecStart=\"/usr/bin/x11vnc\" \"-display\" \"WAIT::3\" \"-auth\" \"guess\" \"-forever\" "
+    EXPECT_NE(text.find("ExecStart=\"/usr/bin/x11vnc\" \"-display\" \":3\" \"-auth\" \"guess\" \"-forever\" "
                         "\"-shared\" \"-norc\" \"-rfbport\" \"5901\" \"-passwdfile\" \""
                         + passwordFile.string() + "\"\n"),
               std::string::npos)
