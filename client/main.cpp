@@ -60,11 +60,15 @@ int main(int argc, char** argv)
     varnel::TMainObject settings(home);
     varnel::ClientAgent agent(settings);
     varnel::ProfileServices profiles(agent);
+    varnel::RegistrationServices registration(agent);
     // Screenshots, remote input, VNC values and the teacher's messages.
-    varnel::ScreenCommands screens(agent);
+    varnel::ScreenCommands::Devices devices;
+    devices.applyVnc = [&registration](const varnel::VncServerSettings::Values& values) {
+        registration.applyVncSettings(values);
+    };
+    varnel::ScreenCommands screens(agent, std::move(devices));
     varnel::TReceiveMessageDlg messageWindow;
     screens.setMessagePresenter([&messageWindow](const varnel::TeacherMessage& message) { messageWindow.showMessage(message); });
-    varnel::RegistrationServices registration(agent);
     varnel::TMainFormDlg window(agent);
     QObject::connect(&guard, &varnel::SingleInstanceGuard::secondStart, &window, &varnel::TMainFormDlg::bringToFront);
     QObject::connect(&window, &varnel::TMainFormDlg::finished, &app, [&guard] {

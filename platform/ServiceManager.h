@@ -19,6 +19,7 @@ public:
     // Creates the service, or replaces the definition of one that exists, and lets it start with
     // the system. False with `error` set when that failed.
     virtual bool createService(const ServiceDefinition& service, std::string& error) = 0;
+    virtual bool hasService(const std::string& name) const = 0;
     // Starts the service now, or starts it again when it runs; the answer does not wait for the
     // program. False with `error` set when the request failed.
     virtual bool restartService(const std::string& name, std::string& error) = 0;

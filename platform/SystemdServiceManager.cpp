@@ -114,6 +114,12 @@ bool SystemdServiceManager::createService(const ServiceDefinition& service, std:
     return runSystemctl(root_, {"enable", service.name + ".service"}, error);
 }
 
+bool SystemdServiceManager::hasService(const std::string& name) const
+{
+    std::error_code ec;
+    return isServiceName(name) && std::filesystem::exists(unitFile(name), ec);
+}
+
 bool SystemdServiceManager::restartService(const std::string& name, std::string& error)
 {
     if (!isServiceName(name)) {

@@ -17,6 +17,7 @@ public:
 
     bool createService(const ServiceDefinition& service, std::string& error) override;
     bool restartService(const std::string& name, std::string& error) override;
+    bool hasService(const std::string& name) const override;
 
     // The unit file of a service: where it lies and what it holds.
     std::filesystem::path unitFile(const std::string& name) const;

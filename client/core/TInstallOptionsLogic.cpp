@@ -2,6 +2,7 @@
 
 #include "client/core/DebugLog.h"
 #include "client/core/TMainObject.h"
+#include "client/core/VncServerSettings.h"
 #include "common/IniFile.h"
 #include "platform/CodeSignature.h"
 #include "platform/SecretFile.h"
@@ -61,7 +62,7 @@ void TInstallOptionsLogic::installFirewallService()
 
 void TInstallOptionsLogic::installVncService()
 {
-    const VncServerSettings settings = VncServerSettings::read(parts_.registry);
+    const VncServerSettings::Values settings = VncServerSettings(parts_.registryRoot).current();
     if (settings.passwordRequired) {
         try {
             readSecretFile(vncPasswordFile());
@@ -72,7 +73,7 @@ void TInstallOptionsLogic::installVncService()
         }
     }
     std::string error;
-    if (!parts_.vnc.install(settings, error))
+    if (!parts_.vnc.install(settings.port, settings.passwordRequired, error))
         logFailure(X11VncService::ServiceName, error);
     parts_.settings.updateClientIni([](IniFile& ini) {
         ini.writeBool("VNC", "Autoregister", false);

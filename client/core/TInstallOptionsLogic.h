@@ -12,7 +12,6 @@
 namespace varnel {
 
 class DebugLog;
-class KeyStore;
 class ServiceManager;
 class SystemdCtrlAltDel;
 class TMainObject;
@@ -38,7 +37,7 @@ public:
         ServiceManager& services;
         X11VncService& vnc;
         const SystemdCtrlAltDel& ctrlAltDel;
-        const KeyStore& registry; // the VNC server's settings
+        QString registryRoot; // the agent's key store, which holds the VNC server's settings
         const DebugLog& log;
         // The public half of the school's signing key; empty: where every program of the PC finds it.
         std::filesystem::path signingKeyFile = {};

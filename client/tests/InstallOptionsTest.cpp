@@ -34,7 +34,6 @@ struct Pc {
         : settings(folder.path())
         , services(pathOf(root.path()))
         , ctrlAltDel(pathOf(root.path()))
-        , registry(pathOf(folder.path()) / "Registry")
         , vnc(services, ":0", pathOf(folder.path()) / TInstallOptionsLogic::VncPasswordFileName)
         , log(settings)
     {
@@ -45,7 +44,7 @@ struct Pc {
         CodeSignature::signFile(program(), pathOf(keys.path()) / "school.key");
         writeSecretFile(pathOf(folder.path()) / TInstallOptionsLogic::VncPasswordFileName, "geheim\n");
         logic = std::make_unique<TInstallOptionsLogic>(TInstallOptionsLogic::Parts{
-            settings, services, vnc, ctrlAltDel, registry, log, pathOf(keys.path()) / "VarnelSign.pub"});
+            settings, services, vnc, ctrlAltDel, folder.filePath("Registry"), log, pathOf(keys.path()) / "VarnelSign.pub"});
     }
 
     fs::path program() const { return pathOf(folder.path()) / "VNFireWallService"; }
@@ -60,7 +59,6 @@ struct Pc {
     TMainObject settings;
     SystemdServiceManager services;
     SystemdCtrlAltDel ctrlAltDel;
-    KeyStore registry;
     X11VncService vnc;
     DebugLog log;
     std::unique_ptr<TInstallOptionsLogic> logic;
@@ -87,7 +85,7 @@ private slots:
 void InstallOptionsTest::everythingTickedInstallsServicesAndTheLock()
 {
     Pc pc;
-    auto key = pc.registry.open(VncServerSettings::KeyPath, true);
+    auto key = KeyStore(pathOf(pc.folder.filePath("Registry"))).open("HKEY_LOCAL_MACHINE\\SOFTWARE\\REALVNC\\WINVNC4", true);
     key->writeInteger("PortNumber", 5901);
     key->save();
 

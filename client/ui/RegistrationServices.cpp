@@ -26,9 +26,10 @@ RegistrationServices::RegistrationServices(ClientAgent& agent, Options options)
     : agent_(agent)
     , services_(options.systemRoot)
     , ctrlAltDel_(options.systemRoot)
-    , registry_(programFolderOf(agent.settings()) / RegistryFolderName)
     , vnc_(services_, displayOf(options.display), programFolderOf(agent.settings()) / TInstallOptionsLogic::VncPasswordFileName)
-    , installLogic_({agent.settings(), services_, vnc_, ctrlAltDel_, registry_, agent.log(), options.signingKeyFile})
+    , installLogic_({agent.settings(), services_, vnc_, ctrlAltDel_,
+                     QDir(agent.settings().programFolder()).filePath(QStringLiteral("Registry")), agent.log(),
+                     options.signingKeyFile})
     , installDlg_(installLogic_)
     , connectDlg_({agent.settings(), agent.documents(), agent.IPClient(), options.power ? *options.power : logind_,
                    installDlg_})
@@ -41,6 +42,13 @@ RegistrationServices::RegistrationServices(ClientAgent& agent, Options options)
                 done();
         });
     };
+}
+
+void RegistrationServices::applyVncSettings(const VncServerSettings::Values& values)
+{
+    std::string error;
+    if (!vnc_.apply(values.port, values.passwordRequired, error))
+        agent_.log().append(QStringLiteral("VNC ERROR - ") + QString::fromStdString(error));
 }
 
 RegistrationServices::~RegistrationServices()

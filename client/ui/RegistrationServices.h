@@ -4,9 +4,9 @@
 // server's settings. The agent opens the connection dialog at the first start of an unregistered
 // PC and from "Optionen"; while it is open the sign-in loop leaves the connection to it.
 #include "client/core/TInstallOptionsLogic.h"
+#include "client/core/VncServerSettings.h"
 #include "client/ui/TConnectOptionsDlg.h"
 #include "client/ui/TInstallOptionsDlg.h"
-#include "platform/KeyStore.h"
 #include "platform/LogindSystemPower.h"
 #include "platform/SystemdCtrlAltDel.h"
 #include "platform/SystemdServiceManager.h"
@@ -28,13 +28,14 @@ struct RegistrationOptions {
 
 class RegistrationServices {
 public:
-    // Below the program folder: the VNC server's settings, as the registry kept them.
-    static constexpr const char* RegistryFolderName = "Registry";
-
     using Options = RegistrationOptions;
 
     explicit RegistrationServices(ClientAgent& agent, Options options = {});
     ~RegistrationServices();
+
+    // Runs the installed VNC server with changed settings (`SetVNCValues`); failures go to the
+    // debug log.
+    void applyVncSettings(const VncServerSettings::Values& values);
 
     TConnectOptionsDlg& connectOptions() { return connectDlg_; }
     TInstallOptionsDlg& installOptions() { return installDlg_; }
@@ -43,7 +44,6 @@ private:
     ClientAgent& agent_;
     SystemdServiceManager services_;
     SystemdCtrlAltDel ctrlAltDel_;
-    KeyStore registry_;
     X11VncService vnc_;
     LogindSystemPower logind_;
     TInstallOptionsLogic installLogic_;

@@ -1,6 +1,5 @@
 // Services as systemd units below a temporary root: the unit files, their enabling, and what
 // systemd itself reads from them (systemd-analyze verify finds the program through the quoting).
-#include "platform/KeyStore.h"
 #include "platform/SystemdCtrlAltDel.h"
 #include "platform/SystemdServiceManager.h"
 #include "platform/X11VncService.h"
@@ -124,7 +123,10 @@ TEST_F(SystemdServicesTest, TheVncServiceRunsX11vncWithPortAndPasswordFile)
     X11VncService vnc(services, ":3", passwordFile);
 
     std::string error;
-    ASSERT_TRUE(vnc.install({5901, true}, error)) << error;
+    EXPECT_TRUE(vnc.apply(5901, true, error)); // not installed: nothing to apply
+    EXPECT_FALSE(services.hasService("WinVNC4"));
+    ASSERT_TRUE(vnc.install(5901, true, error)) << error;
+    EXPECT_TRUE(services.hasService("WinVNC4"));
     const std::string text = readWholeFile(services.unitFile("WinVNC4"));
     EXPECT_NE(text.find("Description=WinVNC4 Server\n"), std::string::npos);
     EXPECT_NE(text.find("ExecStart=\"/usr/bin/x11vnc\" \"-display\" \":3\" \"-auth\" \"guess\" \"-forever\" "
@@ -134,40 +136,18 @@ TEST_F(SystemdServicesTest, TheVncServiceRunsX11vncWithPortAndPasswordFile)
         << text;
     EXPECT_TRUE(fs::is_symlink(root / "etc/systemd/system/multi-user.target.wants/WinVNC4.service"));
 
-    const std::vector<std::string> open = vnc.definition({5900, false}).command;
+    const std::vector<std::string> open = vnc.definition(5900, false).command;
     EXPECT_EQ(open.back(), "-nopw");
     EXPECT_EQ(std::count(open.begin(), open.end(), "-passwdfile"), 0);
     // Apply redefines, then fails to start anything below a root folder.
-    EXPECT_FALSE(vnc.apply({5902, true}, error));
+    EXPECT_FALSE(vnc.apply(5902, true, error));
     EXPECT_NE(readWholeFile(services.unitFile("WinVNC4")).find("\"5902\""), std::string::npos);
 
+    for (const int port : {0, -1, 65536})
+        EXPECT_EQ(vnc.definition(port, true).command[9], "5900") << port;
     for (const auto& [given, used] : {std::pair{":0", ":0"}, {":12.1", ":12.1"}, {"", ":0"},
                                       {"host:0", ":0"}, {":0 -exec x", ":0"}})
         EXPECT_EQ(X11VncService::checkedDisplay(given), used) << given;
-}
-
-TEST_F(SystemdServicesTest, VncSettingsComeFromTheServersKey)
-{
-    KeyStore registry(root / "Registry");
-    EXPECT_EQ(VncServerSettings::read(registry).port, 5900);
-    EXPECT_TRUE(VncServerSettings::read(registry).passwordRequired);
-
-    struct Case {
-        std::int32_t port;
-        const char* types;
-        int expectedPort;
-        bool expectedPassword;
-    };
-    for (const Case& c : {Case{5901, "None", 5901, false}, Case{0, "VncAuth", 5900, true},
-                          Case{70000, "vncauth", 5900, true}, Case{443, "", 443, true}}) {
-        auto key = registry.open(VncServerSettings::KeyPath, true);
-        key->writeInteger("PortNumber", c.port);
-        key->writeString("SecurityTypes", c.types);
-        key->save();
-        const VncServerSettings settings = VncServerSettings::read(registry);
-        EXPECT_EQ(settings.port, c.expectedPort) << c.port;
-        EXPECT_EQ(settings.passwordRequired, c.expectedPassword) << c.types;
-    }
 }
 
 } // namespace
