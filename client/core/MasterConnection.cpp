@@ -31,7 +31,7 @@ void MasterConnection::connectToMaster(const QString& host, quint16 port, int ti
 {
     disconnectFromMaster();
     if (ConnectDone previous = std::exchange(pendingConnect_, {}))
-        previous(false, QStringLiteral("Connection attempt superseded"));
+        previous(false, QStringLiteral("Verbindungsaufbau abgebrochen"));
     pendingConnect_ = std::move(done);
     parser_ = BlockParser(replyCap_);
     connectTimer_.start(timeoutMs);
@@ -61,7 +61,7 @@ void MasterConnection::onConnectTimeout()
 {
     socket_.abort();
     if (ConnectDone done = std::exchange(pendingConnect_, {}))
-        done(false, QStringLiteral("Connection timed out"));
+        done(false, QStringLiteral("Zeitüberschreitung beim Verbindungsaufbau"));
 }
 
 void MasterConnection::onDisconnected()
@@ -69,7 +69,7 @@ void MasterConnection::onDisconnected()
     if (!established_)
         return;
     established_ = false;
-    failReply(QStringLiteral("Connection closed"));
+    failReply(QStringLiteral("Verbindung geschlossen"));
     emit dropped();
 }
 
@@ -77,7 +77,7 @@ void MasterConnection::disconnectFromMaster()
 {
     connectTimer_.stop();
     if (ConnectDone done = std::exchange(pendingConnect_, {}))
-        done(false, QStringLiteral("Connection closed"));
+        done(false, QStringLiteral("Verbindung geschlossen"));
     // Hand what is written (a `LOGOUT`) to the system before closing; abort() drops Qt's buffer.
     if (established_)
         socket_.flush();
@@ -90,7 +90,7 @@ bool MasterConnection::sendLine(const std::string& wireLine, QString* error)
 {
     if (!established_) {
         if (error)
-            *error = QStringLiteral("Not connected");
+            *error = QStringLiteral("Keine Verbindung zum Server");
         return false;
     }
     const qint64 written = socket_.write(wireLine.data(), static_cast<qint64>(wireLine.size()));
@@ -105,7 +105,7 @@ bool MasterConnection::sendLine(const std::string& wireLine, QString* error)
 void MasterConnection::request(const std::string& wireLine, int timeoutMs, ReplyDone done)
 {
     if (pendingReply_) {
-        done(std::nullopt, QStringLiteral("Another request is still waiting for its reply"));
+        done(std::nullopt, QStringLiteral("Eine andere Anfrage wartet noch auf ihre Antwort"));
         return;
     }
     QString error;
@@ -136,7 +136,7 @@ void MasterConnection::onReadyRead()
 
 void MasterConnection::onReplyTimeout()
 {
-    failReply(QStringLiteral("No reply from the server"));
+    failReply(QStringLiteral("Keine Antwort vom Server (Zeitüberschreitung)"));
     disconnectFromMaster();
 }
 

@@ -3,6 +3,7 @@
 #include "client/core/MasterConnection.h"
 #include "client/core/TConnectOptionsLogic.h"
 #include "client/core/TMainObject.h"
+#include "client/core/TeacherSignIn.h"
 #include "client/core/TreeManager.h"
 #include "client/tests/ClientTestSupport.h"
 #include "client/tests/FakeMaster.h"
@@ -270,6 +271,18 @@ void ConnectOptionsTest::aSilentMasterEndsInAMessageNotAHang()
     QVERIFY(!pc.logic->busy());
     QVERIFY(!pc.settings.Register);
     QCOMPARE(pc.power.reboots, 0);
+
+    // The teacher sign-in on the same connection waits no longer either, and says so in German.
+    bool connected = false;
+    pc.IPClient.connectToMaster(MasterAddress, BasePort, 1000, [&](bool ok, const QString&) { connected = ok; });
+    QTRY_VERIFY(connected);
+    TeacherSignIn signIn(pc.settings, pc.documents, pc.IPClient, 300);
+    QString failure;
+    signIn.CheckLogin(QStringLiteral("lehrer"), QStringLiteral("geheim"),
+                      [&](TeacherSignIn::Outcome outcome, const QString& error) {
+                          failure = outcome == TeacherSignIn::Outcome::Failed ? error : QStringLiteral("not failed");
+                      });
+    QTRY_COMPARE_WITH_TIMEOUT(failure, QStringLiteral("Keine Antwort vom Server (Zeitüberschreitung)"), 3000);
 }
 
 void ConnectOptionsTest::theConnectionInUseIsNotTaken()
