@@ -4,6 +4,7 @@
 #include "client/core/ClientAgent.h"
 #include "client/core/TConnectOptionsLogic.h"
 #include "client/core/TMainObject.h"
+#include "client/tests/ClientTestSupport.h"
 #include "client/tests/RecordingPrompt.h"
 #include "platform/testing/RecordingSystemPower.h"
 
@@ -23,11 +24,10 @@ namespace {
 const QString MasterAddress = QStringLiteral("127.0.0.151");
 constexpr int BasePort = 41100;
 
+// The short intervals of the agent tests, with room for a real master's database on a busy machine.
 SignInTimings quickSignIn()
 {
-    SignInTimings timings;
-    timings.signInIntervalMs = 150;
-    timings.pingIntervalMs = 500;
+    SignInTimings timings = test::shortTimings();
     timings.connectTimeoutMs = 1000;
     timings.replyTimeoutMs = 3000;
     return timings;
