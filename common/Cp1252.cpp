@@ -1,5 +1,7 @@
 #include "common/Cp1252.h"
 
+#include "common/Utf8.h"
+
 #include <array>
 #include <cstdint>
 
@@ -18,20 +20,6 @@ char32_t codePointOf(unsigned char byte)
     return byte >= 0x80 && byte <= 0x9F ? HighControls[byte - 0x80] : byte;
 }
 
-void appendUtf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 int byteFor(char32_t cp)
 {
     if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
@@ -40,28 +28,6 @@ int byteFor(char32_t cp)
         if (HighControls[i] == cp)
             return static_cast<int>(0x80 + i);
     return '?';
-}
-
-// Decodes one UTF-8 sequence at `pos`; returns U+FFFD (and skips one byte) when it is malformed.
-char32_t decodeUtf8(std::string_view text, std::size_t& pos)
-{
-    const auto lead = static_cast<unsigned char>(text[pos]);
-    int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || pos + static_cast<std::size_t>(length) > text.size()) {
-        ++pos;
-        return 0xFFFD;
-    }
-    char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
-    for (int i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[pos + static_cast<std::size_t>(i)]);
-        if ((next & 0xC0) != 0x80) {
-            ++pos;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (next & 0x3F);
-    }
-    pos += static_cast<std::size_t>(length);
-    return cp;
 }
 
 } // namespace
@@ -79,8 +45,10 @@ std::string utf8ToCp1252(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
-    for (std::size_t pos = 0; pos < text.size();)
-        out += static_cast<char>(byteFor(decodeUtf8(text, pos)));
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::optional<char32_t> cp = decodeUtf8(text, pos);
+        out += static_cast<char>(cp ? byteFor(*cp) : '?');
+    }
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "common/Cp1252.h"
 #include "common/Ident.h"
 #include "common/TimeStamp.h"
+#include "common/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -50,4 +51,20 @@ TEST(TimeStamp, HasTheSystemsLayout)
     EXPECT_TRUE(std::regex_match(timeStamp(), std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})")));
     EXPECT_TRUE(std::regex_match(dateStamp(), std::regex(R"(\d{4}-\d{2}-\d{2})")));
     EXPECT_EQ(timeStamp().substr(0, 10), dateStamp());
+}
+
+TEST(Utf8, DecodesStrictlyAndEncodesEveryPlane)
+{
+    for (const char32_t cp : {U'a', U'ß', U'€', U'\U0001F600'}) {
+        std::string text;
+        appendUtf8(text, cp);
+        std::size_t pos = 0;
+        EXPECT_EQ(decodeUtf8(text, pos), cp);
+        EXPECT_EQ(pos, text.size());
+    }
+    for (const char* malformed : {"\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82", "\x80", "\xFF"}) {
+        std::size_t pos = 0;
+        EXPECT_EQ(decodeUtf8(malformed, pos), std::nullopt) << malformed;
+        EXPECT_EQ(pos, 1u);
+    }
 }

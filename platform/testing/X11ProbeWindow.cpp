@@ -2,6 +2,8 @@
 
 #include "platform/x11/X11SyntheticInput.h"
 
+#include "common/Utf8.h"
+
 #include <stdexcept>
 
 #include <X11/Xlib.h>
@@ -9,27 +11,6 @@
 #include <poll.h>
 
 namespace varnel::testing {
-
-namespace {
-void appendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-} // namespace
 
 X11ProbeWindow::X11ProbeWindow(const std::string& display, int x, int y, int width, int height, unsigned long rgb)
 {
