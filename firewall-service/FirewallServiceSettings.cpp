@@ -1,5 +1,6 @@
 #include "firewall-service/FirewallServiceSettings.h"
 
+#include "common/ClientIni.h"
 #include "common/IniFile.h"
 #include "common/Ports.h"
 #include "firewall-service/PolicyFile.h"
@@ -8,18 +9,18 @@ namespace varnel {
 
 FirewallServiceSettings FirewallServiceSettings::load(const std::filesystem::path& home)
 {
-    const IniFile ini = IniFile::load(home / IniName);
+    const ClientIni shared = ClientIni::load(home / ClientIni::FileName, DefaultBasePort);
     FirewallServiceSettings settings;
-    settings.firewallPort = portFor(ini.readInteger("CONNECT", "SrvPort", DefaultBasePort), PortOffset::Firewall);
-    const std::string localPath = ini.readString("LOCAL", "LocalPath", "");
-    settings.dataFolder = localPath.empty() ? home : std::filesystem::path(localPath);
+    settings.firewallPort = portFor(shared.SrvPort, PortOffset::Firewall);
+    // The service keeps its policy file in its own folder unless LOCALPATH names one.
+    settings.dataFolder = shared.LOCALPATH.empty() ? home : std::filesystem::path(shared.LOCALPATH);
     return settings;
 }
 
 std::string FirewallServiceSettings::readBlockPort(const std::filesystem::path& home,
                                                    const std::function<void(const std::string&)>& log)
 {
-    const auto typed = IniFile::load(home / IniName).value("CONNECT", "BLOCKPORT");
+    const auto typed = IniFile::load(home / ClientIni::FileName).value("CONNECT", "BLOCKPORT");
     if (!typed)
         return PolicyFile::DefaultBlockPort;
     if (auto port = PolicyFile::checkedBlockPort(*typed))

@@ -9,7 +9,6 @@
 namespace varnel {
 
 struct FirewallServiceSettings {
-    static constexpr const char* IniName = "VarnelClient.ini";
     static constexpr int DefaultBasePort = 57800;
 
     int firewallPort = DefaultBasePort + 10;

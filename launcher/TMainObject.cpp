@@ -1,8 +1,6 @@
 #include "launcher/TMainObject.h"
 
 #include "common/IniFile.h"
-#include "common/Ports.h"
-#include "platform/ClientDataFolder.h"
 #include "platform/FileNameResolver.h"
 #include "platform/SecretFile.h"
 
@@ -38,11 +36,11 @@ QString TMainObject::signingKeyPath() const
 
 void TMainObject::LoadSettings()
 {
-    const IniFile ini = IniFile::load(native(clientIniPath()));
-    SrvAddress = text(ini, "CONNECT", "SrvAddress");
-    SrvPort = ini.readInteger("CONNECT", "SrvPort", DefaultBasePort);
-    Register = ini.readBool("CONNECT", "Register", false);
-    LOCALPATH = QFile::decodeName(clientDataFolder(ini.readString("LOCAL", "LOCALPATH", ""), native(m_home)).c_str());
+    const ClientIni shared = ClientIni::load(native(clientIniPath()));
+    SrvAddress = QString::fromStdString(shared.SrvAddress);
+    SrvPort = shared.SrvPort;
+    Register = shared.Register;
+    LOCALPATH = QFile::decodeName(shared.dataFolder(native(m_home)).c_str());
 }
 
 FtpAccountSettings TMainObject::LoadFtpAccount() const

@@ -1,8 +1,8 @@
 #include "client/core/TMainObject.h"
 
+#include "common/ClientIni.h"
 #include "common/Ident.h"
 #include "common/IniFile.h"
-#include "common/Ports.h"
 
 #include <QDir>
 
@@ -13,11 +13,6 @@ namespace {
 std::filesystem::path pathOf(const QString& path)
 {
     return std::filesystem::path(path.toStdString());
-}
-
-QString text(const IniFile& ini, const char* section, const char* key)
-{
-    return QString::fromStdString(ini.readString(section, key, ""));
 }
 
 bool updateIni(const QString& path, const std::function<void(IniFile&)>& change)
@@ -41,7 +36,7 @@ TMainObject::TMainObject(QString programFolder)
 
 QString TMainObject::clientIniPath() const
 {
-    return QDir(programFolder_).filePath(ClientIniName);
+    return QDir(programFolder_).filePath(ClientIni::FileName);
 }
 
 QString TMainObject::restoreIniPath() const
@@ -56,7 +51,7 @@ QString TMainObject::debugLogPath() const
 
 QString TMainObject::defaultLocalPath(const QString& programFolder)
 {
-    return QDir(programFolder).filePath("data") + '/';
+    return QString::fromStdString(ClientIni::dataFolder("", pathOf(programFolder)));
 }
 
 QString TMainObject::NewIdent()
@@ -75,17 +70,18 @@ bool TMainObject::LoadSettings()
 
 void TMainObject::readClientIni(const IniFile& ini)
 {
-    SrvAddress = text(ini, "CONNECT", "SrvAddress");
-    SrvPort = ini.readInteger("CONNECT", "SrvPort", DefaultBasePort);
-    Register = ini.readBool("CONNECT", "Register", false);
+    const ClientIni shared = ClientIni::read(ini);
+    SrvAddress = QString::fromStdString(shared.SrvAddress);
+    SrvPort = shared.SrvPort;
+    Register = shared.Register;
     CtrlAltDel = ini.readBool("CONNECT", "CtrlAltDel", false);
-    GroupSign = text(ini, "GROUP", "GroupSign");
-    GroupGUID = text(ini, "GROUP", "GroupGUID");
-    RoomSign = text(ini, "ROOM", "RoomSign");
-    RoomGUID = text(ini, "ROOM", "RoomGUID");
-    ClientSign = text(ini, "IDENT", "ClientSign");
-    ClientGUID = text(ini, "IDENT", "ClientGUID");
-    LOCALPATH = resolveLocalPath(text(ini, "LOCAL", "LOCALPATH"));
+    GroupSign = QString::fromStdString(shared.GroupSign);
+    GroupGUID = QString::fromStdString(shared.GroupGUID);
+    RoomSign = QString::fromStdString(shared.RoomSign);
+    RoomGUID = QString::fromStdString(shared.RoomGUID);
+    ClientSign = QString::fromStdString(shared.ClientSign);
+    ClientGUID = QString::fromStdString(shared.ClientGUID);
+    LOCALPATH = QString::fromStdString(shared.dataFolder(pathOf(programFolder_)));
     ISDEBUG = ini.readBool("DEBUG", "ISDEBUG", false);
 }
 
@@ -95,17 +91,6 @@ void TMainObject::readRestoreIni(const IniFile& ini)
     AutoReset = ini.readBool("CONNECT", "AutoReset", false);
     ConnectRestore = ini.readBool("CONNECT", "ConnectRestore", true);
     Default = ini.readBool("CONNECT", "Default", true);
-}
-
-QString TMainObject::resolveLocalPath(const QString& configured) const
-{
-    if (configured.isEmpty())
-        return defaultLocalPath(programFolder_);
-    // A relative folder lies below the program folder, as everything else of the agent does.
-    QString folder = QDir(programFolder_).filePath(configured);
-    if (!folder.endsWith('/'))
-        folder += '/';
-    return folder;
 }
 
 bool TMainObject::updateClientIni(const std::function<void(IniFile&)>& change) const

@@ -9,8 +9,8 @@ namespace varnel {
 
 class IniFile;
 
-// File names of the client agent, in its program folder and its data folder.
-inline constexpr const char* ClientIniName = "VarnelClient.ini";
+// File names of the client agent, in its program folder and its data folder (the settings file
+// itself is ClientIni::FileName).
 inline constexpr const char* RestoreIniName = "VarnelRestore.ini";
 inline constexpr const char* DebugLogName = "execerror.txt";
 inline constexpr const char* RestrictionFileName = "restrict.dat";
@@ -81,7 +81,6 @@ public:
 private:
     void readClientIni(const IniFile& ini);
     void readRestoreIni(const IniFile& ini);
-    QString resolveLocalPath(const QString& configured) const;
 
     QString programFolder_;
 };
