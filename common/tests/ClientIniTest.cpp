@@ -39,11 +39,14 @@ TEST(ClientIni, MissingKeysGiveTheDefaultsAndTheCallersBasePort)
 
 TEST(ClientIni, DataFolderRelativeBelowTheProgramFolderAlwaysWithASlash)
 {
-    EXPECT_EQ(ClientIni::dataFolder("", "/opt/varnel"), "/opt/varnel/data/");
-    EXPECT_EQ(ClientIni::dataFolder("daten", "/opt/varnel"), "/opt/varnel/daten/");
-    EXPECT_EQ(ClientIni::dataFolder("daten/", "/opt/varnel"), "/opt/varnel/daten/");
-    EXPECT_EQ(ClientIni::dataFolder("/srv/pupil", "/opt/varnel"), "/srv/pupil/");
-    EXPECT_EQ(ClientIni::dataFolder("/srv/pupil/", "/opt/varnel"), "/srv/pupil/");
+    struct Case {
+        const char* configured;
+        const char* folder;
+    };
+    for (const Case& c : {Case{"", "/opt/varnel/data/"}, Case{"daten", "/opt/varnel/daten/"},
+                          Case{"daten/", "/opt/varnel/daten/"}, Case{"/srv/pupil", "/srv/pupil/"},
+                          Case{"/srv/pupil/", "/srv/pupil/"}})
+        EXPECT_EQ(ClientIni::dataFolder(c.configured, "/opt/varnel"), c.folder) << c.configured;
 }
 
 } // namespace
