@@ -12,8 +12,10 @@ FirewallServiceSettings FirewallServiceSettings::load(const std::filesystem::pat
     const ClientIni shared = ClientIni::load(home / ClientIni::FileName, DefaultBasePort);
     FirewallServiceSettings settings;
     settings.firewallPort = portFor(shared.SrvPort, PortOffset::Firewall);
-    // The service keeps its policy file in its own folder unless LOCALPATH names one.
-    settings.dataFolder = shared.LOCALPATH.empty() ? home : std::filesystem::path(shared.LOCALPATH);
+    // The service keeps its policy file in its own folder unless LOCALPATH names one; a relative
+    // LOCALPATH lies below that folder, since a service's working folder is "/".
+    const std::filesystem::path configured(shared.LOCALPATH);
+    settings.dataFolder = configured.empty() ? home : configured.is_relative() ? home / configured : configured;
     return settings;
 }
 

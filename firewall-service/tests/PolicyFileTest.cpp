@@ -60,6 +60,9 @@ TEST_F(FirewallServiceSettingsTest, PortAndDataFolder)
     settings = FirewallServiceSettings::load(home);
     EXPECT_EQ(settings.firewallPort, 57010);
     EXPECT_EQ(settings.dataFolder, "/srv/pupil/");
+
+    writeIni("[LOCAL]\r\nLOCALPATH=daten/\r\n");
+    EXPECT_EQ(FirewallServiceSettings::load(home).dataFolder, home / "daten/");
 }
 
 TEST_F(FirewallServiceSettingsTest, BlockPortIsCheckedAndAWrongOneLogged)
