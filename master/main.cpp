@@ -3,7 +3,6 @@
 // standard input and ends.
 #include "master/core/CreateAdminCommand.h"
 #include "platform/ui/GermanTranslations.h"
-#include "master/core/net/CommandQueue.h"
 #include "master/ui/QtUserPrompt.h"
 #include "master/ui/ScreenWindows.h"
 #include "master/ui/TActiveConnectDlg.h"
@@ -68,9 +67,7 @@ int main(int argc, char** argv)
     varnel::QtUserPrompt prompt;
     varnel::TMainFormDlg window(home, prompt);
     prompt.setParent(&window);
-    // The one queue of the master's commands to the pupil PCs.
-    varnel::net::CommandQueue commands;
-    varnel::ScreenWindows screens(window, commands);
+    varnel::ScreenWindows screens(window);
     QObject::connect(&window, &varnel::TMainFormDlg::endRequested, &app,
         [](int exitCode) { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
     // Asked to stop by the system: the normal closing steps, then the end even if they refused.

@@ -7,7 +7,6 @@
 #include "common/Cp1252.h"
 #include "common/LineParser.h"
 #include "master/core/TMainObject.h"
-#include "master/core/net/CommandQueue.h"
 #include "master/core/screens/ImageIntake.h"
 #include "master/ui/TBigImageViewDlg.h"
 #include "master/ui/TReceiveMessageDlg.h"
@@ -69,7 +68,6 @@ class ScreenWindowsTest : public QObject {
     std::unique_ptr<QTemporaryDir> home;
     std::unique_ptr<test::ScriptedPrompt> prompt;
     std::unique_ptr<TMainObject> main;
-    std::unique_ptr<net::CommandQueue> queue;
 
     void signIn(const QString& ident, const QString& sign, const QString& address)
     {
@@ -88,18 +86,16 @@ private slots:
         main->ImageRep = 0;
         main->OpenDatabase();
         main->SignedInUser.USR_FULLNAME = QStringLiteral("Herr Schmidt");
-        queue = std::make_unique<net::CommandQueue>();
     }
     void cleanup()
     {
-        queue.reset();
         main.reset();
     }
 
     void picturesLandInTheirPanels()
     {
         signIn("{C1}", "PC07", "127.0.0.71");
-        TScreenShotViewGridDlg window(*main, *queue);
+        TScreenShotViewGridDlg window(*main);
         window.resize(900, 600);
         window.show();
         window.FillProfileBox();
@@ -133,7 +129,7 @@ private slots:
     void bigViewTypesOnlyWhileControlling()
     {
         FakePupilPc pc("127.0.0.71");
-        TBigImageViewDlg view(*main, *queue);
+        TBigImageViewDlg view(*main);
         view.open("127.0.0.71", "Raum 1", "PC07", redPicture());
         view.show();
         QCOMPARE(view.windowTitle(), QStringLiteral("Raum 1 / PC07"));
@@ -155,7 +151,7 @@ private slots:
     {
         FakePupilPc pc("127.0.0.71");
         signIn("{C1}", "PC07", "127.0.0.71");
-        TReceiveMessageDlg dialog(*main, *queue);
+        TReceiveMessageDlg dialog(*main);
         dialog.logic().OpenForClient("{C1}", "Raum 1 / PC07");
         QVERIFY(dialog.isVisible());
         QCOMPARE(dialog.findChild<QLabel*>("Label4")->text(), QStringLiteral("An Raum 1 / PC07"));

@@ -4,7 +4,6 @@
 #include "TestDatabases.h"
 
 #include "master/core/TMainObject.h"
-#include "master/core/net/CommandQueue.h"
 #include "master/core/screens/BigImageView.h"
 #include "master/core/screens/ImageIntake.h"
 #include "master/core/screens/MessageSender.h"
@@ -43,14 +42,13 @@ private slots:
         main.SignedInUser.USR_FULLNAME = QStringLiteral("Frau Müller");
         main.Connection().execute("INSERT INTO REGCLIENTS (RGC_LFDNR, RGC_IDENT, RGC_ROOM, RGC_SIGN) VALUES (?, ?, ?, ?)",
                                   {clientGuid, clientGuid, "Raum 1", "PC01"}); // registered before
-        net::CommandQueue queue;
         MasterCommandServer commandServer(main);
         commandServer.listen(quint16(basePort), QHostAddress("127.0.0.1"));
         ImageIntake intake(main);
         QVERIFY(intake.start(QHostAddress("127.0.0.1"), quint16(basePort + 4)));
-        ScreenShotGrid grid(main, queue);
+        ScreenShotGrid grid(main);
         grid.setWindowWidth(900);
-        BigImageView view(main, queue, [] { return QPoint(100, 200); });
+        BigImageView view(main, [] { return QPoint(100, 200); });
         intake.receivers().ScreenShot = [&](const QByteArray& b, const QString& a) { grid.ReceiveScreen(b, a); };
         intake.receivers().BigImage = [&](const QByteArray& b, const QString& a) { view.pictureArrived(b, a); };
 
@@ -103,7 +101,7 @@ private slots:
         QCOMPARE(click->rootY, 200);
 
         // A message: the pupil's message window opens.
-        MessageSender messages(main, queue);
+        MessageSender messages(main);
         messages.OpenForClient(main.FindConnectedClient("Raum 1", "PC01"), "Raum 1 / PC01");
         QCOMPARE(messages.SendMessages("Bitte \"speichern\",\nund dann warten"), QStringList{"127.0.0.1"});
         const auto messageWindowShown = [&] {

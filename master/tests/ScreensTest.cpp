@@ -9,7 +9,6 @@
 #include "common/Cp1252.h"
 #include "common/LineParser.h"
 #include "master/core/TMainObject.h"
-#include "master/core/net/CommandQueue.h"
 #include "master/core/screens/BigImageView.h"
 #include "master/core/screens/ImageIntake.h"
 #include "master/core/screens/MessageSender.h"
@@ -70,7 +69,6 @@ class ScreensTest : public QObject {
     std::unique_ptr<QTemporaryDir> home;
     std::unique_ptr<ScriptedPrompt> prompt;
     std::unique_ptr<TMainObject> main;
-    std::unique_ptr<net::CommandQueue> queue;
 
     void signIn(const QString& ident, const QString& room, const QString& sign, const QString& address)
     {
@@ -78,7 +76,7 @@ class ScreensTest : public QObject {
                                                   "CON_USERSIGN, CON_IP, CON_USERNAME) VALUES (?, ?, ?, ?, ?, ?)"),
                                    {ident, QStringLiteral("2026-12-17 08:00:00"), room, sign, address, QStringLiteral("schueler")});
     }
-    void waitForQueue() { QTRY_COMPARE_WITH_TIMEOUT(queue->pending(), 0, 5000); }
+    void waitForQueue() { QTRY_COMPARE_WITH_TIMEOUT(main->IPClient.pending(), 0, 5000); }
 
 private slots:
     void init()
@@ -92,11 +90,9 @@ private slots:
         main->SetScreenshotTimer();
         main->OpenDatabase();
         main->SignedInUser.USR_FULLNAME = QStringLiteral("Frau Müller, Klasse 7");
-        queue = std::make_unique<net::CommandQueue>();
     }
     void cleanup()
     {
-        queue.reset();
         main.reset();
         prompt.reset();
         home.reset();
@@ -121,7 +117,7 @@ void ScreensTest::intakeTakesPicturesOnlyFromSignedInPcs()
 {
     signIn("{C1}", "Raum 1", "PC07", "127.0.0.71");
     ImageIntake intake(*main);
-    ScreenShotGrid grid(*main, *queue);
+    ScreenShotGrid grid(*main);
     grid.setWindowWidth(900);
     grid.ClearGrid();
     intake.receivers().ScreenShot = [&](const QByteArray& block, const QString& address) { grid.ReceiveScreen(block, address); };
@@ -223,7 +219,7 @@ void ScreensTest::gridPlacesPanelsInColumns()
 {
     QFETCH(int, width);
     QFETCH(QList<QPoint>, positions);
-    ScreenShotGrid grid(*main, *queue);
+    ScreenShotGrid grid(*main);
     grid.setWindowWidth(width);
     grid.ClearGrid();
     for (int i = 0; i < positions.size(); ++i)
@@ -242,7 +238,7 @@ void ScreensTest::gridAsksEverySignedInPcAndMarksTheUnreachable()
     signIn("{C1}", "Raum 1", "PC07", "127.0.0.71");
     signIn("{C3}", "Raum 1", "PC03", "127.0.0.73");
     signIn("{C4}", "Raum 1", "PC04", "127.0.0.74"); // nobody listens there
-    ScreenShotGrid grid(*main, *queue);
+    ScreenShotGrid grid(*main);
     grid.setWindowWidth(900);
     grid.FillProfileBox();
     QCOMPARE(grid.chosenProfile(), ScreenShotGrid::AllClients);
@@ -280,7 +276,7 @@ void ScreensTest::gridShowsTheProfilesClientsFirstAndAsksNextTime()
     db.execute("INSERT INTO GROUPCLIENTS (GRC_LFDNR, GRC_IDENT, GRC_INDEX_GROUP, GRC_INDEX_CLIENT) VALUES ('{G2}', '{G2}', '{R1}', '{C2}')");
     signIn("{C1}", "Raum 1", "PC07", "127.0.0.71");
 
-    ScreenShotGrid grid(*main, *queue);
+    ScreenShotGrid grid(*main);
     grid.setWindowWidth(900);
     grid.FillProfileBox();
     QCOMPARE(grid.profileEntries(), QStringList({ScreenShotGrid::AllClients, "Deutsch", "Mathe"}));
@@ -300,7 +296,7 @@ void ScreensTest::bigViewSendsRemoteInputLines()
 {
     FakePupilPc pc("127.0.0.71");
     QPoint cursor(100, 200);
-    BigImageView view(*main, *queue, [&] { return cursor; });
+    BigImageView view(*main, [&] { return cursor; });
     view.open("127.0.0.71", "Raum 1", "PC07", pictureOf(320, 240, 0xF0));
     QCOMPARE(view.picture().width, 320);
     QCOMPARE(view.caption(), QStringLiteral("Raum 1 / PC07"));
@@ -348,7 +344,7 @@ void ScreensTest::bigViewSendsRemoteInputLines()
 
 void ScreensTest::bigViewTellsWhenThePcDoesNotAnswer()
 {
-    BigImageView view(*main, *queue, [] { return QPoint(1, 1); });
+    BigImageView view(*main, [] { return QPoint(1, 1); });
     view.open("127.0.0.74", "Raum 1", "PC04", QByteArray());
     QVERIFY(view.picture().isNull());
     QSignalSpy information(&view, &BigImageView::information);
@@ -365,7 +361,7 @@ void ScreensTest::messagesArriveUnchanged()
 {
     FakePupilPc pc("127.0.0.71");
     signIn("{C1}", "Raum 1", "PC07", "127.0.0.71");
-    MessageSender sender(*main, *queue);
+    MessageSender sender(*main);
     sender.OpenForClient("{C1}", "Raum 1 / PC07");
     QCOMPARE(sender.targetLabel(), QStringLiteral("An Raum 1 / PC07"));
     QCOMPARE(sender.senderLabel(), QStringLiteral("Frau Müller, Klasse 7"));
@@ -383,7 +379,7 @@ void ScreensTest::messagesArriveUnchanged()
 void ScreensTest::messageTargetsByMode()
 {
     FakePupilPc pc71("127.0.0.71"), pc73("127.0.0.73");
-    MessageSender sender(*main, *queue);
+    MessageSender sender(*main);
     const auto rows = [] {
         return std::vector<MessageSender::TreeRow>{{"127.0.0.71", false}, {"127.0.0.73", true}, {"", true}};
     };
@@ -409,7 +405,7 @@ void ScreensTest::longMessagesAreCutBelowTheLineLimit()
 {
     FakePupilPc pc("127.0.0.71");
     signIn("{C1}", "Raum 1", "PC07", "127.0.0.71");
-    MessageSender sender(*main, *queue);
+    MessageSender sender(*main);
     sender.OpenForClient("{C1}", "Raum 1 / PC07");
     const QString name = main->SignedInUser.USR_FULLNAME;
     const QString quotes(20000, QLatin1Char('"'));

@@ -8,13 +8,12 @@
 
 namespace varnel {
 
-ScreenWindows::ScreenWindows(TMainFormDlg& form, net::CommandQueue& queue)
-    : mainForm(form), commands(queue),
-      messages(new TReceiveMessageDlg(form.mainObject(), queue, &form))
+ScreenWindows::ScreenWindows(TMainFormDlg& form)
+    : mainForm(form), messages(new TReceiveMessageDlg(form.mainObject(), &form))
 {
     TMainObject& main = mainForm.mainObject();
     mainForm.setWindowFactory(TMainFormDlg::MainButton::Bildschirme, [this, &main](TMainFormDlg&) {
-        auto* window = new TScreenShotViewGridDlg(main, commands);
+        auto* window = new TScreenShotViewGridDlg(main);
         gridWindow = window;
         connect(window, &TScreenShotViewGridDlg::bigImageRequested, this, &ScreenWindows::openBigView);
         connect(window, &TScreenShotViewGridDlg::messageRequested, this, &ScreenWindows::OpenClientMessage);
@@ -55,7 +54,7 @@ void ScreenWindows::openBigView(const QString& address, const QString& room, con
 {
     if (bigViewWindow)
         bigViewWindow->close(); // one big view at a time
-    auto* view = new TBigImageViewDlg(mainForm.mainObject(), commands, &mainForm);
+    auto* view = new TBigImageViewDlg(mainForm.mainObject(), &mainForm);
     view->setAttribute(Qt::WA_DeleteOnClose);
     view->setWindowModality(Qt::ApplicationModal);
     view->open(address, room, clientSign, jpeg);

@@ -2,8 +2,6 @@
 // The master's screen windows put together: the thumbnail grid behind "Bildschirme", the big
 // view (one at a time), the message dialog, and the stream intake's pictures routed to them.
 // Made once by the program for its main window.
-#include "master/core/net/CommandQueue.h"
-
 #include <QObject>
 #include <QPointer>
 
@@ -18,8 +16,9 @@ class TScreenShotViewGridDlg;
 class ScreenWindows : public QObject {
     Q_OBJECT
 public:
-    // Uses the main window's stream intake and sends its commands through `commands`.
-    ScreenWindows(TMainFormDlg& mainForm, net::CommandQueue& commands);
+    // Uses the main window's stream intake; its windows send their commands through the main
+    // object's `IPClient`, the same queue as the classroom console's, so one PC's commands keep their order.
+    explicit ScreenWindows(TMainFormDlg& mainForm);
     ~ScreenWindows() override;
 
     TScreenShotViewGridDlg* grid() const;
@@ -33,7 +32,6 @@ public:
 
 private:
     TMainFormDlg& mainForm;
-    net::CommandQueue& commands;
     QPointer<TScreenShotViewGridDlg> gridWindow;
     QPointer<TBigImageViewDlg> bigViewWindow;
     TReceiveMessageDlg* messages;

@@ -12,9 +12,9 @@
 
 namespace varnel {
 
-TBigImageViewDlg::TBigImageViewDlg(TMainObject& main, net::CommandQueue& commands, QWidget* parent)
+TBigImageViewDlg::TBigImageViewDlg(TMainObject& main, QWidget* parent)
     : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::TBigImageViewDlg>()),
-      view(main, commands, [] { return QCursor::pos(); })
+      view(main, [] { return QCursor::pos(); })
 {
     ui->setupUi(this);
     ui->Image->installEventFilter(this);

@@ -17,7 +17,7 @@ namespace varnel {
 class TBigImageViewDlg : public QWidget {
     Q_OBJECT
 public:
-    TBigImageViewDlg(TMainObject& main, net::CommandQueue& commands, QWidget* parent = nullptr);
+    explicit TBigImageViewDlg(TMainObject& main, QWidget* parent = nullptr);
     ~TBigImageViewDlg() override;
 
     BigImageView& logic() { return view; }

@@ -6,8 +6,8 @@
 
 namespace varnel {
 
-TReceiveMessageDlg::TReceiveMessageDlg(TMainObject& mainObject, net::CommandQueue& commands, QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TReceiveMessageDlg>()), main(mainObject), sender(mainObject, commands)
+TReceiveMessageDlg::TReceiveMessageDlg(TMainObject& mainObject, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TReceiveMessageDlg>()), main(mainObject), sender(mainObject)
 {
     ui->setupUi(this);
     setWindowModality(Qt::ApplicationModal);

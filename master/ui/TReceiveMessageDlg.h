@@ -17,7 +17,7 @@ namespace varnel {
 class TReceiveMessageDlg : public QDialog {
     Q_OBJECT
 public:
-    TReceiveMessageDlg(TMainObject& main, net::CommandQueue& commands, QWidget* parent = nullptr);
+    explicit TReceiveMessageDlg(TMainObject& main, QWidget* parent = nullptr);
     ~TReceiveMessageDlg() override;
 
     MessageSender& logic() { return sender; }

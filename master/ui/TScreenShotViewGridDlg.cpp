@@ -25,9 +25,9 @@ QImage gradientPicture(int width, int height, QColor top, QColor bottom)
 }
 } // namespace
 
-TScreenShotViewGridDlg::TScreenShotViewGridDlg(TMainObject& mainObject, net::CommandQueue& queue, QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::TScreenShotViewGridDlg>()), main(mainObject), commands(queue),
-      grid(mainObject, queue)
+TScreenShotViewGridDlg::TScreenShotViewGridDlg(TMainObject& mainObject, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TScreenShotViewGridDlg>()), main(mainObject), commands(mainObject.IPClient),
+      grid(mainObject)
 {
     ui->setupUi(this);
     ui->Panel1->hide();

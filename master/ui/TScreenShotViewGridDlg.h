@@ -23,7 +23,7 @@ class TZEMPicturePanel;
 class TScreenShotViewGridDlg : public QWidget {
     Q_OBJECT
 public:
-    TScreenShotViewGridDlg(TMainObject& main, net::CommandQueue& commands, QWidget* parent = nullptr);
+    explicit TScreenShotViewGridDlg(TMainObject& main, QWidget* parent = nullptr);
     ~TScreenShotViewGridDlg() override;
 
     ScreenShotGrid& logic() { return grid; }

@@ -7,9 +7,9 @@
 
 namespace varnel {
 
-BigImageView::BigImageView(TMainObject& mainObject, net::CommandQueue& queue, std::function<QPoint()> cursorPosition,
+BigImageView::BigImageView(TMainObject& mainObject, std::function<QPoint()> cursorPosition,
                            QObject* parent)
-    : QObject(parent), main(mainObject), commands(queue), cursor(std::move(cursorPosition))
+    : QObject(parent), main(mainObject), commands(mainObject.IPClient), cursor(std::move(cursorPosition))
 {
     moveTimer.setInterval(MoveIntervalMs);
     keyboardTimer.setInterval(KeyboardIntervalMs);

@@ -20,8 +20,8 @@ std::string wireText(const QString& text)
 }
 } // namespace
 
-MessageSender::MessageSender(TMainObject& mainObject, net::CommandQueue& queue, QObject* parent)
-    : QObject(parent), main(mainObject), commands(queue)
+MessageSender::MessageSender(TMainObject& mainObject, QObject* parent)
+    : QObject(parent), main(mainObject), commands(mainObject.IPClient)
 {
 }
 

@@ -36,7 +36,8 @@ public:
     // Bytes a line may hold before its LF, the CR included.
     static constexpr std::size_t MaxLineBytes = 16384;
 
-    MessageSender(TMainObject& main, net::CommandQueue& commands, QObject* parent = nullptr);
+    // Sends its commands through the master's shared `IPClient`.
+    explicit MessageSender(TMainObject& main, QObject* parent = nullptr);
 
     void OpenForTree(Mode mode, TreeRows rows);
     void OpenForClient(const QString& clientIdent, const QString& targetText);

@@ -17,8 +17,8 @@ QString column(const QSqlQuery& query, const char* name)
 }
 } // namespace
 
-ScreenShotGrid::ScreenShotGrid(TMainObject& mainObject, net::CommandQueue& queue, QObject* parent)
-    : QObject(parent), main(mainObject), commands(queue)
+ScreenShotGrid::ScreenShotGrid(TMainObject& mainObject, QObject* parent)
+    : QObject(parent), main(mainObject), commands(mainObject.IPClient)
 {
     main.BigImageIntake = false; // the grid's creation ends any remote control's picture routing
 }

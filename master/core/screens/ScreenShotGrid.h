@@ -43,7 +43,8 @@ public:
     // A thumbnail is decoded no smaller than this (libjpeg scales it down on the way in).
     static constexpr int DecodeWidth = PanelWidth, DecodeHeight = PanelHeight;
 
-    ScreenShotGrid(TMainObject& main, net::CommandQueue& commands, QObject* parent = nullptr);
+    // Sends its commands through the master's shared `IPClient`.
+    explicit ScreenShotGrid(TMainObject& main, QObject* parent = nullptr);
 
     // The window's width, for the number of columns of the next ClearGrid.
     void setWindowWidth(int width) { windowWidth = width; }
