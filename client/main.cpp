@@ -9,6 +9,7 @@
 #include "client/ui/TReceiveMessageDlg.h"
 #include "client/ui/TMainFormDlg.h"
 #include "platform/ProgramHome.h"
+#include "platform/ProgramOptions.h"
 #include "platform/TerminationSignals.h"
 #include "platform/ui/GermanTranslations.h"
 
@@ -16,25 +17,16 @@
 #include <QDir>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
 const char* const FallbackHome = "/var/lib/varnel/client";
 
-bool hasOption(int argc, char** argv, const char* option)
-{
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], option) == 0)
-            return true;
-    return false;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (hasOption(argc, argv, "--help")) {
+    if (varnel::ProgramOptions(argc, argv).has("--help")) {
         std::puts("VarnelClient [--home DIR]");
         return 0;
     }

@@ -5,6 +5,7 @@
 #include "common/PktWardenControl.h"
 #include "firewall-service/TVarnelFirewallService.h"
 #include "platform/ProgramHome.h"
+#include "platform/ProgramOptions.h"
 #include "platform/PktWardenFirewall.h"
 #include "platform/TerminationSignals.h"
 
@@ -17,15 +18,6 @@ using namespace varnel;
 
 namespace {
 
-std::string optionValue(int argc, char** argv, const std::string& name, const std::string& fallback)
-{
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (argv[i] == name)
-            return argv[i + 1];
-    }
-    return fallback;
-}
-
 void writeLog(const std::string& line) { std::fprintf(stderr, "VNFireWallService: %s\n", line.c_str()); }
 
 } // namespace
@@ -36,7 +28,8 @@ int main(int argc, char* argv[])
     TerminationSignals termination; // SIGTERM (systemctl stop), SIGINT, SIGHUP: close as usual
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, &QCoreApplication::quit);
     const auto home = programHome(argc, argv, "/var/lib/varnel/client");
-    PktWardenFirewall firewall(optionValue(argc, argv, "--pktwarden-socket-dir", pktwarden::DefaultSocketDir));
+    const ProgramOptions options(argc, argv);
+    PktWardenFirewall firewall(options.value("--pktwarden-socket-dir").value_or(pktwarden::DefaultSocketDir));
     TVarnelFirewallService service(home, firewall, writeLog);
 
     std::string error;

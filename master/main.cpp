@@ -8,6 +8,7 @@
 #include "master/ui/TActiveConnectDlg.h"
 #include "master/ui/TMainFormDlg.h"
 #include "platform/ProgramHome.h"
+#include "platform/ProgramOptions.h"
 #include "platform/TerminationSignals.h"
 
 #include <QApplication>
@@ -17,33 +18,17 @@
 #include <QMdiSubWindow>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
 const char* const FallbackHome = "/var/lib/varnel/master";
 
-const char* optionValue(int argc, char** argv, const char* option)
-{
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], option) == 0)
-            return argv[i + 1];
-    return nullptr;
-}
-
-bool hasOption(int argc, char** argv, const char* option)
-{
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], option) == 0)
-            return true;
-    return false;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (hasOption(argc, argv, "--help")) {
+    const varnel::ProgramOptions options(argc, argv);
+    if (options.has("--help")) {
         std::puts("VarnelMaster [--home DIR] [--create-admin LOGIN]");
         return 0;
     }
@@ -53,10 +38,10 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    if (hasOption(argc, argv, "--create-admin")) {
-        const char* login = optionValue(argc, argv, "--create-admin");
+    if (options.has("--create-admin")) {
+        const auto login = options.value("--create-admin");
         QCoreApplication app(argc, argv);
-        return varnel::runCreateAdmin(home, login ? QString::fromLocal8Bit(login) : QString(), stdin);
+        return varnel::runCreateAdmin(home, login ? QString::fromLocal8Bit(login->c_str()) : QString(), stdin);
     }
 
     QApplication app(argc, argv);
