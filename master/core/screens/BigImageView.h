@@ -30,7 +30,8 @@ public:
     static inline const QString NoAnswerMessage =
         QStringLiteral("Steuerung nicht möglich, da der Client nicht antwortet!\rPrüfen Sie, ob der Client noch online ist!");
 
-    // Sends its commands through the master's shared `IPClient`. `cursor` tells where the teacher's mouse cursor stands on the screen.
+    // Sends its commands through the master's shared `IPClient`. `cursor` tells where the teacher's
+    // mouse cursor stands on the screen.
     BigImageView(TMainObject& main, std::function<QPoint()> cursor, QObject* parent = nullptr);
     ~BigImageView() override;
 
