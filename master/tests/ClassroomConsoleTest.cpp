@@ -92,34 +92,31 @@ private:
     void refuseInsertsFor(const Pc& pc);
 
     QString engine;
-    std::unique_ptr<test::PostgresScratch> postgres;
+    test::BothEngines engines;
     std::unique_ptr<MasterFixture> fixture;
     std::unique_ptr<TActiveConnectLogic> console;
 };
 
 void ClassroomConsoleTest::initTestCase_data()
 {
-    QTest::addColumn<QString>("engine");
-    QTest::newRow("sqlite") << QStringLiteral("sqlite");
-    QTest::newRow("postgres") << QStringLiteral("postgres");
+    test::BothEngines::addRows();
 }
 
 void ClassroomConsoleTest::initTestCase()
 {
-    QVERIFY2(test::postgresAvailable(), "no test PostgreSQL: run the tests through scripts/test");
-    postgres = std::make_unique<test::PostgresScratch>();
+    QVERIFY2(engines.start(), "no test PostgreSQL: run the tests through scripts/test");
 }
 
 void ClassroomConsoleTest::cleanupTestCase()
 {
-    postgres.reset();
+    engines.stop();
 }
 
 void ClassroomConsoleTest::init()
 {
     QFETCH_GLOBAL(QString, engine);
     this->engine = engine;
-    fixture = std::make_unique<MasterFixture>(engine == QLatin1String("postgres") ? postgres.get() : nullptr);
+    fixture = std::make_unique<MasterFixture>(engines.scratchFor(engine));
     TMainObject& main = fixture->main;
     main.SignedInUser.USR_IDENT = Session;
     main.BasePort = BasePort;

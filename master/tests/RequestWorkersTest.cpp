@@ -88,7 +88,7 @@ private:
     RawClient& connect(const QString& address);
     void registerPc(const QString& ident, const QString& room = QStringLiteral("Raum 1"));
 
-    std::unique_ptr<test::PostgresScratch> postgres;
+    test::BothEngines engines;
     std::unique_ptr<MasterFixture> fixture;
     RecordingWindows windows;
     std::unique_ptr<MasterCommandServer> server;
@@ -97,26 +97,23 @@ private:
 
 void RequestWorkersTest::initTestCase_data()
 {
-    QTest::addColumn<QString>("engine");
-    QTest::newRow("sqlite") << QStringLiteral("sqlite");
-    QTest::newRow("postgres") << QStringLiteral("postgres");
+    test::BothEngines::addRows();
 }
 
 void RequestWorkersTest::initTestCase()
 {
-    QVERIFY2(test::postgresAvailable(), "no test PostgreSQL: run the tests through scripts/test");
-    postgres = std::make_unique<test::PostgresScratch>();
+    QVERIFY2(engines.start(), "no test PostgreSQL: run the tests through scripts/test");
 }
 
 void RequestWorkersTest::cleanupTestCase()
 {
-    postgres.reset();
+    engines.stop();
 }
 
 void RequestWorkersTest::init()
 {
     QFETCH_GLOBAL(QString, engine);
-    fixture = std::make_unique<MasterFixture>(engine == QLatin1String("postgres") ? postgres.get() : nullptr);
+    fixture = std::make_unique<MasterFixture>(engines.scratchFor(engine));
     windows.calls.clear();
     fixture->main.Hooks = MasterHooks{&windows, &windows, &windows, &windows, &windows};
     server = std::make_unique<MasterCommandServer>(fixture->main);

@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTest>
 #include <QUuid>
 
 namespace varnel::test {
@@ -67,6 +68,26 @@ void PostgresScratch::administer(const QString& statement)
         }
     }
     QSqlDatabase::removeDatabase(connection);
+}
+
+void BothEngines::addRows()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgres") << QStringLiteral("postgres");
+}
+
+bool BothEngines::start()
+{
+    if (!postgresAvailable())
+        return false;
+    postgres = std::make_unique<PostgresScratch>();
+    return true;
+}
+
+const PostgresScratch* BothEngines::scratchFor(const QString& engine) const
+{
+    return engine == QLatin1String("postgres") ? postgres.get() : nullptr;
 }
 
 ScratchDatabase::ScratchDatabase(const QString& engineName) : engine(engineName)

@@ -28,6 +28,23 @@ private:
     QString databaseName;
 };
 
+// Runs a QtTest's cases on both engines: the global data rows "sqlite" and "postgres", and the
+// scratch PostgreSQL database the "postgres" row uses for the whole run.
+class BothEngines {
+public:
+    // For initTestCase_data.
+    static void addRows();
+    // For initTestCase: false when the test script started no PostgreSQL.
+    bool start();
+    // For cleanupTestCase.
+    void stop() { postgres.reset(); }
+    // The scratch database for `engine`, or null for SQLite.
+    const PostgresScratch* scratchFor(const QString& engine) const;
+
+private:
+    std::unique_ptr<PostgresScratch> postgres;
+};
+
 // An open, empty master database on one engine ("sqlite" or "postgres").
 class ScratchDatabase {
 public:
