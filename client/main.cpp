@@ -43,27 +43,27 @@ int main(int argc, char** argv)
         std::fputs("VarnelClient: Qt's German translations are missing (qt6-translations-l10n)\n", stderr);
 
     // One agent per program folder: a second start hands over its command line and ends.
-    varnel::SingleInstanceGuard guard(home);
+    varnel::client::SingleInstanceGuard guard(home);
     if (!guard.claim()) {
         guard.notifyRunningInstance(QApplication::arguments(), [] { QCoreApplication::exit(0); });
         return app.exec();
     }
 
-    varnel::TMainObject settings(home);
-    varnel::ClientAgent agent(settings);
-    varnel::ProfileServices profiles(agent);
-    varnel::RegistrationServices registration(agent);
+    varnel::client::TMainObject settings(home);
+    varnel::client::ClientAgent agent(settings);
+    varnel::client::ProfileServices profiles(agent);
+    varnel::client::RegistrationServices registration(agent);
     // Screenshots, remote input, VNC values and the teacher's messages.
-    varnel::ScreenCommands::Devices devices;
-    devices.applyVnc = [&registration](const varnel::VncServerSettings::Values& values) {
+    varnel::client::ScreenCommands::Devices devices;
+    devices.applyVnc = [&registration](const varnel::client::VncServerSettings::Values& values) {
         registration.applyVncSettings(values);
     };
-    varnel::ScreenCommands screens(agent, std::move(devices));
-    varnel::TReceiveMessageDlg messageWindow;
-    screens.setMessagePresenter([&messageWindow](const varnel::TeacherMessage& message) { messageWindow.showMessage(message); });
-    varnel::TMainFormDlg window(agent);
-    QObject::connect(&guard, &varnel::SingleInstanceGuard::secondStart, &window, &varnel::TMainFormDlg::bringToFront);
-    QObject::connect(&window, &varnel::TMainFormDlg::finished, &app, [&guard] {
+    varnel::client::ScreenCommands screens(agent, std::move(devices));
+    varnel::client::TReceiveMessageDlg messageWindow;
+    screens.setMessagePresenter([&messageWindow](const varnel::client::TeacherMessage& message) { messageWindow.showMessage(message); });
+    varnel::client::TMainFormDlg window(agent);
+    QObject::connect(&guard, &varnel::client::SingleInstanceGuard::secondStart, &window, &varnel::client::TMainFormDlg::bringToFront);
+    QObject::connect(&window, &varnel::client::TMainFormDlg::finished, &app, [&guard] {
         guard.release();
         QCoreApplication::exit(0);
     }, Qt::QueuedConnection);

@@ -5,7 +5,7 @@
 #include "common/Ports.h"
 #include "firewall-service/PolicyFile.h"
 
-namespace varnel {
+namespace varnel::firewall {
 
 FirewallServiceSettings FirewallServiceSettings::load(const std::filesystem::path& home)
 {
@@ -31,4 +31,4 @@ std::string FirewallServiceSettings::readBlockPort(const std::filesystem::path& 
     return PolicyFile::DefaultBlockPort;
 }
 
-} // namespace varnel
+} // namespace varnel::firewall

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-namespace varnel {
+namespace varnel::firewall {
 
 struct FirewallServiceSettings {
     static constexpr int DefaultBasePort = 57800;
@@ -23,4 +23,4 @@ struct FirewallServiceSettings {
                                      const std::function<void(const std::string&)>& log);
 };
 
-} // namespace varnel
+} // namespace varnel::firewall

@@ -1,6 +1,6 @@
 #include "firewall-service/PolicyFile.h"
 
-namespace varnel {
+namespace varnel::firewall {
 
 std::string PolicyFile::text(const std::string& blockPort)
 {
@@ -28,4 +28,4 @@ std::optional<std::string> PolicyFile::checkedBlockPort(std::string_view text)
     return std::to_string(port);
 }
 
-} // namespace varnel
+} // namespace varnel::firewall

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace varnel {
+namespace varnel::firewall {
 
 class PolicyFile {
 public:
@@ -21,4 +21,4 @@ public:
     static std::optional<std::string> checkedBlockPort(std::string_view text);
 };
 
-} // namespace varnel
+} // namespace varnel::firewall

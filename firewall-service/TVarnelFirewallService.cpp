@@ -8,7 +8,7 @@
 
 #include <QTcpSocket>
 
-namespace varnel {
+namespace varnel::firewall {
 
 namespace {
 
@@ -130,4 +130,4 @@ bool TVarnelFirewallService::unblock()
     return false;
 }
 
-} // namespace varnel
+} // namespace varnel::firewall

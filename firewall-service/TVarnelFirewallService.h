@@ -16,8 +16,10 @@
 class QTcpSocket;
 
 namespace varnel {
-
 class Firewall;
+} // namespace varnel
+
+namespace varnel::firewall {
 
 class TVarnelFirewallService : public QObject {
     Q_OBJECT
@@ -53,4 +55,4 @@ private:
     QTcpServer ipv6_;
 };
 
-} // namespace varnel
+} // namespace varnel::firewall

@@ -15,6 +15,7 @@
 #include <string>
 
 using namespace varnel;
+using namespace varnel::firewall;
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
-namespace varnel {
+namespace varnel::launcher {
 
 namespace {
 
@@ -116,4 +116,4 @@ void ClientStarter::start(const QString& program)
         m_log(QStringLiteral("Exception start client: ") + program);
 }
 
-} // namespace varnel
+} // namespace varnel::launcher

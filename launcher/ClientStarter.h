@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace varnel {
+namespace varnel::launcher {
 
 class TMainObject;
 
@@ -35,4 +35,4 @@ private:
     Log m_log;
 };
 
-} // namespace varnel
+} // namespace varnel::launcher

@@ -15,7 +15,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace varnel {
+namespace varnel::launcher {
 
 namespace {
 
@@ -265,4 +265,4 @@ void FtpUpdater::disconnectFtp()
     emit disconnected();
 }
 
-} // namespace varnel
+} // namespace varnel::launcher

@@ -13,7 +13,7 @@
 
 typedef void CURL;
 
-namespace varnel {
+namespace varnel::launcher {
 
 class FtpUpdater : public QObject {
     Q_OBJECT
@@ -69,4 +69,4 @@ private:
     std::time_t m_now = 0;
 };
 
-} // namespace varnel
+} // namespace varnel::launcher

@@ -9,7 +9,7 @@
 #include <QRegion>
 #include <QScreen>
 
-namespace varnel {
+namespace varnel::launcher {
 
 TMainFormDlg::TMainFormDlg(const QString& home, QWidget* parent)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool),
@@ -54,4 +54,4 @@ void TMainFormDlg::mouseMoveEvent(QMouseEvent* event)
         move(event->globalPosition().toPoint() - m_dragOffset);
 }
 
-} // namespace varnel
+} // namespace varnel::launcher

@@ -10,7 +10,7 @@ namespace Ui {
 class TMainFormDlg;
 }
 
-namespace varnel {
+namespace varnel::launcher {
 
 class TUpdateRun;
 
@@ -32,4 +32,4 @@ private:
     QPoint m_dragOffset;
 };
 
-} // namespace varnel
+} // namespace varnel::launcher

@@ -6,7 +6,7 @@
 
 #include <QFile>
 
-namespace varnel {
+namespace varnel::launcher {
 
 namespace {
 
@@ -50,4 +50,4 @@ FtpAccountSettings TMainObject::LoadFtpAccount() const
     return {text(ini, "FTP", "User"), text(ini, "FTP", "Password")};
 }
 
-} // namespace varnel
+} // namespace varnel::launcher

@@ -9,7 +9,7 @@
 
 #include <QString>
 
-namespace varnel {
+namespace varnel::launcher {
 
 struct FtpAccountSettings {
     QString user;
@@ -46,4 +46,4 @@ private:
     QString m_home;
 };
 
-} // namespace varnel
+} // namespace varnel::launcher

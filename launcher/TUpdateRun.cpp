@@ -10,7 +10,7 @@
 #include <cstring>
 #include <unistd.h>
 
-namespace varnel {
+namespace varnel::launcher {
 
 TUpdateRun::TUpdateRun(const QString& home, QObject* parent)
     : QObject(parent), m_settings(home), m_starter(m_settings, [this](const QString& line) { addLog(line); }),
@@ -111,4 +111,4 @@ void TUpdateRun::StartClient()
     emit finished();
 }
 
-} // namespace varnel
+} // namespace varnel::launcher

@@ -16,7 +16,7 @@
 
 #include <memory>
 
-namespace varnel {
+namespace varnel::launcher {
 
 class TUpdateRun : public QObject {
     Q_OBJECT
@@ -51,4 +51,4 @@ private:
     bool m_connected = false;
 };
 
-} // namespace varnel
+} // namespace varnel::launcher

@@ -16,7 +16,7 @@ int main(int argc, char** argv)
         app.installTranslator(&qtGerman);
 
     const QString home = QFile::decodeName(varnel::programHome(argc, argv, "/var/lib/varnel/client").c_str());
-    varnel::TMainFormDlg window(home);
+    varnel::launcher::TMainFormDlg window(home);
     window.show();
     return app.exec();
 }

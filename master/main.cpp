@@ -41,7 +41,7 @@ int main(int argc, char** argv)
     if (options.has("--create-admin")) {
         const auto login = options.value("--create-admin");
         QCoreApplication app(argc, argv);
-        return varnel::runCreateAdmin(home, login ? QString::fromLocal8Bit(login->c_str()) : QString(), stdin);
+        return varnel::master::runCreateAdmin(home, login ? QString::fromLocal8Bit(login->c_str()) : QString(), stdin);
     }
 
     QApplication app(argc, argv);
@@ -49,11 +49,11 @@ int main(int argc, char** argv)
     if (!varnel::loadGermanTranslations(app))
         std::fputs("VarnelMaster: Qt's German translations are missing (qt6-translations-l10n)\n", stderr);
 
-    varnel::QtUserPrompt prompt;
-    varnel::TMainFormDlg window(home, prompt);
+    varnel::master::QtUserPrompt prompt;
+    varnel::master::TMainFormDlg window(home, prompt);
     prompt.setParent(&window);
-    varnel::ScreenWindows screens(window);
-    QObject::connect(&window, &varnel::TMainFormDlg::endRequested, &app,
+    varnel::master::ScreenWindows screens(window);
+    QObject::connect(&window, &varnel::master::TMainFormDlg::endRequested, &app,
         [](int exitCode) { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
     // Asked to stop by the system: the normal closing steps, then the end even if they refused.
     varnel::TerminationSignals termination;
@@ -61,9 +61,9 @@ int main(int argc, char** argv)
         window.close();
         QCoreApplication::exit(0);
     });
-    using MainButton = varnel::TMainFormDlg::MainButton;
-    window.setWindowFactory(MainButton::Restriktionen, [](varnel::TMainFormDlg& form) -> QWidget* {
-        auto* console = new varnel::TActiveConnectDlg(form.mainObject());
+    using MainButton = varnel::master::TMainFormDlg::MainButton;
+    window.setWindowFactory(MainButton::Restriktionen, [](varnel::master::TMainFormDlg& form) -> QWidget* {
+        auto* console = new varnel::master::TActiveConnectDlg(form.mainObject());
         form.mdiArea()->addSubWindow(console)->setWindowState(Qt::WindowMaximized);
         return console;
     });

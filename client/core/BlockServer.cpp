@@ -4,7 +4,7 @@
 
 #include <memory>
 
-namespace varnel {
+namespace varnel::client {
 
 BlockServer::BlockServer(QString name, std::size_t cap, BlockHandler handler, const MasterAddressFilter& filter,
                          std::function<void(const QString&)> log, QObject* parent)
@@ -25,4 +25,4 @@ void BlockServer::serve(QTcpSocket* socket)
     });
 }
 
-} // namespace varnel
+} // namespace varnel::client

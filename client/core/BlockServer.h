@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace varnel {
+namespace varnel::client {
 
 class BlockServer : public GuardedServer {
     Q_OBJECT
@@ -23,4 +23,4 @@ private:
     BlockHandler handler_;
 };
 
-} // namespace varnel
+} // namespace varnel::client

@@ -9,7 +9,7 @@
 #include <QDir>
 #include <QFile>
 
-namespace varnel {
+namespace varnel::client {
 
 namespace {
 
@@ -104,4 +104,4 @@ void ClientAgent::shutDown()
         QFile::remove(settings_.replyFilePath());
 }
 
-} // namespace varnel
+} // namespace varnel::client

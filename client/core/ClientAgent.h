@@ -21,7 +21,7 @@
 #include <memory>
 #include <string>
 
-namespace varnel {
+namespace varnel::client {
 
 class BlockServer;
 class LineServer;
@@ -91,4 +91,4 @@ private:
     bool activated_ = false;
 };
 
-} // namespace varnel
+} // namespace varnel::client

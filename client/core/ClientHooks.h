@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-namespace varnel {
+namespace varnel::client {
 
 // Why a profile is being applied.
 enum class ProfileSource {
@@ -37,4 +37,4 @@ struct ClientHooks {
     }
 };
 
-} // namespace varnel
+} // namespace varnel::client

@@ -8,7 +8,7 @@
 
 #include <string_view>
 
-namespace varnel {
+namespace varnel::client {
 
 class CommandConnection {
 public:
@@ -27,4 +27,4 @@ private:
     QPointer<QTcpSocket> socket_;
 };
 
-} // namespace varnel
+} // namespace varnel::client

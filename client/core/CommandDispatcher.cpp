@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace varnel {
+namespace varnel::client {
 
 bool CommandConnection::sendBlock(std::string_view payload) const
 {
@@ -52,4 +52,4 @@ bool CommandDispatcher::dispatch(std::string_view line, const CommandConnection&
     return true;
 }
 
-} // namespace varnel
+} // namespace varnel::client

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace varnel {
+namespace varnel::client {
 
 class WorkQueue;
 
@@ -53,4 +53,4 @@ private:
     std::map<std::string, Handler, std::less<>> handlers_;
 };
 
-} // namespace varnel
+} // namespace varnel::client

@@ -4,7 +4,7 @@
 #include "common/AtomicFile.h"
 #include "platform/LocaleTime.h"
 
-namespace varnel {
+namespace varnel::client {
 
 DebugLog::DebugLog(const TMainObject& settings, Clock clock)
     : settings_(settings)
@@ -32,4 +32,4 @@ void DebugLog::append(const QString& text) const
     }
 }
 
-} // namespace varnel
+} // namespace varnel::client

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace varnel {
+namespace varnel::client {
 
 class TMainObject;
 
@@ -25,4 +25,4 @@ private:
     Clock clock_;
 };
 
-} // namespace varnel
+} // namespace varnel::client

@@ -8,7 +8,7 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
-namespace varnel {
+namespace varnel::client {
 
 FirewallCommandSender::FirewallCommandSender(TMainObject& settings, int connectTimeoutMs, QObject* parent)
     : QObject(parent)
@@ -88,4 +88,4 @@ void FirewallCommandSender::finish(const QString& error)
     startNext();
 }
 
-} // namespace varnel
+} // namespace varnel::client

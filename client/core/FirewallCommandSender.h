@@ -13,7 +13,7 @@
 #include <deque>
 
 
-namespace varnel {
+namespace varnel::client {
 
 class TMainObject;
 
@@ -47,4 +47,4 @@ private:
     QTimer connectTimeout_;
 };
 
-} // namespace varnel
+} // namespace varnel::client

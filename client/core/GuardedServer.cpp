@@ -5,7 +5,7 @@
 
 #include <QTcpSocket>
 
-namespace varnel {
+namespace varnel::client {
 
 GuardedServer::GuardedServer(QString name, const MasterAddressFilter& filter,
                              std::function<void(const QString&)> log, QObject* parent)
@@ -56,4 +56,4 @@ void GuardedServer::acceptPending()
     }
 }
 
-} // namespace varnel
+} // namespace varnel::client

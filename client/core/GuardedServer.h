@@ -11,7 +11,7 @@
 #include <string_view>
 
 
-namespace varnel {
+namespace varnel::client {
 
 class MasterAddressFilter;
 
@@ -47,4 +47,4 @@ private:
     QTcpServer server_;
 };
 
-} // namespace varnel
+} // namespace varnel::client

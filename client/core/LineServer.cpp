@@ -5,7 +5,7 @@
 
 #include <memory>
 
-namespace varnel {
+namespace varnel::client {
 
 LineServer::LineServer(const CommandDispatcher& dispatcher, const MasterAddressFilter& filter,
                        std::function<void(const QString&)> log, QObject* parent)
@@ -25,4 +25,4 @@ void LineServer::serve(QTcpSocket* socket)
     });
 }
 
-} // namespace varnel
+} // namespace varnel::client

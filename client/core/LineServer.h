@@ -3,7 +3,7 @@
 // each to the dispatcher. A line longer than the line limit ends its connection.
 #include "client/core/GuardedServer.h"
 
-namespace varnel {
+namespace varnel::client {
 
 class CommandDispatcher;
 
@@ -19,4 +19,4 @@ private:
     const CommandDispatcher& dispatcher_;
 };
 
-} // namespace varnel
+} // namespace varnel::client

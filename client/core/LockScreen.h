@@ -3,7 +3,7 @@
 // whole screen, holding keyboard and mouse, and hidden again.
 #include <QString>
 
-namespace varnel {
+namespace varnel::client {
 
 class LockScreen {
 public:
@@ -12,4 +12,4 @@ public:
     virtual void hideLock() = 0;
 };
 
-} // namespace varnel
+} // namespace varnel::client

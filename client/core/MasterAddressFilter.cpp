@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace varnel {
+namespace varnel::client {
 
 MasterAddressFilter::MasterAddressFilter(QObject* parent)
     : QObject(parent)
@@ -53,4 +53,4 @@ bool MasterAddressFilter::allows(const QHostAddress& address) const
     return std::find(addresses_.begin(), addresses_.end(), plain) != addresses_.end();
 }
 
-} // namespace varnel
+} // namespace varnel::client

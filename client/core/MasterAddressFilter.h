@@ -7,7 +7,7 @@
 
 #include <vector>
 
-namespace varnel {
+namespace varnel::client {
 
 class MasterAddressFilter : public QObject {
     Q_OBJECT
@@ -30,4 +30,4 @@ private:
     int lookupId_ = -1;
 };
 
-} // namespace varnel
+} // namespace varnel::client

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace varnel {
+namespace varnel::client {
 
 MasterConnection::MasterConnection(std::size_t replyCap, QObject* parent)
     : QObject(parent)
@@ -147,4 +147,4 @@ void MasterConnection::failReply(const QString& error)
         done(std::nullopt, error);
 }
 
-} // namespace varnel
+} // namespace varnel::client

@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-namespace varnel {
+namespace varnel::client {
 
 class MasterConnection : public QObject {
     Q_OBJECT
@@ -70,4 +70,4 @@ private:
     bool established_ = false;
 };
 
-} // namespace varnel
+} // namespace varnel::client

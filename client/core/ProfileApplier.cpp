@@ -18,7 +18,7 @@
 #include <array>
 #include <stdexcept>
 
-namespace varnel {
+namespace varnel::client {
 
 namespace {
 
@@ -236,4 +236,4 @@ void ProfileApplier::log(const QString& text) const
         parts_.log(text);
 }
 
-} // namespace varnel
+} // namespace varnel::client

@@ -18,12 +18,15 @@
 #include <string_view>
 
 namespace varnel {
-
-class FirewallCommandSender;
-class LockScreen;
 class ProgramStarter;
 class RestrictionProfile;
 class SystemPower;
+} // namespace varnel
+
+namespace varnel::client {
+
+class FirewallCommandSender;
+class LockScreen;
 class TMainObject;
 struct ClientHooks;
 class TreeManager;
@@ -84,4 +87,4 @@ private:
     Extensions extensions_;
 };
 
-} // namespace varnel
+} // namespace varnel::client

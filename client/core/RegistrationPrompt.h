@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace varnel {
+namespace varnel::client {
 
 class RegistrationPrompt {
 public:
@@ -17,4 +17,4 @@ public:
     virtual void showInstallOptions(std::function<void()> done) = 0;
 };
 
-} // namespace varnel
+} // namespace varnel::client

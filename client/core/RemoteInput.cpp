@@ -7,7 +7,7 @@
 #include <array>
 #include <charconv>
 
-namespace varnel {
+namespace varnel::client {
 
 namespace {
 
@@ -176,4 +176,4 @@ void RemoteInput::typeByte(unsigned char byte)
     }
 }
 
-} // namespace varnel
+} // namespace varnel::client

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace varnel {
+namespace varnel::client {
 
 class RemoteInput : public QObject {
     Q_OBJECT
@@ -53,4 +53,4 @@ private:
     bool modifierHeld_ = false;
 };
 
-} // namespace varnel
+} // namespace varnel::client

@@ -6,7 +6,7 @@
 #include "common/AtomicFile.h"
 #include "common/TreeListStream.h"
 
-namespace varnel {
+namespace varnel::client {
 
 RestrictionIntake::RestrictionIntake(TMainObject& settings, TreeManager& documents, WorkQueue& queue,
                                      const ClientHooks& hooks, std::function<void(const QString&)> log)
@@ -40,4 +40,4 @@ bool RestrictionIntake::receive(const std::string& block)
     return true;
 }
 
-} // namespace varnel
+} // namespace varnel::client

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-namespace varnel {
+namespace varnel::client {
 
 class TMainObject;
 class TreeManager;
@@ -31,4 +31,4 @@ private:
     std::function<void(const QString&)> log_;
 };
 
-} // namespace varnel
+} // namespace varnel::client

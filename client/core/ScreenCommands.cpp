@@ -9,7 +9,7 @@
 
 #include <QDir>
 
-namespace varnel {
+namespace varnel::client {
 
 ScreenCommands::ScreenCommands(ClientAgent& clientAgent, Devices devices, QObject* parent)
     : QObject(parent), agent(clientAgent)
@@ -51,4 +51,4 @@ void ScreenCommands::GiveScreen(int quality)
     screenSender->GiveScreen(quality, settings.SrvAddress, quint16(port));
 }
 
-} // namespace varnel
+} // namespace varnel::client

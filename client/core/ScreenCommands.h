@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-namespace varnel {
+namespace varnel::client {
 
 class ClientAgent;
 
@@ -47,4 +47,4 @@ private:
     MessagePresenter showMessage;
 };
 
-} // namespace varnel
+} // namespace varnel::client

@@ -10,7 +10,7 @@
 #include <charconv>
 #include <climits>
 
-namespace varnel {
+namespace varnel::client {
 
 void ScreenCaptureWorker::captureAndEncode(quint64 id, int quality)
 {
@@ -107,4 +107,4 @@ void ScreenSender::send(const Target& target, const QByteArray& jpeg)
     socket->connectToHost(target.host, target.port);
 }
 
-} // namespace varnel
+} // namespace varnel::client

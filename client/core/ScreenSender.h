@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-namespace varnel {
+namespace varnel::client {
 
 class ScreenSender : public QObject {
     Q_OBJECT
@@ -75,4 +75,4 @@ private:
     std::unique_ptr<ScreenCapture> capture_;
 };
 
-} // namespace varnel
+} // namespace varnel::client

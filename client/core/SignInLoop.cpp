@@ -11,7 +11,7 @@
 #include "common/Cp1252.h"
 #include "platform/FileNameResolver.h"
 
-namespace varnel {
+namespace varnel::client {
 
 namespace {
 
@@ -203,4 +203,4 @@ void SignInLoop::showTray(const TrayState& state)
     emit trayChanged(state);
 }
 
-} // namespace varnel
+} // namespace varnel::client

@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-namespace varnel {
+namespace varnel::client {
 
 class DebugLog;
 class MasterAddressFilter;
@@ -63,7 +63,7 @@ public:
 signals:
     // The first tick: the main window goes and the notification-area icon appears.
     void mainWindowHidden();
-    void trayChanged(const varnel::TrayState& state);
+    void trayChanged(const varnel::client::TrayState& state);
     // The client is not registered: the program ends.
     void closeRequested();
     void signedIn();
@@ -93,4 +93,4 @@ private:
     TrayState tray_ = TrayState::active();
 };
 
-} // namespace varnel
+} // namespace varnel::client

@@ -5,7 +5,7 @@
 #include <QLocalSocket>
 #include <QTimer>
 
-namespace varnel {
+namespace varnel::client {
 
 namespace {
 
@@ -82,4 +82,4 @@ void SingleInstanceGuard::release()
         lock_.unlock();
 }
 
-} // namespace varnel
+} // namespace varnel::client

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-namespace varnel {
+namespace varnel::client {
 
 class SingleInstanceGuard : public QObject {
     Q_OBJECT
@@ -35,4 +35,4 @@ private:
     std::unique_ptr<QLocalServer> server_;
 };
 
-} // namespace varnel
+} // namespace varnel::client

@@ -10,7 +10,7 @@
 #include "common/IniFile.h"
 #include "platform/SystemPower.h"
 
-namespace varnel {
+namespace varnel::client {
 
 namespace {
 
@@ -256,4 +256,4 @@ void TConnectOptionsLogic::setBusy(bool busy)
     emit changed();
 }
 
-} // namespace varnel
+} // namespace varnel::client

@@ -11,13 +11,16 @@
 #include <string>
 
 namespace varnel {
+class SystemPower;
+struct TreeList;
+} // namespace varnel
+
+namespace varnel::client {
 
 class MasterConnection;
 class RegistrationPrompt;
-class SystemPower;
 class TMainObject;
 class TreeManager;
-struct TreeList;
 
 namespace connect_text {
 inline const QString PortMissing = QStringLiteral("Das Port muss angegeben werden!");
@@ -118,4 +121,4 @@ private:
     bool busy_ = false;
 };
 
-} // namespace varnel
+} // namespace varnel::client

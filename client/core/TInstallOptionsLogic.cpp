@@ -13,7 +13,7 @@
 #include <QDir>
 #include <QFile>
 
-namespace varnel {
+namespace varnel::client {
 
 QString TInstallOptionsLogic::WeiterClick() const
 {
@@ -98,4 +98,4 @@ void TInstallOptionsLogic::logFailure(const char* what, const std::string& error
     parts_.log.append(QStringLiteral("INSTALL ERROR - %1 - %2").arg(QString::fromLatin1(what), QString::fromStdString(error)));
 }
 
-} // namespace varnel
+} // namespace varnel::client

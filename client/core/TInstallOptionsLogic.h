@@ -10,12 +10,15 @@
 #include <filesystem>
 
 namespace varnel {
-
-class DebugLog;
 class ServiceManager;
 class SystemdCtrlAltDel;
-class TMainObject;
 class X11VncService;
+} // namespace varnel
+
+namespace varnel::client {
+
+class DebugLog;
+class TMainObject;
 
 namespace install_text {
 inline const QString UninstallWarning = QStringLiteral(
@@ -67,4 +70,4 @@ private:
     Parts parts_;
 };
 
-} // namespace varnel
+} // namespace varnel::client

@@ -6,7 +6,7 @@
 
 #include <QDir>
 
-namespace varnel {
+namespace varnel::client {
 
 namespace {
 
@@ -103,4 +103,4 @@ bool TMainObject::updateRestoreIni(const std::function<void(IniFile&)>& change) 
     return updateIni(restoreIniPath(), change);
 }
 
-} // namespace varnel
+} // namespace varnel::client

@@ -6,8 +6,10 @@
 #include <functional>
 
 namespace varnel {
-
 class IniFile;
+} // namespace varnel
+
+namespace varnel::client {
 
 // File names of the client agent, in its program folder and its data folder (the settings file
 // itself is ClientIni::FileName).
@@ -85,4 +87,4 @@ private:
     QString programFolder_;
 };
 
-} // namespace varnel
+} // namespace varnel::client

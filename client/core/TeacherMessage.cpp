@@ -2,7 +2,7 @@
 
 #include "common/Cp1252.h"
 
-namespace varnel {
+namespace varnel::client {
 
 namespace {
 QString fromWire(const std::string& bytes)
@@ -24,4 +24,4 @@ TeacherMessage TeacherMessage::fromFields(const std::vector<std::string>& fields
     return message;
 }
 
-} // namespace varnel
+} // namespace varnel::client

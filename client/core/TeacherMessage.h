@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace varnel {
+namespace varnel::client {
 
 struct TeacherMessage {
     QString sender;
@@ -17,4 +17,4 @@ struct TeacherMessage {
     static TeacherMessage fromFields(const std::vector<std::string>& fields);
 };
 
-} // namespace varnel
+} // namespace varnel::client

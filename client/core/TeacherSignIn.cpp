@@ -7,7 +7,7 @@
 #include "common/CommandLine.h"
 #include "common/Cp1252.h"
 
-namespace varnel {
+namespace varnel::client {
 
 TeacherSignIn::TeacherSignIn(TMainObject& settings, TreeManager& documents, MasterConnection& IPClient,
                              int replyTimeoutMs)
@@ -50,4 +50,4 @@ void TeacherSignIn::CheckLogin(const QString& userName, const QString& password,
     });
 }
 
-} // namespace varnel
+} // namespace varnel::client

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-namespace varnel {
+namespace varnel::client {
 
 class MasterConnection;
 class TMainObject;
@@ -34,4 +34,4 @@ private:
     int replyTimeoutMs_;
 };
 
-} // namespace varnel
+} // namespace varnel::client

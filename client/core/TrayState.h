@@ -2,7 +2,7 @@
 // What the notification-area icon shows: one of the program's three icons and a tip.
 #include <QString>
 
-namespace varnel {
+namespace varnel::client {
 
 enum class TrayIconName { Icon, NoConnect, LostConnect };
 
@@ -39,4 +39,4 @@ inline QString trayIconResourceName(TrayIconName icon)
     return QStringLiteral("ICON");
 }
 
-} // namespace varnel
+} // namespace varnel::client

@@ -3,7 +3,7 @@
 #include "common/AtomicFile.h"
 #include "common/TreeListStream.h"
 
-namespace varnel {
+namespace varnel::client {
 
 bool TreeManager::loadFile(TreeList& tree, const QString& path)
 {
@@ -24,4 +24,4 @@ bool TreeManager::loadBytes(TreeList& tree, std::string_view bytes)
     }
 }
 
-} // namespace varnel
+} // namespace varnel::client

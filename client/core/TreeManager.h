@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-namespace varnel {
+namespace varnel::client {
 
 class TreeManager {
 public:
@@ -23,4 +23,4 @@ public:
     static bool loadBytes(TreeList& tree, std::string_view bytes);
 };
 
-} // namespace varnel
+} // namespace varnel::client

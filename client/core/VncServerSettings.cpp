@@ -4,7 +4,7 @@
 
 #include <charconv>
 
-namespace varnel {
+namespace varnel::client {
 
 namespace {
 const char* const Hives[] = {"HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE"};
@@ -73,4 +73,4 @@ VncServerSettings::Values VncServerSettings::current() const
     return values;
 }
 
-} // namespace varnel
+} // namespace varnel::client

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace varnel {
+namespace varnel::client {
 
 class VncServerSettings {
 public:
@@ -37,4 +37,4 @@ private:
     Applier apply;
 };
 
-} // namespace varnel
+} // namespace varnel::client

@@ -2,7 +2,7 @@
 
 #include <QMetaObject>
 
-namespace varnel {
+namespace varnel::client {
 
 WorkQueue::WorkQueue(QObject* parent)
     : QObject(parent)
@@ -44,4 +44,4 @@ void WorkQueue::runNext()
     scheduleNext();
 }
 
-} // namespace varnel
+} // namespace varnel::client

@@ -7,7 +7,7 @@
 #include <deque>
 #include <functional>
 
-namespace varnel {
+namespace varnel::client {
 
 class WorkQueue : public QObject {
     Q_OBJECT
@@ -32,4 +32,4 @@ private:
     ErrorSink errorSink_;
 };
 
-} // namespace varnel
+} // namespace varnel::client

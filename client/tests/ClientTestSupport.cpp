@@ -4,7 +4,7 @@
 
 #include <QCoreApplication>
 
-namespace varnel::test {
+namespace varnel::client::test {
 
 QString loopbackAddress()
 {
@@ -61,4 +61,4 @@ std::string readFile(const std::filesystem::path& path)
     }
 }
 
-} // namespace varnel::test
+} // namespace varnel::client::test

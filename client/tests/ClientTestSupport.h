@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-namespace varnel::test {
+namespace varnel::client::test {
 
 // A loopback address of this test process alone (127.44.x.y from the process id). The test ports
 // lie inside the system's range of outgoing ports; on an address of its own a test never meets
@@ -41,4 +41,4 @@ std::string readFile(const std::filesystem::path& path);
 // Sign-in intervals and time-outs short enough for tests (the real ones are seconds).
 SignInTimings shortTimings();
 
-} // namespace varnel::test
+} // namespace varnel::client::test

@@ -25,6 +25,7 @@
 #include <memory>
 
 using namespace varnel;
+using namespace varnel::client;
 using test::FakeMaster;
 
 namespace {

@@ -13,6 +13,7 @@
 #include <memory>
 
 using namespace varnel;
+using namespace varnel::client;
 
 namespace {
 

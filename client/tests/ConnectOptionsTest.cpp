@@ -19,6 +19,7 @@
 #include <memory>
 
 using namespace varnel;
+using namespace varnel::client;
 using test::FakeMaster;
 
 namespace {

@@ -23,6 +23,7 @@
 #include <filesystem>
 
 using namespace varnel;
+using namespace varnel::client;
 using varnel::testing::X11ProbeWindow;
 using varnel::testing::X11TestUser;
 using varnel::testing::X11TypedWindow;

@@ -4,7 +4,7 @@
 
 #include <QTcpSocket>
 
-namespace varnel::test {
+namespace varnel::client::test {
 
 FakeFirewallService::FakeFirewallService(int basePort)
 {
@@ -33,4 +33,4 @@ std::vector<std::vector<qint32>> FakeFirewallService::commands() const
     return result;
 }
 
-} // namespace varnel::test
+} // namespace varnel::client::test

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace varnel::test {
+namespace varnel::client::test {
 
 class FakeFirewallService : public QObject {
     Q_OBJECT
@@ -24,4 +24,4 @@ private:
     std::vector<std::string> connections_;
 };
 
-} // namespace varnel::test
+} // namespace varnel::client::test

@@ -5,7 +5,7 @@
 
 #include <QTest>
 
-namespace varnel::test {
+namespace varnel::client::test {
 
 bool FakeMaster::listen(quint16 port)
 {
@@ -77,4 +77,4 @@ std::string replyTree(std::initializer_list<std::string> texts)
     return TreeListStream::write(tree);
 }
 
-} // namespace varnel::test
+} // namespace varnel::client::test

@@ -17,7 +17,7 @@
 #include <memory>
 #include <string>
 
-namespace varnel::test {
+namespace varnel::client::test {
 
 class FakeMaster : public QObject {
     Q_OBJECT
@@ -51,4 +51,4 @@ private:
 // A ReplyTree with one row per text.
 std::string replyTree(std::initializer_list<std::string> texts);
 
-} // namespace varnel::test
+} // namespace varnel::client::test

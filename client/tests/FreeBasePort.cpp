@@ -2,7 +2,7 @@
 
 #include <QTcpServer>
 
-namespace varnel::test {
+namespace varnel::client::test {
 
 int freeBasePort(int first, int step, int attempts, std::initializer_list<int> offsets)
 {
@@ -19,4 +19,4 @@ int freeBasePort(int first, int step, int attempts, std::initializer_list<int> o
     return first;
 }
 
-} // namespace varnel::test
+} // namespace varnel::client::test

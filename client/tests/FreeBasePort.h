@@ -4,10 +4,10 @@
 // a test then moves on to the next base of its own range instead of failing.
 #include <initializer_list>
 
-namespace varnel::test {
+namespace varnel::client::test {
 
 // The first base from `first` on, in steps of `step` (at most `attempts` tries), whose ports at
 // the `offsets` can all be listened on at 127.0.0.1; `first` when none can.
 int freeBasePort(int first, int step, int attempts, std::initializer_list<int> offsets);
 
-} // namespace varnel::test
+} // namespace varnel::client::test

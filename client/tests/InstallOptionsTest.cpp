@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 
 using namespace varnel;
+using namespace varnel::client;
 namespace fs = std::filesystem;
 
 namespace {

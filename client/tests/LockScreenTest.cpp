@@ -11,6 +11,7 @@
 #include <X11/keysym.h>
 
 using namespace varnel;
+using namespace varnel::client;
 using varnel::testing::X11ProbeWindow;
 using varnel::testing::X11TestUser;
 

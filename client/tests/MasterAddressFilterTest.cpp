@@ -5,6 +5,7 @@
 #include <QTest>
 
 using namespace varnel;
+using namespace varnel::client;
 
 class MasterAddressFilterTest : public QObject {
     Q_OBJECT

@@ -25,10 +25,11 @@
 #include <vector>
 
 using namespace varnel;
+using namespace varnel::client;
 using varnel::testing::RecordingProgramStarter;
 using varnel::testing::RecordingSystemPower;
 using varnel::testing::RecordingWorkstationLock;
-using varnel::test::FakeFirewallService;
+using varnel::client::test::FakeFirewallService;
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 using namespace varnel;
+using namespace varnel::client;
 
 class ReceiveMessageDlgTest : public QObject {
     Q_OBJECT

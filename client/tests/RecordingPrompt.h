@@ -5,7 +5,7 @@
 
 #include <QStringList>
 
-namespace varnel::test {
+namespace varnel::client::test {
 
 class RecordingPrompt : public RegistrationPrompt {
 public:
@@ -30,4 +30,4 @@ private:
     }
 };
 
-} // namespace varnel::test
+} // namespace varnel::client::test

@@ -19,6 +19,7 @@
 #include <filesystem>
 
 using namespace varnel;
+using namespace varnel::client;
 
 namespace {
 

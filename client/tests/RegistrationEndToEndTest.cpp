@@ -18,6 +18,7 @@
 #include <memory>
 
 using namespace varnel;
+using namespace varnel::client;
 
 namespace {
 

@@ -25,6 +25,7 @@
 #include <QtTest>
 
 using namespace varnel;
+using namespace varnel::client;
 using varnel::testing::X11ProbeWindow;
 using varnel::testing::XvfbServer;
 

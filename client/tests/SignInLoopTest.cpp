@@ -14,10 +14,11 @@
 #include <memory>
 
 using namespace varnel;
+using namespace varnel::client;
 using test::FakeMaster;
 using test::shortTimings;
 
-Q_DECLARE_METATYPE(varnel::TrayState)
+Q_DECLARE_METATYPE(varnel::client::TrayState)
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <QTest>
 
 using namespace varnel;
+using namespace varnel::client;
 
 class SingleInstanceGuardTest : public QObject {
     Q_OBJECT

@@ -8,6 +8,7 @@
 #include <QTest>
 
 using namespace varnel;
+using namespace varnel::client;
 
 class TMainObjectTest : public QObject {
     Q_OBJECT

@@ -8,7 +8,7 @@
 #include <QDir>
 #include <QFile>
 
-namespace varnel {
+namespace varnel::client {
 
 namespace {
 
@@ -66,4 +66,4 @@ ProfileServices::~ProfileServices()
     lock_->restoreAll();
 }
 
-} // namespace varnel
+} // namespace varnel::client

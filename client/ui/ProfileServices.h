@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-namespace varnel {
+namespace varnel::client {
 
 class ClientAgent;
 struct ClientHooks;
@@ -50,4 +50,4 @@ private:
     std::unique_ptr<ProfileApplier> applier_;
 };
 
-} // namespace varnel
+} // namespace varnel::client

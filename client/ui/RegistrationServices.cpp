@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QFile>
 
-namespace varnel {
+namespace varnel::client {
 
 namespace {
 
@@ -56,4 +56,4 @@ RegistrationServices::~RegistrationServices()
     agent_.hooks().openConnectOptions = {};
 }
 
-} // namespace varnel
+} // namespace varnel::client

@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <string>
 
-namespace varnel {
+namespace varnel::client {
 
 class ClientAgent;
 
@@ -51,4 +51,4 @@ private:
     TConnectOptionsDlg connectDlg_;
 };
 
-} // namespace varnel
+} // namespace varnel::client

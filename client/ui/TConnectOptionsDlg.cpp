@@ -7,7 +7,7 @@
 #include <QSignalBlocker>
 #include <QSysInfo>
 
-namespace varnel {
+namespace varnel::client {
 
 namespace {
 
@@ -135,4 +135,4 @@ void TConnectOptionsDlg::showMessage(int icon, const QString& text, std::functio
     message_->open();
 }
 
-} // namespace varnel
+} // namespace varnel::client

@@ -16,7 +16,7 @@ namespace Ui {
 class TConnectOptionsDlg;
 }
 
-namespace varnel {
+namespace varnel::client {
 
 class TInstallOptionsDlg;
 
@@ -56,4 +56,4 @@ private:
     QMessageBox* message_ = nullptr;
 };
 
-} // namespace varnel
+} // namespace varnel::client

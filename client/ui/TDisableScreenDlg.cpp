@@ -6,7 +6,7 @@
 #include <QScreen>
 #include <QWindow>
 
-namespace varnel {
+namespace varnel::client {
 
 namespace {
 constexpr int GrabRetryMs = 100;
@@ -71,4 +71,4 @@ void TDisableScreenDlg::takeInput()
         grabRetry_.start();
 }
 
-} // namespace varnel
+} // namespace varnel::client

@@ -13,7 +13,7 @@ namespace Ui {
 class TDisableScreenDlg;
 }
 
-namespace varnel {
+namespace varnel::client {
 
 class TDisableScreenDlg : public QWidget, public LockScreen {
     Q_OBJECT
@@ -37,4 +37,4 @@ private:
     bool mouseHeld_ = false;
 };
 
-} // namespace varnel
+} // namespace varnel::client

@@ -4,7 +4,7 @@
 
 #include <QMessageBox>
 
-namespace varnel {
+namespace varnel::client {
 
 TInstallOptionsDlg::TInstallOptionsDlg(TInstallOptionsLogic& logic, QWidget* parent)
     : QDialog(parent)
@@ -53,4 +53,4 @@ void TInstallOptionsDlg::FormClose()
         done();
 }
 
-} // namespace varnel
+} // namespace varnel::client

@@ -14,7 +14,7 @@ namespace Ui {
 class TInstallOptionsDlg;
 }
 
-namespace varnel {
+namespace varnel::client {
 
 class TInstallOptionsDlg : public QDialog {
     Q_OBJECT
@@ -37,4 +37,4 @@ private:
     QMessageBox* message_ = nullptr;
 };
 
-} // namespace varnel
+} // namespace varnel::client

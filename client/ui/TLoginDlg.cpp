@@ -6,7 +6,7 @@
 #include <QMessageBox>
 #include <QPointer>
 
-namespace varnel {
+namespace varnel::client {
 
 TLoginDlg::TLoginDlg(TeacherSignIn& signIn, std::function<void(const QString&)> help, QWidget* parent)
     : QDialog(parent)
@@ -95,4 +95,4 @@ void TLoginDlg::showMessage(int icon, const QString& text)
     message_->open();
 }
 
-} // namespace varnel
+} // namespace varnel::client

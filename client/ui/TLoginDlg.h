@@ -15,7 +15,7 @@ namespace Ui {
 class TLoginDlg;
 }
 
-namespace varnel {
+namespace varnel::client {
 
 class TLoginDlg : public QDialog {
     Q_OBJECT
@@ -44,4 +44,4 @@ private:
     bool waiting_ = false;
 };
 
-} // namespace varnel
+} // namespace varnel::client

@@ -11,7 +11,7 @@
 #include <QPainterPath>
 #include <QRegion>
 
-namespace varnel {
+namespace varnel::client {
 
 TMainFormDlg::TMainFormDlg(ClientAgent& agent, TrayLayer::Host trayHost, QWidget* parent)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
@@ -137,4 +137,4 @@ void TMainFormDlg::resizeEvent(QResizeEvent* event)
     setMask(QRegion(outline().toFillPolygon().toPolygon()));
 }
 
-} // namespace varnel
+} // namespace varnel::client

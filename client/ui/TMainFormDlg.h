@@ -15,7 +15,7 @@ namespace Ui {
 class TMainFormDlg;
 }
 
-namespace varnel {
+namespace varnel::client {
 
 class ClientAgent;
 class TLoginDlg;
@@ -64,4 +64,4 @@ private:
     bool closed_ = false;
 };
 
-} // namespace varnel
+} // namespace varnel::client

@@ -5,7 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-namespace varnel {
+namespace varnel::client {
 
 TReceiveMessageDlg::TReceiveMessageDlg(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint), ui(std::make_unique<Ui::TReceiveMessageDlg>())
@@ -40,4 +40,4 @@ QString TReceiveMessageDlg::messageText() const
     return ui->Memo1->text();
 }
 
-} // namespace varnel
+} // namespace varnel::client

@@ -13,7 +13,7 @@ namespace Ui {
 class TReceiveMessageDlg;
 }
 
-namespace varnel {
+namespace varnel::client {
 
 class TReceiveMessageDlg : public QWidget {
     Q_OBJECT
@@ -30,4 +30,4 @@ private:
     std::unique_ptr<Ui::TReceiveMessageDlg> ui;
 };
 
-} // namespace varnel
+} // namespace varnel::client

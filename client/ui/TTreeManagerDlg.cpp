@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace varnel {
+namespace varnel::client {
 
 namespace {
 
@@ -54,4 +54,4 @@ void TTreeManagerDlg::showDocuments()
     raise();
 }
 
-} // namespace varnel
+} // namespace varnel::client

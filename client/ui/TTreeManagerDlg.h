@@ -13,9 +13,12 @@ class TTreeManagerDlg;
 }
 
 namespace varnel {
+struct TreeList;
+} // namespace varnel
+
+namespace varnel::client {
 
 class TreeManager;
-struct TreeList;
 
 class TTreeManagerDlg : public QWidget {
     Q_OBJECT
@@ -33,4 +36,4 @@ private:
     const TreeManager& documents_;
 };
 
-} // namespace varnel
+} // namespace varnel::client

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QPixmap>
 
-namespace varnel {
+namespace varnel::client {
 
 namespace {
 
@@ -38,4 +38,4 @@ QIcon trayIcon(TrayIconName name)
     return QIcon(pixmap);
 }
 
-} // namespace varnel
+} // namespace varnel::client

@@ -5,8 +5,8 @@
 
 #include <QIcon>
 
-namespace varnel {
+namespace varnel::client {
 
 QIcon trayIcon(TrayIconName name);
 
-} // namespace varnel
+} // namespace varnel::client

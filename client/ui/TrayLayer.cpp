@@ -10,7 +10,7 @@
 
 #include <functional>
 
-namespace varnel {
+namespace varnel::client {
 
 namespace {
 
@@ -100,4 +100,4 @@ void TrayLayer::remove()
         standIn_->hide();
 }
 
-} // namespace varnel
+} // namespace varnel::client

@@ -12,7 +12,7 @@
 class QSystemTrayIcon;
 class QWidget;
 
-namespace varnel {
+namespace varnel::client {
 
 class TrayLayer : public QObject {
     Q_OBJECT
@@ -48,4 +48,4 @@ private:
     bool shown_ = false;
 };
 
-} // namespace varnel
+} // namespace varnel::client

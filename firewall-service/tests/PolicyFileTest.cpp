@@ -7,6 +7,7 @@
 #include <fstream>
 
 using namespace varnel;
+using namespace varnel::firewall;
 
 namespace {
 

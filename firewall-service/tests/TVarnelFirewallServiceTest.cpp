@@ -11,6 +11,7 @@
 #include <fstream>
 
 using namespace varnel;
+using namespace varnel::firewall;
 using varnel::testing::RecordingFirewall;
 
 namespace {

@@ -23,6 +23,8 @@
 #include <unistd.h>
 
 using namespace varnel;
+using namespace varnel::launcher;
+using namespace varnel::master;
 
 namespace {
 

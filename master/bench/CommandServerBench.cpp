@@ -38,6 +38,7 @@
 #include <vector>
 
 using namespace varnel;
+using namespace varnel::master;
 using Clock = std::chrono::steady_clock;
 
 namespace {

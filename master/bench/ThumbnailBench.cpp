@@ -12,6 +12,7 @@
 #include <cstdio>
 
 using namespace varnel;
+using namespace varnel::master;
 
 int main(int argc, char** argv)
 {

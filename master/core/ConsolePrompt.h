@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace varnel {
+namespace varnel::master {
 
 class ConsolePrompt : public UserPrompt {
 public:
@@ -23,4 +23,4 @@ private:
     }
 };
 
-} // namespace varnel
+} // namespace varnel::master

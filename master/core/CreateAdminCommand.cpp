@@ -5,7 +5,7 @@
 
 #include <QByteArray>
 
-namespace varnel {
+namespace varnel::master {
 
 namespace {
 
@@ -56,4 +56,4 @@ int runCreateAdmin(const QString& home, const QString& loginName, std::FILE* pas
     return 0;
 }
 
-} // namespace varnel
+} // namespace varnel::master

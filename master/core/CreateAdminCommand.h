@@ -5,9 +5,9 @@
 #include <QString>
 #include <cstdio>
 
-namespace varnel {
+namespace varnel::master {
 
 // Returns the program's exit code: 0 when the account was created.
 int runCreateAdmin(const QString& home, const QString& loginName, std::FILE* passwordInput);
 
-} // namespace varnel
+} // namespace varnel::master

@@ -2,7 +2,7 @@
 // The master's ports, all derived from the base port P (setting TCPIPPort).
 #include "common/Ports.h"
 
-namespace varnel {
+namespace varnel::master {
 
 struct MasterPorts {
     int IPServer = 0;    // P: the command server
@@ -19,4 +19,4 @@ struct MasterPorts {
     }
 };
 
-} // namespace varnel
+} // namespace varnel::master

@@ -7,7 +7,7 @@
 #include <QString>
 #include <memory>
 
-namespace varnel {
+namespace varnel::master {
 
 class MasterServer {
 public:
@@ -33,4 +33,4 @@ class TMainObject;
 // its line there).
 MasterServerSet createMasterServers(TMainObject& main);
 
-} // namespace varnel
+} // namespace varnel::master

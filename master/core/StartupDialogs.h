@@ -4,7 +4,7 @@
 #include <QString>
 #include <functional>
 
-namespace varnel {
+namespace varnel::master {
 
 class StartupDialogs {
 public:
@@ -19,4 +19,4 @@ public:
     virtual void signIn(std::function<void(bool signedIn)> done) = 0;
 };
 
-} // namespace varnel
+} // namespace varnel::master

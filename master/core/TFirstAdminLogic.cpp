@@ -1,6 +1,6 @@
 #include "master/core/TFirstAdminLogic.h"
 
-namespace varnel {
+namespace varnel::master {
 
 bool TFirstAdminLogic::Create(const QString& loginName, const QString& password, const QString& repeated)
 {
@@ -24,4 +24,4 @@ bool TFirstAdminLogic::Create(const QString& loginName, const QString& password,
     }
 }
 
-} // namespace varnel
+} // namespace varnel::master

@@ -3,7 +3,7 @@
 // master chooses its login name and password (there is no built-in one).
 #include "master/core/TMainObject.h"
 
-namespace varnel {
+namespace varnel::master {
 
 inline const QString AdminLoginMissingMessage = QStringLiteral("Bitte geben Sie einen Benutzernamen an.");
 inline const QString AdminPasswordMissingMessage = QStringLiteral("Bitte geben Sie ein Passwort an.");
@@ -21,4 +21,4 @@ private:
     TMainObject& main;
 };
 
-} // namespace varnel
+} // namespace varnel::master

@@ -1,6 +1,6 @@
 #include "master/core/TLoginLogic.h"
 
-namespace varnel {
+namespace varnel::master {
 
 bool TLoginLogic::CheckSignIn(const QString& loginName, const QString& password)
 {
@@ -19,4 +19,4 @@ bool TLoginLogic::CheckSignIn(const QString& loginName, const QString& password)
     }
 }
 
-} // namespace varnel
+} // namespace varnel::master

@@ -3,7 +3,7 @@
 // makes that teacher the signed-in one of the central object.
 #include "master/core/TMainObject.h"
 
-namespace varnel {
+namespace varnel::master {
 
 inline const QString SignInFailedMessage = QStringLiteral("Benutzername oder Passwort falsch!\rAnmeldung nicht möglich!");
 
@@ -19,4 +19,4 @@ private:
     TMainObject& main;
 };
 
-} // namespace varnel
+} // namespace varnel::master

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace varnel {
+namespace varnel::master {
 
 TMainFormLogic::TMainFormLogic(TMainObject& mainObject, StartupDialogs& startupDialogs, MasterServerSet servers,
     QObject* parent)
@@ -139,4 +139,4 @@ void TMainFormLogic::applicationActivated(bool active, bool thumbnailGridMaximis
         main.ScreenshotIntake = true;
 }
 
-} // namespace varnel
+} // namespace varnel::master

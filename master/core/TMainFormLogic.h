@@ -8,7 +8,7 @@
 
 #include <QObject>
 
-namespace varnel {
+namespace varnel::master {
 
 inline const QString DatabaseFailureMessage = QStringLiteral("Fehler bei Versuch auf Datenbank zuzugreifen : ");
 inline const QString ProgramEndsMessage = QStringLiteral("Das Programm wird beendet.");
@@ -53,4 +53,4 @@ private:
     bool running = false;
 };
 
-} // namespace varnel
+} // namespace varnel::master

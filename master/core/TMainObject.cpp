@@ -7,7 +7,7 @@
 
 #include <QDir>
 
-namespace varnel {
+namespace varnel::master {
 
 namespace {
 
@@ -297,4 +297,4 @@ void TMainObject::SetDatabasePassword(const QString& password)
     db::Database::writePasswordFile(DatabasePasswordFile, password);
 }
 
-} // namespace varnel
+} // namespace varnel::master

@@ -20,7 +20,7 @@
 #include <functional>
 #include <memory>
 
-namespace varnel {
+namespace varnel::master {
 
 class TMainObject : public QObject {
     Q_OBJECT
@@ -154,4 +154,4 @@ private:
     std::unique_ptr<db::TRoules> roules;
 };
 
-} // namespace varnel
+} // namespace varnel::master

@@ -10,7 +10,7 @@
 #define VARNEL_VERSION_TWEAK 0
 #endif
 
-namespace varnel {
+namespace varnel::master {
 
 TVersion::TVersion()
 {
@@ -35,4 +35,4 @@ QString TVersion::VersionText() const
         .arg(FileVersionLS & 0xFFFF);
 }
 
-} // namespace varnel
+} // namespace varnel::master

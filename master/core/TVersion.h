@@ -4,7 +4,7 @@
 #include <QString>
 #include <cstdint>
 
-namespace varnel {
+namespace varnel::master {
 
 class TVersion {
 public:
@@ -23,4 +23,4 @@ public:
     QString VersionText() const;
 };
 
-} // namespace varnel
+} // namespace varnel::master

@@ -3,7 +3,7 @@
 // message boxes; tests answer with a script. Texts use "\r" between lines, as the system writes them.
 #include <QString>
 
-namespace varnel {
+namespace varnel::master {
 
 class UserPrompt {
 public:
@@ -14,4 +14,4 @@ public:
     virtual void error(const QString& text) = 0;
 };
 
-} // namespace varnel
+} // namespace varnel::master

@@ -16,11 +16,12 @@
 #include <QTest>
 
 using namespace varnel;
-using varnel::test::FakePupil;
-using varnel::test::MasterFixture;
-using varnel::test::Pc;
-using varnel::test::flagsWith;
-using varnel::test::profilesAt;
+using namespace varnel::master;
+using varnel::master::test::FakePupil;
+using varnel::master::test::MasterFixture;
+using varnel::master::test::Pc;
+using varnel::master::test::flagsWith;
+using varnel::master::test::profilesAt;
 
 namespace {
 

@@ -9,14 +9,15 @@
 #include <QTest>
 
 using namespace varnel;
-using namespace varnel::net;
-using varnel::test::BlackHole;
-using varnel::test::FakePupil;
+using namespace varnel::master;
+using namespace varnel::master::net;
+using varnel::master::test::BlackHole;
+using varnel::master::test::FakePupil;
 using Status = CommandOutcome::Status;
 
 namespace {
 
-const quint16 PupilPort = varnel::test::portOfThisProcess(46100);
+const quint16 PupilPort = varnel::master::test::portOfThisProcess(46100);
 
 QByteArray bigEndian(qint32 value)
 {

@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 
 using namespace varnel;
+using namespace varnel::master;
 
 namespace {
 

@@ -16,9 +16,10 @@
 #include <QTest>
 
 using namespace varnel;
-using namespace varnel::db;
-using varnel::test::ScratchDatabase;
-using varnel::test::ScriptedPrompt;
+using namespace varnel::master;
+using namespace varnel::master::db;
+using varnel::master::test::ScratchDatabase;
+using varnel::master::test::ScriptedPrompt;
 
 namespace {
 const QString Teacher = QStringLiteral("{11111111-2222-3333-4444-555555555555}");

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-namespace varnel::test {
+namespace varnel::master::test {
 
 FakePupilPc::FakePupilPc(const QString& address, quint16 port)
 {
@@ -25,4 +25,4 @@ FakePupilPc::FakePupilPc(const QString& address, quint16 port)
     });
 }
 
-} // namespace varnel::test
+} // namespace varnel::master::test

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace varnel::test {
+namespace varnel::master::test {
 
 class FakePupilPc : public QObject {
 public:
@@ -22,4 +22,4 @@ private:
     QTcpServer server;
 };
 
-} // namespace varnel::test
+} // namespace varnel::master::test

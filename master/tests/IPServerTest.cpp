@@ -16,12 +16,13 @@
 #include <sys/socket.h>
 
 using namespace varnel;
-using namespace varnel::net;
-using varnel::test::RawClient;
+using namespace varnel::master;
+using namespace varnel::master::net;
+using varnel::master::test::RawClient;
 
 namespace {
 
-const quint16 ServerPort = varnel::test::portOfThisProcess(46000);
+const quint16 ServerPort = varnel::master::test::portOfThisProcess(46000);
 
 const std::vector<std::string> Keywords = {
     "GetGroups", "Register", "LOGIN", "SECURE", "LOGOUT", "WorkRegApp", "ReadyRegApp", "LESSON", "WORKRESULT"};

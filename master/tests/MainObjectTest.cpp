@@ -12,7 +12,8 @@
 #include <QTest>
 
 using namespace varnel;
-using varnel::test::ScriptedPrompt;
+using namespace varnel::master;
+using varnel::master::test::ScriptedPrompt;
 
 class MainObjectTest : public QObject {
     Q_OBJECT

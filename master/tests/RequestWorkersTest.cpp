@@ -16,12 +16,13 @@
 #include <QTest>
 
 using namespace varnel;
-using varnel::test::MasterFixture;
-using varnel::test::RawClient;
+using namespace varnel::master;
+using varnel::master::test::MasterFixture;
+using varnel::master::test::RawClient;
 
 namespace {
 
-const quint16 ServerPort = varnel::test::portOfThisProcess(46200);
+const quint16 ServerPort = varnel::master::test::portOfThisProcess(46200);
 const QString PcA = QStringLiteral("{11111111-2222-3333-4444-555555555555}");
 const QString PcB = QStringLiteral("{AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE}");
 const QString Session = QStringLiteral("{7D3E9A21-5B8C-4F60-9E2D-A41C6B0F8357}");

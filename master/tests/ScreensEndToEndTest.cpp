@@ -19,6 +19,7 @@
 #include <QtTest>
 
 using namespace varnel;
+using namespace varnel::master;
 
 namespace {
 constexpr int basePort = 48300;

@@ -22,7 +22,8 @@
 #include <QtTest>
 
 using namespace varnel;
-using varnel::test::ScriptedPrompt;
+using namespace varnel::master;
+using varnel::master::test::ScriptedPrompt;
 
 namespace {
 constexpr int basePort = 48000;

@@ -25,7 +25,8 @@
 #include <QToolButton>
 
 using namespace varnel;
-using varnel::test::ScriptedPrompt;
+using namespace varnel::master;
+using varnel::master::test::ScriptedPrompt;
 
 namespace {
 

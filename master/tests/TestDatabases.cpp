@@ -7,7 +7,7 @@
 #include <QTest>
 #include <QUuid>
 
-namespace varnel::test {
+namespace varnel::master::test {
 
 bool postgresAvailable()
 {
@@ -109,4 +109,4 @@ std::unique_ptr<db::Database> ScratchDatabase::reopen()
     return db::Database::openSqlite(folder.filePath(QStringLiteral("TABLARO.sqlite")));
 }
 
-} // namespace varnel::test
+} // namespace varnel::master::test

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-namespace varnel::test {
+namespace varnel::master::test {
 
 // True when the test script has started a PostgreSQL for the tests.
 bool postgresAvailable();
@@ -77,4 +77,4 @@ public:
     void error(const QString& text) override { errors << text; }
 };
 
-} // namespace varnel::test
+} // namespace varnel::master::test

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
-namespace varnel {
+namespace varnel::master {
 
 QString QtUserPrompt::displayText(const QString& text)
 {
@@ -28,4 +28,4 @@ void QtUserPrompt::error(const QString& text)
     QMessageBox::critical(parent, QApplication::applicationName(), displayText(text));
 }
 
-} // namespace varnel
+} // namespace varnel::master

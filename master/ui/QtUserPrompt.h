@@ -4,7 +4,7 @@
 
 class QWidget;
 
-namespace varnel {
+namespace varnel::master {
 
 class QtUserPrompt : public UserPrompt {
 public:
@@ -22,4 +22,4 @@ private:
     QWidget* parent;
 };
 
-} // namespace varnel
+} // namespace varnel::master

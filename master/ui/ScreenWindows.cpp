@@ -6,7 +6,7 @@
 #include "master/ui/TReceiveMessageDlg.h"
 #include "master/ui/TScreenShotViewGridDlg.h"
 
-namespace varnel {
+namespace varnel::master {
 
 ScreenWindows::ScreenWindows(TMainFormDlg& form)
     : mainForm(form), messages(new TReceiveMessageDlg(form.mainObject(), &form))
@@ -71,4 +71,4 @@ void ScreenWindows::OpenClientMessage(const QString& room, const QString& client
     messages->logic().OpenForClient(ident, room.trimmed() + QStringLiteral(" / ") + clientSign.trimmed());
 }
 
-} // namespace varnel
+} // namespace varnel::master

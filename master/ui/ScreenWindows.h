@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QPointer>
 
-namespace varnel {
+namespace varnel::master {
 
 class ImageIntake;
 class TBigImageViewDlg;
@@ -37,4 +37,4 @@ private:
     TReceiveMessageDlg* messages;
 };
 
-} // namespace varnel
+} // namespace varnel::master

@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QPixmap>
 
-namespace varnel {
+namespace varnel::master {
 
 namespace {
 
@@ -215,4 +215,4 @@ void TActiveConnectDlg::sectionItemChanged(QTreeWidgetItem* item)
         console->setCheckedAt(index.toInt(), item->checkState(0) == Qt::Checked);
 }
 
-} // namespace varnel
+} // namespace varnel::master

@@ -16,7 +16,7 @@ namespace Ui {
 class TActiveConnectDlg;
 }
 
-namespace varnel {
+namespace varnel::master {
 
 class TMainObject;
 
@@ -54,4 +54,4 @@ private:
     bool filling = false;
 };
 
-} // namespace varnel
+} // namespace varnel::master

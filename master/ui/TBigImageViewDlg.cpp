@@ -10,7 +10,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 
-namespace varnel {
+namespace varnel::master {
 
 TBigImageViewDlg::TBigImageViewDlg(TMainObject& main, QWidget* parent)
     : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::TBigImageViewDlg>()),
@@ -128,4 +128,4 @@ bool TBigImageViewDlg::eventFilter(QObject* watched, QEvent* event)
     }
 }
 
-} // namespace varnel
+} // namespace varnel::master

@@ -12,7 +12,7 @@ namespace Ui {
 class TBigImageViewDlg;
 }
 
-namespace varnel {
+namespace varnel::master {
 
 class TBigImageViewDlg : public QWidget {
     Q_OBJECT
@@ -44,4 +44,4 @@ private:
     bool originalSize = false;
 };
 
-} // namespace varnel
+} // namespace varnel::master

@@ -3,7 +3,7 @@
 #include "platform/ui/UpperCaseEdit.h"
 #include "ui_TFirstAdminDlg.h"
 
-namespace varnel {
+namespace varnel::master {
 
 TFirstAdminDlg::TFirstAdminDlg(TMainObject& main, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
@@ -34,4 +34,4 @@ void TFirstAdminDlg::create()
         accept();
 }
 
-} // namespace varnel
+} // namespace varnel::master

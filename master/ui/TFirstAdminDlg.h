@@ -10,7 +10,7 @@ namespace Ui {
 class TFirstAdminDlg;
 }
 
-namespace varnel {
+namespace varnel::master {
 
 class TFirstAdminDlg : public QDialog {
     Q_OBJECT
@@ -29,4 +29,4 @@ private:
     TFirstAdminLogic logic;
 };
 
-} // namespace varnel
+} // namespace varnel::master

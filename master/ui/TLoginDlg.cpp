@@ -3,7 +3,7 @@
 #include "platform/ui/UpperCaseEdit.h"
 #include "ui_TLoginDlg.h"
 
-namespace varnel {
+namespace varnel::master {
 
 TLoginDlg::TLoginDlg(TMainObject& main, std::function<void(const QString&)> help, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), ui(new Ui::TLoginDlg), logic(main)
@@ -36,4 +36,4 @@ void TLoginDlg::signIn()
         accept();
 }
 
-} // namespace varnel
+} // namespace varnel::master

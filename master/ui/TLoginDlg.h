@@ -12,7 +12,7 @@ namespace Ui {
 class TLoginDlg;
 }
 
-namespace varnel {
+namespace varnel::master {
 
 class TLoginDlg : public QDialog {
     Q_OBJECT
@@ -32,4 +32,4 @@ private:
     TLoginLogic logic;
 };
 
-} // namespace varnel
+} // namespace varnel::master

@@ -16,7 +16,7 @@
 
 #include <cstdio>
 
-namespace varnel {
+namespace varnel::master {
 
 TMainFormDlg::TMainFormDlg(const QString& home, UserPrompt& prompt, QWidget* parent)
     : QMainWindow(parent), ui(new Ui::TMainFormDlg), main(std::make_unique<TMainObject>(home, prompt))
@@ -184,4 +184,4 @@ void TMainFormDlg::signIn(std::function<void(bool)> done)
     openDialog(new TLoginDlg(*main, helpOpener, this), std::move(done));
 }
 
-} // namespace varnel
+} // namespace varnel::master

@@ -21,7 +21,7 @@ namespace Ui {
 class TMainFormDlg;
 }
 
-namespace varnel {
+namespace varnel::master {
 
 class TMainFormDlg : public QMainWindow, private StartupDialogs {
     Q_OBJECT
@@ -84,4 +84,4 @@ private:
     bool firstShow = true;
 };
 
-} // namespace varnel
+} // namespace varnel::master

@@ -4,7 +4,7 @@
 
 #include "master/core/TMainObject.h"
 
-namespace varnel {
+namespace varnel::master {
 
 TReceiveMessageDlg::TReceiveMessageDlg(TMainObject& mainObject, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TReceiveMessageDlg>()), main(mainObject), sender(mainObject)
@@ -42,4 +42,4 @@ void TReceiveMessageDlg::keepWithinLimit()
     ui->Memo1->moveCursor(QTextCursor::End);
 }
 
-} // namespace varnel
+} // namespace varnel::master

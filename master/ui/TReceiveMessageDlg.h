@@ -12,7 +12,7 @@ namespace Ui {
 class TReceiveMessageDlg;
 }
 
-namespace varnel {
+namespace varnel::master {
 
 class TReceiveMessageDlg : public QDialog {
     Q_OBJECT
@@ -30,4 +30,4 @@ private:
     MessageSender sender;
 };
 
-} // namespace varnel
+} // namespace varnel::master

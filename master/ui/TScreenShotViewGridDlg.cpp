@@ -10,7 +10,7 @@
 #include <QPainter>
 #include <QTimer>
 
-namespace varnel {
+namespace varnel::master {
 
 namespace {
 QImage gradientPicture(int width, int height, QColor top, QColor bottom)
@@ -165,4 +165,4 @@ void TScreenShotViewGridDlg::MyVNCControlClick(TZEMPicturePanel* panel)
     });
 }
 
-} // namespace varnel
+} // namespace varnel::master

@@ -16,7 +16,7 @@ namespace Ui {
 class TScreenShotViewGridDlg;
 }
 
-namespace varnel {
+namespace varnel::master {
 
 class TZEMPicturePanel;
 
@@ -60,4 +60,4 @@ private:
     QImage placeholderPicture;
 };
 
-} // namespace varnel
+} // namespace varnel::master

@@ -8,7 +8,7 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
-namespace varnel {
+namespace varnel::master {
 
 QImage toImage(const Bitmap& bitmap)
 {
@@ -131,4 +131,4 @@ bool TZEMPicturePanel::eventFilter(QObject* watched, QEvent* event)
     return QFrame::eventFilter(watched, event);
 }
 
-} // namespace varnel
+} // namespace varnel::master

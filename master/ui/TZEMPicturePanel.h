@@ -12,7 +12,7 @@ class QLabel;
 class QMenu;
 class QAction;
 
-namespace varnel {
+namespace varnel::master {
 
 class TZEMPicturePanel : public QFrame {
     Q_OBJECT
@@ -72,4 +72,4 @@ private:
 // The picture of a bitmap, as Qt draws it (the bitmap's layout is Qt's RGB32).
 QImage toImage(const Bitmap& bitmap);
 
-} // namespace varnel
+} // namespace varnel::master

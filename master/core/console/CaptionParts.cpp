@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-namespace varnel {
+namespace varnel::master {
 
 void CaptionParts::clearRestrictionParts()
 {
@@ -22,4 +22,4 @@ QString CaptionParts::text(bool anyRestriction) const
     return parts.join(QStringLiteral(" + "));
 }
 
-} // namespace varnel
+} // namespace varnel::master

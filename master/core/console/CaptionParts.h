@@ -4,7 +4,7 @@
 // by hand, and "Browser" while the kiosk browser runs.
 #include <QString>
 
-namespace varnel {
+namespace varnel::master {
 
 struct CaptionParts {
     static inline const QString IndividualText = QStringLiteral("individuell");
@@ -22,4 +22,4 @@ struct CaptionParts {
     QString text(bool anyRestriction) const;
 };
 
-} // namespace varnel
+} // namespace varnel::master

@@ -3,7 +3,7 @@
 // columns the console fills and the hidden ones it keeps for itself.
 #include <QString>
 
-namespace varnel {
+namespace varnel::master {
 
 struct ClientNode {
     QString GroupSign;        // "Gruppe": the profile's name, or "Ohne Gruppenzuordnung"
@@ -19,4 +19,4 @@ struct ClientNode {
     bool marked = false;      // selected in the multi-select tree
 };
 
-} // namespace varnel
+} // namespace varnel::master

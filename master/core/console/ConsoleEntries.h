@@ -4,7 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace varnel {
+namespace varnel::master {
 
 struct ProfileEntry {
     QString ident; // ROL_IDENT
@@ -18,4 +18,4 @@ struct ProgramEntry {
     QByteArray icon;     // MAP_ICON, as stored
 };
 
-} // namespace varnel
+} // namespace varnel::master

@@ -2,7 +2,7 @@
 
 #include <QSqlQuery>
 
-namespace varnel {
+namespace varnel::master {
 
 namespace {
 
@@ -110,4 +110,4 @@ QStringList SessionRestrictions::MenuLinksFor(const QString& clientIdent)
     return links;
 }
 
-} // namespace varnel
+} // namespace varnel::master

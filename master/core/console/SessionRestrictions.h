@@ -13,7 +13,7 @@
 
 #include <array>
 
-namespace varnel {
+namespace varnel::master {
 
 // One DADUVIVUVARU row, by column.
 struct SessionRestrictionRow {
@@ -65,4 +65,4 @@ private:
     db::Database& db;
 };
 
-} // namespace varnel
+} // namespace varnel::master

@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-namespace varnel {
+namespace varnel::master {
 
 namespace {
 
@@ -473,4 +473,4 @@ void TActiveConnectLogic::LiftAll()
     lift([](const ClientNode&) { return true; });
 }
 
-} // namespace varnel
+} // namespace varnel::master

@@ -23,7 +23,7 @@
 #include <functional>
 #include <vector>
 
-namespace varnel {
+namespace varnel::master {
 
 class TMainObject;
 
@@ -168,4 +168,4 @@ private:
     QString firstStoreError;
 };
 
-} // namespace varnel
+} // namespace varnel::master

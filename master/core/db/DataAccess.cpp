@@ -2,7 +2,7 @@
 
 #include "master/core/db/Stamps.h"
 
-namespace varnel::db {
+namespace varnel::master::db {
 
 QString DataAccess::NewIdent()
 {
@@ -43,4 +43,4 @@ bool DataAccess::CheckDuplicate(const QString& table, const QString& column, con
     return true;
 }
 
-} // namespace varnel::db
+} // namespace varnel::master::db

@@ -5,7 +5,7 @@
 #include "master/core/UserPrompt.h"
 #include "master/core/db/Database.h"
 
-namespace varnel::db {
+namespace varnel::master::db {
 
 inline const QString DeleteQuestion = QStringLiteral("Datensatz löschen?");
 inline const QString DuplicateMessage =
@@ -32,4 +32,4 @@ private:
     UserPrompt& ask;
 };
 
-} // namespace varnel::db
+} // namespace varnel::master::db

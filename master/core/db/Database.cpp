@@ -10,7 +10,7 @@
 #include <QUuid>
 
 
-namespace varnel::db {
+namespace varnel::master::db {
 
 namespace {
 
@@ -229,4 +229,4 @@ void Database::prepareSchema()
     transaction.commit();
 }
 
-} // namespace varnel::db
+} // namespace varnel::master::db

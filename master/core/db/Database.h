@@ -12,7 +12,7 @@
 #include <QVariant>
 #include <memory>
 
-namespace varnel::db {
+namespace varnel::master::db {
 
 class Database {
 public:
@@ -82,4 +82,4 @@ private:
     bool done = false;
 };
 
-} // namespace varnel::db
+} // namespace varnel::master::db

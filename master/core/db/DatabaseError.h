@@ -3,7 +3,7 @@
 #include <QString>
 #include <stdexcept>
 
-namespace varnel::db {
+namespace varnel::master::db {
 
 class DatabaseError : public std::runtime_error {
 public:
@@ -15,4 +15,4 @@ private:
     QString text;
 };
 
-} // namespace varnel::db
+} // namespace varnel::master::db

@@ -2,7 +2,7 @@
 // Where the master's database is: the embedded SQLite file or a PostgreSQL server.
 #include <QString>
 
-namespace varnel::db {
+namespace varnel::master::db {
 
 inline const QString LocalServerType = QStringLiteral("ADS_LOCAL_SERVER");
 inline const QString RemoteServerType = QStringLiteral("ADS_REMOTE_SERVER");
@@ -22,4 +22,4 @@ struct DatabaseSettings {
     bool usesServer() const { return ServerType == RemoteServerType || ServerType == InternetServerType; }
 };
 
-} // namespace varnel::db
+} // namespace varnel::master::db

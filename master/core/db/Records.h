@@ -3,7 +3,7 @@
 // trailing blanks.
 #include <QString>
 
-namespace varnel::db {
+namespace varnel::master::db {
 
 struct TUser {
     QString USR_LFDNR;
@@ -66,4 +66,4 @@ struct TRoule {
     TGroup Group; // the GROUPS row whose GRP_IDENT is ROL_INDEX_GROUP, when one exists
 };
 
-} // namespace varnel::db
+} // namespace varnel::master::db

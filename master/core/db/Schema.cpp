@@ -1,6 +1,6 @@
 #include "master/core/db/Schema.h"
 
-namespace varnel::db {
+namespace varnel::master::db {
 
 namespace {
 
@@ -199,4 +199,4 @@ QStringList Schema::upgradeStatements(Engine, int)
     return {};
 }
 
-} // namespace varnel::db
+} // namespace varnel::master::db

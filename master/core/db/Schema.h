@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <vector>
 
-namespace varnel::db {
+namespace varnel::master::db {
 
 enum class Engine { Sqlite, Postgres };
 
@@ -42,4 +42,4 @@ public:
     static QStringList upgradeStatements(Engine engine, int from);
 };
 
-} // namespace varnel::db
+} // namespace varnel::master::db

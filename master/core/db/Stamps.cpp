@@ -3,7 +3,7 @@
 #include "common/Ident.h"
 #include "common/TimeStamp.h"
 
-namespace varnel::db {
+namespace varnel::master::db {
 
 QString makeIdent()
 {
@@ -15,4 +15,4 @@ QString currentStamp()
     return QString::fromStdString(timeStamp());
 }
 
-} // namespace varnel::db
+} // namespace varnel::master::db

@@ -1,6 +1,6 @@
 #include "master/core/db/TGroups.h"
 
-namespace varnel::db {
+namespace varnel::master::db {
 
 bool TGroups::Load(const QString& ident)
 {
@@ -30,4 +30,4 @@ bool TGroups::Load(Database& database, const QString& ident, TGroup& into)
     }
 }
 
-} // namespace varnel::db
+} // namespace varnel::master::db

@@ -3,7 +3,7 @@
 #include "master/core/db/DataAccess.h"
 #include "master/core/db/Records.h"
 
-namespace varnel::db {
+namespace varnel::master::db {
 
 class TGroups {
 public:
@@ -20,4 +20,4 @@ private:
     DataAccess& access;
 };
 
-} // namespace varnel::db
+} // namespace varnel::master::db

@@ -3,7 +3,7 @@
 #include "master/core/db/Stamps.h"
 #include "master/core/db/TGroups.h"
 
-namespace varnel::db {
+namespace varnel::master::db {
 
 namespace {
 
@@ -144,4 +144,4 @@ bool TRoules::Delete(const QString& ident)
     return true;
 }
 
-} // namespace varnel::db
+} // namespace varnel::master::db

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace varnel::db {
+namespace varnel::master::db {
 
 class TRoules {
 public:
@@ -34,4 +34,4 @@ private:
     std::function<QString()> writer;
 };
 
-} // namespace varnel::db
+} // namespace varnel::master::db

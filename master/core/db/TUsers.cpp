@@ -3,7 +3,7 @@
 #include "common/PasswordHash.h"
 #include "master/core/db/Stamps.h"
 
-namespace varnel::db {
+namespace varnel::master::db {
 
 TUsers::TUsers(DataAccess& dataAccess, std::function<QString()> writerIdent)
     : access(dataAccess), writer(std::move(writerIdent))
@@ -93,4 +93,4 @@ QString TUsers::FindSignIn(const QString& loginName, const QString& password)
     return {};
 }
 
-} // namespace varnel::db
+} // namespace varnel::master::db

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-namespace varnel::db {
+namespace varnel::master::db {
 
 class TUsers {
 public:
@@ -36,4 +36,4 @@ private:
     std::function<QString()> writer;
 };
 
-} // namespace varnel::db
+} // namespace varnel::master::db

@@ -3,7 +3,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-namespace varnel {
+namespace varnel::master {
 
 bool sameHost(const QHostAddress& a, const QHostAddress& b)
 {
@@ -88,4 +88,4 @@ void FtpDataChannel::openedNow()
     emit opened();
 }
 
-} // namespace varnel
+} // namespace varnel::master

@@ -8,7 +8,7 @@
 class QTcpServer;
 class QTcpSocket;
 
-namespace varnel {
+namespace varnel::master {
 
 class FtpDataChannel : public QObject {
     Q_OBJECT
@@ -49,4 +49,4 @@ private:
 // Compares addresses the way a dual-stack listener reports them (::ffff:a.b.c.d equals a.b.c.d).
 bool sameHost(const QHostAddress& a, const QHostAddress& b);
 
-} // namespace varnel
+} // namespace varnel::master

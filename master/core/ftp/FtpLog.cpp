@@ -4,7 +4,7 @@
 
 #include <QFile>
 
-namespace varnel {
+namespace varnel::master {
 
 FtpLog::FtpLog(const QString& file) : m_log(QFile::encodeName(file).toStdString()) {}
 
@@ -19,4 +19,4 @@ void FtpLog::add(const QString& line)
     m_log.add(line.toStdString());
 }
 
-} // namespace varnel
+} // namespace varnel::master

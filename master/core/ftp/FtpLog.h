@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace varnel {
+namespace varnel::master {
 
 class FtpLog {
 public:
@@ -22,4 +22,4 @@ private:
     TextLog m_log;
 };
 
-} // namespace varnel
+} // namespace varnel::master

@@ -5,7 +5,7 @@
 
 #include <QTcpSocket>
 
-namespace varnel {
+namespace varnel::master {
 
 FtpServer::FtpServer(FtpServerSettings settings, FtpLog& log, QObject* parent)
     : QObject(parent), m_settings(std::move(settings)), m_log(log)
@@ -34,4 +34,4 @@ void FtpServer::acceptConnections()
         new FtpSession(control, m_settings, m_log, this);
 }
 
-} // namespace varnel
+} // namespace varnel::master

@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QTcpServer>
 
-namespace varnel {
+namespace varnel::master {
 
 class FtpLog;
 
@@ -28,4 +28,4 @@ private:
     QTcpServer m_listener;
 };
 
-} // namespace varnel
+} // namespace varnel::master

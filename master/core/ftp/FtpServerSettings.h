@@ -3,7 +3,7 @@
 #include <QHostAddress>
 #include <QString>
 
-namespace varnel {
+namespace varnel::master {
 
 struct FtpServerSettings {
     QString homeFolder;                          // the "Upload" folder served as "/"
@@ -16,4 +16,4 @@ struct FtpServerSettings {
     int dataTimeoutMs = 10000;                   // opening a data connection, and silence during a transfer
 };
 
-} // namespace varnel
+} // namespace varnel::master

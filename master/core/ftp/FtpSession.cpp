@@ -20,7 +20,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace varnel {
+namespace varnel::master {
 
 namespace {
 
@@ -572,4 +572,4 @@ void FtpSession::xcrc(const QString& argument)
     });
 }
 
-} // namespace varnel
+} // namespace varnel::master

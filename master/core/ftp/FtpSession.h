@@ -13,7 +13,7 @@
 class QIODevice;
 class QTcpSocket;
 
-namespace varnel {
+namespace varnel::master {
 
 class FtpDataChannel;
 class FtpLog;
@@ -98,4 +98,4 @@ private:
     FtpTransfer* m_transfer = nullptr;
 };
 
-} // namespace varnel
+} // namespace varnel::master

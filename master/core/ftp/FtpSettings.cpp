@@ -7,7 +7,7 @@
 
 #include <QFile>
 
-namespace varnel {
+namespace varnel::master {
 
 namespace {
 
@@ -48,4 +48,4 @@ void saveFtpPassword(const TMainObject& main, const QString& password)
     writeSecretFile(nativePath(passwordFile(main, ini)), password.toStdString() + "\n");
 }
 
-} // namespace varnel
+} // namespace varnel::master

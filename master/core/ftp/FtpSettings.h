@@ -10,7 +10,7 @@
 
 #include <QString>
 
-namespace varnel {
+namespace varnel::master {
 
 class TMainObject;
 
@@ -26,4 +26,4 @@ FtpServerSettings loadFtpServerSettings(const TMainObject& main, QString* proble
 // Stores the account's password in its owner-only file; throws std::runtime_error.
 void saveFtpPassword(const TMainObject& main, const QString& password);
 
-} // namespace varnel
+} // namespace varnel::master

@@ -3,7 +3,7 @@
 #include <QSaveFile>
 #include <QTcpSocket>
 
-namespace varnel {
+namespace varnel::master {
 
 namespace {
 constexpr qint64 ChunkBytes = 64 * 1024;
@@ -107,4 +107,4 @@ void FtpTransfer::finish(bool ok, const QString& error)
     emit finished(ok, error);
 }
 
-} // namespace varnel
+} // namespace varnel::master

@@ -10,7 +10,7 @@
 class QIODevice;
 class QTcpSocket;
 
-namespace varnel {
+namespace varnel::master {
 
 class FtpTransfer : public QObject {
     Q_OBJECT
@@ -43,4 +43,4 @@ private:
     bool m_done = false;
 };
 
-} // namespace varnel
+} // namespace varnel::master

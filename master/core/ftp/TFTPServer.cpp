@@ -10,7 +10,7 @@
 #include <fstream>
 #include <vector>
 
-namespace varnel {
+namespace varnel::master {
 
 namespace {
 
@@ -177,4 +177,4 @@ std::optional<std::string> TFTPServer::fileCrc(const std::filesystem::path& file
     return std::string(text);
 }
 
-} // namespace varnel
+} // namespace varnel::master

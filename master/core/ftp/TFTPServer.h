@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace varnel {
+namespace varnel::master {
 
 class TFTPServer {
 public:
@@ -47,4 +47,4 @@ public:
     static std::optional<FtpListingEntry> entryFor(const std::filesystem::path& file, std::string name);
 };
 
-} // namespace varnel
+} // namespace varnel::master

@@ -6,7 +6,7 @@
 
 #include <stdexcept>
 
-namespace varnel {
+namespace varnel::master {
 
 TFTPServerHost::TFTPServerHost(TMainObject& main)
     : m_main(main), m_log(main.home() + QLatin1Char('/') + FtpLogFileName)
@@ -36,4 +36,4 @@ void TFTPServerHost::deactivate()
     m_server.reset();
 }
 
-} // namespace varnel
+} // namespace varnel::master

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-namespace varnel {
+namespace varnel::master {
 
 class FtpServer;
 class TMainObject;
@@ -31,4 +31,4 @@ private:
     std::unique_ptr<FtpServer> m_server;
 };
 
-} // namespace varnel
+} // namespace varnel::master

@@ -11,7 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace varnel::net {
+namespace varnel::master::net {
 
 QString addressText(const QHostAddress& address)
 {
@@ -149,4 +149,4 @@ void CommandConnection::finish(const QString& reason)
     emit closed(this, reason);
 }
 
-} // namespace varnel::net
+} // namespace varnel::master::net

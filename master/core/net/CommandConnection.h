@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace varnel::net {
+namespace varnel::master::net {
 
 // The peer's address as the system records it: plain dotted IPv4 for IPv4 peers, also when they
 // reach a dual-stack listener as IPv4-mapped IPv6 addresses.
@@ -51,10 +51,10 @@ public:
 
 signals:
     // One line without its LF and the one CR before it, as the peer sent its bytes (cp1252).
-    void lineReceived(varnel::net::CommandConnection* connection, const std::string& line);
+    void lineReceived(varnel::master::net::CommandConnection* connection, const std::string& line);
     // The connection has ended, for whatever reason (peer closed, line too long, network error).
     // Emitted once; `reason` says why for the log.
-    void closed(varnel::net::CommandConnection* connection, const QString& reason);
+    void closed(varnel::master::net::CommandConnection* connection, const QString& reason);
 
 private:
     void readLines();
@@ -77,4 +77,4 @@ private:
     bool finishing = false;
 };
 
-} // namespace varnel::net
+} // namespace varnel::master::net

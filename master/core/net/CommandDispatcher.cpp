@@ -1,6 +1,6 @@
 #include "master/core/net/CommandDispatcher.h"
 
-namespace varnel::net {
+namespace varnel::master::net {
 
 void CommandDispatcher::add(std::string keyword, Handler handler)
 {
@@ -20,4 +20,4 @@ bool CommandDispatcher::dispatch(const CommandRequest& request) const
     return false;
 }
 
-} // namespace varnel::net
+} // namespace varnel::master::net

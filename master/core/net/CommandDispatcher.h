@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace varnel::net {
+namespace varnel::master::net {
 
 class CommandDispatcher {
 public:
@@ -29,4 +29,4 @@ private:
     std::vector<Entry> entries;
 };
 
-} // namespace varnel::net
+} // namespace varnel::master::net

@@ -6,7 +6,7 @@
 
 #include <exception>
 
-namespace varnel::net {
+namespace varnel::master::net {
 
 namespace {
 Q_LOGGING_CATEGORY(queueLog, "varnel.master.commands")
@@ -89,4 +89,4 @@ void CommandQueue::completed(const QString& host, const Completion& done, const 
         emit drained();
 }
 
-} // namespace varnel::net
+} // namespace varnel::master::net

@@ -13,7 +13,7 @@
 #include <deque>
 #include <functional>
 
-namespace varnel::net {
+namespace varnel::master::net {
 
 class CommandQueue : public QObject {
     Q_OBJECT
@@ -55,4 +55,4 @@ private:
     std::deque<QString> ready;                   // hosts with waiting requests and none on the wire
 };
 
-} // namespace varnel::net
+} // namespace varnel::master::net

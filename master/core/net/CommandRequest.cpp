@@ -3,7 +3,7 @@
 #include "common/CommandLine.h"
 #include "common/TreeListStream.h"
 
-namespace varnel::net {
+namespace varnel::master::net {
 
 CommandRequest CommandRequest::fromLine(CommandConnection* connection, const QString& peerAddress, std::string line)
 {
@@ -26,4 +26,4 @@ bool CommandRequest::sendReply(const TreeList& reply) const
     return connection && connection->sendBlock(TreeListStream::write(reply));
 }
 
-} // namespace varnel::net
+} // namespace varnel::master::net

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace varnel::net {
+namespace varnel::master::net {
 
 struct CommandRequest {
     // Null once the connection has been freed; a closed connection drops every reply.
@@ -30,4 +30,4 @@ struct CommandRequest {
     bool sendReply(const TreeList& reply) const;
 };
 
-} // namespace varnel::net
+} // namespace varnel::master::net

@@ -17,7 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace varnel::net {
+namespace varnel::master::net {
 
 namespace {
 
@@ -256,4 +256,4 @@ void IPServer::handleClosed(CommandConnection* connection, const QString& reason
     connection->deleteLater();
 }
 
-} // namespace varnel::net
+} // namespace varnel::master::net

@@ -19,7 +19,7 @@
 
 class QSocketNotifier;
 
-namespace varnel::net {
+namespace varnel::master::net {
 
 class IPServer : public QObject {
     Q_OBJECT
@@ -65,4 +65,4 @@ private:
     quint64 nextSerial = 1;
 };
 
-} // namespace varnel::net
+} // namespace varnel::master::net

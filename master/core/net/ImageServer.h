@@ -14,7 +14,7 @@
 class QTcpServer;
 class QTcpSocket;
 
-namespace varnel::net {
+namespace varnel::master::net {
 
 class ImageServer : public QObject {
     Q_OBJECT
@@ -47,4 +47,4 @@ private:
     QTcpServer* server;
 };
 
-} // namespace varnel::net
+} // namespace varnel::master::net

@@ -5,7 +5,7 @@
 // minutes and the connection's drop signs the PC out.
 #include <QtGlobal>
 
-namespace varnel::net {
+namespace varnel::master::net {
 
 struct KeepAliveTimes {
     int idleSeconds = 60;     // silence before the first probe
@@ -16,4 +16,4 @@ struct KeepAliveTimes {
 // Switches keepalive on for the socket with these times; false when the system refused.
 bool enableKeepAlive(qintptr socketDescriptor, const KeepAliveTimes& times = {});
 
-} // namespace varnel::net
+} // namespace varnel::master::net

@@ -1,6 +1,6 @@
 #include "master/core/net/OutgoingCommand.h"
 
-namespace varnel::net {
+namespace varnel::master::net {
 
 OutgoingCommand OutgoingCommand::line(const QString& host, quint16 port, std::string_view text)
 {
@@ -35,4 +35,4 @@ OutgoingCommand& OutgoingCommand::withConnectTimeout(int timeoutMs)
     return *this;
 }
 
-} // namespace varnel::net
+} // namespace varnel::master::net

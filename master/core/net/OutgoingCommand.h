@@ -8,7 +8,7 @@
 
 #include <string_view>
 
-namespace varnel::net {
+namespace varnel::master::net {
 
 inline constexpr int DefaultConnectTimeoutMs = 1000;
 // A peer that takes no bytes for this long while a request is being written is given up.
@@ -51,4 +51,4 @@ struct CommandOutcome {
     bool ok() const { return status == Status::Sent || status == Status::Replied; }
 };
 
-} // namespace varnel::net
+} // namespace varnel::master::net

@@ -5,7 +5,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-namespace varnel::net {
+namespace varnel::master::net {
 
 OutgoingTransfer::OutgoingTransfer(OutgoingCommand outgoing, Completion done, QObject* parent)
     : QObject(parent), command(std::move(outgoing)), completion(std::move(done)), socket(new QTcpSocket(this)),
@@ -130,4 +130,4 @@ void OutgoingTransfer::finish(CommandOutcome::Status status, const QString& erro
         completion(outcome);
 }
 
-} // namespace varnel::net
+} // namespace varnel::master::net

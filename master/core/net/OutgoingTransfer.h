@@ -11,7 +11,7 @@
 class QTcpSocket;
 class QTimer;
 
-namespace varnel::net {
+namespace varnel::master::net {
 
 class OutgoingTransfer : public QObject {
     Q_OBJECT
@@ -40,4 +40,4 @@ private:
     Phase phase = Phase::Connecting;
 };
 
-} // namespace varnel::net
+} // namespace varnel::master::net

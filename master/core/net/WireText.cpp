@@ -2,7 +2,7 @@
 
 #include "common/Cp1252.h"
 
-namespace varnel::net {
+namespace varnel::master::net {
 
 QString fromWire(std::string_view bytes)
 {
@@ -14,4 +14,4 @@ std::string toWire(const QString& text)
     return utf8ToCp1252(text.toStdString());
 }
 
-} // namespace varnel::net
+} // namespace varnel::master::net

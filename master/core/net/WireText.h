@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-namespace varnel::net {
+namespace varnel::master::net {
 
 QString fromWire(std::string_view bytes);
 // Characters outside cp1252 become '?'.
 std::string toWire(const QString& text);
 
-} // namespace varnel::net
+} // namespace varnel::master::net

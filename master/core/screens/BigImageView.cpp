@@ -5,7 +5,7 @@
 #include "master/core/net/CommandQueue.h"
 #include "platform/JpegCodec.h"
 
-namespace varnel {
+namespace varnel::master {
 
 BigImageView::BigImageView(TMainObject& mainObject, std::function<QPoint()> cursorPosition,
                            QObject* parent)
@@ -174,4 +174,4 @@ void BigImageView::sendTyped()
     send({"KEYBOARD", "KEY", text});
 }
 
-} // namespace varnel
+} // namespace varnel::master

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace varnel {
+namespace varnel::master {
 
 class TMainObject;
 namespace net {
@@ -96,4 +96,4 @@ private:
     QTimer keyboardTimer;
 };
 
-} // namespace varnel
+} // namespace varnel::master

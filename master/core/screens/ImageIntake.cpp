@@ -3,7 +3,7 @@
 #include "master/core/TMainObject.h"
 #include "master/core/server/ProgramTreeWriter.h"
 
-namespace varnel {
+namespace varnel::master {
 
 ImageIntake::ImageIntake(TMainObject& mainObject, QObject* parent)
     : QObject(parent), main(mainObject),
@@ -79,4 +79,4 @@ void ImageIntake::route(const QString& address, const QByteArray& block)
         handOver(handlers.WriteRegistryTree, block, address);
 }
 
-} // namespace varnel
+} // namespace varnel::master

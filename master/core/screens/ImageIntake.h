@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-namespace varnel {
+namespace varnel::master {
 
 class TMainObject;
 
@@ -60,4 +60,4 @@ private:
     net::ImageServer* server;
 };
 
-} // namespace varnel
+} // namespace varnel::master

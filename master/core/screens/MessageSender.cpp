@@ -7,7 +7,7 @@
 
 #include <QSqlQuery>
 
-namespace varnel {
+namespace varnel::master {
 
 namespace {
 // The wire form of a text: cp1252, every line break (CR LF, LF or CR) as one CR.
@@ -112,4 +112,4 @@ QStringList MessageSender::SendMessages(const QString& text)
     return addresses;
 }
 
-} // namespace varnel
+} // namespace varnel::master

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace varnel {
+namespace varnel::master {
 
 class TMainObject;
 namespace net {
@@ -71,4 +71,4 @@ private:
     QString oneClientTarget;
 };
 
-} // namespace varnel
+} // namespace varnel::master

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace varnel {
+namespace varnel::master {
 
 namespace {
 QString column(const QSqlQuery& query, const char* name)
@@ -231,4 +231,4 @@ void ScreenShotGrid::refresh()
     RequestScreens();
 }
 
-} // namespace varnel
+} // namespace varnel::master

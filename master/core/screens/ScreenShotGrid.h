@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace varnel {
+namespace varnel::master {
 
 class TMainObject;
 namespace net {
@@ -99,4 +99,4 @@ private:
     QString profile;
 };
 
-} // namespace varnel
+} // namespace varnel::master

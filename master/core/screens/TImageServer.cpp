@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace varnel {
+namespace varnel::master {
 
 void TImageServer::activate(const MasterPorts& ports)
 {
@@ -15,4 +15,4 @@ void TImageServer::deactivate()
     intake_.stop();
 }
 
-} // namespace varnel
+} // namespace varnel::master

@@ -4,7 +4,7 @@
 #include "master/core/MasterServer.h"
 #include "master/core/screens/ImageIntake.h"
 
-namespace varnel {
+namespace varnel::master {
 
 class TImageServer : public MasterServer {
 public:
@@ -21,4 +21,4 @@ private:
     ImageIntake intake_;
 };
 
-} // namespace varnel
+} // namespace varnel::master

@@ -2,7 +2,7 @@
 // What the request workers ask of the classroom console while its window exists.
 #include <QString>
 
-namespace varnel {
+namespace varnel::master {
 
 class ConsoleHooks {
 public:
@@ -15,4 +15,4 @@ public:
     virtual void MarkAddressOffline(const QString& address) = 0;
 };
 
-} // namespace varnel
+} // namespace varnel::master

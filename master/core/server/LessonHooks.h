@@ -3,7 +3,7 @@
 // LESSON and WORKRESULT lines with all their fields.
 #include "master/core/net/CommandRequest.h"
 
-namespace varnel {
+namespace varnel::master {
 
 class LessonHooks {
 public:
@@ -17,4 +17,4 @@ public:
     virtual void FetchWorkResult(const net::CommandRequest& workResult) = 0;
 };
 
-} // namespace varnel
+} // namespace varnel::master

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-namespace varnel {
+namespace varnel::master {
 
 namespace {
 Q_LOGGING_CATEGORY(commandLog, "varnel.master.server")
@@ -57,4 +57,4 @@ void MasterCommandServer::answer(const net::CommandRequest& request, const TreeL
         qCDebug(commandLog) << "reply to" << request.peerAddress << "dropped: the connection has closed";
 }
 
-} // namespace varnel
+} // namespace varnel::master

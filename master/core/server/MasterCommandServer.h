@@ -8,7 +8,7 @@
 
 #include <QObject>
 
-namespace varnel {
+namespace varnel::master {
 
 class MasterCommandServer : public QObject, public MasterServer {
     Q_OBJECT
@@ -40,4 +40,4 @@ private:
     net::IPServer server;
 };
 
-} // namespace varnel
+} // namespace varnel::master

@@ -6,7 +6,7 @@
 #include "master/core/server/ProgramTreeProgress.h"
 #include "master/core/server/ThumbnailHooks.h"
 
-namespace varnel {
+namespace varnel::master {
 
 struct MasterHooks {
     ConsoleHooks* console = nullptr;          // classroom console
@@ -16,4 +16,4 @@ struct MasterHooks {
     ProgramTreeProgress* progress = nullptr;  // progress window of the program-tree request
 };
 
-} // namespace varnel
+} // namespace varnel::master

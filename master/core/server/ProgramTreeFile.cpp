@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace varnel {
+namespace varnel::master {
 
 bool ProgramTreeFile::isSafeRoomName(const QString& room)
 {
@@ -28,4 +28,4 @@ QString ProgramTreeFile::path(const QString& dataBaseDir, const QString& room)
     return file;
 }
 
-} // namespace varnel
+} // namespace varnel::master

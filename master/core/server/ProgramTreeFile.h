@@ -4,7 +4,7 @@
 // holding a path separator, ':' or a control byte.
 #include <QString>
 
-namespace varnel {
+namespace varnel::master {
 
 class ProgramTreeFile {
 public:
@@ -16,4 +16,4 @@ public:
     static QString path(const QString& dataBaseDir, const QString& room);
 };
 
-} // namespace varnel
+} // namespace varnel::master

@@ -2,7 +2,7 @@
 // The progress window of a program-tree request, as the request workers see it.
 #include <QString>
 
-namespace varnel {
+namespace varnel::master {
 
 inline const QString CollectingStatusText = QStringLiteral("Daten werden gesammelt. Bitte warten...");
 inline const QString ReadyStatusText = QStringLiteral("Fertig! Sie können den Dialog schließen.");
@@ -14,4 +14,4 @@ public:
     virtual void Close() = 0;
 };
 
-} // namespace varnel
+} // namespace varnel::master

@@ -1,6 +1,6 @@
 #include "master/core/server/ProgramTreeRequest.h"
 
-namespace varnel {
+namespace varnel::master {
 
 void ProgramTreeRequest::begin(const QString& room, const QString& clientAddress)
 {
@@ -9,4 +9,4 @@ void ProgramTreeRequest::begin(const QString& room, const QString& clientAddress
     intake = true;
 }
 
-} // namespace varnel
+} // namespace varnel::master

@@ -5,7 +5,7 @@
 // screen pictures are never stored as program trees.
 #include <QString>
 
-namespace varnel {
+namespace varnel::master {
 
 class ProgramTreeRequest {
 public:
@@ -28,4 +28,4 @@ private:
     QString askedAddress;
 };
 
-} // namespace varnel
+} // namespace varnel::master

@@ -10,7 +10,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 
-namespace varnel {
+namespace varnel::master {
 
 namespace {
 Q_LOGGING_CATEGORY(treeLog, "varnel.master.programtree")
@@ -54,4 +54,4 @@ void ProgramTreeWriter::store(TMainObject& main, const QString& room, const QByt
     transaction.commit();
 }
 
-} // namespace varnel
+} // namespace varnel::master

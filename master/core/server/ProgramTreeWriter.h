@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace varnel {
+namespace varnel::master {
 
 class TMainObject;
 
@@ -22,4 +22,4 @@ private:
     static void store(TMainObject& main, const QString& room, const QByteArray& block);
 };
 
-} // namespace varnel
+} // namespace varnel::master

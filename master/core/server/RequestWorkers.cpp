@@ -9,7 +9,7 @@
 
 #include <exception>
 
-namespace varnel {
+namespace varnel::master {
 
 namespace {
 
@@ -275,4 +275,4 @@ void RequestWorkers::SetLessonClose(const net::CommandRequest& request)
         guarded("FetchWorkResult", [&] { lessons->FetchWorkResult(request); });
 }
 
-} // namespace varnel
+} // namespace varnel::master

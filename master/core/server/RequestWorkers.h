@@ -10,7 +10,7 @@
 
 #include <QList>
 
-namespace varnel {
+namespace varnel::master {
 
 class TMainObject;
 
@@ -53,4 +53,4 @@ private:
     TMainObject& main;
 };
 
-} // namespace varnel
+} // namespace varnel::master

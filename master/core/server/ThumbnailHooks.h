@@ -2,7 +2,7 @@
 // What the sign-out asks of a view of screenshot panels (the thumbnail grid, the speed bar).
 #include <QString>
 
-namespace varnel {
+namespace varnel::master {
 
 class ThumbnailHooks {
 public:
@@ -11,4 +11,4 @@ public:
     virtual void ShowPlaceholder(const QString& address) = 0;
 };
 
-} // namespace varnel
+} // namespace varnel::master

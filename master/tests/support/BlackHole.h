@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace varnel::test {
+namespace varnel::master::test {
 
 class BlackHole {
 public:
@@ -43,4 +43,4 @@ private:
     bool ready = false;
 };
 
-} // namespace varnel::test
+} // namespace varnel::master::test

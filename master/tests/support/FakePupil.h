@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-namespace varnel::test {
+namespace varnel::master::test {
 
 class FakePupil : public QObject {
 public:
@@ -64,4 +64,4 @@ private:
     std::vector<std::shared_ptr<Connection>> accepted;
 };
 
-} // namespace varnel::test
+} // namespace varnel::master::test

@@ -11,7 +11,7 @@
 
 #include <memory>
 
-namespace varnel::test {
+namespace varnel::master::test {
 
 class MasterFixture {
 public:
@@ -64,4 +64,4 @@ private:
     }
 };
 
-} // namespace varnel::test
+} // namespace varnel::master::test

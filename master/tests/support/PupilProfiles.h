@@ -13,7 +13,7 @@
 #include <initializer_list>
 #include <vector>
 
-namespace varnel::test {
+namespace varnel::master::test {
 
 struct Pc {
     QString ident, sign, address;
@@ -41,4 +41,4 @@ inline std::vector<TreeList> profilesAt(const FakePupil& pupil)
     return profiles;
 }
 
-} // namespace varnel::test
+} // namespace varnel::master::test

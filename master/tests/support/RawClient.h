@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-namespace varnel::test {
+namespace varnel::master::test {
 
 class RawClient {
 public:
@@ -102,4 +102,4 @@ private:
     BlockParser parser;
 };
 
-} // namespace varnel::test
+} // namespace varnel::master::test

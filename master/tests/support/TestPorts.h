@@ -5,11 +5,11 @@
 
 #include <unistd.h>
 
-namespace varnel::test {
+namespace varnel::master::test {
 
 inline quint16 portOfThisProcess(quint16 blockStart)
 {
     return static_cast<quint16>(blockStart + ::getpid() % 100);
 }
 
-} // namespace varnel::test
+} // namespace varnel::master::test

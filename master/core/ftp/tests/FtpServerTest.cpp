@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 using namespace varnel;
+using namespace varnel::master;
 
 namespace {
 

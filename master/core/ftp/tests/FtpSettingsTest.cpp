@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 using namespace varnel;
+using namespace varnel::master;
 
 namespace {
 

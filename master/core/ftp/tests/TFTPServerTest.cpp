@@ -5,7 +5,7 @@
 #include <fstream>
 #include <unistd.h>
 
-namespace varnel {
+namespace varnel::master {
 namespace {
 
 namespace fs = std::filesystem;
@@ -115,4 +115,4 @@ TEST_F(TFTPServerFiles, ListsWhatStaysInside)
 }
 
 } // namespace
-} // namespace varnel
+} // namespace varnel::master
