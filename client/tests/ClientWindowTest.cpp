@@ -198,7 +198,11 @@ void ClientWindowTest::debugModeShowsTheDocumentsBeforeEachProfile()
     Client c(44540); // its folder switches ISDEBUG on
     c.window->show();
     std::vector<bool> shownWhenApplied;
-    c.agent->hooks().applyRestrictTree = [&](ProfileSource) { shownWhenApplied.push_back(c.window->treeManager().isVisible()); };
+    // Only the master's profiles: the offline profile of the failed sign-ins may come between them.
+    c.agent->hooks().applyRestrictTree = [&](ProfileSource source) {
+        if (source == ProfileSource::RestrictionPort)
+            shownWhenApplied.push_back(c.window->treeManager().isVisible());
+    };
     const auto sendProfile = [](const std::string& first) {
         QTcpSocket master;
         master.bind(QHostAddress(test::loopbackAddress()), 0);
