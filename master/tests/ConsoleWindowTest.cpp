@@ -58,6 +58,9 @@ void ConsoleWindowTest::showsTheTreeAndAppliesTheTicks()
     QVERIFY(roules && tree && sections && topPanel);
     QCOMPARE(roules->count(), 2);
     QCOMPARE(roules->itemText(0), QStringLiteral("Klasse 7a"));
+    // The box shows the profile whose clients the tree lists.
+    QCOMPARE(roules->currentIndex(), 0);
+    QCOMPARE(roules->currentText(), QStringLiteral("Klasse 7a"));
     QCOMPARE(tree->topLevelItemCount(), 1);
     QCOMPARE(tree->topLevelItem(0)->text(1), QStringLiteral("PC01"));
     QCOMPARE(tree->topLevelItem(0)->text(2), QStringLiteral("anna"));

@@ -64,6 +64,8 @@ void TActiveConnectLogic::LoadProfiles()
         [](const ProfileEntry& entry) { return entry.ident == NoProfileIdent; });
     if (!listed)
         profileList.append({NoProfileIdent, NoProfileSign});
+    // The box shows the first profile as chosen from the start, not an empty choice.
+    profileIndex = 0;
     emit profilesChanged();
     ChooseProfile(0);
 }
