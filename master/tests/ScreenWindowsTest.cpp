@@ -1,5 +1,6 @@
 // The master's screen windows, offscreen: pictures from the stream intake land in the grid's
-// panels, the big view turns keys into remote input, the message dialog sends its memo.
+// panels, the big view fits its picture to the window and turns clicks and keys into remote
+// input, the message dialog sends its memo.
 #include "FakePupilPc.h"
 #include "TestDatabases.h"
 
@@ -13,7 +14,10 @@
 #include "master/ui/TScreenShotViewGridDlg.h"
 #include "master/ui/TZEMPicturePanel.h"
 #include "platform/JpegCodec.h"
+#include "platform/testing/RecordingHelpOpener.h"
+#include "platform/ui/HelpTopics.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -38,9 +42,9 @@ public:
     explicit FakePupilPc(const QString& address) : test::FakePupilPc(address, basePort + 1) { QVERIFY(listening()); }
 };
 
-QByteArray redPicture()
+QByteArray redPicture(int width = 800, int height = 600)
 {
-    Bitmap bitmap(800, 600);
+    Bitmap bitmap(width, height);
     for (std::size_t i = 0; i < bitmap.pixels.size(); i += 4) {
         bitmap.pixels[i + 2] = 0xF0;
         bitmap.pixels[i + 3] = 0xFF;
@@ -119,6 +123,17 @@ private slots:
         QCOMPARE(panel->picture().pixelColor(50, 50).red() > 0xD0, true);
         QCOMPARE(panel->MyPopUp()->actions().size(), 4);
         QCOMPARE(panel->BigImageItem->text(), QStringLiteral("Bild vergrößern"));
+        // Entries whose windows nobody opens are disabled; they come on once something handles them.
+        QVERIFY(panel->MessageItem->isEnabled());
+        QVERIFY(!panel->VNCControlItem->isEnabled());
+        QVERIFY(!panel->ProcessListItem->isEnabled());
+        QObject handler;
+        connect(&window, &TScreenShotViewGridDlg::vncRequested, &handler, [] {});
+        connect(&window, &TScreenShotViewGridDlg::processListRequested, &handler, [] {});
+        window.logic().AddPlaceholderPanel(QStringLiteral("Raum 1"), QStringLiteral("PC08"));
+        QCOMPARE(window.panelWidgets().size(), std::size_t(2));
+        QVERIFY(window.panelWidgets()[1]->VNCControlItem->isEnabled());
+        QVERIFY(window.panelWidgets()[1]->ProcessListItem->isEnabled());
 
         QSignalSpy big(&window, &TScreenShotViewGridDlg::bigImageRequested);
         panel->BigImageItem->trigger();
@@ -146,6 +161,91 @@ private slots:
         QTest::keyClick(&view, Qt::Key_Escape);
         QVERIFY(!view.logic().remoteControl());
         QVERIFY(view.logic().typedText().empty());
+    }
+
+    // The picture is shrunk to the area below the buttons when the view opens maximised and
+    // whenever the window changes its size; it is never enlarged, and "Original" shows it whole.
+    void bigViewFitsThePictureToItsWindow()
+    {
+        TBigImageViewDlg view(*main);
+        view.open("127.0.0.71", "Raum 1", "PC07", redPicture(1920, 1080));
+        view.showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto* image = view.findChild<QLabel*>("Image");
+        auto* area = view.findChild<QAbstractScrollArea*>("ImageArea");
+        const auto fitsTheArea = [&] {
+            const QSize shown = image->pixmap().size();
+            const QSize room = area->viewport()->size();
+            const QSize fitted = QSize(1920, 1080).scaled(room, Qt::KeepAspectRatio);
+            return shown.width() >= fitted.width() - 1 && shown.width() <= room.width()
+                && shown.height() >= fitted.height() - 1 && shown.height() <= room.height();
+        };
+        QTRY_VERIFY2(fitsTheArea(), qPrintable(QStringLiteral("shown %1x%2 in %3x%4")
+            .arg(image->pixmap().width()).arg(image->pixmap().height())
+            .arg(area->viewport()->width()).arg(area->viewport()->height())));
+        QVERIFY(image->pixmap().width() > 400);
+
+        const int maximisedWidth = image->pixmap().width();
+        view.showNormal();
+        view.resize(900, 520);
+        QTRY_COMPARE(area->viewport()->width(), 900);
+        QTRY_VERIFY(fitsTheArea());
+        QVERIFY(image->pixmap().width() < maximisedWidth || maximisedWidth <= 900);
+
+        view.findChild<QPushButton*>("OriginalButton")->click();
+        QCOMPARE(image->pixmap().size(), QSize(1920, 1080));
+
+        TBigImageViewDlg small(*main);
+        small.open("127.0.0.71", "Raum 1", "PC07", redPicture(320, 240));
+        small.resize(900, 700);
+        small.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&small));
+        QCOMPARE(small.findChild<QLabel*>("Image")->pixmap().size(), QSize(320, 240));
+    }
+
+    // A double click sends its first click, then the double click; a right double click is two
+    // right clicks.
+    void bigViewSendsAClickThenTheDoubleClick()
+    {
+        FakePupilPc pc("127.0.0.71");
+        TBigImageViewDlg view(*main);
+        view.open("127.0.0.71", "Raum 1", "PC07", redPicture());
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.findChild<QPushButton*>("ControlButton")->click();
+        QTRY_VERIFY(view.logic().connected());
+        auto* image = view.findChild<QLabel*>("Image");
+        const QPoint onPicture = image->mapTo(&view, QPoint(40, 40));
+        QTest::mouseDClick(view.windowHandle(), Qt::LeftButton, {}, onPicture);
+        QTest::mouseDClick(view.windowHandle(), Qt::RightButton, {}, onPicture);
+        const auto inputLines = [&] {
+            QStringList kinds;
+            for (const std::string& line : pc.lines)
+                if (line.rfind("MOUSE,MOVE,", 0) != 0)
+                    kinds << QString::fromStdString(line.substr(0, line.find(',', 6)));
+            return kinds;
+        };
+        const QStringList expected{"MOUSE,CLICK", "MOUSE,DBLCLICK", "MOUSE,RCLICK", "MOUSE,RCLICK"};
+        QTRY_COMPARE_WITH_TIMEOUT(inputLines().join(" "), expected.join(" "), 3000);
+        QTest::qWait(300);
+        QCOMPARE(inputLines().join(" "), expected.join(" "));
+    }
+
+    // "Hilfe" opens the screens' topic through the program's opener, and is disabled without one.
+    void helpOpensTheScreensTopic()
+    {
+        testing::RecordingHelpOpener help;
+        TScreenShotViewGridDlg grid(*main);
+        TBigImageViewDlg view(*main);
+        auto* gridHelp = grid.findChild<QPushButton*>("HelpButton");
+        auto* viewHelp = view.findChild<QPushButton*>("HelpButton");
+        QVERIFY(!gridHelp->isEnabled());
+        QVERIFY(!viewHelp->isEnabled());
+        grid.setHelpOpener(helpTopicOpener(help));
+        view.setHelpOpener(helpTopicOpener(help));
+        gridHelp->click();
+        viewHelp->click();
+        QCOMPARE(help.opened, (std::vector<std::string>{"aktuellebildschirminhalte", "aktuellebildschirminhalte"}));
     }
 
     void messageDialogSendsTheMemo()

@@ -17,6 +17,7 @@ ScreenWindows::ScreenWindows(TMainFormDlg& form)
         gridWindow = window;
         connect(window, &TScreenShotViewGridDlg::bigImageRequested, this, &ScreenWindows::openBigView);
         connect(window, &TScreenShotViewGridDlg::messageRequested, this, &ScreenWindows::OpenClientMessage);
+        window->setHelpOpener(mainForm.helpOpener());
         // The main window shows it in its area; the profile box is filled once it is there.
         QMetaObject::invokeMethod(window, &TScreenShotViewGridDlg::FillProfileBox, Qt::QueuedConnection);
         return window;
@@ -58,6 +59,7 @@ void ScreenWindows::openBigView(const QString& address, const QString& room, con
     view->setAttribute(Qt::WA_DeleteOnClose);
     view->setWindowModality(Qt::ApplicationModal);
     view->open(address, room, clientSign, jpeg);
+    view->setHelpOpener(mainForm.helpOpener());
     connect(view, &TBigImageViewDlg::messageRequested, this, &ScreenWindows::OpenClientMessage);
     bigViewWindow = view;
     view->showMaximized();

@@ -10,6 +10,8 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 
+#include <utility>
+
 namespace varnel::master {
 
 TBigImageViewDlg::TBigImageViewDlg(TMainObject& main, QWidget* parent)
@@ -18,6 +20,7 @@ TBigImageViewDlg::TBigImageViewDlg(TMainObject& main, QWidget* parent)
 {
     ui->setupUi(this);
     ui->Image->installEventFilter(this);
+    ui->ImageArea->viewport()->installEventFilter(this); // the picture fits the area anew when it is resized
     connect(&view, &BigImageView::pictureChanged, this, &TBigImageViewDlg::showPicture);
     connect(&view, &BigImageView::remoteControlChanged, this, &TBigImageViewDlg::remoteControlChanged);
     connect(&view, &BigImageView::information, this,
@@ -28,7 +31,8 @@ TBigImageViewDlg::TBigImageViewDlg(TMainObject& main, QWidget* parent)
     connect(ui->ControlButton, &QPushButton::clicked, &view, &BigImageView::startRemoteControl);
     connect(ui->MessageButton, &QPushButton::clicked, this,
             [this] { emit messageRequested(ui->Label2->text(), ui->Label1->text()); });
-    connect(ui->HelpButton, &QPushButton::clicked, this, [this] { emit helpRequested(QStringLiteral("aktuellebildschirminhalte")); });
+    setHelpOpener({});
+    setOriginalSize(false);
 }
 
 TBigImageViewDlg::~TBigImageViewDlg() = default;
@@ -41,30 +45,48 @@ void TBigImageViewDlg::open(const QString& address, const QString& room, const Q
     setWindowTitle(view.caption());
 }
 
+void TBigImageViewDlg::setHelpOpener(OpenHelpTopic opener)
+{
+    bindHelpButton(*ui->HelpButton, QStringLiteral("aktuellebildschirminhalte"), std::move(opener));
+}
+
 void TBigImageViewDlg::showPicture()
 {
     const QImage image = toImage(view.picture());
-    if (image.isNull()) {
+    fullPicture = image.isNull() ? QPixmap() : QPixmap::fromImage(image);
+    fitPicture();
+}
+
+void TBigImageViewDlg::fitPicture()
+{
+    if (fullPicture.isNull()) {
         ui->Image->clear();
         return;
     }
-    QPixmap pixmap = QPixmap::fromImage(image);
-    if (!originalSize) {
-        const QSize room = ui->ImageArea->viewport()->size();
-        if (pixmap.width() > room.width() || pixmap.height() > room.height())
-            pixmap = pixmap.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation); // shrunk, never enlarged
+    if (originalSize) {
+        ui->Image->setPixmap(fullPicture);
+        ui->Image->adjustSize();
+        return;
     }
-    ui->Image->setPixmap(pixmap);
+    const QSize room = ui->ImageArea->viewport()->size();
+    const bool tooLarge = fullPicture.width() > room.width() || fullPicture.height() > room.height();
+    // Shrunk to the area, never enlarged.
+    ui->Image->setPixmap(tooLarge && !room.isEmpty()
+            ? fullPicture.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+            : fullPicture);
 }
 
 void TBigImageViewDlg::setOriginalSize(bool original)
 {
     originalSize = original;
     ui->ImageArea->setWidgetResizable(!original);
+    // Fitted, the picture never needs scroll bars; scroll bars that came and went would change
+    // the area it is fitted to.
+    const Qt::ScrollBarPolicy bars = original ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    ui->ImageArea->setHorizontalScrollBarPolicy(bars);
+    ui->ImageArea->setVerticalScrollBarPolicy(bars);
     ui->Image->setAlignment(original ? Qt::AlignLeft | Qt::AlignTop : Qt::AlignCenter);
-    showPicture();
-    if (original)
-        ui->Image->adjustSize();
+    fitPicture();
 }
 
 void TBigImageViewDlg::remoteControlChanged(bool on)
@@ -104,25 +126,44 @@ void TBigImageViewDlg::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
+void TBigImageViewDlg::imagePressed(const QMouseEvent& mouse)
+{
+    view.imagePressed(mouse.button() == Qt::RightButton, mouse.modifiers() & Qt::ControlModifier);
+}
+
 bool TBigImageViewDlg::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == ui->ImageArea->viewport() && event->type() == QEvent::Resize && !originalSize)
+        fitPicture();
     if (watched != ui->Image)
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        view.imagePressed(mouse->button() == Qt::RightButton, mouse->modifiers() & Qt::ControlModifier);
+    case QEvent::MouseButtonPress:
+        imagePressed(*static_cast<QMouseEvent*>(event));
         return false;
-    }
     case QEvent::MouseButtonRelease: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton && !(mouse->modifiers() & Qt::ControlModifier))
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        // A double click is its first click and the double click: the release of its second
+        // press is no click of its own.
+        if (std::exchange(doubleClickReleasePending, false))
+            return false;
+        if (!(mouse->modifiers() & Qt::ControlModifier))
             view.imageClicked();
         return false;
     }
-    case QEvent::MouseButtonDblClick:
-        view.imageDoubleClicked();
+    case QEvent::MouseButtonDblClick: {
+        // Qt hands over a double click's second press as this event alone: it is a press too.
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        imagePressed(*mouse);
+        // Only the left button double-clicks; a right one is two presses of the right button.
+        if (mouse->button() == Qt::LeftButton) {
+            doubleClickReleasePending = true;
+            view.imageDoubleClicked();
+        }
         return true;
+    }
     default:
         return false;
     }

@@ -66,10 +66,10 @@ void TMainFormDlg::setWindowFactory(MainButton which, WindowFactory factory)
     button(which)->setEnabled(bool(factories[int(which)]));
 }
 
-void TMainFormDlg::setHelpOpener(std::function<void(const QString&)> opener)
+void TMainFormDlg::setHelpOpener(OpenHelpTopic opener)
 {
-    helpOpener = std::move(opener);
-    button(MainButton::Hilfe)->setEnabled(bool(helpOpener));
+    helpTopics = std::move(opener);
+    button(MainButton::Hilfe)->setEnabled(bool(helpTopics));
 }
 
 void TMainFormDlg::refreshInformation()
@@ -105,8 +105,8 @@ void TMainFormDlg::buttonClicked(MainButton which)
 {
     switch (which) {
     case MainButton::Hilfe:
-        if (helpOpener)
-            helpOpener(QStringLiteral("inhalt"));
+        if (helpTopics)
+            helpTopics(QStringLiteral("inhalt"));
         return;
     case MainButton::Beenden:
         close();
@@ -181,7 +181,7 @@ void TMainFormDlg::createAdministrator(std::function<void(bool)> done)
 
 void TMainFormDlg::signIn(std::function<void(bool)> done)
 {
-    openDialog(new TLoginDlg(*main, helpOpener, this), std::move(done));
+    openDialog(new TLoginDlg(*main, helpTopics, this), std::move(done));
 }
 
 } // namespace varnel::master

@@ -5,6 +5,7 @@
 #include "master/core/StartupDialogs.h"
 #include "master/core/TMainFormLogic.h"
 #include "master/core/TMainObject.h"
+#include "platform/ui/HelpTopics.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -48,8 +49,10 @@ public:
     void setSettingsDialogFactory(SettingsDialogFactory factory) { settingsDialog = std::move(factory); }
     // Whether the thumbnail grid is maximised (its screenshots resume when the program regains the focus).
     void setThumbnailGridMaximised(std::function<bool()> query) { thumbnailGridMaximised = std::move(query); }
-    // Opens a help topic; without one the help button stays disabled.
-    void setHelpOpener(std::function<void(const QString& topic)> opener);
+    // Opens the help topics of the main window and of the windows it opens; without one their
+    // help buttons stay disabled.
+    void setHelpOpener(OpenHelpTopic opener);
+    const OpenHelpTopic& helpOpener() const { return helpTopics; }
 
     // Refreshes the information box ("Basisport", "Adresse", "Clients", "Zeit").
     void refreshInformation();
@@ -79,7 +82,7 @@ private:
     std::array<QPointer<QWidget>, ButtonCount> windows;
     SettingsDialogFactory settingsDialog;
     std::function<bool()> thumbnailGridMaximised;
-    std::function<void(const QString&)> helpOpener;
+    OpenHelpTopic helpTopics;
     QTimer clock;
     bool firstShow = true;
 };

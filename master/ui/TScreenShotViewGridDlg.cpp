@@ -7,6 +7,7 @@
 #include "master/ui/TZEMPicturePanel.h"
 
 #include <QLinearGradient>
+#include <QMetaMethod>
 #include <QPainter>
 #include <QTimer>
 
@@ -48,7 +49,7 @@ TScreenShotViewGridDlg::TScreenShotViewGridDlg(TMainObject& mainObject, QWidget*
     connect(ui->RefreshButton, &QPushButton::clicked, this, [this] { grid.refresh(); });
     connect(ui->OptionsButton, &QPushButton::clicked, ui->Panel1, &QWidget::show);
     connect(ui->CloseOptionsButton, &QToolButton::clicked, ui->Panel1, &QWidget::hide);
-    connect(ui->HelpButton, &QPushButton::clicked, this, [this] { emit helpRequested(QStringLiteral("aktuellebildschirminhalte")); });
+    setHelpOpener({});
     connect(ui->TrackBar1, &QSlider::valueChanged, this, [this](int value) {
         grid.setQuality(value);
         ui->Label13->setText(QString::number(value) + QStringLiteral(" %"));
@@ -70,6 +71,11 @@ TScreenShotViewGridDlg::~TScreenShotViewGridDlg()
 void TScreenShotViewGridDlg::FillProfileBox()
 {
     grid.FillProfileBox();
+}
+
+void TScreenShotViewGridDlg::setHelpOpener(OpenHelpTopic opener)
+{
+    bindHelpButton(*ui->HelpButton, QStringLiteral("aktuellebildschirminhalte"), std::move(opener));
 }
 
 void TScreenShotViewGridDlg::showEvent(QShowEvent* event)
@@ -101,7 +107,10 @@ void TScreenShotViewGridDlg::addPanel(int index)
     auto* panel = new TZEMPicturePanel(ui->ScrollContents);
     panel->setCaptionImage(captionPicture);
     panel->setPlaceholder(placeholderPicture);
-    panel->ProcessListItem->setEnabled(model.processListItem);
+    // An entry whose window nobody opens stays disabled.
+    panel->VNCControlItem->setEnabled(isSignalConnected(QMetaMethod::fromSignal(&TScreenShotViewGridDlg::vncRequested)));
+    panel->ProcessListItem->setEnabled(
+        model.processListItem && isSignalConnected(QMetaMethod::fromSignal(&TScreenShotViewGridDlg::processListRequested)));
     connect(panel, &TZEMPicturePanel::OnDblClick, this, &TScreenShotViewGridDlg::MyPictureClick);
     connect(panel, &TZEMPicturePanel::OnBigImageClick, this, &TScreenShotViewGridDlg::MyPictureClick);
     connect(panel, &TZEMPicturePanel::OnMessageClick, this,

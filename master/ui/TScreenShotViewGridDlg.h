@@ -3,6 +3,7 @@
 // for each panel that the logic `ScreenShotGrid` places, the profile box, "Aktualisieren", the
 // options for quality and repetition. The panels' menus are forwarded as signals.
 #include "master/core/screens/ScreenShotGrid.h"
+#include "platform/ui/HelpTopics.h"
 
 #include <QImage>
 #include <QWidget>
@@ -28,6 +29,8 @@ public:
 
     ScreenShotGrid& logic() { return grid; }
     void FillProfileBox();
+    // Opens the window's help topic; without one "Hilfe" stays disabled.
+    void setHelpOpener(OpenHelpTopic opener);
     const std::vector<TZEMPicturePanel*>& panelWidgets() const { return panels; }
 
 signals:
@@ -36,7 +39,6 @@ signals:
     void messageRequested(const QString& room, const QString& clientSign);
     void vncRequested(const QString& address, const QString& clientSign, const QString& room);
     void processListRequested(const QString& address, const QString& room, const QString& clientSign);
-    void helpRequested(const QString& topic);
 
 protected:
     void showEvent(QShowEvent* event) override;
