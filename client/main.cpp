@@ -8,15 +8,18 @@
 #include "client/ui/RegistrationServices.h"
 #include "client/ui/TReceiveMessageDlg.h"
 #include "client/ui/TMainFormDlg.h"
+#include "platform/DesktopHelpOpener.h"
 #include "platform/ProgramHome.h"
 #include "platform/ProgramOptions.h"
 #include "platform/TerminationSignals.h"
 #include "platform/ui/GermanTranslations.h"
+#include "platform/ui/HelpTopics.h"
 
 #include <QApplication>
 #include <QDir>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -62,6 +65,19 @@ int main(int argc, char** argv)
     varnel::client::TReceiveMessageDlg messageWindow;
     screens.setMessagePresenter([&messageWindow](const varnel::client::TeacherMessage& message) { messageWindow.showMessage(message); });
     varnel::client::TMainFormDlg window(agent);
+    // The help pages lie beside the program and open in the desktop's browser. The pupil can
+    // reach "Hilfe", so no browser is started with root's rights.
+    varnel::DesktopHelpOpener help(
+        varnel::DesktopHelpOpener::pagesBeside(QCoreApplication::applicationDirPath().toStdString()),
+        [](const std::vector<std::string>& command, std::string& error) {
+            if (geteuid() == 0) {
+                error = "a browser is never started as root";
+                return false;
+            }
+            return varnel::DesktopHelpOpener::startDetached(command, error);
+        });
+    window.setHelpOpener(varnel::helpTopicOpener(help));
+    registration.connectOptions().setHelpOpener(varnel::helpTopicOpener(help));
     QObject::connect(&guard, &varnel::client::SingleInstanceGuard::secondStart, &window, &varnel::client::TMainFormDlg::bringToFront);
     QObject::connect(&window, &varnel::client::TMainFormDlg::finished, &app, [&guard] {
         guard.release();

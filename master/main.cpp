@@ -3,10 +3,12 @@
 // standard input and ends.
 #include "master/core/CreateAdminCommand.h"
 #include "platform/ui/GermanTranslations.h"
+#include "platform/ui/HelpTopics.h"
 #include "master/ui/QtUserPrompt.h"
 #include "master/ui/ScreenWindows.h"
 #include "master/ui/TActiveConnectDlg.h"
 #include "master/ui/TMainFormDlg.h"
+#include "platform/DesktopHelpOpener.h"
 #include "platform/ProgramHome.h"
 #include "platform/ProgramOptions.h"
 #include "platform/TerminationSignals.h"
@@ -52,6 +54,10 @@ int main(int argc, char** argv)
     varnel::master::QtUserPrompt prompt;
     varnel::master::TMainFormDlg window(home, prompt);
     prompt.setParent(&window);
+    // The help pages lie beside the program and open in the desktop's browser.
+    varnel::DesktopHelpOpener help(
+        varnel::DesktopHelpOpener::pagesBeside(QCoreApplication::applicationDirPath().toStdString()));
+    window.setHelpOpener(varnel::helpTopicOpener(help));
     varnel::master::ScreenWindows screens(window);
     QObject::connect(&window, &varnel::master::TMainFormDlg::endRequested, &app,
         [](int exitCode) { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);

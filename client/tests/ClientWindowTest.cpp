@@ -10,9 +10,14 @@
 #include "client/ui/TTreeManagerDlg.h"
 #include "common/BlockParser.h"
 #include "client/ui/TrayLayer.h"
+#include "platform/DesktopHelpOpener.h"
+#include "platform/testing/RecordingHelpOpener.h"
+#include "platform/ui/HelpTopics.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -75,6 +80,7 @@ private slots:
     void debugModeShowsTheDocumentsBeforeEachProfile();
     void runningTaskKeepsTheAgentOpen();
     void unregisteredClientCloses();
+    void helpOpensThePupilDialogsPages();
 };
 
 void ClientWindowTest::standInTrayWithoutTrayHost()
@@ -243,6 +249,30 @@ void ClientWindowTest::unregisteredClientCloses()
     QSignalSpy finished(c.window.get(), &TMainFormDlg::finished);
     c.window->show();
     QTRY_COMPARE(finished.count(), 1);
+}
+
+// The sign-in dialog's "Hilfe" opens its topic through the program's opener, and every topic of
+// the pupil's dialogs has a German page beside the built program.
+void ClientWindowTest::helpOpensThePupilDialogsPages()
+{
+    testing::RecordingHelpOpener help;
+    Client c(44560); // no master listens
+    auto* button = c.window->loginDialog().findChild<QPushButton*>("HelpButton");
+    QVERIFY(button && !button->isEnabled());
+    c.window->setHelpOpener(helpTopicOpener(help));
+    button = c.window->loginDialog().findChild<QPushButton*>("HelpButton");
+    QVERIFY(button->isEnabled());
+    button->click();
+    QCOMPARE(help.opened, std::vector<std::string>{"programmanmeldung"});
+
+    const DesktopHelpOpener pages(
+        DesktopHelpOpener::pagesBeside(QFileInfo(QStringLiteral(VARNEL_CLIENT_EXE)).absolutePath().toStdString()));
+    for (const char* topic : {"programmanmeldung", "verbindungseinstellungen"}) {
+        QFile page(QString::fromStdString(pages.pageOf(topic).string()));
+        QVERIFY2(page.open(QIODevice::ReadOnly), topic);
+        const QString text = QString::fromUtf8(page.readAll());
+        QVERIFY2(text.contains("<html lang=\"de\">") && text.contains("<title>Varnel Client: "), topic);
+    }
 }
 
 QTEST_MAIN(ClientWindowTest)

@@ -5,7 +5,9 @@
 #include "client/core/TMainObject.h"
 #include "client/tests/FakeMaster.h"
 #include "client/ui/RegistrationServices.h"
+#include "platform/testing/RecordingHelpOpener.h"
 #include "platform/testing/RecordingSystemPower.h"
+#include "platform/ui/HelpTopics.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -91,6 +93,14 @@ void RegistrationDialogsTest::aPersonRegistersThePcThroughTheWindows()
     QCOMPARE(child<QPushButton>(dialog, "CloseButton")->text(), QStringLiteral("Schließen"));
     QVERIFY(!connectButton->isEnabled() && !registerButton->isEnabled() && !rooms->isEnabled());
     QVERIFY(!child<QPushButton>(dialog, "ProgrammeButton")->isEnabled());
+    // "Hilfe" opens the dialog's topic through the program's opener, and is disabled without one.
+    auto* help = child<QPushButton>(dialog, "HelpButton");
+    QVERIFY(!help->isEnabled());
+    testing::RecordingHelpOpener helpPages;
+    dialog.setHelpOpener(helpTopicOpener(helpPages));
+    help->click();
+    QCOMPARE(helpPages.opened, std::vector<std::string>{"verbindungseinstellungen"});
+    dialog.setHelpOpener({});
     QVERIFY(child<QCheckBox>(dialog, "ProxyCheck")->isChecked());
     QCOMPARE(child<QLineEdit>(dialog, "PortEdit")->text(), QStringLiteral("57000"));
 

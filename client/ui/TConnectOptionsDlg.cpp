@@ -49,6 +49,7 @@ TConnectOptionsDlg::TConnectOptionsDlg(Parts parts, ConnectOptionsTimings timing
         logic_.RegisterClick();
     });
     connect(ui->CloseButton, &QPushButton::clicked, this, &QDialog::reject);
+    setHelpOpener({});
     connect(&logic_, &TConnectOptionsLogic::changed, this, &TConnectOptionsDlg::showLogic);
     connect(&logic_, &TConnectOptionsLogic::focusProxyPort, this, [this] { ui->ProxyPortEdit->setFocus(); });
     connect(&logic_, &TConnectOptionsLogic::finished, this, [this](bool ok) { ok ? accept() : reject(); });
@@ -59,6 +60,11 @@ TConnectOptionsDlg::TConnectOptionsDlg(Parts parts, ConnectOptionsTimings timing
 }
 
 TConnectOptionsDlg::~TConnectOptionsDlg() = default;
+
+void TConnectOptionsDlg::setHelpOpener(OpenHelpTopic opener)
+{
+    bindHelpButton(*ui->HelpButton, QStringLiteral("verbindungseinstellungen"), std::move(opener));
+}
 
 void TConnectOptionsDlg::ask(std::function<void()> done)
 {

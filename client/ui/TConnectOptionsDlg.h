@@ -4,6 +4,7 @@
 // (TConnectOptionsLogic) holds, passes the clicks on and shows the messages; nothing waits.
 #include "client/core/RegistrationPrompt.h"
 #include "client/core/TConnectOptionsLogic.h"
+#include "platform/ui/HelpTopics.h"
 
 #include <QDialog>
 
@@ -38,6 +39,8 @@ public:
     void ask(std::function<void()> done);
 
     TConnectOptionsLogic& logic() { return logic_; }
+    // Opens the dialog's help topic; without one "Hilfe" stays disabled.
+    void setHelpOpener(OpenHelpTopic opener);
     QMessageBox* message() const { return message_; }
 
     void information(const QString& text, std::function<void()> then) override;

@@ -1,5 +1,6 @@
 #include "client/ui/TLoginDlg.h"
 
+#include "platform/ui/HelpTopics.h"
 #include "platform/ui/UpperCaseEdit.h"
 #include "ui_TLoginDlg.h"
 
@@ -18,11 +19,7 @@ TLoginDlg::TLoginDlg(TeacherSignIn& signIn, std::function<void(const QString&)> 
     makeUpperCase(ui->UserNameEdit);
     makeUpperCase(ui->PasswordEdit);
     maskWithAsterisks(ui->PasswordEdit);
-    ui->HelpButton->setEnabled(bool(help));
-    connect(ui->HelpButton, &QPushButton::clicked, this, [help] {
-        if (help)
-            help(QStringLiteral("programmanmeldung"));
-    });
+    bindHelpButton(*ui->HelpButton, QStringLiteral("programmanmeldung"), std::move(help));
     connect(ui->LoginButton, &QPushButton::clicked, this, &TLoginDlg::signIn);
     connect(ui->PasswordEdit, &QLineEdit::returnPressed, this, &TLoginDlg::signIn);
     connect(ui->CancelButton, &QPushButton::clicked, this, &QDialog::reject);

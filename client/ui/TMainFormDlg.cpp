@@ -44,7 +44,7 @@ TMainFormDlg::~TMainFormDlg()
     agent_.hooks().showDocuments = nullptr;
 }
 
-void TMainFormDlg::setHelpOpener(std::function<void(const QString&)> opener)
+void TMainFormDlg::setHelpOpener(OpenHelpTopic opener)
 {
     loginDlg_ = std::make_unique<TLoginDlg>(agent_.teacherSignIn(), std::move(opener));
 }

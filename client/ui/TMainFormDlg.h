@@ -4,6 +4,7 @@
 // with its menu ("Optionen", "Beenden", each behind the teacher sign-in). Closing it ends the
 // program, except while a lesson task runs.
 #include "client/ui/TrayLayer.h"
+#include "platform/ui/HelpTopics.h"
 
 #include <QMenu>
 #include <QWidget>
@@ -32,7 +33,7 @@ public:
     TLoginDlg& loginDialog() { return *loginDlg_; }
     TTreeManagerDlg& treeManager() { return *treeManagerDlg_; }
     // Opens a help topic for the sign-in dialog's "Hilfe".
-    void setHelpOpener(std::function<void(const QString&)> opener);
+    void setHelpOpener(OpenHelpTopic opener);
 
     // Another start of the program: the window comes to the front while it is shown.
     void bringToFront();

@@ -1,5 +1,6 @@
 #include "master/ui/TLoginDlg.h"
 
+#include "platform/ui/HelpTopics.h"
 #include "platform/ui/UpperCaseEdit.h"
 #include "ui_TLoginDlg.h"
 
@@ -12,11 +13,7 @@ TLoginDlg::TLoginDlg(TMainObject& main, std::function<void(const QString&)> help
     makeUpperCase(ui->UserNameEdit);
     makeUpperCase(ui->PasswordEdit);
     maskWithAsterisks(ui->PasswordEdit);
-    ui->HelpButton->setEnabled(bool(help));
-    connect(ui->HelpButton, &QPushButton::clicked, this, [help] {
-        if (help)
-            help(QStringLiteral("masterersterstart"));
-    });
+    bindHelpButton(*ui->HelpButton, QStringLiteral("masterersterstart"), std::move(help));
     connect(ui->LoginButton, &QPushButton::clicked, this, &TLoginDlg::signIn);
     connect(ui->PasswordEdit, &QLineEdit::returnPressed, this, &TLoginDlg::signIn);
     connect(ui->CancelButton, &QPushButton::clicked, this, &QDialog::reject);
