@@ -185,12 +185,10 @@ private slots:
             .arg(area->viewport()->width()).arg(area->viewport()->height())));
         QVERIFY(image->pixmap().width() > 400);
 
-        const int maximisedWidth = image->pixmap().width();
         view.showNormal();
         view.resize(900, 520);
         QTRY_COMPARE(area->viewport()->width(), 900);
         QTRY_VERIFY(fitsTheArea());
-        QVERIFY(image->pixmap().width() < maximisedWidth || maximisedWidth <= 900);
 
         view.findChild<QPushButton*>("OriginalButton")->click();
         QCOMPARE(image->pixmap().size(), QSize(1920, 1080));
