@@ -10,13 +10,12 @@
 
 namespace varnel {
 
-bool DesktopProgramStarter::open(const std::string& path, std::string& error)
+Result DesktopProgramStarter::open(const std::string& path)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
     if (path.empty() || !fs::exists(path, ec)) {
-        error = "cannot start \"" + path + "\": no such file";
-        return false;
+        return Result::failed("cannot start \"" + path + "\": no such file");
     }
     const QString file = QString::fromStdString(path);
     QString program;
@@ -30,11 +29,9 @@ bool DesktopProgramStarter::open(const std::string& path, std::string& error)
         program = QString::fromStdString(opener_);
         arguments = {QStringLiteral("open"), file};
     }
-    if (!QProcess::startDetached(program, arguments, QDir::currentPath())) {
-        error = "cannot start \"" + program.toStdString() + "\" for \"" + path + "\"";
-        return false;
-    }
-    return true;
+    if (!QProcess::startDetached(program, arguments, QDir::currentPath()))
+        return Result::failed("cannot start \"" + program.toStdString() + "\" for \"" + path + "\"");
+    return Result::done();
 }
 
 } // namespace varnel

@@ -11,7 +11,7 @@ public:
     // `opener` launches desktop entries and opens documents ("gio launch", "gio open").
     explicit DesktopProgramStarter(std::string opener = "gio") : opener_(std::move(opener)) {}
 
-    bool open(const std::string& path, std::string& error) override;
+    Result open(const std::string& path) override;
 
 private:
     std::string opener_;

@@ -7,21 +7,21 @@
 
 namespace varnel {
 
-bool LogindSystemPower::powerOff(std::string& error)
+Result LogindSystemPower::powerOff()
 {
-    return request(QStringLiteral("PowerOff"), fallback_, error);
+    return request(QStringLiteral("PowerOff"), fallback_);
 }
 
-bool LogindSystemPower::reboot(std::string& error)
+Result LogindSystemPower::reboot()
 {
-    return request(QStringLiteral("Reboot"), rebootFallback_, error);
+    return request(QStringLiteral("Reboot"), rebootFallback_);
 }
 
-bool LogindSystemPower::request(const QString& method, const QStringList& fallback, std::string& error)
+Result LogindSystemPower::request(const QString& method, const QStringList& fallback)
 {
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected())
-        return runFallback(fallback, error);
+        return runFallback(fallback);
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
         QStringLiteral("org.freedesktop.login1.Manager"), method);
@@ -29,22 +29,20 @@ bool LogindSystemPower::request(const QString& method, const QStringList& fallba
     // The answer comes later; a refusal falls back to the command. Nothing waits here.
     pendingFallback_ = fallback;
     if (!bus.callWithCallback(call, this, nullptr, SLOT(logindRefused(QDBusError))))
-        return runFallback(fallback, error);
-    return true;
+        return runFallback(fallback);
+    return Result::done();
 }
 
 void LogindSystemPower::logindRefused(const QDBusError&)
 {
-    std::string ignored;
-    runFallback(pendingFallback_, ignored);
+    runFallback(pendingFallback_); // a refusal of the fallback too has no one left to tell
 }
 
-bool LogindSystemPower::runFallback(const QStringList& fallback, std::string& error)
+Result LogindSystemPower::runFallback(const QStringList& fallback)
 {
     if (!fallback.isEmpty() && QProcess::startDetached(fallback.first(), fallback.mid(1)))
-        return true;
-    error = "cannot start " + fallback.join(' ').toStdString();
-    return false;
+        return Result::done();
+    return Result::failed("cannot start " + fallback.join(' ').toStdString());
 }
 
 } // namespace varnel

@@ -25,16 +25,16 @@ public:
     {
     }
 
-    bool powerOff(std::string& error) override;
-    bool reboot(std::string& error) override;
+    Result powerOff() override;
+    Result reboot() override;
 
 private slots:
     void logindRefused(const QDBusError& reason);
 
 private:
     // `method` of logind's manager, with `fallback` where logind cannot be asked.
-    bool request(const QString& method, const QStringList& fallback, std::string& error);
-    static bool runFallback(const QStringList& fallback, std::string& error);
+    Result request(const QString& method, const QStringList& fallback);
+    static Result runFallback(const QStringList& fallback);
 
     QStringList fallback_;
     QStringList rebootFallback_;

@@ -1,5 +1,7 @@
 #pragma once
 // Opens a program or document the way the desktop does when it is double-clicked.
+#include "platform/Result.h"
+
 #include <string>
 
 namespace varnel {
@@ -7,8 +9,8 @@ namespace varnel {
 class ProgramStarter {
 public:
     virtual ~ProgramStarter() = default;
-    // Starts `path` without waiting for it; false with `error` set when it cannot be started.
-    virtual bool open(const std::string& path, std::string& error) = 0;
+    // Starts `path` without waiting for it; fails with the reason when it cannot be started.
+    virtual Result open(const std::string& path) = 0;
 };
 
 } // namespace varnel

@@ -2,6 +2,8 @@
 // The workstation lock of a pupil PC: key combinations, mouse button, desktop parts and the
 // whole keyboard locked for the whole desktop. Each switch takes effect at once and is released
 // when cleared; `restoreAll` releases everything.
+#include "platform/Result.h"
+
 #include <array>
 #include <string_view>
 
@@ -35,8 +37,8 @@ class WorkstationLock {
 public:
     virtual ~WorkstationLock() = default;
 
-    // Switches one lock on or off; false when it could not take full effect (the caller goes on).
-    virtual bool setSwitch(LockSwitch which, bool on) = 0;
+    // Switches one lock on or off; fails when it could not take full effect (the caller goes on).
+    virtual Result setSwitch(LockSwitch which, bool on) = 0;
     virtual bool isOn(LockSwitch which) const = 0;
     // Releases everything the switches locked.
     virtual void restoreAll() = 0;

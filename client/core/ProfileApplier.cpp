@@ -160,9 +160,8 @@ void ProfileApplier::StartProfilePrograms(TreeList& tree, RestrictionFlags& flag
 {
     // Each program starts once per received profile: the stored copy no longer asks for it.
     for (const std::string& program : RestrictionProfile(tree).startPrograms()) {
-        std::string error;
-        if (!parts_.programs.open(cp1252ToUtf8(program), error))
-            throw std::runtime_error(error);
+        if (!succeeded("StartProgram", parts_.programs.open(cp1252ToUtf8(program))))
+            return;
         flags.set(Restriction::StartProgram, false);
         saveFlags(tree, flags, RestrictionFileName);
     }
@@ -174,11 +173,11 @@ void ProfileApplier::ShutdownOnce(TreeList& tree, RestrictionFlags& flags)
     saveFlags(tree, flags, RestrictionFileName);
     setLock(LockSwitch::KeyboardHook, true);
     // Without the master hearing of it the PC stays on; the keyboard stays blocked until the next profile.
-    if (!parts_.sendLogout || !parts_.sendLogout())
-        throw std::runtime_error("LOGOUT not sent");
-    std::string error;
-    if (!parts_.power.powerOff(error))
-        throw std::runtime_error(error);
+    if (!parts_.sendLogout || !parts_.sendLogout()) {
+        succeeded("Shutdown", Result::failed("LOGOUT not sent"));
+        return;
+    }
+    succeeded("Shutdown", parts_.power.powerOff());
 }
 
 void ProfileApplier::followBrowser(const RestrictionProfile& profile)
@@ -217,8 +216,15 @@ void ProfileApplier::saveFlags(TreeList& tree, const RestrictionFlags& flags, co
 
 void ProfileApplier::setLock(LockSwitch which, bool on)
 {
-    if (!parts_.lock.setSwitch(which, on))
-        throw std::runtime_error(std::string(lockSwitchName(which)) + (on ? " not set" : " not cleared"));
+    succeeded("lock switch", parts_.lock.setSwitch(which, on));
+}
+
+bool ProfileApplier::succeeded(std::string_view action, const Result& result)
+{
+    if (!result)
+        log(QStringLiteral("PROFILE - ") + QString::fromUtf8(action.data(), qsizetype(action.size())) + QStringLiteral(" - ")
+            + QString::fromStdString(result.error()));
+    return result.ok();
 }
 
 void ProfileApplier::guarded(std::string_view action, const std::function<void()>& step)

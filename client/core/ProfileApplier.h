@@ -79,7 +79,10 @@ private:
     void followBrowser(const RestrictionProfile& profile);
     void takeRestoreSwitches(const RestrictionProfile& profile);
     void saveFlags(TreeList& tree, const RestrictionFlags& flags, const char* fileName);
+    // A lock switch; a switch that does not take full effect is logged and the profile goes on.
     void setLock(LockSwitch which, bool on);
+    // Logs a failed platform call with the step it belongs to; true when it succeeded.
+    bool succeeded(std::string_view action, const Result& result);
     void guarded(std::string_view action, const std::function<void()>& step);
     void log(const QString& text) const;
 

@@ -1,5 +1,6 @@
 #include "client/core/RemoteInput.h"
 
+#include "client/core/ClientLogging.h"
 #include "common/Cp1252.h"
 
 #include <QTimer>
@@ -97,8 +98,9 @@ void RemoteInput::run(const std::vector<std::string>& fields)
             return;
         try {
             TypeKeys(fields.size() > 2 ? fields[2] : std::string());
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
             // typing stops at the failing byte; the picture still shows what arrived
+            qCWarning(clientLog) << "typing stopped:" << error.what();
         }
         pictureAfter(KeyboardWaitMs);
         return;

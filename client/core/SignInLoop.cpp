@@ -1,5 +1,6 @@
 #include "client/core/SignInLoop.h"
 
+#include "client/core/ClientLogging.h"
 #include "client/core/DebugLog.h"
 #include "client/core/MasterAddressFilter.h"
 #include "client/core/MasterConnection.h"
@@ -106,7 +107,8 @@ void SignInLoop::attemptSucceeded(const std::string& reply)
     TMainObject& s = parts_.settings;
     try {
         writeFileAtomically(s.replyFilePath().toStdString(), reply);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        qCWarning(clientLog) << "sign-in reply not kept:" << error.what();
     }
     TreeManager::loadBytes(parts_.documents.RestrictTree, reply);
     if (s.ConnectRestore)

@@ -1,5 +1,6 @@
 #include "client/core/TConnectOptionsLogic.h"
 
+#include "client/core/ClientLogging.h"
 #include "client/core/MasterConnection.h"
 #include "client/core/RegistrationPrompt.h"
 #include "client/core/TMainObject.h"
@@ -233,8 +234,8 @@ void TConnectOptionsLogic::storeRegistration()
 void TConnectOptionsLogic::restart()
 {
     parts_.IPClient.disconnectFromMaster();
-    std::string error;
-    parts_.power.reboot(error);
+    if (const Result restarted = parts_.power.reboot(); !restarted)
+        qCWarning(clientLog) << "restart failed:" << restarted.error().c_str();
     emit finished(true);
 }
 
@@ -242,7 +243,8 @@ bool TConnectOptionsLogic::takeReply(const std::string& bytes, TreeList& reply)
 {
     try {
         writeFileAtomically(parts_.settings.replyFilePath().toStdString(), bytes);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        qCWarning(clientLog) << "registration reply not kept:" << error.what();
     }
     if (!TreeManager::loadBytes(reply, bytes))
         return false;

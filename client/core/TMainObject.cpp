@@ -1,5 +1,6 @@
 #include "client/core/TMainObject.h"
 
+#include "client/core/ClientLogging.h"
 #include "common/ClientIni.h"
 #include "common/Ident.h"
 #include "common/IniFile.h"
@@ -22,7 +23,8 @@ bool updateIni(const QString& path, const std::function<void(IniFile&)>& change)
     try {
         ini.save(pathOf(path));
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        qCWarning(clientLog) << "settings not written:" << error.what();
         return false;
     }
 }

@@ -1,5 +1,6 @@
 #include "client/core/TeacherSignIn.h"
 
+#include "client/core/ClientLogging.h"
 #include "client/core/MasterConnection.h"
 #include "client/core/TMainObject.h"
 #include "client/core/TreeManager.h"
@@ -40,7 +41,8 @@ void TeacherSignIn::CheckLogin(const QString& userName, const QString& password,
         }
         try {
             writeFileAtomically(settings_.replyFilePath().toStdString(), *reply);
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
+            qCWarning(clientLog) << "sign-in reply not kept:" << error.what();
         }
         TreeList answer;
         const bool read = TreeManager::loadBytes(answer, *reply);

@@ -1,5 +1,6 @@
 #include "client/core/VncServerSettings.h"
 
+#include "client/core/ClientLogging.h"
 #include "platform/KeyStore.h"
 
 #include <charconv>
@@ -48,8 +49,9 @@ bool VncServerSettings::SetVNCValues(const std::vector<std::string>& fields)
                 key->writeString("SecurityTypes", word == "UNLOCK" ? "None" : "VncAuth");
             key->save();
             written = true;
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
             // a hive that refuses the write is skipped; the other still gets it
+            qCWarning(clientLog) << "VNC server settings not written:" << error.what();
         }
     }
     if (written && apply)
@@ -68,7 +70,8 @@ VncServerSettings::Values VncServerSettings::current() const
             values.passwordRequired = *security != "None";
         if (const auto port = key->readInteger("PortNumber"))
             values.port = *port;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        qCWarning(clientLog) << "VNC server settings not read:" << error.what();
     }
     return values;
 }

@@ -15,7 +15,10 @@ namespace {
 // Stands in when no X display can be opened: nothing can be locked, and the applier hears so.
 class NoWorkstationLock : public WorkstationLock {
 public:
-    bool setSwitch(LockSwitch, bool on) override { return !on; }
+    Result setSwitch(LockSwitch which, bool on) override
+    {
+        return on ? Result::failed(std::string(lockSwitchName(which)) + " not set") : Result::done();
+    }
     bool isOn(LockSwitch) const override { return false; }
     void restoreAll() override {}
 };

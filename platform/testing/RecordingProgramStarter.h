@@ -10,14 +10,12 @@ namespace varnel::testing {
 
 class RecordingProgramStarter : public ProgramStarter {
 public:
-    bool open(const std::string& path, std::string& error) override
+    Result open(const std::string& path) override
     {
         opened.push_back(path);
-        if (failing.count(path)) {
-            error = "cannot start " + path;
-            return false;
-        }
-        return true;
+        if (failing.count(path))
+            return Result::failed("cannot start " + path);
+        return Result::done();
     }
 
     std::vector<std::string> opened;

@@ -6,16 +6,16 @@ namespace varnel::testing {
 
 class RecordingSystemPower : public SystemPower {
 public:
-    bool powerOff(std::string&) override
+    Result powerOff() override
     {
         ++powerOffs;
-        return true;
+        return Result::done();
     }
 
-    bool reboot(std::string&) override
+    Result reboot() override
     {
         ++reboots;
-        return true;
+        return Result::done();
     }
 
     int powerOffs = 0;

@@ -12,13 +12,13 @@ namespace varnel::testing {
 
 class RecordingWorkstationLock : public WorkstationLock {
 public:
-    bool setSwitch(LockSwitch which, bool on) override
+    Result setSwitch(LockSwitch which, bool on) override
     {
         calls.push_back(std::string(lockSwitchName(which)) + (on ? "=1" : "=0"));
         if (failing.count(which))
-            return false;
+            return Result::failed(std::string(lockSwitchName(which)) + (on ? " not set" : " not cleared"));
         state[static_cast<std::size_t>(which)] = on;
-        return true;
+        return Result::done();
     }
     bool isOn(LockSwitch which) const override { return state[static_cast<std::size_t>(which)]; }
     void restoreAll() override

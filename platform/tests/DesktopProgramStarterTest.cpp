@@ -54,8 +54,8 @@ TEST_F(DesktopProgramStarterTest, ExecutableRunsItselfWithoutArgumentsAndWithout
     // A name full of shell syntax is still one program path.
     const fs::path program = script("tool; touch pwned $(id)", "echo \"ran:$#\" > " + (folder / "ran").string());
     DesktopProgramStarter starter(opener.string());
-    std::string error;
-    ASSERT_TRUE(starter.open(program.string(), error)) << error;
+    const Result started = starter.open(program.string());
+    ASSERT_TRUE(started) << started.error();
     EXPECT_EQ(waitForFile(folder / "ran"), "ran:0\n");
     EXPECT_FALSE(fs::exists(folder / "pwned"));
     EXPECT_FALSE(fs::exists("pwned"));
@@ -72,8 +72,8 @@ TEST_F(DesktopProgramStarterTest, DesktopEntriesAreLaunchedAndDocumentsOpened)
         const fs::path file = folder / c.file;
         std::ofstream(file) << "x\n";
         fs::remove(folder / "opener.args");
-        std::string error;
-        ASSERT_TRUE(starter.open(file.string(), error)) << error;
+        const Result started = starter.open(file.string());
+        ASSERT_TRUE(started) << started.error();
         EXPECT_EQ(waitForFile(folder / "opener.args"), std::string(c.verb) + "\n" + file.string() + "\n");
     }
 }
@@ -84,8 +84,8 @@ TEST_F(DesktopProgramStarterTest, RealGioLaunchesADesktopEntry)
     const fs::path entry = folder / "tool.desktop";
     std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Tool\nExec=" << tool.string() << " eins\n";
     DesktopProgramStarter starter;
-    std::string error;
-    ASSERT_TRUE(starter.open(entry.string(), error)) << error;
+    const Result started = starter.open(entry.string());
+    ASSERT_TRUE(started) << started.error();
     EXPECT_EQ(waitForFile(folder / "launched"), "eins\n");
 }
 
@@ -93,9 +93,9 @@ TEST_F(DesktopProgramStarterTest, MissingFilesFailWithTheirName)
 {
     DesktopProgramStarter starter(opener.string());
     for (const std::string& path : {std::string(), (folder / "fehlt.desktop").string()}) {
-        std::string error;
-        EXPECT_FALSE(starter.open(path, error));
-        EXPECT_NE(error.find("\"" + path + "\""), std::string::npos) << error;
+        const Result started = starter.open(path);
+        EXPECT_FALSE(started);
+        EXPECT_NE(started.error().find("\"" + path + "\""), std::string::npos) << started.error();
     }
     EXPECT_FALSE(fs::exists(folder / "opener.args"));
 }

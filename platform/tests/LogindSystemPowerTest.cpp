@@ -58,10 +58,9 @@ private slots:
         QVERIFY(logindSide.registerService(QStringLiteral("org.freedesktop.login1")));
 
         LogindSystemPower power({fallback_}, {fallback_});
-        std::string error;
-        QVERIFY(power.powerOff(error));
+        QVERIFY(power.powerOff());
         QTRY_COMPARE(manager.powerOffCalls, QList<bool>{false});
-        QVERIFY(power.reboot(error));
+        QVERIFY(power.reboot());
         QTRY_COMPARE(manager.rebootCalls, QList<bool>{false});
         QCOMPARE(manager.powerOffCalls.size(), 1);
         QTest::qWait(100);
@@ -74,14 +73,13 @@ private slots:
     void withoutLogindTheFallbackRuns()
     {
         LogindSystemPower power({fallback_, QStringLiteral("poweroff")}, {fallback_, QStringLiteral("reboot")});
-        std::string error;
         const auto ran = [this] {
             QFile file(folder_.filePath("fallback.ran"));
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         };
-        QVERIFY(power.powerOff(error)); // the refusal arrives later
+        QVERIFY(power.powerOff()); // the refusal arrives later
         QTRY_COMPARE(ran(), QByteArray("poweroff\n"));
-        QVERIFY(power.reboot(error));
+        QVERIFY(power.reboot());
         QTRY_COMPARE(ran(), QByteArray("reboot\n"));
     }
 

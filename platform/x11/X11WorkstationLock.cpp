@@ -1,6 +1,7 @@
 #include "platform/x11/X11WorkstationLock.h"
 
 #include "common/AtomicFile.h"
+#include "platform/Logging.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -141,7 +142,7 @@ X11WorkstationLock::~X11WorkstationLock()
     restoreAll();
 }
 
-bool X11WorkstationLock::setSwitch(LockSwitch which, bool on)
+Result X11WorkstationLock::setSwitch(LockSwitch which, bool on)
 {
     bool done = true;
     switch (which) {
@@ -168,7 +169,9 @@ bool X11WorkstationLock::setSwitch(LockSwitch which, bool on)
     on_[static_cast<std::size_t>(which)] = on;
     updateHiddenWindows();
     drainEvents();
-    return done;
+    if (!done)
+        return Result::failed(std::string(lockSwitchName(which)) + (on ? " not set" : " not cleared"));
+    return Result::done();
 }
 
 void X11WorkstationLock::restoreAll()
@@ -459,8 +462,9 @@ void X11WorkstationLock::writeStateFile() const
         out << "ctrl-alt-del\n";
     try {
         writeFileAtomically(options_.stateFile, out.str(), 0600);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         // Without the file only the recovery after a crash is lost; the lock itself works.
+        qCWarning(platformLog) << "lock state not written:" << error.what();
     }
 }
 

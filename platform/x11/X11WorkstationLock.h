@@ -38,7 +38,7 @@ public:
     // Releases everything.
     ~X11WorkstationLock() override;
 
-    bool setSwitch(LockSwitch which, bool on) override;
+    Result setSwitch(LockSwitch which, bool on) override;
     bool isOn(LockSwitch which) const override { return on_[static_cast<std::size_t>(which)]; }
     void restoreAll() override;
 

@@ -1,0 +1,7 @@
+#include "client/core/ClientLogging.h"
+
+namespace varnel::client {
+
+Q_LOGGING_CATEGORY(clientLog, "varnel.client")
+
+} // namespace varnel::client
