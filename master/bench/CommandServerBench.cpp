@@ -10,6 +10,8 @@
 // reply latency p50/p99 (from the LOGIN line to its whole reply block), the master's CPU time per
 // sign-in, its CPU share of one core while the PCs only send PING, and its memory per PC.
 #include "master/core/TMainObject.h"
+#include "master/core/db/RegisteredClients.h"
+#include "master/core/db/Stamps.h"
 #include "master/core/server/MasterCommandServer.h"
 
 #include "common/Ident.h"
@@ -120,11 +122,11 @@ int runMaster(const Options& options, int count, quint16 port, int readyPipe, in
         {
             db::Database& db = main.Connection();
             db::Transaction transaction(db);
+            db::RegisteredClients clients(db);
+            const QString stamp = db::currentStamp();
             for (int i = 0; i < count; ++i) {
                 const QString ident = QString::fromStdString(clientIdent(i));
-                db.execute(QStringLiteral("INSERT INTO REGCLIENTS (RGC_LFDNR, RGC_IDENT, RGC_ROOM, RGC_SIGN) "
-                                          "VALUES (?, ?, ?, ?)"),
-                    {ident, ident, QStringLiteral("Raum 1"), QStringLiteral("PC %1").arg(i)});
+                clients.record({ident, QStringLiteral("PC %1").arg(i), QStringLiteral("Raum 1")}, stamp);
             }
             transaction.commit();
         }

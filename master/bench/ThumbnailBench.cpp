@@ -1,7 +1,7 @@
 // The master's cost per thumbnail: decoding a pupil's 1920x1080 picture for a 200x150 panel and
 // showing it there (the panel's pixmap), and the bytes of one picture at the grid's qualities.
 // Runs offscreen; the share of one core for 30 pupil PCs at one picture per second is printed.
-#include "master/ui/TZEMPicturePanel.h"
+#include "master/ui/screens/TZEMPicturePanel.h"
 #include "platform/JpegCodec.h"
 #include "platform/testing/SampleScreens.h"
 

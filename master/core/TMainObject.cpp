@@ -3,19 +3,20 @@
 #include "common/IniFile.h"
 #include "platform/FileNameResolver.h"
 #include "platform/KeyStore.h"
+#include "master/core/Logging.h"
+#include "master/core/db/Connected.h"
+#include "master/core/db/SessionRestrictions.h"
 #include "master/core/db/Stamps.h"
 
 #include <QDir>
 
+#include <type_traits>
+#include <variant>
+#include <vector>
+
 namespace varnel::master {
 
 namespace {
-
-constexpr const char* DatabaseSection = "DATABASE";
-constexpr const char* ConnectSection = "CONNECT";
-constexpr const char* SettingsSection = "SETTINGS";
-constexpr const char* UpdateSection = "UPDATE";
-constexpr const char* NewsSection = "NEWS";
 
 std::string utf8(const QString& text)
 {
@@ -42,13 +43,69 @@ QString withoutTrailingSlash(QString path)
     return path;
 }
 
+// Where a setting is kept: in the INI file and its registry copy, in the INI file only, or only
+// read from the INI file.
+enum class Kept { IniAndRegistry, IniOnly, ReadOnly };
+
+// One setting: its section and key, its member, and its default (a text default may lie below
+// the home). LoadSettings, SaveSettings and the registry copy each run one loop over the table.
+struct Setting {
+    const char* section;
+    const char* key;
+    std::variant<QString TMainObject::*, int TMainObject::*, bool TMainObject::*> member;
+    std::variant<QString, int, bool> fallback;
+    Kept kept = Kept::IniAndRegistry;
+    bool belowHome = false; // the text default is a path below the home
+};
+
+const std::vector<Setting>& settingsTable()
+{
+    using M = TMainObject;
+    static const std::vector<Setting> table = {
+        {"DATABASE", "DataBaseDir", &M::DataBaseDir, QStringLiteral("Daten/Default"), Kept::IniAndRegistry, true},
+        {"DATABASE", "DataDir", &M::DataDir, QStringLiteral("Daten/"), Kept::IniAndRegistry, true},
+        {"DATABASE", "ServerType", &M::ServerType, QString()},
+        {"DATABASE", "DBHost", &M::DatabaseHost, QStringLiteral("localhost")},
+        {"DATABASE", "DBPort", &M::DatabasePort, 5432},
+        {"DATABASE", "DBName", &M::DatabaseName, QStringLiteral("tablaro")},
+        {"DATABASE", "DBUser", &M::DatabaseUser, QStringLiteral("varnel")},
+        {"DATABASE", "DBPasswordFile", &M::DatabasePasswordFile, TMainObject::PasswordFileName, Kept::IniOnly, true},
+        {"CONNECT", "TCPIPPort", &M::BasePort, DefaultBasePort},
+        {"SETTINGS", "DelByTeacher", &M::DelByTeacher, true},
+        {"SETTINGS", "DelByStudent", &M::DelByStudent, false},
+        {"SETTINGS", "ResetOnClose", &M::ResetOnClose, true},
+        {"SETTINGS", "RestoreOnStart", &M::RestoreOnStart, false},
+        {"SETTINGS", "Compress", &M::Compress, 50},
+        {"SETTINGS", "ImageRep", &M::ImageRep, 30},
+        {"UPDATE", "LastUpdateVer", &M::LastUpdateVer, QString()},
+        {"UPDATE", "Disabletext", &M::Disabletext, QString()},
+        {"NEWS", "SHOW", &M::ShowNews, true, Kept::ReadOnly},
+    };
+    return table;
+}
+
 } // namespace
 
 TMainObject::TMainObject(const QString& home, UserPrompt& userPrompt, QObject* parent)
     : QObject(parent), homeFolder(withoutTrailingSlash(home)), prompt(userPrompt)
 {
     AdminIdent = AdministratorIdent;
-    DatabasePasswordFile = homeFolder + QLatin1Char('/') + PasswordFileName;
+    setDefaults();
+}
+
+void TMainObject::setDefaults()
+{
+    for (const Setting& setting : settingsTable())
+        std::visit(
+            [&](auto member) {
+                using Value = std::remove_reference_t<decltype(this->*member)>;
+                Value value = std::get<Value>(setting.fallback);
+                if constexpr (std::is_same_v<Value, QString>)
+                    if (setting.belowHome)
+                        value = homeFolder + QLatin1Char('/') + value;
+                this->*member = value;
+            },
+            setting.member);
 }
 
 TMainObject::~TMainObject()
@@ -74,27 +131,20 @@ QString TMainObject::registryRoot() const
 bool TMainObject::LoadSettings()
 {
     const IniFile ini = IniFile::load(utf8(settingsPath()));
-    const auto text = [&](const char* section, const char* key, const QString& fallback) {
-        return qt(ini.readString(section, key, utf8(fallback)));
-    };
-    DataBaseDir = text(DatabaseSection, "DataBaseDir", homeFolder + QStringLiteral("/Daten/Default"));
-    DataDir = text(DatabaseSection, "DataDir", homeFolder + QStringLiteral("/Daten/"));
-    ServerType = text(DatabaseSection, "ServerType", QString());
-    DatabaseHost = text(DatabaseSection, "DBHost", QStringLiteral("localhost"));
-    DatabasePort = ini.readInteger(DatabaseSection, "DBPort", 5432);
-    DatabaseName = text(DatabaseSection, "DBName", QStringLiteral("tablaro"));
-    DatabaseUser = text(DatabaseSection, "DBUser", QStringLiteral("varnel"));
-    DatabasePasswordFile = text(DatabaseSection, "DBPasswordFile", homeFolder + QLatin1Char('/') + PasswordFileName);
-    BasePort = ini.readInteger(ConnectSection, "TCPIPPort", DefaultBasePort);
-    DelByTeacher = ini.readBool(SettingsSection, "DelByTeacher", true);
-    DelByStudent = ini.readBool(SettingsSection, "DelByStudent", false);
-    ResetOnClose = ini.readBool(SettingsSection, "ResetOnClose", true);
-    RestoreOnStart = ini.readBool(SettingsSection, "RestoreOnStart", false);
-    Compress = ini.readInteger(SettingsSection, "Compress", 50);
-    ImageRep = ini.readInteger(SettingsSection, "ImageRep", 30);
-    LastUpdateVer = text(UpdateSection, "LastUpdateVer", QString());
-    Disabletext = text(UpdateSection, "Disabletext", QString());
-    ShowNews = ini.readBool(NewsSection, "SHOW", true);
+    setDefaults();
+    for (const Setting& setting : settingsTable())
+        std::visit(
+            [&](auto member) {
+                auto& value = this->*member;
+                using Value = std::remove_reference_t<decltype(value)>;
+                if constexpr (std::is_same_v<Value, QString>)
+                    value = qt(ini.readString(setting.section, setting.key, utf8(value)));
+                else if constexpr (std::is_same_v<Value, int>)
+                    value = ini.readInteger(setting.section, setting.key, value);
+                else
+                    value = ini.readBool(setting.section, setting.key, value);
+            },
+            setting.member);
     AdminIdent = AdministratorIdent;
     SetScreenshotTimer();
     return !DataBaseDir.isEmpty();
@@ -104,33 +154,34 @@ bool TMainObject::SaveSettings()
 {
     try {
         writeRegistryCopy();
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         // The registry copy is for other tools to read; the INI file below decides every value.
+        qCInfo(masterLog) << "registry copy of the settings not written:" << error.what();
     }
     IniFile ini = IniFile::load(utf8(settingsPath()));
-    ini.writeString(DatabaseSection, "DataBaseDir", oneLine(DataBaseDir));
-    ini.writeString(DatabaseSection, "DataDir", oneLine(DataDir));
-    ini.writeString(DatabaseSection, "ServerType", oneLine(ServerType));
-    ini.writeString(DatabaseSection, "DBHost", oneLine(DatabaseHost));
-    ini.writeInteger(DatabaseSection, "DBPort", DatabasePort);
-    ini.writeString(DatabaseSection, "DBName", oneLine(DatabaseName));
-    ini.writeString(DatabaseSection, "DBUser", oneLine(DatabaseUser));
-    ini.writeString(DatabaseSection, "DBPasswordFile", oneLine(DatabasePasswordFile));
-    ini.writeInteger(ConnectSection, "TCPIPPort", BasePort);
-    ini.writeBool(SettingsSection, "DelByTeacher", DelByTeacher);
-    ini.writeBool(SettingsSection, "DelByStudent", DelByStudent);
-    ini.writeBool(SettingsSection, "ResetOnClose", ResetOnClose);
-    ini.writeBool(SettingsSection, "RestoreOnStart", RestoreOnStart);
-    ini.writeInteger(SettingsSection, "Compress", Compress);
-    ini.writeInteger(SettingsSection, "ImageRep", ImageRep);
-    ini.writeString(UpdateSection, "LastUpdateVer", oneLine(LastUpdateVer));
-    ini.writeString(UpdateSection, "Disabletext", oneLine(Disabletext));
+    for (const Setting& setting : settingsTable()) {
+        if (setting.kept == Kept::ReadOnly)
+            continue;
+        std::visit(
+            [&](auto member) {
+                const auto& value = this->*member;
+                using Value = std::remove_cvref_t<decltype(value)>;
+                if constexpr (std::is_same_v<Value, QString>)
+                    ini.writeString(setting.section, setting.key, oneLine(value));
+                else if constexpr (std::is_same_v<Value, int>)
+                    ini.writeInteger(setting.section, setting.key, value);
+                else
+                    ini.writeBool(setting.section, setting.key, value);
+            },
+            setting.member);
+    }
     SetScreenshotTimer();
     try {
         QDir().mkpath(homeFolder);
         ini.save(utf8(settingsPath()));
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        qCWarning(masterLog) << "settings not written:" << error.what();
         return false;
     }
 }
@@ -138,17 +189,19 @@ bool TMainObject::SaveSettings()
 void TMainObject::writeRegistryCopy()
 {
     auto key = KeyStore(utf8(registryRoot())).open(utf8(RegistryKeyPath), true);
-    const std::pair<const char*, const QString*> strings[] = {{"DataBaseDir", &DataBaseDir}, {"DataDir", &DataDir},
-        {"ServerType", &ServerType}, {"LastUpdateVer", &LastUpdateVer}, {"Disabletext", &Disabletext},
-        {"DBHost", &DatabaseHost}, {"DBName", &DatabaseName}, {"DBUser", &DatabaseUser}};
-    for (const auto& [name, value] : strings)
-        key->writeString(name, utf8(*value));
-    const std::pair<const char*, int> integers[] = {{"TCPIPPort", BasePort}, {"Compress", Compress},
-        {"ImageRep", ImageRep}, {"DBPort", DatabasePort}, {"DelByTeacher", DelByTeacher ? 1 : 0},
-        {"DelByStudent", DelByStudent ? 1 : 0}, {"ResetOnClose", ResetOnClose ? 1 : 0},
-        {"RestoreOnStart", RestoreOnStart ? 1 : 0}};
-    for (const auto& [name, value] : integers)
-        key->writeInteger(name, value);
+    for (const Setting& setting : settingsTable()) {
+        if (setting.kept != Kept::IniAndRegistry)
+            continue;
+        std::visit(
+            [&](auto member) {
+                const auto& value = this->*member;
+                if constexpr (std::is_same_v<std::remove_cvref_t<decltype(value)>, QString>)
+                    key->writeString(setting.key, utf8(value));
+                else
+                    key->writeInteger(setting.key, int(value)); // booleans as 0 or 1
+            },
+            setting.member);
+    }
     key->save();
 }
 
@@ -239,7 +292,7 @@ db::TRoules& TMainObject::Roules()
 
 bool TMainObject::AdministratorExists()
 {
-    return Connection().scalar(QStringLiteral("SELECT COUNT(*) FROM USERS WHERE USR_IDENT = ?"), {AdminIdent}).toInt() > 0;
+    return Users().Exists(AdminIdent);
 }
 
 bool TMainObject::CreateAdministrator(const QString& loginName, const QString& password)
@@ -254,27 +307,25 @@ bool TMainObject::CreateAdministrator(const QString& loginName, const QString& p
 
 void TMainObject::DeleteSessionRestrictions()
 {
-    db::Database& db = Connection();
-    db.execute(QStringLiteral("DELETE FROM DADUVIVUVARU WHERE SHP_SESSIONID = ?"), {SessionIdent()});
-    db.execute(QStringLiteral("DELETE FROM SHARPAPP WHERE SHP_SESSIONID = ?"), {SessionIdent()});
+    db::SessionRestrictions(Connection()).DeleteSession(SessionIdent());
 }
 
 void TMainObject::ClearConnected()
 {
     try {
-        Connection().execute(QStringLiteral("DELETE FROM CONNECTED"));
-    } catch (const db::DatabaseError&) {
-        // The table is emptied again at the next stop; a failure here must not keep the master open.
+        db::Connected(Connection()).clear();
+    } catch (const db::DatabaseError& error) {
+        // The list is emptied again at the next stop; a failure here must not keep the master open.
+        qCWarning(masterLog) << "signed-in clients not cleared:" << error.what();
     }
 }
 
 QString TMainObject::FindConnectedClient(const QString& room, const QString& sign)
 {
     try {
-        return db::Database::text(Connection().scalar(
-            QStringLiteral("SELECT CON_LFDNR FROM CONNECTED WHERE CON_ROOM = ? AND CON_USERSIGN = ?"),
-            {room.trimmed(), sign.trimmed()}));
-    } catch (const db::DatabaseError&) {
+        return db::Connected(Connection()).clientWithSign(room.trimmed(), sign.trimmed());
+    } catch (const db::DatabaseError& error) {
+        qCWarning(masterLog) << "signed-in client of" << room << sign << "not read:" << error.what();
         return {};
     }
 }
@@ -282,14 +333,13 @@ QString TMainObject::FindConnectedClient(const QString& room, const QString& sig
 void TMainObject::OpenClientMessage(const QString& room, const QString& sign)
 {
     const QString client = FindConnectedClient(room, sign);
-    if (!client.isEmpty() && ClientMessageOpener)
-        ClientMessageOpener(client, room + QStringLiteral(" / ") + sign);
+    if (!client.isEmpty())
+        emit clientMessageRequested(client, room.trimmed() + QStringLiteral(" / ") + sign.trimmed());
 }
 
 void TMainObject::ChoosePrograms(const db::TRoule& roule)
 {
-    if (ProgramChooser)
-        ProgramChooser(db::TRoule(roule));
+    emit programChoiceRequested(db::TRoule(roule));
 }
 
 void TMainObject::SetDatabasePassword(const QString& password)

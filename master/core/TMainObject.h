@@ -11,13 +11,12 @@
 #include "master/core/db/TRoules.h"
 #include "master/core/db/TUsers.h"
 #include "master/core/net/CommandQueue.h"
-#include "master/core/server/MasterHooks.h"
+#include "master/core/server/MasterEvents.h"
 #include "master/core/server/ProgramTreeRequest.h"
 
 #include <QObject>
 #include <QString>
 #include <QTimer>
-#include <functional>
 #include <memory>
 
 namespace varnel::master {
@@ -39,7 +38,9 @@ public:
     TMainObject(const QString& home, UserPrompt& prompt, QObject* parent = nullptr);
     ~TMainObject() override;
 
-    // Settings and state, named as the system names them.
+    // Settings and state, named as the system names them. The settings' sections, keys and
+    // defaults are declared once, in the settings table of TMainObject.cpp; the members hold
+    // their defaults from construction on.
     QString AdminIdent;
     db::TUser SignedInUser;
     QString DataBaseDir;       // without a trailing slash
@@ -49,34 +50,34 @@ public:
     QString VersionText;
     QString FileDateText;
     QString ServerType;
-    int BasePort = DefaultBasePort;
-    bool DelByTeacher = true;
-    bool DelByStudent = false;
-    bool ResetOnClose = true;
-    bool RestoreOnStart = false;
-    int Compress = 50;
-    int ImageRep = 30;
+    int BasePort;
+    bool DelByTeacher;
+    bool DelByStudent;
+    bool ResetOnClose;
+    bool RestoreOnStart;
+    int Compress;
+    int ImageRep;
     bool ScreenshotTimerOn = true;
     QString LastUpdateVer;
     bool BigImageIntake = false;
     bool ScreenshotIntake = false;
     bool ProgramTreeIntake = false;
     bool SittingPlanIntake = false;
-    bool ShowNews = true;
+    bool ShowNews;
     QString Disabletext;
     bool BrowserForMarkedOnly = false;
     QString BrowserFlags;
     QString BrowserAddress;
     // The database server of ADS_REMOTE_SERVER and ADS_AIS_SERVER (section DATABASE).
-    QString DatabaseHost = QStringLiteral("localhost");
-    int DatabasePort = 5432;
-    QString DatabaseName = QStringLiteral("tablaro");
-    QString DatabaseUser = QStringLiteral("varnel");
-    QString DatabasePasswordFile; // default: <home>/VarnelMaster.dbpass
+    QString DatabaseHost;
+    int DatabasePort;
+    QString DatabaseName;
+    QString DatabaseUser;
+    QString DatabasePasswordFile; // a file below the home by default
     // The shared command client `IPClient`: every command to a pupil PC goes through this queue.
     net::CommandQueue IPClient;
-    // The windows the request workers reach, each set by its window while it exists.
-    MasterHooks Hooks;
+    // What the request workers tell the windows; windows connect to it.
+    MasterEvents Events;
     // The program-tree request in progress (remembered room, asked PC); it switches ProgramTreeIntake.
     ProgramTreeRequest ProgramTree{ProgramTreeIntake};
 
@@ -122,27 +123,32 @@ public:
     // shown the database's error; throws db::DatabaseError when no database is open.
     bool CreateAdministrator(const QString& loginName, const QString& password);
 
-    // The closing steps: the session's restriction rows (throws db::DatabaseError), then CONNECTED
-    // (errors ignored).
+    // The closing steps: the session's restriction rows (throws db::DatabaseError), then the list
+    // of signed-in clients (errors logged).
     void DeleteSessionRestrictions();
     void ClearConnected();
 
-    // The client ident of the CONNECTED row of this room and sign, or empty.
+    // The client ident of the signed-in client of this room and sign, or empty.
     QString FindConnectedClient(const QString& room, const QString& sign);
 
-    // Opens the message dialog for the client signed in with this room and sign, titled
-    // room + " / " + sign; nothing without such a client. The dialog is set by the window that has it.
+    // Asks for the message dialog of the client signed in with this room and sign (both trimmed),
+    // titled room + " / " + sign (clientMessageRequested); nothing without such a client.
     void OpenClientMessage(const QString& room, const QString& sign);
-    std::function<void(const QString& clientIdent, const QString& title)> ClientMessageOpener;
-    // Opens the program choice of a profile with a copy of its record (set by the window that has it).
+    // Asks for the program choice of a profile with a copy of its record (programChoiceRequested).
     void ChoosePrograms(const db::TRoule& roule);
-    std::function<void(const db::TRoule& roule)> ProgramChooser;
 
     // Stores the database password in its owner-only file.
     void SetDatabasePassword(const QString& password);
 
+signals:
+    // The window that has the message dialog opens it for this client.
+    void clientMessageRequested(const QString& clientIdent, const QString& title);
+    // The window that has the program choice opens it with this copy of a profile's record.
+    void programChoiceRequested(const db::TRoule& roule);
+
 private:
     void writeRegistryCopy();
+    void setDefaults();
 
     QString homeFolder;
     UserPrompt& prompt;

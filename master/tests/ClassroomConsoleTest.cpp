@@ -7,6 +7,7 @@
 #include "master/tests/support/MasterFixture.h"
 #include "master/tests/support/PupilProfiles.h"
 #include "master/tests/support/TestPorts.h"
+#include "master/tests/support/Seed.h"
 
 #include "common/RestrictionProfile.h"
 
@@ -136,9 +137,7 @@ void ClassroomConsoleTest::init()
     addPc(PcB, Profile7a, false);
     addPc(Loner, QString(), true);
     for (const auto& [ident, link] : {std::pair{ProgramWriter, WriterLink}, std::pair{ProgramCalc, CalcLink}})
-        fixture->db().execute(QStringLiteral("INSERT INTO MENUAPP (MAP_LFDNR, MAP_IDENT, MAP_INDEX_ROLE, MAP_LINK) "
-                                             "VALUES (?, ?, ?, ?)"),
-            {ident, ident, Profile7a, link});
+        test::seed::program(fixture->db(), ident, Profile7a, link);
 
     console = std::make_unique<TActiveConnectLogic>(main);
 }
@@ -151,29 +150,23 @@ void ClassroomConsoleTest::cleanup()
 
 void ClassroomConsoleTest::addProfile(const QString& ident, const QString& name, const QString& owner, bool isPublic)
 {
-    fixture->db().execute(QStringLiteral("INSERT INTO ROULES (ROL_LFDNR, ROL_IDENT, ROL_USERID, ROL_PUBLIC, ROL_SIGN1) "
-                                         "VALUES (?, ?, ?, ?, ?)"),
-        {ident, ident, owner, isPublic, name});
+    test::seed::profile(fixture->db(), ident, name, owner, isPublic);
 }
 
 void ClassroomConsoleTest::addPc(const Pc& pc, const QString& profile, bool online)
 {
     db::Database& db = fixture->db();
-    db.execute(QStringLiteral("INSERT INTO REGCLIENTS (RGC_LFDNR, RGC_IDENT, RGC_ROOM, RGC_SIGN) VALUES (?, ?, ?, ?)"),
-        {pc.ident, pc.ident, QStringLiteral("Raum 1"), pc.sign});
+    test::seed::client(db, pc.ident, pc.sign);
     if (!profile.isEmpty())
-        db.execute(QStringLiteral("INSERT INTO GROUPCLIENTS (GRC_LFDNR, GRC_IDENT, GRC_INDEX_GROUP, GRC_INDEX_CLIENT) "
-                                  "VALUES (?, ?, ?, ?)"),
-            {fixture->main.NewIdent(), fixture->main.NewIdent(), profile, pc.ident});
+        test::seed::member(db, profile, pc.ident);
     if (online)
-        db.execute(QStringLiteral("INSERT INTO CONNECTED (CON_LFDNR, CON_IP, CON_USERNAME) VALUES (?, ?, ?)"),
-            {pc.ident, pc.address, "schueler-" + pc.sign});
+        test::seed::signedIn(db, {.clientIdent = pc.ident, .address = pc.address, .userName = "schueler-" + pc.sign});
 }
 
 void ClassroomConsoleTest::storeRow(const Pc& pc, const QString& flags, const QString& profile)
 {
-    SessionRestrictions(fixture->db())
-        .Replace(SessionRestrictionRow::fromConsole(
+    db::SessionRestrictions(fixture->db())
+        .Replace(db::SessionRestrictionRow::fromConsole(
                      Session, RestrictionFlags(flags.toStdString()), profile, pc.ident, QString()),
             {});
 }
@@ -275,7 +268,7 @@ void ClassroomConsoleTest::activateMarkedSendsEachPcItsOwnProfile()
     FakePupil a(PcA.address, RestrictionPort), b(PcB.address, RestrictionPort), c(PcC.address, RestrictionPort);
     QVERIFY(a.isListening() && b.isListening() && c.isListening());
     // PC02 was signed in and has signed out again: it keeps its last address and still gets its profile.
-    fixture->db().execute(QStringLiteral("INSERT INTO CONNECTED (CON_LFDNR, CON_IP) VALUES (?, ?)"), {PcB.ident, PcB.address});
+    test::seed::signedIn(fixture->db(), {.clientIdent = PcB.ident, .address = PcB.address});
     console->LoadProfiles();
     console->ChooseProfile(1);
     console->MarkAddressOffline(PcB.address);
@@ -396,7 +389,7 @@ void ClassroomConsoleTest::unreachablePcsDoNotHoldUpTheOthers()
     FakePupil a(PcA.address, RestrictionPort), b(PcB.address, RestrictionPort);
     test::BlackHole d(PcD.address.toStdString(), RestrictionPort);
     QVERIFY(d.isReady());
-    fixture->db().execute(QStringLiteral("INSERT INTO CONNECTED (CON_LFDNR, CON_IP) VALUES (?, ?)"), {PcB.ident, PcB.address});
+    test::seed::signedIn(fixture->db(), {.clientIdent = PcB.ident, .address = PcB.address});
     console->LoadProfiles();
     console->ChooseProfile(1);
     console->setChecked(Restriction::Desktop, true);
@@ -447,9 +440,7 @@ void ClassroomConsoleTest::reapplySendsStoredFlagsWithoutOneShots()
     const QString stored = flagsWith({Restriction::ReplaceStartMenu, Restriction::StartProgram, Restriction::Internet});
     storeRow(PcA, stored, Profile7a);
     for (const auto& [ident, sign] : {std::pair{ProgramCalc, "Calc"}, std::pair{ProgramWriter, "Writer"}})
-        fixture->db().execute(QStringLiteral("INSERT INTO SHARPAPP (SHP_SESSIONID, SHP_USERID, SHP_APPID, SHP_APPSIGN) "
-                                             "VALUES (?, ?, ?, ?)"),
-            {Session, PcA.ident, ident, QString::fromLatin1(sign)});
+        test::seed::startMenuEntry(fixture->db(), Session, PcA.ident, ident, QString::fromLatin1(sign));
     // A row that an older writer stored with shutdown on is never sent with it.
     fixture->db().execute(QStringLiteral("UPDATE DADUVIVUVARU SET SHP_RESTRICTIONS = ? WHERE SHP_USERID = ?"),
         {flagsWith({Restriction::ReplaceStartMenu, Restriction::StartProgram, Restriction::Internet,
@@ -534,8 +525,8 @@ void ClassroomConsoleTest::speedBarRowsNeverStoreShutdown()
     RestrictionFlags flags = RestrictionFlags::allOff(SpeedBarFlagsLength);
     for (Restriction r : {Restriction::AltTab, Restriction::AltF4, Restriction::Shutdown, Restriction::Keyboard})
         flags.set(r, true);
-    SessionRestrictions(fixture->db())
-        .Replace(SessionRestrictionRow::fromSpeedBar(Session, flags, Profile7a, PcA.ident), {});
+    db::SessionRestrictions(fixture->db())
+        .Replace(db::SessionRestrictionRow::fromSpeedBar(Session, flags, Profile7a, PcA.ident), {});
     QCOMPARE(storedFlags(PcA), QStringLiteral("1010000000000000010000000"));
     QSqlQuery q = fixture->db().query(QStringLiteral("SELECT SHP_FLAG_00, SHP_FLAG_02, SHP_FLAG_15, SHP_FLAG_16, "
                                                      "SHP_FLAG_17, SHP_PROGRAMMID FROM DADUVIVUVARU"));

@@ -9,6 +9,7 @@
 #include "master/tests/support/PupilProfiles.h"
 #include "master/tests/support/RawClient.h"
 #include "master/tests/support/TestPorts.h"
+#include "master/tests/support/Seed.h"
 
 
 #include <QElapsedTimer>
@@ -75,9 +76,7 @@ void ConsoleSignInTest::init()
     main.SignedInUser.USR_IDENT = Session;
     main.BasePort = BasePort;
     for (const auto& [ident, name] : {std::pair{Profile7a, "Klasse 7a"}, std::pair{Profile8b, "Klasse 8b"}})
-        fixture->db().execute(QStringLiteral("INSERT INTO ROULES (ROL_LFDNR, ROL_IDENT, ROL_USERID, ROL_PUBLIC, ROL_SIGN1) "
-                                             "VALUES (?, ?, ?, ?, ?)"),
-            {ident, ident, Session, false, QString::fromLatin1(name)});
+        test::seed::profile(fixture->db(), ident, QString::fromLatin1(name), Session);
     addPc(PcA, Profile7a);
     addPc(PcB, Profile7a);
     addPc(PcOther, Profile8b);
@@ -101,11 +100,8 @@ void ConsoleSignInTest::cleanup()
 void ConsoleSignInTest::addPc(const Pc& pc, const QString& profile)
 {
     db::Database& db = fixture->db();
-    db.execute(QStringLiteral("INSERT INTO REGCLIENTS (RGC_LFDNR, RGC_IDENT, RGC_ROOM, RGC_SIGN) VALUES (?, ?, ?, ?)"),
-        {pc.ident, pc.ident, QStringLiteral("Raum 1"), pc.sign});
-    db.execute(QStringLiteral("INSERT INTO GROUPCLIENTS (GRC_LFDNR, GRC_IDENT, GRC_INDEX_GROUP, GRC_INDEX_CLIENT) "
-                              "VALUES (?, ?, ?, ?)"),
-        {fixture->main.NewIdent(), fixture->main.NewIdent(), profile, pc.ident});
+    test::seed::client(db, pc.ident, pc.sign);
+    test::seed::member(db, profile, pc.ident);
 }
 
 RawClient& ConsoleSignInTest::connectFrom(const Pc& pc)
@@ -119,8 +115,8 @@ void ConsoleSignInTest::signInReappliesTheStoredRestrictions()
     FakePupil a(PcA.address, RestrictionPort), other(PcOther.address, RestrictionPort);
     QVERIFY(a.isListening() && other.isListening());
     // What the teacher applied earlier: it started a program once and locks the Internet.
-    SessionRestrictions(fixture->db())
-        .Replace(SessionRestrictionRow::fromConsole(Session,
+    db::SessionRestrictions(fixture->db())
+        .Replace(db::SessionRestrictionRow::fromConsole(Session,
                      RestrictionFlags(flagsWith({Restriction::StartProgram, Restriction::Internet}).toStdString()),
                      Profile7a, PcA.ident, QString()),
             {});
@@ -203,8 +199,7 @@ void ConsoleSignInTest::aPcWhoseSynsAreDroppedHoldsUpNoOther()
     const Pc silent{QStringLiteral("{A0000000-0000-0000-0000-000000000000}"), QStringLiteral("PC00"), dropped};
     addPc(silent, Profile7a);
     for (const Pc* pc : {&silent, &PcA, &PcB})
-        fixture->db().execute(QStringLiteral("INSERT INTO CONNECTED (CON_LFDNR, CON_IP) VALUES (?, ?)"),
-            {pc->ident, pc->address});
+        test::seed::signedIn(fixture->db(), {.clientIdent = pc->ident, .address = pc->address});
     FakePupil a(PcA.address, RestrictionPort), b(PcB.address, RestrictionPort);
     console->LoadClientTree(Profile7a);
     console->RefreshOnlineState({});

@@ -1,9 +1,10 @@
 // The classroom console's window on the offscreen platform: its components are found by the
 // system's names, show what the logic holds and hand the teacher's clicks to it.
-#include "master/ui/TActiveConnectDlg.h"
+#include "master/ui/console/TActiveConnectDlg.h"
 #include "master/tests/support/FakePupil.h"
 #include "master/tests/support/MasterFixture.h"
 #include "master/tests/support/TestPorts.h"
+#include "master/tests/support/Seed.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -37,19 +38,13 @@ void ConsoleWindowTest::showsTheTreeAndAppliesTheTicks()
     fixture.main.SignedInUser.USR_IDENT = Session;
     fixture.main.BasePort = BasePort;
     db::Database& db = fixture.db();
-    db.execute(QStringLiteral("INSERT INTO ROULES (ROL_LFDNR, ROL_IDENT, ROL_USERID, ROL_PUBLIC, ROL_SIGN1) "
-                              "VALUES (?, ?, ?, ?, ?)"),
-        {Profile, Profile, Session, false, QStringLiteral("Klasse 7a")});
-    db.execute(QStringLiteral("INSERT INTO REGCLIENTS (RGC_LFDNR, RGC_IDENT, RGC_ROOM, RGC_SIGN) VALUES (?, ?, ?, ?)"),
-        {PcIdent, PcIdent, QStringLiteral("Raum 1"), QStringLiteral("PC01")});
-    db.execute(QStringLiteral("INSERT INTO GROUPCLIENTS (GRC_LFDNR, GRC_INDEX_GROUP, GRC_INDEX_CLIENT) VALUES (?, ?, ?)"),
-        {fixture.main.NewIdent(), Profile, PcIdent});
-    db.execute(QStringLiteral("INSERT INTO CONNECTED (CON_LFDNR, CON_IP, CON_USERNAME) VALUES (?, ?, ?)"),
-        {PcIdent, PcAddress, QStringLiteral("anna")});
+    test::seed::profile(db, Profile, QStringLiteral("Klasse 7a"), Session);
+    test::seed::client(db, PcIdent, QStringLiteral("PC01"));
+    test::seed::member(db, Profile, PcIdent);
+    test::seed::signedIn(db, {.clientIdent = PcIdent, .address = PcAddress, .userName = QStringLiteral("anna")});
     test::FakePupil pupil(PcAddress, quint16(BasePort + 5));
 
     TActiveConnectDlg window(fixture.main);
-    QCOMPARE(fixture.main.Hooks.console, &window.logic());
     window.show();
     auto* roules = window.findChild<QComboBox*>(QStringLiteral("RouleBox"));
     auto* tree = window.findChild<QTreeWidget*>(QStringLiteral("Tree"));
@@ -77,6 +72,10 @@ void ConsoleWindowTest::showsTheTreeAndAppliesTheTicks()
     window.findChild<QPushButton*>(QStringLiteral("ActivateButton"))->click();
     QCOMPARE(tree->topLevelItem(0)->text(3), QStringLiteral("individuell"));
     QTRY_COMPARE(pupil.connections().size(), std::size_t(1));
+
+    // The window follows the request workers' sign-outs.
+    emit fixture.main.Events.addressSignedOut(PcAddress);
+    QCOMPARE(tree->topLevelItem(0)->text(2), QString());
 
     // The clients without a profile: the top panel goes.
     roules->setCurrentIndex(1);

@@ -3,11 +3,11 @@
 // the built program.
 #include "TestDatabases.h"
 
-#include "master/ui/ScreenWindows.h"
-#include "master/ui/TBigImageViewDlg.h"
 #include "master/ui/TLoginDlg.h"
 #include "master/ui/TMainFormDlg.h"
-#include "master/ui/TScreenShotViewGridDlg.h"
+#include "master/ui/screens/ScreenWindows.h"
+#include "master/ui/screens/TBigImageViewDlg.h"
+#include "master/ui/screens/TScreenShotViewGridDlg.h"
 #include "platform/DesktopHelpOpener.h"
 #include "platform/testing/RecordingHelpOpener.h"
 #include "platform/ui/HelpTopics.h"

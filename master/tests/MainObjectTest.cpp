@@ -4,6 +4,7 @@
 
 #include "common/IniFile.h"
 #include "master/core/TMainObject.h"
+#include "master/tests/support/Seed.h"
 #include "platform/KeyStore.h"
 
 #include <QDir>
@@ -184,15 +185,16 @@ private slots:
         main.SignedInUser.USR_IDENT = QStringLiteral("{SESSION}");
         db::Database& db = main.Connection();
         for (const QString& session : {QStringLiteral("{SESSION}"), QStringLiteral("{OTHER}")}) {
-            db.execute(QStringLiteral("INSERT INTO DADUVIVUVARU (SHP_SESSIONID, SHP_USERID) VALUES (?, ?)"), {session, QStringLiteral("{C} ")});
-            db.execute(QStringLiteral("INSERT INTO SHARPAPP (SHP_SESSIONID, SHP_USERID) VALUES (?, ?)"), {session, QStringLiteral("{C}")});
+            test::seed::restrictionRow(db, {session, QVariant(), QVariant(), QStringLiteral("{C} ")});
+            test::seed::startMenuEntry(db, session, QStringLiteral("{C}"), {}, {});
         }
-        db.execute(QStringLiteral("INSERT INTO CONNECTED (CON_LFDNR, CON_ROOM, CON_USERSIGN) VALUES (?, ?, ?)"),
-            {QStringLiteral("{C}"), QStringLiteral("Raum 1 "), QStringLiteral("PC1 ")});
+        test::seed::signedIn(db, {.clientIdent = QStringLiteral("{C}"), .room = QStringLiteral("Raum 1 "),
+                                     .clientSign = QStringLiteral("PC1 ")});
         QCOMPARE(main.FindConnectedClient(QStringLiteral(" Raum 1"), QStringLiteral("PC1  ")), QStringLiteral("{C}"));
         QCOMPARE(main.FindConnectedClient(QStringLiteral("Raum 2"), QStringLiteral("PC1")), QString());
         QStringList opened;
-        main.ClientMessageOpener = [&opened](const QString& client, const QString& title) { opened << client + QLatin1Char('|') + title; };
+        QObject::connect(&main, &TMainObject::clientMessageRequested,
+            [&opened](const QString& client, const QString& title) { opened << client + QLatin1Char('|') + title; });
         main.OpenClientMessage(QStringLiteral("Raum 1"), QStringLiteral("PC1"));
         main.OpenClientMessage(QStringLiteral("Raum 1"), QStringLiteral("PC2"));
         QCOMPARE(opened, QStringList{QStringLiteral("{C}|Raum 1 / PC1")});

@@ -6,6 +6,7 @@
 #include "master/tests/support/MasterFixture.h"
 #include "master/tests/support/RawClient.h"
 #include "master/tests/support/TestPorts.h"
+#include "master/tests/support/Seed.h"
 
 #include "common/Ident.h"
 
@@ -28,23 +29,30 @@ const QString PcB = QStringLiteral("{AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE}");
 const QString Session = QStringLiteral("{7D3E9A21-5B8C-4F60-9E2D-A41C6B0F8357}");
 const QString NoProfileFlags(17, QLatin1Char('0'));
 
-// Records every call the workers make into the windows.
-class RecordingWindows : public ConsoleHooks, public ThumbnailHooks, public LessonHooks, public ProgramTreeProgress {
+// Records what the workers tell the windows, connected as each window connects: the lesson view,
+// the classroom console, the thumbnail grid, the speed bar and the progress window.
+class RecordingWindows : public QObject {
 public:
     QStringList calls;
-    void RefreshOnlineState(const QString& ident) override { calls << "refresh " + ident; }
-    void ReapplyClient(const QString& ident) override { calls << "reapply " + ident; }
-    void MarkAddressOffline(const QString& address) override { calls << "console offline " + address; }
-    void ShowPlaceholder(const QString& address) override { calls << "placeholder " + address; }
-    void MarkOnline(const net::CommandRequest& r) override { calls << "online " + r.peerAddress; }
-    void MarkOffline(const QString& address) override { calls << "lesson offline " + address; }
-    void MarkWorking(const net::CommandRequest& r) override { calls << "working " + QString::fromStdString(r.line); }
-    void FetchWorkResult(const net::CommandRequest& r) override
+    void listenTo(MasterEvents& events)
     {
-        calls << "result " + QString::fromStdString(r.field(4)) + " from " + r.peerAddress;
+        disconnect();
+        connect(&events, &MasterEvents::onlineStateChanged, this, [this](const QString& ident) { calls << "refresh " + ident; });
+        connect(&events, &MasterEvents::clientSignedIn, this, [this](const QString& ident) { calls << "reapply " + ident; });
+        connect(&events, &MasterEvents::loginReceived, this,
+            [this](const net::CommandRequest& r) { calls << "online " + r.peerAddress; });
+        connect(&events, &MasterEvents::addressSignedOut, this, [this](const QString& address) { calls << "lesson offline " + address; });
+        connect(&events, &MasterEvents::addressSignedOut, this, [this](const QString& address) { calls << "console offline " + address; });
+        for (int view = 0; view < 2; ++view) // the grid and the speed bar
+            connect(&events, &MasterEvents::addressSignedOut, this, [this](const QString& address) { calls << "placeholder " + address; });
+        connect(&events, &MasterEvents::lessonStarted, this,
+            [this](const net::CommandRequest& r) { calls << "working " + QString::fromStdString(r.line); });
+        connect(&events, &MasterEvents::workResultReady, this, [this](const net::CommandRequest& r) {
+            calls << "result " + QString::fromStdString(r.field(4)) + " from " + r.peerAddress;
+        });
+        connect(&events, &MasterEvents::programTreeStatus, this, [this](const QString& text) { calls << "status " + text; });
+        connect(&events, &MasterEvents::programTreeFinished, this, [this] { calls << "close"; });
     }
-    void SetStatus(const QString& text) override { calls << "status " + text; }
-    void Close() override { calls << "close"; }
 };
 
 std::string loginLine(const QString& ident, const QString& user = QStringLiteral("schueler"))
@@ -116,7 +124,7 @@ void RequestWorkersTest::init()
     QFETCH_GLOBAL(QString, engine);
     fixture = std::make_unique<MasterFixture>(engines.scratchFor(engine));
     windows.calls.clear();
-    fixture->main.Hooks = MasterHooks{&windows, &windows, &windows, &windows, &windows};
+    windows.listenTo(fixture->main.Events);
     server = std::make_unique<MasterCommandServer>(fixture->main);
     server->listen(ServerPort, QHostAddress(QStringLiteral("127.0.0.1")));
 }
@@ -148,8 +156,7 @@ void RequestWorkersTest::getGroupsListsTheRoomsWithProgramTrees()
     QCOMPARE(client.readReplyRows(), QStringList{"NO GROUPS FOUND"});
 
     for (const char* room : {"Raum 2", "Raum 1", "Raum 1 ", "Werkraum"})
-        fixture->db().execute(QStringLiteral("INSERT INTO PRGTREE (TRE_LFDNR, TRE_ROOM) VALUES (?, ?)"),
-            {fixture->main.NewIdent(), QString::fromLatin1(room)});
+        test::seed::programTree(fixture->db(), QString::fromLatin1(room));
     client.sendLine("GetGroups");
     QCOMPARE(client.readReplyRows(), (QStringList{"Raum 1", "Raum 2", "Werkraum"}));
 }
@@ -232,15 +239,11 @@ void RequestWorkersTest::loginAnswersWithTheSessionProfile()
     for (int i = 0; i <= 15; ++i)
         row << (i == 0 || i == 3 || i == 15);
     row << QStringLiteral("{6B29FC40-CA47-1067-B31D-00DD010662DA}") << true << true; // PROGRAMMID, FLAG_16, FLAG_17
-    QString marks = QStringLiteral("?");
-    for (int i = 1; i < row.size(); ++i)
-        marks += QStringLiteral(", ?");
-    db.execute(QStringLiteral("INSERT INTO DADUVIVUVARU VALUES (%1)").arg(marks), row);
+    test::seed::restrictionRow(db, row);
     for (const auto& [app, link] : {std::pair{"{APP-0001-LONG-ENOUGH}", "C:\\Programme\\Writer.exe"},
              std::pair{"{APP-0002-LONG-ENOUGH}", "C:\\Programme\\Rechner.exe"}}) {
-        db.execute(QStringLiteral("INSERT INTO SHARPAPP VALUES (?, ?, ?, ?)"), {Session, PcA, app, QStringLiteral("x")});
-        db.execute(QStringLiteral("INSERT INTO MENUAPP (MAP_LFDNR, MAP_IDENT, MAP_LINK) VALUES (?, ?, ?)"),
-            {app, app, QString::fromLatin1(link)});
+        test::seed::startMenuEntry(db, Session, PcA, QString::fromLatin1(app), QStringLiteral("x"));
+        test::seed::program(db, QString::fromLatin1(app), {}, QString::fromLatin1(link));
     }
 
     RawClient& client = connect(QStringLiteral("127.0.0.7"));
@@ -489,8 +492,7 @@ void RequestWorkersTest::unsafeRoomNamesNeverNameAFile()
 
 void RequestWorkersTest::failedProgramTreeStoreEndsTheIntake()
 {
-    fixture->db().execute(QStringLiteral("INSERT INTO PRGTREE (TRE_LFDNR, TRE_ROOM, TRE_TREE) VALUES (?, ?, ?)"),
-        {fixture->main.NewIdent(), QStringLiteral("Raum 1"), QByteArray("old tree")});
+    test::seed::programTree(fixture->db(), QStringLiteral("Raum 1"), QByteArray("old tree"));
     // A column the insert needs is gone: the insert fails, and the room keeps its old tree row.
     fixture->db().execute(QStringLiteral("ALTER TABLE PRGTREE RENAME COLUMN TRE_USERID TO TRE_GONE"));
     fixture->main.ProgramTree.begin(QStringLiteral("Raum 1"), QStringLiteral("127.0.0.24"));

@@ -8,11 +8,12 @@
 #include "common/Cp1252.h"
 #include "common/LineParser.h"
 #include "master/core/TMainObject.h"
-#include "master/core/screens/ImageIntake.h"
-#include "master/ui/TBigImageViewDlg.h"
-#include "master/ui/TReceiveMessageDlg.h"
-#include "master/ui/TScreenShotViewGridDlg.h"
-#include "master/ui/TZEMPicturePanel.h"
+#include "master/tests/support/Seed.h"
+#include "master/core/server/ImageIntake.h"
+#include "master/ui/screens/TBigImageViewDlg.h"
+#include "master/ui/screens/TReceiveMessageDlg.h"
+#include "master/ui/screens/TScreenShotViewGridDlg.h"
+#include "master/ui/screens/TZEMPicturePanel.h"
 #include "platform/JpegCodec.h"
 #include "platform/testing/RecordingHelpOpener.h"
 #include "platform/ui/HelpTopics.h"
@@ -76,8 +77,8 @@ class ScreenWindowsTest : public QObject {
 
     void signIn(const QString& ident, const QString& sign, const QString& address)
     {
-        main->Connection().execute(QStringLiteral("INSERT INTO CONNECTED (CON_LFDNR, CON_ROOM, CON_USERSIGN, CON_IP) VALUES (?, ?, ?, ?)"),
-                                   {ident, QStringLiteral("Raum 1"), sign, address});
+        test::seed::signedIn(main->Connection(),
+            {.clientIdent = ident, .room = QStringLiteral("Raum 1"), .clientSign = sign, .address = address});
     }
 
 private slots:
@@ -103,7 +104,7 @@ private slots:
         TScreenShotViewGridDlg window(*main);
         window.resize(900, 600);
         window.show();
-        window.FillProfileBox();
+        window.opened();
         QCOMPARE(window.findChild<QComboBox*>("ComboBox1")->currentText(), ScreenShotGrid::AllClients);
         ImageIntake intake(*main);
         intake.receivers().ScreenShot = [&](const QByteArray& block, const QString& address) {

@@ -4,8 +4,9 @@
 #include "TestDatabases.h"
 
 #include "master/core/TMainObject.h"
+#include "master/tests/support/Seed.h"
 #include "master/core/screens/BigImageView.h"
-#include "master/core/screens/ImageIntake.h"
+#include "master/core/server/ImageIntake.h"
 #include "master/core/screens/MessageSender.h"
 #include "master/core/screens/ScreenShotGrid.h"
 #include "master/core/server/MasterCommandServer.h"
@@ -41,8 +42,7 @@ private slots:
         main.SetScreenshotTimer();
         main.OpenDatabase();
         main.SignedInUser.USR_FULLNAME = QStringLiteral("Frau Müller");
-        main.Connection().execute("INSERT INTO REGCLIENTS (RGC_LFDNR, RGC_IDENT, RGC_ROOM, RGC_SIGN) VALUES (?, ?, ?, ?)",
-                                  {clientGuid, clientGuid, "Raum 1", "PC01"}); // registered before
+        test::seed::client(main.Connection(), clientGuid, "PC01"); // registered before
         MasterCommandServer commandServer(main);
         commandServer.listen(quint16(basePort), QHostAddress("127.0.0.1"));
         ImageIntake intake(main);

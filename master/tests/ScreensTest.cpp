@@ -9,8 +9,9 @@
 #include "common/Cp1252.h"
 #include "common/LineParser.h"
 #include "master/core/TMainObject.h"
+#include "master/tests/support/Seed.h"
 #include "master/core/screens/BigImageView.h"
-#include "master/core/screens/ImageIntake.h"
+#include "master/core/server/ImageIntake.h"
 #include "master/core/screens/MessageSender.h"
 #include "master/core/screens/ScreenShotGrid.h"
 #include "platform/JpegCodec.h"
@@ -73,9 +74,8 @@ class ScreensTest : public QObject {
 
     void signIn(const QString& ident, const QString& room, const QString& sign, const QString& address)
     {
-        main->Connection().execute(QStringLiteral("INSERT INTO CONNECTED (CON_LFDNR, CON_CREATESTAMP, CON_ROOM, "
-                                                  "CON_USERSIGN, CON_IP, CON_USERNAME) VALUES (?, ?, ?, ?, ?, ?)"),
-                                   {ident, QStringLiteral("2026-12-17 08:00:00"), room, sign, address, QStringLiteral("schueler")});
+        test::seed::signedIn(main->Connection(),
+            {ident, QStringLiteral("2026-12-17 08:00:00"), room, sign, address, QStringLiteral("schueler")});
     }
     void waitForQueue() { QTRY_COMPARE_WITH_TIMEOUT(main->IPClient.pending(), 0, 5000); }
 
@@ -269,12 +269,12 @@ void ScreensTest::gridShowsTheProfilesClientsFirstAndAsksNextTime()
 {
     FakePupilPc pc71("127.0.0.71");
     auto& db = main->Connection();
-    db.execute("INSERT INTO ROULES (ROL_LFDNR, ROL_IDENT, ROL_SIGN1) VALUES ('{R1}', '{R1}', 'Mathe')");
-    db.execute("INSERT INTO ROULES (ROL_LFDNR, ROL_IDENT, ROL_SIGN1) VALUES ('{R2}', '{R2}', 'Deutsch')");
-    db.execute("INSERT INTO REGCLIENTS (RGC_LFDNR, RGC_IDENT, RGC_ROOM, RGC_SIGN) VALUES ('{C1}', '{C1}', 'Raum 1', 'PC07')");
-    db.execute("INSERT INTO REGCLIENTS (RGC_LFDNR, RGC_IDENT, RGC_ROOM, RGC_SIGN) VALUES ('{C2}', '{C2}', 'Raum 1', 'PC02')");
-    db.execute("INSERT INTO GROUPCLIENTS (GRC_LFDNR, GRC_IDENT, GRC_INDEX_GROUP, GRC_INDEX_CLIENT) VALUES ('{G1}', '{G1}', '{R1}', '{C1}')");
-    db.execute("INSERT INTO GROUPCLIENTS (GRC_LFDNR, GRC_IDENT, GRC_INDEX_GROUP, GRC_INDEX_CLIENT) VALUES ('{G2}', '{G2}', '{R1}', '{C2}')");
+    test::seed::profile(db, "{R1}", "Mathe");
+    test::seed::profile(db, "{R2}", "Deutsch");
+    test::seed::client(db, "{C1}", "PC07");
+    test::seed::client(db, "{C2}", "PC02");
+    test::seed::member(db, "{R1}", "{C1}");
+    test::seed::member(db, "{R1}", "{C2}");
     signIn("{C1}", "Raum 1", "PC07", "127.0.0.71");
 
     ScreenShotGrid grid(*main);

@@ -1,17 +1,25 @@
 // Start and stop of the master under the offscreen platform: the first administrator, the sign-in
 // dialog driven like a person (right, wrong, cancel), the servers started only after a sign-in and
 // in their order, a broken database ending with its message, and the closing steps.
+#include "FakePupilPc.h"
 #include "TestDatabases.h"
 
 #include "master/core/TFirstAdminLogic.h"
 #include "master/core/TLoginLogic.h"
 #include "platform/ui/GermanTranslations.h"
 #include "master/ui/TFirstAdminDlg.h"
+#include "master/ui/screens/ScreenWindows.h"
 #include "master/ui/TLoginDlg.h"
 #include "master/ui/TMainFormDlg.h"
+#include "master/ui/screens/TReceiveMessageDlg.h"
+#include "master/ui/screens/TScreenShotViewGridDlg.h"
+#include "master/tests/support/Seed.h"
 #include "platform/KeyStore.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -191,8 +199,8 @@ private slots:
             QCOMPARE(button->text(), captions[i]);
             QCOMPARE(button->isEnabled(), i == 8);
         }
-        window.mainObject().Connection().execute(
-            QStringLiteral("INSERT INTO CONNECTED (CON_LFDNR, CON_IP) VALUES (?, ?)"), {QStringLiteral("{C}"), QStringLiteral("127.0.0.5")});
+        test::seed::signedIn(window.mainObject().Connection(),
+            {.clientIdent = QStringLiteral("{C}"), .address = QStringLiteral("127.0.0.5")});
         QTest::mouseClick(window.button(TMainFormDlg::MainButton::Beenden), Qt::LeftButton);
         QVERIFY(!window.isVisible());
         QCOMPARE(serverLog.mid(3), (QStringList{QStringLiteral("stop ftp"), QStringLiteral("stop command"), QStringLiteral("stop image")}));
@@ -202,6 +210,56 @@ private slots:
                     .open(TMainObject::RegistryKeyPath.toStdString(), false)
                     ->readInteger("TCPIPPort")
                 == BasePort);
+    }
+
+    void bildschirmeOpensTheGridInTheMainWindowAndBeendenClosesEveryWindow()
+    {
+        SignInReady console;
+        showUpToSignIn(console);
+        TMainFormDlg& window = *console.window;
+        ScreenWindows screens(window);
+        type(*console.login, "UserNameEdit", QStringLiteral("CHEF"));
+        type(*console.login, "PasswordEdit", QStringLiteral("GEHEIM"));
+        click(*console.login, "LoginButton");
+        QTRY_VERIFY(window.logic().isStarted());
+        TMainObject& main = window.mainObject();
+        test::FakePupilPc pupil(QStringLiteral("127.0.0.5"), quint16(BasePort + 1));
+        QVERIFY(pupil.listening());
+        test::seed::signedIn(main.Connection(), {.clientIdent = QStringLiteral("{C}"), .room = QStringLiteral("Raum 1"),
+                                                    .clientSign = QStringLiteral("PC05"), .address = QStringLiteral("127.0.0.5")});
+
+        // A child of the main window, in its area; the first pictures are asked for at once.
+        main.ImageRep = 10;
+        QTest::mouseClick(window.button(TMainFormDlg::MainButton::Bildschirme), Qt::LeftButton);
+        TScreenShotViewGridDlg* grid = screens.grid();
+        QVERIFY(grid && grid->isVisible());
+        QCOMPARE(grid->window(), &window);
+        QVERIFY(window.mdiArea()->subWindowList().contains(qobject_cast<QMdiSubWindow*>(grid->parentWidget())));
+        QTRY_COMPARE(pupil.lines, std::vector<std::string>{"GiveScreen,50"});
+        QCOMPARE(grid->logic().panels().size(), std::size_t(1));
+        QCOMPARE(main.ScreenshotTimer().interval(), 10000);
+        auto* profiles = grid->findChild<QComboBox*>(QStringLiteral("ComboBox1"));
+        QCOMPARE(profiles->count(), 1);
+
+        // Every press fills the profile box and sets the timer again.
+        test::seed::profile(main.Connection(), QStringLiteral("{R}"), QStringLiteral("Mathe"));
+        main.ImageRep = 20;
+        QTest::mouseClick(window.button(TMainFormDlg::MainButton::Bildschirme), Qt::LeftButton);
+        QCOMPARE(profiles->count(), 2);
+        QCOMPARE(main.ScreenshotTimer().interval(), 20000);
+        QTRY_COMPARE(pupil.lines.size(), std::size_t(2));
+
+        // "Beenden": the grid and the dialogs of their own close with the main window, and the program ends.
+        main.OpenClientMessage(QStringLiteral("Raum 1"), QStringLiteral("PC05"));
+        QVERIFY(screens.messageDialog().isVisible());
+        QSignalSpy ended(&window, &TMainFormDlg::endRequested);
+        QTest::mouseClick(window.button(TMainFormDlg::MainButton::Beenden), Qt::LeftButton);
+        QVERIFY(!window.isVisible());
+        QVERIFY(!grid->isVisible());
+        for (QWidget* topLevel : QApplication::topLevelWidgets())
+            QVERIFY2(!topLevel->isVisible(), qPrintable(topLevel->objectName()));
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(ended.first().first().toInt(), 0);
     }
 
     void cancellingTheSignInEndsTheProgram()
@@ -283,7 +341,7 @@ private slots:
         QTRY_VERIFY(window.logic().isStarted());
 
         db::Database& db = window.mainObject().Connection();
-        db.execute(QStringLiteral("INSERT INTO CONNECTED (CON_LFDNR) VALUES (?)"), {QStringLiteral("{C}")});
+        test::seed::signedIn(db, {.clientIdent = QStringLiteral("{C}")});
         db.execute(QStringLiteral("DROP TABLE DADUVIVUVARU"));
         QVERIFY(!window.close());
         QVERIFY(window.isVisible());

@@ -1,8 +1,8 @@
 # Tests of the master's screens: stream intake, thumbnails, big view, messages, and end to end
 # with the real agent program.
-varnel_qtest(master-screens-tests SOURCES ScreensTest.cpp FakePupilPc.cpp LIBS varnel-master-test-databases LABELS master)
-varnel_qtest(master-screenwindows-tests SOURCES ScreenWindowsTest.cpp FakePupilPc.cpp LIBS varnel-master-test-databases varnel-master-ui LABELS master)
+varnel_qtest(master-screens-tests SOURCES ScreensTest.cpp FakePupilPc.cpp LIBS varnel-master-test-databases varnel-master-screens LABELS master)
+varnel_qtest(master-screenwindows-tests SOURCES ScreenWindowsTest.cpp FakePupilPc.cpp LIBS varnel-master-test-databases varnel-master-ui-screens LABELS master)
 varnel_qtest(master-screens-end-to-end-tests SOURCES ScreensEndToEndTest.cpp
-  LIBS varnel-master-test-databases varnel-platform-testing LABELS master client x11)
+  LIBS varnel-master-test-databases varnel-master-screens varnel-platform-testing LABELS master client x11)
 target_compile_definitions(master-screens-end-to-end-tests PRIVATE VARNEL_CLIENT_EXE="$<TARGET_FILE:VarnelClient>")
 add_dependencies(master-screens-end-to-end-tests VarnelClient)

@@ -99,6 +99,11 @@ void TMainFormDlg::closeEvent(QCloseEvent* event)
         return;
     }
     QMainWindow::closeEvent(event);
+    // The windows of their own (dialogs, views) close too, and the program ends.
+    for (QWidget* child : findChildren<QWidget*>())
+        if (child->isWindow() && child->isVisible())
+            child->close();
+    emit endRequested(0);
 }
 
 void TMainFormDlg::buttonClicked(MainButton which)
@@ -123,6 +128,7 @@ void TMainFormDlg::buttonClicked(MainButton which)
         break;
     }
     showWindow(which);
+    emit windowShown(which);
     if (which == MainButton::SpeedBar)
         hide();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The master's main window: a column of nine buttons with the information box, and the area in
 // which the master's windows open. It owns the central object and runs start-up on its first show
-// and the closing steps when it closes. A button is enabled once its window is registered.
+// and the closing steps when it closes; once closed, every window of the console closes with it
+// and the program ends. A button is enabled once its window is registered.
 #include "master/core/StartupDialogs.h"
 #include "master/core/TMainFormLogic.h"
 #include "master/core/TMainObject.h"
@@ -58,8 +59,10 @@ public:
     void refreshInformation();
 
 signals:
-    // Start-up failed or was cancelled: the program ends with this code.
+    // The program ends with this code: start-up failed or was cancelled, or the window closed.
     void endRequested(int exitCode);
+    // A button showed its window (on every press, also when the window was open already).
+    void windowShown(MainButton which);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,21 +1,21 @@
 #include "master/core/console/TActiveConnectLogic.h"
 
+#include "master/core/Logging.h"
 #include "master/core/TMainObject.h"
+#include "master/core/db/Connected.h"
+#include "master/core/db/Profiles.h"
+#include "master/core/db/RegisteredClients.h"
 
 #include "common/Cp1252.h"
 #include "common/RestrictionProfile.h"
 #include "common/TreeListStream.h"
-
-#include <QLoggingCategory>
-#include <QSqlQuery>
+#include "platform/Check.h"
 
 #include <algorithm>
 
 namespace varnel::master {
 
 namespace {
-
-Q_LOGGING_CATEGORY(consoleLog, "varnel.master.console")
 
 // Texts on the wire are cp1252.
 std::string wire(const QString& text)
@@ -29,19 +29,21 @@ constexpr std::array<int, 4> sectionStartRows{0, 5, 11, 18};
 } // namespace
 
 TActiveConnectLogic::TActiveConnectLogic(TMainObject& mainObject, QObject* parent)
-    : QObject(parent), main(mainObject), hookOwner(&mainObject), queue(mainObject.IPClient)
+    : QObject(parent), main(mainObject), queue(mainObject.IPClient)
 {
-    main.Hooks.console = this;
+    // Each reaction catches its own failure: a sign-in never fails because of the console.
+    connect(&main.Events, &MasterEvents::onlineStateChanged, this,
+        [this](const QString& clientIdent) { guarded("online state", [&] { RefreshOnlineState(clientIdent); }); });
+    connect(&main.Events, &MasterEvents::clientSignedIn, this,
+        [this](const QString& clientIdent) { guarded("re-apply", [&] { ReapplyClient(clientIdent); }); });
+    connect(&main.Events, &MasterEvents::addressSignedOut, this,
+        [this](const QString& address) { guarded("sign-out", [&] { MarkAddressOffline(address); }); });
     // The kiosk browser starts switched off with every console.
     main.BrowserFlags = QString::fromLatin1(BrowserFlags::Off.data(), BrowserFlags::Off.size());
     main.BrowserAddress.clear();
 }
 
-TActiveConnectLogic::~TActiveConnectLogic()
-{
-    if (hookOwner && hookOwner->Hooks.console == this)
-        hookOwner->Hooks.console = nullptr;
-}
+TActiveConnectLogic::~TActiveConnectLogic() = default;
 
 // --- profile box ---
 
@@ -50,12 +52,8 @@ void TActiveConnectLogic::LoadProfiles()
     profileList.clear();
     profileIndex = -1;
     try {
-        QSqlQuery q = main.Connection().query(
-            QStringLiteral("SELECT ROL_IDENT, ROL_SIGN1 FROM ROULES WHERE ROL_USERID = ? OR ROL_PUBLIC = ? "
-                           "ORDER BY ROL_SIGN1"),
-            {main.SessionIdent(), true});
-        while (q.next())
-            profileList.append({db::Database::text(q.value(0)), db::Database::text(q.value(1))});
+        for (const db::ProfileRow& row : db::Profiles(main.Connection()).visibleTo(main.SessionIdent()))
+            profileList.append({row.ident, row.name});
     } catch (const db::DatabaseError& error) {
         main.Prompt().error(error.message());
     }
@@ -102,8 +100,8 @@ int TActiveConnectLogic::findNode(const QString& clientIdent) const
 
 void TActiveConnectLogic::setMarked(int index, bool marked)
 {
-    if (index >= 0 && std::size_t(index) < tree.size())
-        tree[index].marked = marked;
+    VARNEL_CHECK(index >= 0 && std::size_t(index) < tree.size(), return);
+    tree[index].marked = marked;
 }
 
 void TActiveConnectLogic::LoadClientTree(const QString& profileIdent)
@@ -120,31 +118,24 @@ void TActiveConnectLogic::LoadClientTree(const QString& profileIdent)
 
     try {
         db::Database& db = main.Connection();
-        QSqlQuery q = withoutProfile
-            ? db.query(QStringLiteral("SELECT RGC_IDENT, RGC_SIGN, RGC_ROOM FROM REGCLIENTS WHERE NOT EXISTS "
-                                      "(SELECT 1 FROM GROUPCLIENTS WHERE GROUPCLIENTS.GRC_INDEX_CLIENT = "
-                                      "REGCLIENTS.RGC_IDENT) ORDER BY RGC_SIGN"))
-            : db.query(QStringLiteral("SELECT REGCLIENTS.RGC_IDENT, REGCLIENTS.RGC_SIGN, REGCLIENTS.RGC_ROOM "
-                                      "FROM GROUPCLIENTS JOIN REGCLIENTS ON REGCLIENTS.RGC_IDENT = "
-                                      "GROUPCLIENTS.GRC_INDEX_CLIENT WHERE GROUPCLIENTS.GRC_INDEX_GROUP = ? "
-                                      "ORDER BY REGCLIENTS.RGC_SIGN"),
-                {profileIdent});
-        while (q.next()) {
+        db::RegisteredClients clients(db);
+        for (const db::RegisteredClientRow& client :
+            withoutProfile ? clients.withoutProfile() : clients.ofProfile(profileIdent)) {
             ClientNode node;
             node.GroupSign = withoutProfile ? NoProfileSign : profileName;
             node.IndexGroup = withoutProfile ? QStringLiteral("0") : profileIdent;
-            node.IndexUser = db::Database::text(q.value(0));
-            node.UserSign = db::Database::text(q.value(1));
-            node.ClientRoom = db::Database::text(q.value(2));
+            node.IndexUser = client.clientIdent;
+            node.UserSign = client.clientSign;
+            node.ClientRoom = client.room;
             tree.push_back(node);
         }
         // The tree is sorted on the PC name alike on every database engine.
         std::stable_sort(tree.begin(), tree.end(), [](const ClientNode& a, const ClientNode& b) {
             return QString::compare(a.UserSign, b.UserSign, Qt::CaseInsensitive) < 0;
         });
-        SessionRestrictions store(db);
+        db::SessionRestrictions store(db);
         for (ClientNode& node : tree) {
-            const StoredRestrictions stored = store.StoredFor(node.IndexUser);
+            const db::StoredRestrictions stored = store.StoredFor(node.IndexUser);
             if (!stored.found)
                 continue;
             node.IndexActiveRoule = stored.flags;
@@ -166,19 +157,17 @@ void TActiveConnectLogic::RefreshOnlineState(const QString& clientIdent)
     for (ClientNode& node : tree)
         node.online = false;
     try {
-        QSqlQuery q = main.Connection().query(QStringLiteral("SELECT CON_LFDNR, CON_IP, CON_USERNAME FROM CONNECTED"));
-        while (q.next()) {
-            const QString ident = db::Database::text(q.value(0)).trimmed();
+        for (const db::ConnectedRow& row : db::Connected(main.Connection()).all()) {
             for (ClientNode& node : tree) {
-                if (node.IndexUser != ident)
+                if (node.IndexUser != row.clientIdent)
                     continue;
                 node.online = true;
-                node.TCPConnectID = db::Database::text(q.value(1)).trimmed();
-                node.PCUserSign = db::Database::text(q.value(2)).trimmed();
+                node.TCPConnectID = row.address;
+                node.PCUserSign = row.userName;
             }
         }
     } catch (const db::DatabaseError& error) {
-        qCWarning(consoleLog) << "online state not read:" << error.what();
+        qCWarning(masterLog) << "online state not read:" << error.what();
     }
     // A PC that is not signed in has no user.
     for (ClientNode& node : tree)
@@ -202,8 +191,7 @@ void TActiveConnectLogic::MarkAddressOffline(const QString& address)
 
 void TActiveConnectLogic::ShowNodeFlags(int index)
 {
-    if (index < 0 || std::size_t(index) >= tree.size())
-        return;
+    VARNEL_CHECK(index >= 0 && std::size_t(index) < tree.size(), return);
     focused = index;
     listChecks = RestrictionFlags(tree[index].IndexActiveRoule.toStdString()).sectionListChecks();
     emit checksChanged();
@@ -224,9 +212,9 @@ void TActiveConnectLogic::ReapplyClient(const QString& clientIdent)
     QStringList menuLinks;
     if (flags.isSet(Restriction::ReplaceStartMenu)) {
         try {
-            menuLinks = SessionRestrictions(main.Connection()).MenuLinksFor(node.IndexUser);
+            menuLinks = db::SessionRestrictions(main.Connection()).MenuLinksFor(node.IndexUser);
         } catch (const db::DatabaseError& error) {
-            qCWarning(consoleLog) << "start menu of" << node.UserSign << "not read:" << error.what();
+            qCWarning(masterLog) << "start menu of" << node.UserSign << "not read:" << error.what();
         }
     }
     send(node, BuildProfile(node, flags, menuLinks, {}));
@@ -304,16 +292,10 @@ void TActiveConnectLogic::LoadPrograms()
     programIndex = -1;
     if (profileIndex >= 0) {
         try {
-            QSqlQuery q = main.Connection().query(
-                QStringLiteral("SELECT MAP_IDENT, MAP_LINK, MAP_ICON FROM MENUAPP WHERE MAP_INDEX_ROLE = ?"),
-                {profileList[profileIndex].ident});
-            while (q.next()) {
-                const QString link = db::Database::text(q.value(1));
-                programList.append({db::Database::text(q.value(0)), link, programDisplayName(link),
-                    q.value(2).toByteArray()});
-            }
+            for (const db::ProfileProgramRow& row : db::Profiles(main.Connection()).programsOf(profileList[profileIndex].ident))
+                programList.append({row.ident, row.link, programDisplayName(row.link), row.icon});
         } catch (const db::DatabaseError& error) {
-            qCWarning(consoleLog) << "program list not read:" << error.what();
+            qCWarning(masterLog) << "program list not read:" << error.what();
         }
     }
     emit programsChanged();
@@ -369,16 +351,15 @@ TreeList TActiveConnectLogic::BuildProfile(const ClientNode& node, const Restric
 
 void TActiveConnectLogic::ApplyToClient(int index)
 {
-    if (index < 0 || std::size_t(index) >= tree.size())
-        return;
+    VARNEL_CHECK(index >= 0 && std::size_t(index) < tree.size(), return);
     ClientNode& node = tree[index];
     const RestrictionFlags flags = RestrictionFlags::fromSectionList(listChecks);
-    node.IndexActiveRoule = QString::fromStdString(SessionRestrictions::withoutShutdown(flags).text());
+    node.IndexActiveRoule = QString::fromStdString(db::SessionRestrictions::withoutShutdown(flags).text());
     node.RouleSign = captions.text(flags.anySet());
 
     const ProgramEntry* selected = chosenProgram();
     QStringList menuLinks;
-    QList<SessionProgramRow> menuRows;
+    QList<db::SessionProgramRow> menuRows;
     if (flags.isSet(Restriction::ReplaceStartMenu)) {
         for (const ProgramEntry& program : programList) {
             menuLinks << program.link;
@@ -386,8 +367,8 @@ void TActiveConnectLogic::ApplyToClient(int index)
         }
     }
     try {
-        SessionRestrictions(main.Connection())
-            .Replace(SessionRestrictionRow::fromConsole(main.SessionIdent(), flags, node.IndexGroup, node.IndexUser,
+        db::SessionRestrictions(main.Connection())
+            .Replace(db::SessionRestrictionRow::fromConsole(main.SessionIdent(), flags, node.IndexGroup, node.IndexUser,
                          selected ? selected->link : QString()),
                 menuRows);
     } catch (const db::DatabaseError& error) {
@@ -410,7 +391,7 @@ void TActiveConnectLogic::send(const ClientNode& node, const TreeList& profile)
     const auto port = quint16(portFor(main.BasePort, PortOffset::Restriction));
     queue.submit(net::OutgoingCommand::block(host, port, bytes), [host, pc = node.UserSign](const net::CommandOutcome& outcome) {
         if (!outcome.ok())
-            qCInfo(consoleLog) << "profile for" << pc << "at" << host << "not sent:" << outcome.error;
+            qCInfo(masterLog) << "profile for" << pc << "at" << host << "not sent:" << outcome.error;
     });
 }
 

@@ -7,16 +7,14 @@
 #include "master/core/console/CaptionParts.h"
 #include "master/core/console/ClientNode.h"
 #include "master/core/console/ConsoleEntries.h"
-#include "master/core/console/SessionRestrictions.h"
+#include "master/core/db/SessionRestrictions.h"
 #include "master/core/net/CommandQueue.h"
-#include "master/core/server/ConsoleHooks.h"
 
 #include "common/RestrictionFlags.h"
 #include "common/TreeList.h"
 
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -27,7 +25,7 @@ namespace varnel::master {
 
 class TMainObject;
 
-class TActiveConnectLogic : public QObject, public ConsoleHooks {
+class TActiveConnectLogic : public QObject {
     Q_OBJECT
 
 public:
@@ -43,8 +41,8 @@ public:
         QStringLiteral("Die Restriktionen konnten für folgende Clients nicht gespeichert werden:\r%1\r\r%2");
     static constexpr int QuickButtonCount = 4;
 
-    // Sends through the central object's command queue `IPClient` and takes the request workers'
-    // console calls while it exists.
+    // Sends through the central object's command queue `IPClient` and follows the sign-ins and
+    // sign-outs of the central object's Events.
     explicit TActiveConnectLogic(TMainObject& main, QObject* parent = nullptr);
     ~TActiveConnectLogic() override;
 
@@ -68,15 +66,15 @@ public:
     int findNode(const QString& clientIdent) const;
     void setMarked(int index, bool marked);
     void LoadClientTree(const QString& profileIdent);
-    // The request workers' calls (ConsoleHooks).
-    // Sets every node online or offline from CONNECTED; `clientIdent` may be empty.
-    void RefreshOnlineState(const QString& clientIdent) override;
+    // What the request workers' Events set off.
+    // Sets every node online or offline from the signed-in clients; `clientIdent` may be empty.
+    void RefreshOnlineState(const QString& clientIdent);
     // The PC at `address` signed out: its nodes go offline and lose their user.
-    void MarkAddressOffline(const QString& address) override;
+    void MarkAddressOffline(const QString& address);
     // A client signed in again: it gets its stored restrictions once more, without its programs
     // being started and without being shut down again. The check list is left as the teacher has
     // it, and a client that is not in the tree gets nothing.
-    void ReapplyClient(const QString& clientIdent) override;
+    void ReapplyClient(const QString& clientIdent);
     // The tree's focus moved: the node's stored flags are shown in the check list, nothing is applied.
     void ShowNodeFlags(int index);
 
@@ -148,9 +146,6 @@ private:
     const ProgramEntry* chosenProgram() const;
 
     TMainObject& main;
-    // The main window frees the central object before its child windows: the hook is only
-    // taken back while the central object still exists.
-    QPointer<TMainObject> hookOwner;
     net::CommandQueue& queue;
     QList<ProfileEntry> profileList;
     int profileIndex = -1;

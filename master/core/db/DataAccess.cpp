@@ -1,5 +1,6 @@
 #include "master/core/db/DataAccess.h"
 
+#include "master/core/Logging.h"
 #include "master/core/db/Stamps.h"
 
 namespace varnel::master::db {
@@ -25,7 +26,8 @@ bool DataAccess::DeleteWithHistory(const QString& table, const QString& keyColum
         db.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(source->name, keyColumn), {key});
         transaction.commit();
         return true;
-    } catch (const DatabaseError&) {
+    } catch (const DatabaseError& error) {
+        qCWarning(masterLog) << Q_FUNC_INFO << error.what();
         return false;
     }
 }

@@ -1,5 +1,6 @@
 #include "master/core/db/TGroups.h"
 
+#include "master/core/Logging.h"
 namespace varnel::master::db {
 
 bool TGroups::Load(const QString& ident)
@@ -25,7 +26,8 @@ bool TGroups::Load(Database& database, const QString& ident, TGroup& into)
         row.GRP_MODIFY = q.value(9).toBool();
         into = row;
         return true;
-    } catch (const DatabaseError&) {
+    } catch (const DatabaseError& error) {
+        qCWarning(masterLog) << Q_FUNC_INFO << error.what();
         return false;
     }
 }

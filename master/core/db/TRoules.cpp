@@ -1,5 +1,6 @@
 #include "master/core/db/TRoules.h"
 
+#include "master/core/Logging.h"
 #include "master/core/db/Stamps.h"
 #include "master/core/db/TGroups.h"
 
@@ -73,7 +74,8 @@ bool TRoules::Load(const QString& ident)
         TGroups::Load(access.database(), r.ROL_INDEX_GROUP, r.Group);
         Roule = r;
         return true;
-    } catch (const DatabaseError&) {
+    } catch (const DatabaseError& error) {
+        qCWarning(masterLog) << Q_FUNC_INFO << error.what();
         return false;
     }
 }

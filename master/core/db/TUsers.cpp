@@ -1,5 +1,6 @@
 #include "master/core/db/TUsers.h"
 
+#include "master/core/Logging.h"
 #include "common/PasswordHash.h"
 #include "master/core/db/Stamps.h"
 
@@ -26,7 +27,8 @@ bool TUsers::Load(const QString& ident)
             *fields[i] = Database::text(q.value(i));
         User = row;
         return true;
-    } catch (const DatabaseError&) {
+    } catch (const DatabaseError& error) {
+        qCWarning(masterLog) << Q_FUNC_INFO << error.what();
         return false;
     }
 }
@@ -79,6 +81,11 @@ bool TUsers::Delete(const QString& ident)
 void TUsers::SetPassword(const QString& password)
 {
     User.USR_PASSWORD = QString::fromStdString(hashPassword(password.trimmed().toStdString()));
+}
+
+bool TUsers::Exists(const QString& ident)
+{
+    return access.database().scalar(QStringLiteral("SELECT COUNT(*) FROM USERS WHERE USR_IDENT = ?"), {ident}).toInt() > 0;
 }
 
 QString TUsers::FindSignIn(const QString& loginName, const QString& password)

@@ -22,6 +22,8 @@ public:
     bool Add(const QString& ident = {});
     bool Alter();
     bool Delete(const QString& ident);
+    // True when an account with this ident exists. Throws DatabaseError.
+    bool Exists(const QString& ident);
 
     // Puts the salted hash of a typed password (trimmed) into the record.
     void SetPassword(const QString& password);

@@ -1,16 +1,11 @@
 #include "master/core/net/CommandQueue.h"
 
+#include "master/core/net/NetLogging.h"
 #include "master/core/net/OutgoingTransfer.h"
-
-#include <QLoggingCategory>
 
 #include <exception>
 
 namespace varnel::master::net {
-
-namespace {
-Q_LOGGING_CATEGORY(queueLog, "varnel.master.commands")
-}
 
 CommandQueue::CommandQueue(QObject* parent, int maxRunningRequests)
     : QObject(parent), maxRunning(std::max(maxRunningRequests, 1))
@@ -76,12 +71,12 @@ void CommandQueue::completed(const QString& host, const Completion& done, const 
             ready.push_back(host);
     }
     if (!outcome.ok())
-        qCDebug(queueLog) << "request to" << host << "failed:" << outcome.error;
+        qCDebug(netLog) << "request to" << host << "failed:" << outcome.error;
     if (done) {
         try {
             done(outcome);
         } catch (const std::exception& error) {
-            qCWarning(queueLog) << "completion of a request to" << host << "failed:" << error.what();
+            qCWarning(netLog) << "completion of a request to" << host << "failed:" << error.what();
         }
     }
     schedulePump();

@@ -1,8 +1,8 @@
 #include "master/core/net/IPServer.h"
 
 #include "master/core/net/KeepAlive.h"
+#include "master/core/net/NetLogging.h"
 
-#include <QLoggingCategory>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -20,8 +20,6 @@
 namespace varnel::master::net {
 
 namespace {
-
-Q_LOGGING_CATEGORY(serverLog, "varnel.master.server")
 
 // Room for a whole school of PCs connecting at once after a restart of the master.
 constexpr int ListenBacklog = 4096;
@@ -192,12 +190,12 @@ void IPServer::acceptPending()
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
                 pauseAccepting(); // out of descriptors: the waiting peers would keep the loop spinning
             else if (errno != EAGAIN && errno != EWOULDBLOCK)
-                qCWarning(serverLog) << "accept failed:" << systemError();
+                qCWarning(netLog) << "accept failed:" << systemError();
             return;
         }
         const QString address = peerText(peer);
         if (!enableKeepAlive(fd))
-            qCWarning(serverLog) << "keepalive refused for" << address;
+            qCWarning(netLog) << "keepalive refused for" << address;
         const int on = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on); // replies are single small writes
         auto* connection = new CommandConnection(fd, epoll, address, nextSerial++, this);
@@ -205,7 +203,7 @@ void IPServer::acceptPending()
         event.events = EPOLLIN | EPOLLRDHUP;
         event.data.ptr = connection;
         if (::epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &event) != 0) {
-            qCWarning(serverLog) << "connection from" << address << "not watched:" << systemError();
+            qCWarning(netLog) << "connection from" << address << "not watched:" << systemError();
             delete connection;
             continue;
         }
@@ -218,7 +216,7 @@ void IPServer::acceptPending()
 
 void IPServer::pauseAccepting()
 {
-    qCWarning(serverLog) << "no connection accepted for a while:" << systemError();
+    qCWarning(netLog) << "no connection accepted for a while:" << systemError();
     ::epoll_ctl(epoll, EPOLL_CTL_DEL, listener, nullptr);
     QTimer::singleShot(AcceptPauseMs, this, [this, listening = listener] {
         if (listener != listening || epoll < 0)
@@ -236,7 +234,7 @@ void IPServer::handleLine(CommandConnection* connection, const std::string& line
         dispatcher.dispatch(CommandRequest::fromLine(connection, connection->peerAddress(), line));
     } catch (const std::exception& error) {
         // A handler's failure ends that request only; the connection goes on reading.
-        qCWarning(serverLog) << "request from" << connection->peerAddress() << "failed:" << error.what();
+        qCWarning(netLog) << "request from" << connection->peerAddress() << "failed:" << error.what();
     }
 }
 
@@ -244,13 +242,13 @@ void IPServer::handleClosed(CommandConnection* connection, const QString& reason
 {
     if (!open.removeOne(connection))
         return;
-    qCDebug(serverLog) << "connection from" << connection->peerAddress() << "ended:" << reason;
+    qCDebug(netLog) << "connection from" << connection->peerAddress() << "ended:" << reason;
     emit connectionCountChanged(connectionCount());
     if (dropHandler) {
         try {
             dropHandler(*connection);
         } catch (const std::exception& error) {
-            qCWarning(serverLog) << "sign-out of" << connection->peerAddress() << "failed:" << error.what();
+            qCWarning(netLog) << "sign-out of" << connection->peerAddress() << "failed:" << error.what();
         }
     }
     connection->deleteLater();

@@ -1,6 +1,7 @@
 #include "master/core/screens/BigImageView.h"
 
 #include "common/CommandLine.h"
+#include "master/core/Logging.h"
 #include "master/core/TMainObject.h"
 #include "master/core/net/CommandQueue.h"
 #include "platform/JpegCodec.h"
@@ -41,8 +42,10 @@ void BigImageView::setPicture(const QByteArray& jpeg)
 {
     try {
         shown = JpegCodec::decode(std::string_view(jpeg.constData(), std::size_t(jpeg.size())));
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         shown = Bitmap(); // an empty or broken picture shows nothing
+        if (!jpeg.isEmpty())
+            qCInfo(masterLog) << "picture of" << clientAddress << "not shown:" << error.what();
     }
     emit pictureChanged();
 }

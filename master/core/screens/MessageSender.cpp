@@ -2,10 +2,11 @@
 
 #include "common/CommandLine.h"
 #include "common/Cp1252.h"
+#include "master/core/Logging.h"
 #include "master/core/TMainObject.h"
+#include "master/core/db/Connected.h"
 #include "master/core/net/CommandQueue.h"
 
-#include <QSqlQuery>
 
 namespace varnel::master {
 
@@ -84,13 +85,11 @@ QStringList MessageSender::targets()
         return addresses;
     }
     try {
-        QSqlQuery query = current == AllConnected
-            ? main.Connection().query(QStringLiteral("SELECT CON_IP FROM CONNECTED"))
-            : main.Connection().query(QStringLiteral("SELECT CON_IP FROM CONNECTED WHERE CON_LFDNR = ?"), {clientIdent});
-        while (query.next())
-            addresses << db::Database::text(query.value(0)).trimmed();
-    } catch (const std::exception&) {
+        db::Connected connected(main.Connection());
+        addresses = current == AllConnected ? connected.addresses() : connected.addressesOf(clientIdent);
+    } catch (const std::exception& error) {
         // a database error ends the sending
+        qCWarning(masterLog) << "message targets not read:" << error.what();
     }
     return addresses;
 }

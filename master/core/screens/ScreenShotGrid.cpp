@@ -1,26 +1,23 @@
 #include "master/core/screens/ScreenShotGrid.h"
 
+#include "master/core/Logging.h"
 #include "master/core/TMainObject.h"
+#include "master/core/db/Connected.h"
+#include "master/core/db/Profiles.h"
+#include "master/core/db/RegisteredClients.h"
 #include "master/core/net/CommandQueue.h"
 #include "platform/JpegCodec.h"
 
-#include <QSqlQuery>
 
 #include <algorithm>
 
 namespace varnel::master {
 
-namespace {
-QString column(const QSqlQuery& query, const char* name)
-{
-    return db::Database::text(query.value(QString::fromLatin1(name))).trimmed();
-}
-} // namespace
-
 ScreenShotGrid::ScreenShotGrid(TMainObject& mainObject, QObject* parent)
     : QObject(parent), main(mainObject), commands(mainObject.IPClient)
 {
     main.BigImageIntake = false; // the grid's creation ends any remote control's picture routing
+    connect(&main.Events, &MasterEvents::addressSignedOut, this, &ScreenShotGrid::ShowPlaceholderFor);
 }
 
 void ScreenShotGrid::FillProfileBox()
@@ -29,19 +26,23 @@ void ScreenShotGrid::FillProfileBox()
     if (entries.isEmpty())
         entries << AllClients;
     try {
-        QSqlQuery query = main.Connection().query(QStringLiteral("SELECT ROL_SIGN1 FROM ROULES ORDER BY ROL_SIGN1"));
-        while (query.next()) {
-            const QString sign = column(query, "ROL_SIGN1");
+        for (const QString& sign : db::Profiles(main.Connection()).names())
             if (!entries.contains(sign))
                 entries << sign;
-        }
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         // the box keeps what it has; the grid still works for all clients
+        qCWarning(masterLog) << "profile box not filled:" << error.what();
     }
     entries.sort();
     if (profile.isEmpty())
         profile = AllClients;
     emit profileEntriesChanged();
+}
+
+void ScreenShotGrid::opened()
+{
+    FillProfileBox();
+    RequestScreens();
 }
 
 void ScreenShotGrid::chooseProfile(const QString& entry)
@@ -116,8 +117,9 @@ void ScreenShotGrid::RequestScreens()
             fillClientListOfProfile();
         else
             requestClientList();
-    } catch (const std::exception&) {
-        // a failed pass ends quietly; the next tick tries again
+    } catch (const std::exception& error) {
+        // the pass ends without a message; the next tick tries again
+        qCWarning(masterLog) << "screen requests ended:" << error.what();
     }
 }
 
@@ -125,38 +127,31 @@ void ScreenShotGrid::requestAllConnected()
 {
     ClearGrid();
     clientList.clear();
-    QSqlQuery query = main.Connection().query(
-        QStringLiteral("SELECT CON_ROOM, CON_USERSIGN, CON_IP FROM CONNECTED ORDER BY CON_USERSIGN"));
-    while (query.next()) {
-        AddPlaceholderPanel(column(query, "CON_ROOM"), column(query, "CON_USERSIGN"));
-        askForScreen(column(query, "CON_IP"));
+    for (const db::ConnectedRow& row : db::Connected(main.Connection()).all()) {
+        AddPlaceholderPanel(row.room, row.clientSign);
+        askForScreen(row.address);
     }
 }
 
 void ScreenShotGrid::fillClientListOfProfile()
 {
-    const QString ident = db::Database::text(
-        main.Connection().scalar(QStringLiteral("SELECT ROL_IDENT FROM ROULES WHERE ROL_SIGN1 = ?"), {profile})).trimmed();
+    const QString ident = db::Profiles(main.Connection()).identOf(profile);
     if (ident.isEmpty())
         return;
-    QSqlQuery query = main.Connection().query(
-        QStringLiteral("SELECT RGC_IDENT, RGC_ROOM, RGC_SIGN FROM GROUPCLIENTS JOIN REGCLIENTS ON RGC_IDENT = GRC_INDEX_CLIENT "
-                       "WHERE GRC_INDEX_GROUP = ? ORDER BY RGC_SIGN"),
-        {ident});
-    while (query.next()) {
-        clientList << column(query, "RGC_IDENT");
-        AddPlaceholderPanel(column(query, "RGC_ROOM"), column(query, "RGC_SIGN"));
+    for (const db::RegisteredClientRow& client : db::RegisteredClients(main.Connection()).ofProfile(ident)) {
+        clientList << client.clientIdent.trimmed();
+        AddPlaceholderPanel(client.room.trimmed(), client.clientSign.trimmed());
     }
 }
 
 void ScreenShotGrid::requestClientList()
 {
+    db::Connected connected(main.Connection());
     for (const QString& ident : std::as_const(clientList)) {
-        const QString address = db::Database::text(
-            main.Connection().scalar(QStringLiteral("SELECT CON_IP FROM CONNECTED WHERE CON_LFDNR = ?"), {ident})).trimmed();
-        if (address.isEmpty())
+        const QStringList addresses = connected.addressesOf(ident);
+        if (addresses.isEmpty() || addresses.front().isEmpty())
             continue; // not signed in: its panel keeps the placeholder
-        askForScreen(address);
+        askForScreen(addresses.front());
     }
 }
 
@@ -165,8 +160,9 @@ void ScreenShotGrid::setPicture(ThumbnailPanel& panel, const QByteArray& jpeg)
     panel.jpeg.assign(jpeg.constData(), std::size_t(jpeg.size()));
     try {
         panel.picture = JpegCodec::decode(panel.jpeg, DecodeWidth, DecodeHeight);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         panel.picture = Bitmap(); // not a picture: the placeholder stands in
+        qCInfo(masterLog) << "picture from" << panel.IP << "not shown:" << error.what();
     }
 }
 
@@ -174,14 +170,13 @@ void ScreenShotGrid::ReceiveScreen(const QByteArray& jpeg, const QString& sender
 {
     QString room, sign;
     try {
-        QSqlQuery query = main.Connection().query(
-            QStringLiteral("SELECT CON_ROOM, CON_USERSIGN FROM CONNECTED WHERE CON_IP = ?"), {senderAddress});
-        if (query.next()) {
-            room = column(query, "CON_ROOM");
-            sign = column(query, "CON_USERSIGN");
+        if (const auto row = db::Connected(main.Connection()).atAddress(senderAddress)) {
+            room = row->room;
+            sign = row->clientSign;
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         // shown in a panel without signs
+        qCWarning(masterLog) << "sender of a picture not read:" << error.what();
     }
     for (std::size_t i = 0; i < placed.size(); ++i) {
         if (placed[i].ClientSign != sign)

@@ -2,7 +2,6 @@
 // The logic of the thumbnail grid `TScreenShotViewGridDlg`: which panels stand where, what each
 // shows, and the `GiveScreen` requests to the pupil PCs. The window only draws the panels this
 // class describes and forwards its controls; tests drive this class without a window.
-#include "master/core/server/ThumbnailHooks.h"
 #include "platform/Bitmap.h"
 
 #include <QObject>
@@ -32,7 +31,7 @@ struct ThumbnailPanel {
     bool processListItem; // panels placed for a known client also offer "Laufende Anwendungen"
 };
 
-class ScreenShotGrid : public QObject, public ThumbnailHooks {
+class ScreenShotGrid : public QObject {
     Q_OBJECT
 public:
     static inline const QString AllClients = QStringLiteral("Alle Clients - Profilunabhängig");
@@ -43,7 +42,8 @@ public:
     // A thumbnail is decoded no smaller than this (libjpeg scales it down on the way in).
     static constexpr int DecodeWidth = PanelWidth, DecodeHeight = PanelHeight;
 
-    // Sends its commands through the master's shared `IPClient`.
+    // Sends its commands through the master's shared `IPClient`; a PC's sign-out (the central
+    // object's Events) shows the placeholder in its panels.
     explicit ScreenShotGrid(TMainObject& main, QObject* parent = nullptr);
 
     // The window's width, for the number of columns of the next ClearGrid.
@@ -57,6 +57,9 @@ public:
     const QStringList& profileEntries() const { return entries; }
 
     void FillProfileBox();
+    // "Bildschirme" pressed in the main window (the grid shown): the profile box is filled, the
+    // timer set, and the first pictures are asked for at once rather than at the first tick.
+    void opened();
     void chooseProfile(const QString& entry);
     void ClearGrid();
     void AddPlaceholderPanel(const QString& room, const QString& clientSign);
@@ -64,8 +67,6 @@ public:
     void ReceiveScreen(const QByteArray& jpeg, const QString& senderAddress);
     // Every panel of this address gets the placeholder picture (a failed request, a sign-out).
     void ShowPlaceholderFor(const QString& address);
-    // The sign-out of a PC (the request workers reach the grid through this).
-    void ShowPlaceholder(const QString& address) override { ShowPlaceholderFor(address); }
 
     // Window shown; the options panel's track bars ("Bildqualität", "Wiederholrate").
     void windowShown();

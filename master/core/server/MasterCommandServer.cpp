@@ -1,14 +1,10 @@
 #include "master/core/server/MasterCommandServer.h"
 
-#include <QLoggingCategory>
+#include "master/core/Logging.h"
 
 #include <stdexcept>
 
 namespace varnel::master {
-
-namespace {
-Q_LOGGING_CATEGORY(commandLog, "varnel.master.server")
-}
 
 MasterCommandServer::MasterCommandServer(TMainObject& main, QObject* parent)
     : QObject(parent), bodies(main), server(dispatcher)
@@ -54,7 +50,7 @@ void MasterCommandServer::answer(const net::CommandRequest& request, const TreeL
 {
     // A connection that has closed meanwhile has had its sign-out already; the reply is dropped.
     if (!request.sendReply(reply))
-        qCDebug(commandLog) << "reply to" << request.peerAddress << "dropped: the connection has closed";
+        qCDebug(masterLog) << "reply to" << request.peerAddress << "dropped: the connection has closed";
 }
 
 } // namespace varnel::master

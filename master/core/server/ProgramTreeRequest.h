@@ -7,6 +7,10 @@
 
 namespace varnel::master {
 
+// What the progress window of the request shows while the PC collects, and when it is done.
+inline const QString CollectingStatusText = QStringLiteral("Daten werden gesammelt. Bitte warten...");
+inline const QString ReadyStatusText = QStringLiteral("Fertig! Sie können den Dialog schließen.");
+
 class ProgramTreeRequest {
 public:
     // `intakeFlag` is the central object's ProgramTreeIntake.

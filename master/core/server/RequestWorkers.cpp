@@ -1,35 +1,20 @@
 #include "master/core/server/RequestWorkers.h"
 
+#include "master/core/Logging.h"
 #include "master/core/TMainObject.h"
+#include "master/core/db/Connected.h"
+#include "master/core/db/ProgramTrees.h"
+#include "master/core/db/RegisteredClients.h"
+#include "master/core/db/SessionRestrictions.h"
 #include "master/core/db/Stamps.h"
 #include "master/core/net/WireText.h"
-
-#include <QLoggingCategory>
-#include <QSqlQuery>
-
-#include <exception>
 
 namespace varnel::master {
 
 namespace {
 
-Q_LOGGING_CATEGORY(workerLog, "varnel.master.workers")
-
 const std::string NoGroupsFound = "NO GROUPS FOUND";
 const std::string Unauthorised = "UNAUTHORISIERT";
-
-// A call into a window: its failure is logged and the worker goes on.
-template <typename Call>
-void guarded(const char* what, Call&& call)
-{
-    try {
-        call();
-    } catch (const std::exception& error) {
-        qCWarning(workerLog) << what << "failed:" << error.what();
-    } catch (...) {
-        qCWarning(workerLog) << what << "failed";
-    }
-}
 
 QString field(const net::CommandRequest& request, std::size_t index)
 {
@@ -49,15 +34,10 @@ TreeList RequestWorkers::SendGroups()
 {
     TreeList reply;
     try {
-        QSqlQuery q = main.Connection().query(
-            QStringLiteral("SELECT DISTINCT TRE_ROOM FROM PRGTREE ORDER BY TRE_ROOM"));
-        while (q.next()) {
-            const QString room = db::Database::text(q.value(0)).trimmed();
-            if (!room.isEmpty())
-                addRow(reply, room);
-        }
+        for (const QString& room : db::ProgramTrees(main.Connection()).rooms())
+            addRow(reply, room);
     } catch (const std::exception& error) {
-        qCWarning(workerLog) << "GetGroups:" << error.what();
+        qCWarning(masterLog) << "GetGroups:" << error.what();
         reply.clear();
     }
     if (reply.rows.empty())
@@ -73,17 +53,7 @@ TreeList RequestWorkers::Registerclient(const net::CommandRequest& request)
     TreeList reply;
     bool isNew = false;
     try {
-        db::Database& db = main.Connection();
-        isNew = db.scalar(QStringLiteral("SELECT COUNT(*) FROM REGCLIENTS WHERE RGC_IDENT = ?"), {clientIdent}).toInt() == 0;
-        const QString stamp = db::currentStamp();
-        if (isNew)
-            db.execute(QStringLiteral("INSERT INTO REGCLIENTS (RGC_LFDNR, RGC_IDENT, RGC_CREATESTAMP, RGC_CHANGESTAMP, "
-                                      "RGC_ROOM, RGC_SIGN) VALUES (?, ?, ?, ?, ?, ?)"),
-                {clientIdent, clientIdent, stamp, stamp, room, clientSign});
-        else
-            db.execute(QStringLiteral("UPDATE REGCLIENTS SET RGC_CHANGESTAMP = ?, RGC_ROOM = ?, RGC_SIGN = ? "
-                                      "WHERE RGC_LFDNR = ?"),
-                {stamp, room, clientSign, clientIdent});
+        isNew = db::RegisteredClients(main.Connection()).record({clientIdent, clientSign, room}, db::currentStamp());
     } catch (const db::DatabaseError& error) {
         reply.addRow("ERROR");
         addRow(reply, error.message());
@@ -111,26 +81,22 @@ TreeList RequestWorkers::ClientLogin(const net::CommandRequest& request)
     }
 
     try {
-        main.Connection().execute(QStringLiteral("INSERT INTO CONNECTED (CON_LFDNR, CON_CREATESTAMP, CON_ROOM, "
-                                                 "CON_USERSIGN, CON_IP, CON_USERNAME) VALUES (?, ?, ?, ?, ?, ?)"),
-            {clientIdent, db::currentStamp(), roomSign, clientSign, request.peerAddress, userName});
+        db::Connected(main.Connection())
+            .add({clientIdent, db::currentStamp(), roomSign, clientSign, request.peerAddress, userName});
     } catch (const std::exception& error) {
-        qCWarning(workerLog) << "LOGIN: CONNECTED not written:" << error.what();
+        qCWarning(masterLog) << "LOGIN: sign-in not recorded:" << error.what();
     }
     if (request.connection)
         request.connection->noteSignedIn(clientIdent);
-    if (ConsoleHooks* console = main.Hooks.console) {
-        guarded("RefreshOnlineState", [&] { console->RefreshOnlineState(clientIdent); });
-        guarded("ReapplyClient", [&] { console->ReapplyClient(clientIdent); });
-    }
-    if (LessonHooks* lessons = main.Hooks.lessons)
-        guarded("MarkOnline", [&] { lessons->MarkOnline(request); });
+    guarded("LOGIN: online state", [&] { emit main.Events.onlineStateChanged(clientIdent); });
+    guarded("LOGIN: signed in", [&] { emit main.Events.clientSignedIn(clientIdent); });
+    guarded("LOGIN: lesson view", [&] { emit main.Events.loginReceived(request); });
 
     try {
         addProfileRows(reply, clientIdent);
     } catch (const std::exception& error) {
         // The reply goes out with the rows added so far.
-        qCWarning(workerLog) << "LOGIN: profile not read:" << error.what();
+        qCWarning(masterLog) << "LOGIN: profile not read:" << error.what();
     }
     return reply;
 }
@@ -138,54 +104,35 @@ TreeList RequestWorkers::ClientLogin(const net::CommandRequest& request)
 bool RequestWorkers::isRegisteredClient(const QString& clientIdent)
 {
     try {
-        return !clientIdent.isEmpty()
-            && main.Connection()
-                    .scalar(QStringLiteral("SELECT COUNT(*) FROM REGCLIENTS WHERE RGC_IDENT = ?"), {clientIdent})
-                    .toInt() > 0;
+        return db::RegisteredClients(main.Connection()).isRegistered(clientIdent);
     } catch (const std::exception& error) {
-        qCWarning(workerLog) << "LOGIN: REGCLIENTS not read:" << error.what();
+        qCWarning(masterLog) << "LOGIN: REGCLIENTS not read:" << error.what();
         return false;
     }
 }
 
 void RequestWorkers::addProfileRows(TreeList& reply, const QString& clientIdent)
 {
-    db::Database& db = main.Connection();
+    db::SessionRestrictions stored(main.Connection());
     QString profileFlags(ProfileFlagsLength, QLatin1Char('0'));
     QString programId;
-    {
-        QString columns = QStringLiteral("SHP_SESSIONID");
-        for (int i = 0; i <= 15; ++i)
-            columns += QStringLiteral(", SHP_FLAG_%1").arg(i, 2, 10, QLatin1Char('0'));
-        columns += QStringLiteral(", SHP_FLAG_16, SHP_PROGRAMMID");
-        QSqlQuery q = db.query(QStringLiteral("SELECT %1 FROM DADUVIVUVARU WHERE SHP_USERID = ?").arg(columns),
-            {clientIdent});
-        const bool hasRow = q.next();
-        const bool hasSession = hasRow && db::Database::text(q.value(0)).size() >= 30;
-        reply.addRow(hasSession ? "LOGIN OK" : "NO PROFILE");
-        if (hasRow) {
-            for (int i = 0; i < ProfileFlagsLength; ++i)
-                if (q.value(1 + i).toBool())
-                    profileFlags[i] = QLatin1Char('1');
-            const QString program = db::Database::text(q.value(1 + ProfileFlagsLength));
-            if (program.size() > 3)
-                programId = program;
-        }
+    const auto row = stored.SignInRowOf(clientIdent);
+    reply.addRow(row && row->sessionIdent.size() >= 30 ? "LOGIN OK" : "NO PROFILE");
+    if (row) {
+        for (int i = 0; i < ProfileFlagsLength; ++i)
+            if (row->switches[std::size_t(i)])
+                profileFlags[i] = QLatin1Char('1');
+        if (row->programId.size() > 3)
+            programId = row->programId;
     }
     addRow(reply, profileFlags);
     addRow(reply, programId);
 
-    QSqlQuery programs = db.query(QStringLiteral("SELECT SHARPAPP.SHP_SESSIONID, MENUAPP.MAP_LINK FROM SHARPAPP "
-                                                 "JOIN MENUAPP ON MENUAPP.MAP_IDENT = SHARPAPP.SHP_APPID "
-                                                 "WHERE SHARPAPP.SHP_USERID = ?"),
-        {clientIdent});
-    bool first = true;
-    while (programs.next()) {
-        if (first && db::Database::text(programs.value(0)).size() <= 20)
-            break;
-        first = false;
-        addRow(reply, db::Database::text(programs.value(1)));
-    }
+    const std::vector<db::StartMenuEntry> startMenu = stored.StartMenuOf(clientIdent);
+    if (!startMenu.empty() && startMenu.front().sessionIdent.size() <= 20)
+        return;
+    for (const db::StartMenuEntry& entry : startMenu)
+        addRow(reply, entry.link);
 }
 
 TreeList RequestWorkers::GetLogin(const net::CommandRequest& request)
@@ -195,7 +142,7 @@ TreeList RequestWorkers::GetLogin(const net::CommandRequest& request)
     try {
         signedIn = !main.Users().FindSignIn(field(request, 1), field(request, 2)).isEmpty();
     } catch (const std::exception& error) {
-        qCWarning(workerLog) << "SECURE:" << error.what();
+        qCWarning(masterLog) << "SECURE:" << error.what();
     }
     reply.addRow(signedIn ? "OK" : Unauthorised);
     return reply;
@@ -203,15 +150,8 @@ TreeList RequestWorkers::GetLogin(const net::CommandRequest& request)
 
 void RequestWorkers::Logout(const QString& address)
 {
-    if (LessonHooks* lessons = main.Hooks.lessons)
-        guarded("MarkOffline", [&] { lessons->MarkOffline(address); });
     deleteConnectedRows(address);
-    if (ConsoleHooks* console = main.Hooks.console)
-        guarded("MarkAddressOffline", [&] { console->MarkAddressOffline(address); });
-    if (ThumbnailHooks* grid = main.Hooks.thumbnails)
-        guarded("thumbnail placeholder", [&] { grid->ShowPlaceholder(address); });
-    if (ThumbnailHooks* speedBar = main.Hooks.speedBar)
-        guarded("speed bar placeholder", [&] { speedBar->ShowPlaceholder(address); });
+    guarded("sign-out: telling the windows", [&] { emit main.Events.addressSignedOut(address); });
 }
 
 void RequestWorkers::ConnectionDropped(
@@ -229,50 +169,44 @@ void RequestWorkers::ConnectionDropped(
         if (stillSignedIn.contains(clientIdent))
             continue;
         deleteConnectedRows(dropped.peerAddress(), clientIdent);
-        if (ConsoleHooks* console = main.Hooks.console)
-            guarded("RefreshOnlineState", [&] { console->RefreshOnlineState(clientIdent); });
+        guarded("sign-out: telling the windows", [&] { emit main.Events.onlineStateChanged(clientIdent); });
     }
 }
 
 void RequestWorkers::deleteConnectedRows(const QString& address, const QString& clientIdent)
 {
     try {
+        db::Connected connected(main.Connection());
         if (clientIdent.isEmpty())
-            main.Connection().execute(QStringLiteral("DELETE FROM CONNECTED WHERE CON_IP = ?"), {address});
+            connected.removeAddress(address);
         else
-            main.Connection().execute(
-                QStringLiteral("DELETE FROM CONNECTED WHERE CON_IP = ? AND CON_LFDNR = ?"), {address, clientIdent});
+            connected.removeClientAt(address, clientIdent);
     } catch (const std::exception& error) {
-        qCWarning(workerLog) << "sign-out of" << address << "not written:" << error.what();
+        qCWarning(masterLog) << "sign-out of" << address << "not written:" << error.what();
     }
 }
 
 void RequestWorkers::WorkRegApp()
 {
     main.BigImageIntake = false;
-    if (ProgramTreeProgress* progress = main.Hooks.progress)
-        guarded("progress status", [&] { progress->SetStatus(CollectingStatusText); });
+    guarded("progress status", [&] { emit main.Events.programTreeStatus(CollectingStatusText); });
 }
 
 void RequestWorkers::ShowReady()
 {
     main.ProgramTree.end();
-    if (ProgramTreeProgress* progress = main.Hooks.progress) {
-        guarded("progress status", [&] { progress->SetStatus(ReadyStatusText); });
-        guarded("progress close", [&] { progress->Close(); });
-    }
+    guarded("progress status", [&] { emit main.Events.programTreeStatus(ReadyStatusText); });
+    guarded("progress close", [&] { emit main.Events.programTreeFinished(); });
 }
 
 void RequestWorkers::SetLessonStatus(const net::CommandRequest& request)
 {
-    if (LessonHooks* lessons = main.Hooks.lessons)
-        guarded("MarkWorking", [&] { lessons->MarkWorking(request); });
+    guarded("LESSON: telling the lesson view", [&] { emit main.Events.lessonStarted(request); });
 }
 
 void RequestWorkers::SetLessonClose(const net::CommandRequest& request)
 {
-    if (LessonHooks* lessons = main.Hooks.lessons)
-        guarded("FetchWorkResult", [&] { lessons->FetchWorkResult(request); });
+    guarded("WORKRESULT: telling the lesson view", [&] { emit main.Events.workResultReady(request); });
 }
 
 } // namespace varnel::master

@@ -1,6 +1,6 @@
 #pragma once
 // The bodies of the master's request workers: what each client line does to the database, what
-// it answers and which windows it tells. They run on the main thread, one at a time, in the order
+// it answers and what it tells the windows (the central object's Events). They run on the main thread, one at a time, in the order
 // the lines arrive. Every answering body builds its ReplyTree in a tree of its own, so no reply
 // ever carries another request's rows, and every one of them answers, also when the database fails.
 #include "master/core/net/CommandConnection.h"
@@ -18,7 +18,7 @@ class RequestWorkers {
 public:
     static constexpr int ProfileFlagsLength = 17;
 
-    // The windows come from the central object's Hooks, the program-tree request from its ProgramTree.
+    // The windows are told through the central object's Events, the program-tree request is its ProgramTree.
     explicit RequestWorkers(TMainObject& main);
 
     // GetGroups: the rooms that have a program tree, or "NO GROUPS FOUND".
@@ -34,7 +34,7 @@ public:
     void Logout(const QString& address);
     // A connection has ended. When no other open connection from its address has signed in, the
     // address is signed out as for LOGOUT; otherwise only the clients that signed in on the ended
-    // connection and on none of the others lose their CONNECTED rows, so a late-noticed drop of an
+    // connection and on none of the others are signed out, so a late-noticed drop of an
     // old connection never signs out the newer connection of the same PC.
     void ConnectionDropped(const net::CommandConnection& dropped, const QList<net::CommandConnection*>& stillOpen);
     // WorkRegApp: the asked PC has started scanning.

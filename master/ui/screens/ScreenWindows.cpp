@@ -1,10 +1,14 @@
-#include "master/ui/ScreenWindows.h"
+#include "master/ui/screens/ScreenWindows.h"
 
-#include "master/core/screens/TImageServer.h"
-#include "master/ui/TBigImageViewDlg.h"
+#include "master/core/screens/MessageSender.h"
+#include "master/core/server/TImageServer.h"
+#include "master/ui/screens/TBigImageViewDlg.h"
 #include "master/ui/TMainFormDlg.h"
-#include "master/ui/TReceiveMessageDlg.h"
-#include "master/ui/TScreenShotViewGridDlg.h"
+#include "master/ui/screens/TReceiveMessageDlg.h"
+#include "master/ui/screens/TScreenShotViewGridDlg.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 namespace varnel::master {
 
@@ -12,17 +16,26 @@ ScreenWindows::ScreenWindows(TMainFormDlg& form)
     : mainForm(form), messages(new TReceiveMessageDlg(form.mainObject(), &form))
 {
     TMainObject& main = mainForm.mainObject();
-    mainForm.setWindowFactory(TMainFormDlg::MainButton::Bildschirme, [this, &main](TMainFormDlg&) {
+    mainForm.setWindowFactory(TMainFormDlg::MainButton::Bildschirme, [this, &main](TMainFormDlg& owner) {
         auto* window = new TScreenShotViewGridDlg(main);
         gridWindow = window;
         connect(window, &TScreenShotViewGridDlg::bigImageRequested, this, &ScreenWindows::openBigView);
-        connect(window, &TScreenShotViewGridDlg::messageRequested, this, &ScreenWindows::OpenClientMessage);
+        connect(window, &TScreenShotViewGridDlg::messageRequested, &main, &TMainObject::OpenClientMessage);
         window->setHelpOpener(mainForm.helpOpener());
-        // The main window shows it in its area; the profile box is filled once it is there.
-        QMetaObject::invokeMethod(window, &TScreenShotViewGridDlg::FillProfileBox, Qt::QueuedConnection);
+        owner.mdiArea()->addSubWindow(window)->setWindowState(Qt::WindowMaximized);
         return window;
     });
-    mainForm.setThumbnailGridMaximised([this] { return gridWindow && gridWindow->window()->isMaximized(); });
+    // On every press, also when the grid is open already.
+    connect(&mainForm, &TMainFormDlg::windowShown, this, [this](TMainFormDlg::MainButton which) {
+        if (which == TMainFormDlg::MainButton::Bildschirme && gridWindow)
+            gridWindow->opened();
+    });
+    mainForm.setThumbnailGridMaximised([this] {
+        const QWidget* frame = gridWindow ? gridWindow->parentWidget() : nullptr; // its sub-window
+        return frame && frame->isMaximized();
+    });
+    // The one way to the message dialog for one client: the central object's OpenClientMessage.
+    connect(&main, &TMainObject::clientMessageRequested, &messages->logic(), &MessageSender::OpenForClient);
 
     auto* imageServer = dynamic_cast<TImageServer*>(mainForm.logic().servers().ImageServer.get());
     if (!imageServer)
@@ -60,17 +73,9 @@ void ScreenWindows::openBigView(const QString& address, const QString& room, con
     view->setWindowModality(Qt::ApplicationModal);
     view->open(address, room, clientSign, jpeg);
     view->setHelpOpener(mainForm.helpOpener());
-    connect(view, &TBigImageViewDlg::messageRequested, this, &ScreenWindows::OpenClientMessage);
+    connect(view, &TBigImageViewDlg::messageRequested, &mainForm.mainObject(), &TMainObject::OpenClientMessage);
     bigViewWindow = view;
     view->showMaximized();
-}
-
-void ScreenWindows::OpenClientMessage(const QString& room, const QString& clientSign)
-{
-    const QString ident = mainForm.mainObject().FindConnectedClient(room, clientSign);
-    if (ident.isEmpty())
-        return;
-    messages->logic().OpenForClient(ident, room.trimmed() + QStringLiteral(" / ") + clientSign.trimmed());
 }
 
 } // namespace varnel::master

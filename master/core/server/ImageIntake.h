@@ -1,7 +1,7 @@
 #pragma once
 // The routing of the stream intake: every block from `ImagePort` goes where the four intake flags
 // of the central object say, with its sender's address. Blocks are taken only from addresses of
-// signed-in PCs (a `CONNECTED` row). A receiver that is not set is skipped.
+// signed-in PCs. A receiver that is not set is skipped.
 #include "master/core/net/ImageServer.h"
 
 #include <QByteArray>
@@ -46,7 +46,7 @@ public:
     QString errorString() const;
     void stop();
 
-    // True when a `CONNECTED` row has this address.
+    // True when a PC at this address is signed in.
     bool isSignedIn(const QString& address);
     // Hands one block on by the flags as they are now.
     void route(const QString& address, const QByteArray& block);

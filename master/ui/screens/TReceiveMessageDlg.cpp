@@ -1,4 +1,4 @@
-#include "master/ui/TReceiveMessageDlg.h"
+#include "master/ui/screens/TReceiveMessageDlg.h"
 
 #include "ui_TReceiveMessageDlg.h"
 

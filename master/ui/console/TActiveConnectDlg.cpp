@@ -1,4 +1,4 @@
-#include "master/ui/TActiveConnectDlg.h"
+#include "master/ui/console/TActiveConnectDlg.h"
 
 #include "master/core/TMainObject.h"
 #include "ui_TActiveConnectDlg.h"

@@ -2,7 +2,8 @@
 // The restrictions in force per pupil PC: one DADUVIVUVARU row per client and, for the
 // replacement start menu, its SHARPAPP rows. A client's rows are replaced in one transaction, so
 // a failed write keeps the rows it had. Shutting the PC down is a one-shot: no row ever stores it,
-// whatever a writer hands in, so a stored profile can never shut a PC down again.
+// whatever a writer hands in, so a stored profile can never shut a PC down again. The teacher's
+// closing removes the rows of the session; a sign-in reads the client's row and start menu back.
 #include "master/core/db/Database.h"
 
 #include "common/RestrictionFlags.h"
@@ -12,8 +13,10 @@
 #include <QStringList>
 
 #include <array>
+#include <optional>
+#include <vector>
 
-namespace varnel::master {
+namespace varnel::master::db {
 
 // One DADUVIVUVARU row, by column.
 struct SessionRestrictionRow {
@@ -47,9 +50,22 @@ struct StoredRestrictions {
     QString profileName; // empty when the profile no longer exists (or never did)
 };
 
+// What a client's sign-in is answered from: its DADUVIVUVARU row...
+struct SignInRestrictions {
+    QString sessionIdent;           // SHP_SESSIONID
+    std::array<bool, 17> switches;  // SHP_FLAG_00 to SHP_FLAG_16
+    QString programId;              // SHP_PROGRAMMID
+};
+
+// ...and its SHARPAPP rows with their programs' links.
+struct StartMenuEntry {
+    QString sessionIdent; // SHP_SESSIONID
+    QString link;         // MAP_LINK
+};
+
 class SessionRestrictions {
 public:
-    explicit SessionRestrictions(db::Database& database) : db(database) {}
+    explicit SessionRestrictions(Database& database) : db(database) {}
 
     // Replaces the client's rows; throws db::DatabaseError and leaves the old rows on failure.
     void Replace(const SessionRestrictionRow& row, const QList<SessionProgramRow>& programs);
@@ -58,11 +74,18 @@ public:
     // The program links of the client's stored start menu, in the order the database gives its rows.
     QStringList MenuLinksFor(const QString& clientIdent);
 
+    // The client's first row, as a sign-in reads it.
+    std::optional<SignInRestrictions> SignInRowOf(const QString& clientIdent);
+    // The client's start menu joined with its programs' links.
+    std::vector<StartMenuEntry> StartMenuOf(const QString& clientIdent);
+    // Removes the rows the teacher's session wrote (at the teacher's closing).
+    void DeleteSession(const QString& sessionIdent);
+
     // The text as it may be stored: shutdown ('1' at its position) never is.
     static RestrictionFlags withoutShutdown(RestrictionFlags flags);
 
 private:
-    db::Database& db;
+    Database& db;
 };
 
-} // namespace varnel::master
+} // namespace varnel::master::db

@@ -1,4 +1,4 @@
-#include "master/core/screens/TImageServer.h"
+#include "master/core/server/TImageServer.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,8 @@
-#include "master/core/screens/ImageIntake.h"
+#include "master/core/server/ImageIntake.h"
 
+#include "master/core/Logging.h"
 #include "master/core/TMainObject.h"
+#include "master/core/db/Connected.h"
 #include "master/core/server/ProgramTreeWriter.h"
 
 namespace varnel::master {
@@ -43,8 +45,9 @@ bool ImageIntake::isSignedIn(const QString& address)
     if (!main.isDatabaseOpen())
         return false;
     try {
-        return main.Connection().scalar(QStringLiteral("SELECT COUNT(*) FROM CONNECTED WHERE CON_IP = ?"), {address}).toInt() > 0;
-    } catch (const std::exception&) {
+        return db::Connected(main.Connection()).hasAddress(address);
+    } catch (const std::exception& error) {
+        qCWarning(masterLog) << "sign-in of" << address << "not read:" << error.what();
         return false;
     }
 }
@@ -56,10 +59,7 @@ void handOver(const Receiver& receiver, Arguments&&... arguments)
 {
     if (!receiver)
         return;
-    try {
-        receiver(std::forward<Arguments>(arguments)...);
-    } catch (const std::exception&) {
-    }
+    guarded("a stream block's receiver", [&] { receiver(std::forward<Arguments>(arguments)...); });
 }
 } // namespace
 

@@ -1,7 +1,7 @@
 #pragma once
-// The master's screen windows put together: the thumbnail grid behind "Bildschirme", the big
-// view (one at a time), the message dialog, and the stream intake's pictures routed to them.
-// Made once by the program for its main window.
+// The master's screen windows put together: the thumbnail grid behind "Bildschirme" (a window
+// in the main window's area), the big view (one at a time), the message dialog, and the stream
+// intake's pictures routed to them. Made once by the program for its main window.
 #include <QObject>
 #include <QPointer>
 
@@ -27,8 +27,6 @@ public:
 
     // `TBigImageThread` without remote control: a new big view for this PC.
     void openBigView(const QString& address, const QString& room, const QString& clientSign, const QByteArray& jpeg);
-    // `OpenClientMessage`: the message dialog for the signed-in PC of this room and sign.
-    void OpenClientMessage(const QString& room, const QString& clientSign);
 
 private:
     TMainFormDlg& mainForm;

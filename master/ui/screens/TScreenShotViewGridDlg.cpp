@@ -1,10 +1,10 @@
-#include "master/ui/TScreenShotViewGridDlg.h"
+#include "master/ui/screens/TScreenShotViewGridDlg.h"
 
 #include "ui_TScreenShotViewGridDlg.h"
 
 #include "master/core/TMainObject.h"
 #include "master/core/net/CommandQueue.h"
-#include "master/ui/TZEMPicturePanel.h"
+#include "master/ui/screens/TZEMPicturePanel.h"
 
 #include <QLinearGradient>
 #include <QMetaMethod>
@@ -59,18 +59,14 @@ TScreenShotViewGridDlg::TScreenShotViewGridDlg(TMainObject& mainObject, QWidget*
         ui->Label14->setText(QString::number(value) + QStringLiteral(" Sek"));
     });
     connect(&main.ScreenshotTimer(), &QTimer::timeout, &grid, &ScreenShotGrid::RequestScreens);
-    main.Hooks.thumbnails = &grid; // a PC's sign-out shows the placeholder in its panels
 }
 
-TScreenShotViewGridDlg::~TScreenShotViewGridDlg()
-{
-    if (main.Hooks.thumbnails == &grid)
-        main.Hooks.thumbnails = nullptr;
-}
+TScreenShotViewGridDlg::~TScreenShotViewGridDlg() = default;
 
-void TScreenShotViewGridDlg::FillProfileBox()
+void TScreenShotViewGridDlg::opened()
 {
-    grid.FillProfileBox();
+    grid.opened();
+    update();
 }
 
 void TScreenShotViewGridDlg::setHelpOpener(OpenHelpTopic opener)

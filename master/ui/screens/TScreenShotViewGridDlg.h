@@ -28,7 +28,8 @@ public:
     ~TScreenShotViewGridDlg() override;
 
     ScreenShotGrid& logic() { return grid; }
-    void FillProfileBox();
+    // "Bildschirme" pressed: the logic's opened(), then the window is repainted.
+    void opened();
     // Opens the window's help topic; without one "Hilfe" stays disabled.
     void setHelpOpener(OpenHelpTopic opener);
     const std::vector<TZEMPicturePanel*>& panelWidgets() const { return panels; }

@@ -1,8 +1,8 @@
-#include "master/core/console/SessionRestrictions.h"
+#include "master/core/db/SessionRestrictions.h"
 
 #include <QSqlQuery>
 
-namespace varnel::master {
+namespace varnel::master::db {
 
 namespace {
 
@@ -66,7 +66,7 @@ void SessionRestrictions::Replace(const SessionRestrictionRow& row, const QList<
     // SHP_FLAG_16, the shutdown switch, stays off.
     values << row.programId + QLatin1Char(' ') << false << row.keyboard;
 
-    db::Transaction transaction(db);
+    Transaction transaction(db);
     db.execute(QStringLiteral("DELETE FROM DADUVIVUVARU WHERE SHP_USERID = ?"), {row.clientIdent});
     db.execute(QStringLiteral("DELETE FROM SHARPAPP WHERE SHP_USERID = ?"), {row.clientIdent});
     db.execute(insertStatement(), values);
@@ -87,9 +87,9 @@ StoredRestrictions SessionRestrictions::StoredFor(const QString& clientIdent)
     if (!q.next())
         return stored;
     stored.found = true;
-    const RestrictionFlags flags(db::Database::text(q.value(0)).toStdString());
+    const RestrictionFlags flags(Database::text(q.value(0)).toStdString());
     stored.flags = QString::fromStdString(withoutShutdown(flags).text());
-    stored.profileName = db::Database::text(q.value(1)).trimmed();
+    stored.profileName = Database::text(q.value(1)).trimmed();
     return stored;
 }
 
@@ -100,14 +100,49 @@ QStringList SessionRestrictions::MenuLinksFor(const QString& clientIdent)
     QSqlQuery rows = db.query(QStringLiteral("SELECT SHP_APPID FROM SHARPAPP WHERE SHP_USERID = ?"), {clientIdent});
     QStringList appIdents;
     while (rows.next())
-        appIdents << db::Database::text(rows.value(0));
+        appIdents << Database::text(rows.value(0));
     QStringList links;
     for (const QString& appIdent : appIdents) {
         const QVariant link = db.scalar(QStringLiteral("SELECT MAP_LINK FROM MENUAPP WHERE MAP_IDENT = ?"), {appIdent});
         if (link.isValid())
-            links << db::Database::text(link);
+            links << Database::text(link);
     }
     return links;
 }
 
-} // namespace varnel::master
+std::optional<SignInRestrictions> SessionRestrictions::SignInRowOf(const QString& clientIdent)
+{
+    QString columns = QStringLiteral("SHP_SESSIONID");
+    for (int i = 0; i <= 16; ++i)
+        columns += QStringLiteral(", SHP_FLAG_%1").arg(i, 2, 10, QLatin1Char('0'));
+    columns += QStringLiteral(", SHP_PROGRAMMID");
+    QSqlQuery q = db.query(QStringLiteral("SELECT %1 FROM DADUVIVUVARU WHERE SHP_USERID = ?").arg(columns), {clientIdent});
+    if (!q.next())
+        return std::nullopt;
+    SignInRestrictions row;
+    row.sessionIdent = Database::text(q.value(0));
+    for (std::size_t i = 0; i < row.switches.size(); ++i)
+        row.switches[i] = q.value(int(1 + i)).toBool();
+    row.programId = Database::text(q.value(int(1 + row.switches.size())));
+    return row;
+}
+
+std::vector<StartMenuEntry> SessionRestrictions::StartMenuOf(const QString& clientIdent)
+{
+    QSqlQuery q = db.query(QStringLiteral("SELECT SHARPAPP.SHP_SESSIONID, MENUAPP.MAP_LINK FROM SHARPAPP "
+                                          "JOIN MENUAPP ON MENUAPP.MAP_IDENT = SHARPAPP.SHP_APPID "
+                                          "WHERE SHARPAPP.SHP_USERID = ?"),
+        {clientIdent});
+    std::vector<StartMenuEntry> entries;
+    while (q.next())
+        entries.push_back({Database::text(q.value(0)), Database::text(q.value(1))});
+    return entries;
+}
+
+void SessionRestrictions::DeleteSession(const QString& sessionIdent)
+{
+    db.execute(QStringLiteral("DELETE FROM DADUVIVUVARU WHERE SHP_SESSIONID = ?"), {sessionIdent});
+    db.execute(QStringLiteral("DELETE FROM SHARPAPP WHERE SHP_SESSIONID = ?"), {sessionIdent});
+}
+
+} // namespace varnel::master::db

@@ -1,5 +1,6 @@
-#include "master/ui/TZEMPicturePanel.h"
+#include "master/ui/screens/TZEMPicturePanel.h"
 
+#include "master/ui/UiLogging.h"
 #include "platform/JpegCodec.h"
 
 #include <QContextMenuEvent>
@@ -80,7 +81,8 @@ void TZEMPicturePanel::setImage(const QByteArray& jpeg)
     Bitmap bitmap;
     try {
         bitmap = JpegCodec::decode(std::string_view(jpeg.constData(), std::size_t(jpeg.size())), PanelWidth, PanelHeight);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        qCInfo(uiLog) << "picture of" << IP << "not shown:" << error.what(); // the placeholder stands in
     }
     setPicture(bitmap);
 }

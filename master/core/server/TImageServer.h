@@ -2,7 +2,7 @@
 // The stream intake as one of the master's servers: listens on `ImagePort` (P+4) once start-up
 // activates it and hands the blocks of signed-in PCs to the views that asked for them.
 #include "master/core/MasterServer.h"
-#include "master/core/screens/ImageIntake.h"
+#include "master/core/server/ImageIntake.h"
 
 namespace varnel::master {
 

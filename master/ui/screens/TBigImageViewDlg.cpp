@@ -1,9 +1,9 @@
-#include "master/ui/TBigImageViewDlg.h"
+#include "master/ui/screens/TBigImageViewDlg.h"
 
 #include "ui_TBigImageViewDlg.h"
 
 #include "common/Cp1252.h"
-#include "master/ui/TZEMPicturePanel.h"
+#include "master/ui/screens/TZEMPicturePanel.h"
 
 #include <QCursor>
 #include <QKeyEvent>

@@ -1,0 +1,51 @@
+#pragma once
+// The signed-in pupil PCs: one CONNECTED row per sign-in of a registered client, written by its
+// LOGIN and removed by its sign-out, emptied when the master stops. Every reader of "who is
+// online, and where" goes through here. Every call throws DatabaseError; main thread only.
+#include "master/core/db/Database.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace varnel::master::db {
+
+// One CONNECTED row, by column.
+struct ConnectedRow {
+    QString clientIdent; // CON_LFDNR: the client's RGC_IDENT
+    QString createStamp; // CON_CREATESTAMP
+    QString room;        // CON_ROOM: the room the PC signed in with
+    QString clientSign;  // CON_USERSIGN: the PC's name
+    QString address;     // CON_IP: the address its sign-in came from
+    QString userName;    // CON_USERNAME: the user signed in on the PC
+};
+
+class Connected {
+public:
+    explicit Connected(Database& database) : db(database) {}
+
+    void add(const ConnectedRow& row);
+    // Signs out every client at the address.
+    void removeAddress(const QString& address);
+    // Signs out one client at the address.
+    void removeClientAt(const QString& address, const QString& clientIdent);
+    void clear();
+
+    // Every row, ordered by the PC's name.
+    std::vector<ConnectedRow> all();
+    // The first row from this address.
+    std::optional<ConnectedRow> atAddress(const QString& address);
+    bool hasAddress(const QString& address);
+    // The addresses of every row, or of the rows of one client.
+    QStringList addresses();
+    QStringList addressesOf(const QString& clientIdent);
+    // The client signed in with this room and PC name, or empty.
+    QString clientWithSign(const QString& room, const QString& clientSign);
+
+private:
+    Database& db;
+};
+
+} // namespace varnel::master::db

@@ -1,0 +1,32 @@
+#include "master/core/db/ProgramTrees.h"
+
+#include "master/core/db/Stamps.h"
+
+#include <QSqlQuery>
+
+namespace varnel::master::db {
+
+QStringList ProgramTrees::rooms()
+{
+    QSqlQuery query = db.query(QStringLiteral("SELECT DISTINCT TRE_ROOM FROM PRGTREE ORDER BY TRE_ROOM"));
+    QStringList rooms;
+    while (query.next()) {
+        const QString room = Database::text(query.value(0)).trimmed();
+        if (!room.isEmpty())
+            rooms << room;
+    }
+    return rooms;
+}
+
+void ProgramTrees::replace(const QString& room, const QByteArray& tree, const QString& writerIdent)
+{
+    Transaction transaction(db);
+    db.execute(QStringLiteral("DELETE FROM PRGTREE WHERE TRE_ROOM = ?"), {room});
+    const QString stamp = currentStamp();
+    db.execute(QStringLiteral("INSERT INTO PRGTREE (TRE_LFDNR, TRE_IDENT, TRE_USERID, TRE_CREATESTAMP, "
+                              "TRE_CHANGESTAMP, TRE_ROOM, TRE_TREE) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+        {makeIdent(), makeIdent(), writerIdent, stamp, stamp, room, tree});
+    transaction.commit();
+}
+
+} // namespace varnel::master::db

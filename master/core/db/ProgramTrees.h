@@ -1,0 +1,26 @@
+#pragma once
+// The rooms and their program trees (PRGTREE): one row per room, replaced whole when a PC of the
+// room sends its tree. Rooms, seat plans and classes of the room administration join this
+// gateway's folder as gateways of their own. Every call throws DatabaseError; main thread only.
+#include "master/core/db/Database.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace varnel::master::db {
+
+class ProgramTrees {
+public:
+    explicit ProgramTrees(Database& database) : db(database) {}
+
+    // The rooms that have a program tree, sorted, without empty names.
+    QStringList rooms();
+    // Replaces the room's tree in one transaction: a failed insert keeps the old row.
+    void replace(const QString& room, const QByteArray& tree, const QString& writerIdent);
+
+private:
+    Database& db;
+};
+
+} // namespace varnel::master::db

@@ -1,0 +1,56 @@
+#include "master/core/db/RegisteredClients.h"
+
+#include <QSqlQuery>
+
+namespace varnel::master::db {
+
+namespace {
+
+std::vector<RegisteredClientRow> rowsOf(QSqlQuery query)
+{
+    std::vector<RegisteredClientRow> rows;
+    while (query.next())
+        rows.push_back({Database::text(query.value(0)), Database::text(query.value(1)),
+            Database::text(query.value(2))});
+    return rows;
+}
+
+} // namespace
+
+bool RegisteredClients::isRegistered(const QString& clientIdent)
+{
+    return !clientIdent.isEmpty()
+        && db.scalar(QStringLiteral("SELECT COUNT(*) FROM REGCLIENTS WHERE RGC_IDENT = ?"), {clientIdent}).toInt() > 0;
+}
+
+bool RegisteredClients::record(const RegisteredClientRow& row, const QString& stamp)
+{
+    const bool isNew = !isRegistered(row.clientIdent);
+    if (isNew)
+        db.execute(QStringLiteral("INSERT INTO REGCLIENTS (RGC_LFDNR, RGC_IDENT, RGC_CREATESTAMP, RGC_CHANGESTAMP, "
+                                  "RGC_ROOM, RGC_SIGN) VALUES (?, ?, ?, ?, ?, ?)"),
+            {row.clientIdent, row.clientIdent, stamp, stamp, row.room, row.clientSign});
+    else
+        db.execute(QStringLiteral("UPDATE REGCLIENTS SET RGC_CHANGESTAMP = ?, RGC_ROOM = ?, RGC_SIGN = ? "
+                                  "WHERE RGC_LFDNR = ?"),
+            {stamp, row.room, row.clientSign, row.clientIdent});
+    return isNew;
+}
+
+std::vector<RegisteredClientRow> RegisteredClients::ofProfile(const QString& profileIdent)
+{
+    return rowsOf(db.query(QStringLiteral("SELECT REGCLIENTS.RGC_IDENT, REGCLIENTS.RGC_SIGN, REGCLIENTS.RGC_ROOM "
+                                          "FROM GROUPCLIENTS JOIN REGCLIENTS ON REGCLIENTS.RGC_IDENT = "
+                                          "GROUPCLIENTS.GRC_INDEX_CLIENT WHERE GROUPCLIENTS.GRC_INDEX_GROUP = ? "
+                                          "ORDER BY REGCLIENTS.RGC_SIGN"),
+        {profileIdent}));
+}
+
+std::vector<RegisteredClientRow> RegisteredClients::withoutProfile()
+{
+    return rowsOf(db.query(QStringLiteral("SELECT RGC_IDENT, RGC_SIGN, RGC_ROOM FROM REGCLIENTS WHERE NOT EXISTS "
+                                          "(SELECT 1 FROM GROUPCLIENTS WHERE GROUPCLIENTS.GRC_INDEX_CLIENT = "
+                                          "REGCLIENTS.RGC_IDENT) ORDER BY RGC_SIGN")));
+}
+
+} // namespace varnel::master::db

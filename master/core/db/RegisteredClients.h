@@ -1,0 +1,35 @@
+#pragma once
+// The registered pupil PCs (REGCLIENTS): recorded or updated by their registration, looked up at
+// every sign-in, listed by profile (GROUPCLIENTS) for the classroom console and the thumbnail
+// grid. Every call throws DatabaseError; main thread only.
+#include "master/core/db/Database.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace varnel::master::db {
+
+// One REGCLIENTS row's own values.
+struct RegisteredClientRow {
+    QString clientIdent; // RGC_IDENT (and RGC_LFDNR): the PC's ClientGUID
+    QString clientSign;  // RGC_SIGN: the PC's name
+    QString room;        // RGC_ROOM
+};
+
+class RegisteredClients {
+public:
+    explicit RegisteredClients(Database& database) : db(database) {}
+
+    bool isRegistered(const QString& clientIdent);
+    // Records a new client, or updates the name and room of a known one; true when it was new.
+    bool record(const RegisteredClientRow& row, const QString& stamp);
+    // The clients of a profile, and the clients of no profile; both ordered by the PC's name.
+    std::vector<RegisteredClientRow> ofProfile(const QString& profileIdent);
+    std::vector<RegisteredClientRow> withoutProfile();
+
+private:
+    Database& db;
+};
+
+} // namespace varnel::master::db
