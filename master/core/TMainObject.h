@@ -4,6 +4,7 @@
 // record holders. Created once by the main window and handed to whoever needs it; main thread only.
 #include "master/core/MasterPorts.h"
 #include "master/core/UserPrompt.h"
+#include "master/core/admin/ExtrasOpeners.h"
 #include "master/core/db/DataAccess.h"
 #include "master/core/db/Database.h"
 #include "master/core/db/Records.h"
@@ -77,6 +78,8 @@ public:
     net::CommandQueue IPClient;
     // The windows the request workers reach, each set by its window while it exists.
     MasterHooks Hooks;
+    // The windows behind "Extras", registered by their areas.
+    admin::ExtrasOpeners Extras;
     // The program-tree request in progress (remembered room, asked PC); it switches ProgramTreeIntake.
     ProgramTreeRequest ProgramTree{ProgramTreeIntake};
 
