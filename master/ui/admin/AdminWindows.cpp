@@ -1,0 +1,31 @@
+#include "master/ui/admin/AdminWindows.h"
+
+#include "master/ui/TMainFormDlg.h"
+#include "master/ui/admin/TExtensionMainDlg.h"
+#include "master/ui/admin/TUsers.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace varnel::master {
+
+AdminWindows::AdminWindows(TMainFormDlg& form) : mainForm(form)
+{
+    using MainButton = TMainFormDlg::MainButton;
+    mainForm.setWindowFactory(MainButton::Benutzer, [this](TMainFormDlg& f) -> QWidget* {
+        auto* window = new TUsers(f.mainObject(), starter);
+        usersWindow = window;
+        f.mdiArea()->addSubWindow(window)->resize(800, 500);
+        return window;
+    });
+    mainForm.setWindowFactory(MainButton::Extras, [this](TMainFormDlg& f) -> QWidget* {
+        auto* window = new TExtensionMainDlg(f.mainObject().Extras);
+        extrasWindow = window;
+        f.mdiArea()->addSubWindow(window)->setWindowState(Qt::WindowMaximized);
+        return window;
+    });
+}
+
+AdminWindows::~AdminWindows() = default;
+
+} // namespace varnel::master
