@@ -1,6 +1,7 @@
 #include "master/core/admin/GridExport.h"
 
 #include "master/core/admin/GridModel.h"
+#include "master/core/admin/GridValues.h"
 
 #include "common/AtomicFile.h"
 
@@ -174,8 +175,9 @@ ExportTable ExportTable::fromModel(const GridModel& model)
         values.reserve(shownColumns.size());
         texts.reserve(shownColumns.size());
         for (int c : shownColumns) {
+            const GridColumn& column = model.columns()[std::size_t(c)];
             values.push_back(model.typed(row, c));
-            texts.push_back(model.text(row, c));
+            texts.push_back(typedText(column.Kind, column.Mask, values.back()));
         }
         table.values.push_back(std::move(values));
         table.texts.push_back(std::move(texts));

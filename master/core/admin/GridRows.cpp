@@ -58,7 +58,10 @@ QVariant withoutTrailingBlanks(QVariant value)
 {
     if (value.typeId() != QMetaType::QString)
         return value;
-    QString text = value.toString();
+    const auto* held = static_cast<const QString*>(value.constData());
+    if (!held->endsWith(QLatin1Char(' ')))
+        return value; // the common case: no copy
+    QString text = *held;
     qsizetype end = text.size();
     while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
         --end;

@@ -132,7 +132,11 @@ QString formatFloat(double value, const QString& mask)
 
 QString displayText(GridColumnKind kind, const QString& mask, const QVariant& raw)
 {
-    const QVariant value = typedValue(kind, raw);
+    return typedText(kind, mask, typedValue(kind, raw));
+}
+
+QString typedText(GridColumnKind kind, const QString& mask, const QVariant& value)
+{
     if (!value.isValid())
         return {};
     switch (kind) {

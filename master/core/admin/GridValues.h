@@ -17,6 +17,9 @@ QVariant typedValue(GridColumnKind kind, const QVariant& value);
 // The text a cell shows (booleans show "1" or "0"; graphics and unreadable values nothing).
 QString displayText(GridColumnKind kind, const QString& mask, const QVariant& value);
 
+// The same for a value typedValue has made already.
+QString typedText(GridColumnKind kind, const QString& mask, const QVariant& typed);
+
 // A number in a currency column's display format, with German separators.
 QString formatFloat(double value, const QString& mask);
 

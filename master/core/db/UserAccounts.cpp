@@ -17,9 +17,10 @@ QString UserAccounts::listStatement(bool oneAccount)
 
 QSqlQuery UserAccounts::list(const QString& onlyIdent)
 {
+    // The grid reads every row at once: no cache of the rows is needed.
     if (onlyIdent.isEmpty())
-        return db.query(listStatement(false));
-    return db.query(listStatement(true), {onlyIdent});
+        return db.query(listStatement(false), {}, true);
+    return db.query(listStatement(true), {onlyIdent}, true);
 }
 
 bool UserAccounts::loginNameTaken(const QString& loginName, const QString& ownIdent)

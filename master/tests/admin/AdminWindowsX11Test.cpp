@@ -22,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QThread>
 
 #include <memory>
 
@@ -277,9 +278,28 @@ int main(int argc, char** argv)
     }
     qputenv("DISPLAY", QByteArray::fromStdString(display->name()));
     qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    AdminWindowsX11Test test;
-    return QTest::qExec(&test, argc, argv);
+    // VARNEL_TEST_WM=openbox (or xfwm4) runs the cases under that window manager, as on a desktop.
+    QProcess windowManager;
+    if (const QString wm = qEnvironmentVariable("VARNEL_TEST_WM"); !wm.isEmpty()) {
+        windowManager.start(wm, {});
+        for (int i = 0; i < 50; ++i) {
+            QProcess check;
+            check.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+            check.waitForFinished(2000);
+            if (check.readAll().contains("window id"))
+                break;
+            QThread::msleep(100);
+        }
+    }
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        AdminWindowsX11Test test;
+        result = QTest::qExec(&test, argc, argv);
+    }
+    windowManager.terminate();
+    windowManager.waitForFinished(3000);
+    return result;
 }
 
 #include "AdminWindowsX11Test.moc"
