@@ -9,13 +9,18 @@ namespace varnel::master::admin {
 
 GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
+void GridModel::findFields()
+{
+    fieldIndexes.clear();
+    for (const GridColumn& c : cols)
+        fieldIndexes.push_back(source.fieldIndex(c.FieldName));
+}
+
 void GridModel::setRows(GridRows rows)
 {
     beginResetModel();
     source = std::move(rows);
-    fieldIndexes.clear();
-    for (const GridColumn& c : cols)
-        fieldIndexes.push_back(source.fieldIndex(c.FieldName));
+    findFields();
     rebuild();
     endResetModel();
 }
@@ -26,9 +31,7 @@ void GridModel::setColumns(std::vector<GridColumn> columns)
     if (columns.size() != cols.size())
         filters.clear(); // a filter belongs to its column: kept while the columns only change state
     cols = std::move(columns);
-    fieldIndexes.clear();
-    for (const GridColumn& c : cols)
-        fieldIndexes.push_back(source.fieldIndex(c.FieldName));
+    findFields();
     rebuild();
     endResetModel();
 }

@@ -61,6 +61,7 @@ public:
 
 private:
     void rebuild();
+    void findFields();
     int fieldOf(int column) const;
 
     GridRows source;

@@ -1,5 +1,7 @@
 #include "master/core/admin/ShippedLayouts.h"
 
+#include "master/core/admin/GridLayout.h"
+
 #include "common/AtomicFile.h"
 
 #include <QDir>
@@ -10,229 +12,63 @@ namespace varnel::master::admin {
 
 namespace {
 
-// The lists of module MAIN: German captions, the idents hidden. ReadLayout looks a grid up by its
-// first field's section, so hidden columns keep their sections.
-const char MainDefault[] =
-    "[PrgUsers\\Columns\\USR_LOGINNAME]\r\n"
-    "FieldName=USR_LOGINNAME\r\n"
-    "Caption=Benutzername\r\n"
-    "BandIndex=0\r\n"
-    "RowIndex=0\r\n"
-    "ColIndex=0\r\n"
-    "Visible=1\r\n"
-    "Index=0\r\n"
-    "Width=160\r\n"
-    "Sorted=1\r\n"
-    "GroupIndex=-1\r\n"
-    "FieldType=ftString\r\n"
-    "Mask= \r\n"
-    "SummaryFooterField=\r\n"
-    "SummaryFooterFormat=#,##\r\n"
-    "[PrgUsers\\Columns\\USR_FULLNAME]\r\n"
-    "FieldName=USR_FULLNAME\r\n"
-    "Caption=Voller Name\r\n"
-    "BandIndex=0\r\n"
-    "RowIndex=0\r\n"
-    "ColIndex=1\r\n"
-    "Visible=1\r\n"
-    "Index=1\r\n"
-    "Width=240\r\n"
-    "Sorted=1\r\n"
-    "GroupIndex=-1\r\n"
-    "FieldType=ftString\r\n"
-    "Mask= \r\n"
-    "SummaryFooterField=\r\n"
-    "SummaryFooterFormat=#,##\r\n"
-    "[PrgUsers\\Columns\\USR_CREATESTAMP]\r\n"
-    "FieldName=USR_CREATESTAMP\r\n"
-    "Caption=Angelegt am\r\n"
-    "BandIndex=0\r\n"
-    "RowIndex=0\r\n"
-    "ColIndex=2\r\n"
-    "Visible=1\r\n"
-    "Index=2\r\n"
-    "Width=140\r\n"
-    "Sorted=1\r\n"
-    "GroupIndex=-1\r\n"
-    "FieldType=ftString\r\n"
-    "Mask= \r\n"
-    "SummaryFooterField=\r\n"
-    "SummaryFooterFormat=#,##\r\n"
-    "[PrgUsers\\Columns\\USR_CHANGESTAMP]\r\n"
-    "FieldName=USR_CHANGESTAMP\r\n"
-    "Caption=Geändert am\r\n"
-    "BandIndex=0\r\n"
-    "RowIndex=0\r\n"
-    "ColIndex=3\r\n"
-    "Visible=1\r\n"
-    "Index=3\r\n"
-    "Width=140\r\n"
-    "Sorted=1\r\n"
-    "GroupIndex=-1\r\n"
-    "FieldType=ftString\r\n"
-    "Mask= \r\n"
-    "SummaryFooterField=\r\n"
-    "SummaryFooterFormat=#,##\r\n"
-    "[PrgUsers\\Columns\\USR_LFDNR]\r\n"
-    "FieldName=USR_LFDNR\r\n"
-    "Caption=Laufende Nummer\r\n"
-    "BandIndex=0\r\n"
-    "RowIndex=0\r\n"
-    "ColIndex=4\r\n"
-    "Visible=0\r\n"
-    "Index=4\r\n"
-    "Width=280\r\n"
-    "Sorted=1\r\n"
-    "GroupIndex=-1\r\n"
-    "FieldType=ftString\r\n"
-    "Mask= \r\n"
-    "SummaryFooterField=\r\n"
-    "SummaryFooterFormat=#,##\r\n"
-    "[PrgUsers\\Columns\\USR_IDENT]\r\n"
-    "FieldName=USR_IDENT\r\n"
-    "Caption=Kennung\r\n"
-    "BandIndex=0\r\n"
-    "RowIndex=0\r\n"
-    "ColIndex=5\r\n"
-    "Visible=0\r\n"
-    "Index=5\r\n"
-    "Width=280\r\n"
-    "Sorted=1\r\n"
-    "GroupIndex=-1\r\n"
-    "FieldType=ftString\r\n"
-    "Mask= \r\n"
-    "SummaryFooterField=\r\n"
-    "SummaryFooterFormat=#,##\r\n"
-    "[PrgUsers\\Columns\\USR_USERID]\r\n"
-    "FieldName=USR_USERID\r\n"
-    "Caption=Geändert von\r\n"
-    "BandIndex=0\r\n"
-    "RowIndex=0\r\n"
-    "ColIndex=6\r\n"
-    "Visible=0\r\n"
-    "Index=6\r\n"
-    "Width=280\r\n"
-    "Sorted=1\r\n"
-    "GroupIndex=-1\r\n"
-    "FieldType=ftString\r\n"
-    "Mask= \r\n"
-    "SummaryFooterField=\r\n"
-    "SummaryFooterFormat=#,##\r\n"
-    "[RegClients\\Columns\\RGC_SIGN]\r\n"
-    "FieldName=RGC_SIGN\r\n"
-    "Caption=PC-Name\r\n"
-    "BandIndex=0\r\n"
-    "RowIndex=0\r\n"
-    "ColIndex=0\r\n"
-    "Visible=1\r\n"
-    "Index=0\r\n"
-    "Width=160\r\n"
-    "Sorted=1\r\n"
-    "GroupIndex=-1\r\n"
-    "FieldType=ftString\r\n"
-    "Mask= \r\n"
-    "SummaryFooterField=\r\n"
-    "SummaryFooterFormat=#,##\r\n"
-    "[RegClients\\Columns\\RGC_ROOM]\r\n"
-    "FieldName=RGC_ROOM\r\n"
-    "Caption=Raum\r\n"
-    "BandIndex=0\r\n"
-    "RowIndex=0\r\n"
-    "ColIndex=1\r\n"
-    "Visible=1\r\n"
-    "Index=1\r\n"
-    "Width=160\r\n"
-    "Sorted=1\r\n"
-    "GroupIndex=-1\r\n"
-    "FieldType=ftString\r\n"
-    "Mask= \r\n"
-    "SummaryFooterField=\r\n"
-    "SummaryFooterFormat=#,##\r\n"
-    "[RegClients\\Columns\\RGC_CREATESTAMP]\r\n"
-    "FieldName=RGC_CREATESTAMP\r\n"
-    "Caption=Registriert am\r\n"
-    "BandIndex=0\r\n"
-    "RowIndex=0\r\n"
-    "ColIndex=2\r\n"
-    "Visible=1\r\n"
-    "Index=2\r\n"
-    "Width=140\r\n"
-    "Sorted=1\r\n"
-    "GroupIndex=-1\r\n"
-    "FieldType=ftString\r\n"
-    "Mask= \r\n"
-    "SummaryFooterField=\r\n"
-    "SummaryFooterFormat=#,##\r\n"
-    "[RegClients\\Columns\\RGC_CHANGESTAMP]\r\n"
-    "FieldName=RGC_CHANGESTAMP\r\n"
-    "Caption=Geändert am\r\n"
-    "BandIndex=0\r\n"
-    "RowIndex=0\r\n"
-    "ColIndex=3\r\n"
-    "Visible=1\r\n"
-    "Index=3\r\n"
-    "Width=140\r\n"
-    "Sorted=1\r\n"
-    "GroupIndex=-1\r\n"
-    "FieldType=ftString\r\n"
-    "Mask= \r\n"
-    "SummaryFooterField=\r\n"
-    "SummaryFooterFormat=#,##\r\n"
-    "[RegClients\\Columns\\RGC_LFDNR]\r\n"
-    "FieldName=RGC_LFDNR\r\n"
-    "Caption=Laufende Nummer\r\n"
-    "BandIndex=0\r\n"
-    "RowIndex=0\r\n"
-    "ColIndex=4\r\n"
-    "Visible=0\r\n"
-    "Index=4\r\n"
-    "Width=280\r\n"
-    "Sorted=1\r\n"
-    "GroupIndex=-1\r\n"
-    "FieldType=ftString\r\n"
-    "Mask= \r\n"
-    "SummaryFooterField=\r\n"
-    "SummaryFooterFormat=#,##\r\n"
-    "[RegClients\\Columns\\RGC_IDENT]\r\n"
-    "FieldName=RGC_IDENT\r\n"
-    "Caption=Kennung\r\n"
-    "BandIndex=0\r\n"
-    "RowIndex=0\r\n"
-    "ColIndex=5\r\n"
-    "Visible=0\r\n"
-    "Index=5\r\n"
-    "Width=280\r\n"
-    "Sorted=1\r\n"
-    "GroupIndex=-1\r\n"
-    "FieldType=ftString\r\n"
-    "Mask= \r\n"
-    "SummaryFooterField=\r\n"
-    "SummaryFooterFormat=#,##\r\n";
+struct ShippedColumn {
+    const char* field;
+    const char* caption;
+    bool visible;
+    int width;
+};
+
+// Every column has its section, the hidden idents too: ReadLayout finds a grid's layout by the
+// section of its first field.
+GridLayout layoutOf(std::initializer_list<ShippedColumn> columns)
+{
+    GridLayout layout;
+    for (const ShippedColumn& c : columns) {
+        GridColumn column;
+        column.FieldName = QString::fromLatin1(c.field);
+        column.Caption = QString::fromUtf8(c.caption);
+        column.Visible = c.visible;
+        column.Width = c.width;
+        layout.columns.push_back(column);
+    }
+    layout.renumber();
+    return layout;
+}
 
 } // namespace
 
 QByteArray shippedLayout(const QString& modulName)
 {
-    if (modulName == QLatin1String("MAIN"))
-        return QByteArray(MainDefault);
-    return {};
+    if (modulName != QLatin1String("MAIN"))
+        return {};
+    IniFile file;
+    GridLayoutFile::write(file, QStringLiteral("PrgUsers"),
+        layoutOf({{"USR_LOGINNAME", "Benutzername", true, 160}, {"USR_FULLNAME", "Voller Name", true, 240},
+            {"USR_CREATESTAMP", "Angelegt am", true, 140}, {"USR_CHANGESTAMP", "Geändert am", true, 140},
+            {"USR_LFDNR", "Laufende Nummer", false, 280}, {"USR_IDENT", "Kennung", false, 280},
+            {"USR_USERID", "Geändert von", false, 280}}));
+    GridLayoutFile::write(file, QStringLiteral("RegClients"),
+        layoutOf({{"RGC_SIGN", "PC-Name", true, 160}, {"RGC_ROOM", "Raum", true, 160},
+            {"RGC_CREATESTAMP", "Registriert am", true, 140}, {"RGC_CHANGESTAMP", "Geändert am", true, 140},
+            {"RGC_LFDNR", "Laufende Nummer", false, 280}, {"RGC_IDENT", "Kennung", false, 280}}));
+    return QByteArray::fromStdString(file.text());
 }
 
 void installShippedLayouts(const QString& dataPath)
 {
     if (dataPath.isEmpty())
         return;
-    for (const QString module : {QStringLiteral("MAIN")}) {
-        const QString file = QDir(dataPath).filePath(module + QStringLiteral("Default.dat"));
-        if (QFileInfo::exists(file))
-            continue;
-        try {
-            QDir().mkpath(dataPath);
-            const QByteArray bytes = shippedLayout(module);
-            writeFileAtomically(QFile::encodeName(file).toStdString(), std::string_view(bytes.constData(), std::size_t(bytes.size())));
-        } catch (const std::exception&) {
-            // Without it the grids build their columns from the fields.
-        }
+    const QString module = QStringLiteral("MAIN");
+    const QString file = QDir(dataPath).filePath(module + QStringLiteral("Default.dat"));
+    if (QFileInfo::exists(file))
+        return;
+    try {
+        QDir().mkpath(dataPath);
+        const QByteArray bytes = shippedLayout(module);
+        writeFileAtomically(QFile::encodeName(file).toStdString(), std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    } catch (const std::exception&) {
+        // Without it the grids build their columns from the fields.
     }
 }
 

@@ -8,6 +8,7 @@
 #include "master/ui/admin/TUsers.h"
 #include "master/ui/admin/TZEMADODBGrid.h"
 #include "master/ui/admin/TZEMADOPropertyDlg.h"
+#include "master/ui/admin/TZEMADOSaveValuesDlg.h"
 
 #include "platform/testing/RecordingProgramStarter.h"
 #include "platform/testing/XvfbServer.h"
@@ -19,6 +20,8 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -75,6 +78,8 @@ private slots:
     void ctrlAltF5EditsThePersonalDefault();
     void typingSearchesTheCurrentColumn();
     void teacherSeesOnlyHisAccount();
+    void exportDialogWaitsForAFormat();
+    void propertyDialogStoresCaptionsAndFormats();
     void extrasButtonsWaitForTheirWindow();
 
 private:
@@ -235,6 +240,59 @@ void AdminWindowsX11Test::teacherSeesOnlyHisAccount()
     QVERIFY(!users->findChild<QPushButton*>(QStringLiteral("DeleteButton"))->isEnabled());
     QVERIFY(users->findChild<QPushButton*>(QStringLiteral("EditButton"))->isEnabled());
     QVERIFY(!grid.popUpAction(TZEMADODBGrid::PopUpItem::New)->isEnabled());
+}
+
+void AdminWindowsX11Test::exportDialogWaitsForAFormat()
+{
+    showUsers();
+    TZEMADOSaveValuesDlg dialog(users->grid().logic().model(), fixture->main.Prompt());
+    dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+    const QString file = fixture->home.filePath(QStringLiteral("liste"));
+    QStringList filters;
+    dialog.setFileChooser([&](QWidget*, const QString& filter) {
+        filters << filter;
+        return file;
+    });
+    dialog.show();
+    auto* save = dialog.findChild<QPushButton*>(QStringLiteral("SaveButton"));
+    QVERIFY(!save->isEnabled());
+    dialog.findChild<QRadioButton*>(QStringLiteral("FormatText"))->click();
+    QVERIFY(save->isEnabled());
+    save->click();
+    QCOMPARE(filters, QStringList({"Textdateien (*.TXT)"}));
+    const QByteArray bytes = [&] {
+        QFile f(file); // written as typed, without an extension
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF" "Benutzername;Voller Name;"));
+    QCOMPARE(bytes.count("\r\n"), 5);
+    QVERIFY(dialog.isVisible()); // open for another export
+}
+
+void AdminWindowsX11Test::propertyDialogStoresCaptionsAndFormats()
+{
+    showUsers();
+    TZEMADODBGrid& grid = users->grid();
+    grid.editProperties();
+    QTRY_VERIFY(visibleTopLevel<TZEMADOPropertyDlg>());
+    auto* dialog = visibleTopLevel<TZEMADOPropertyDlg>();
+    QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("CureentSign"))->text(),
+        QStringLiteral("Tabelle : PrgUsers / Benutzer : CHEF"));
+    auto* tree = dialog->findChild<QTreeWidget*>(QStringLiteral("Tree"));
+    QCOMPARE(tree->topLevelItemCount(), 7); // every column section, the hidden idents too
+    QTreeWidgetItem* login = tree->findItems(QStringLiteral("USR_LOGINNAME"), Qt::MatchExactly).value(0);
+    QTreeWidgetItem* ident = tree->findItems(QStringLiteral("USR_IDENT"), Qt::MatchExactly).value(0);
+    QVERIFY(login && ident);
+    login->setText(TZEMADOPropertyDlg::FieldCaptionColumn, QStringLiteral("Anmeldung"));
+    QCOMPARE(grid.logic().layout().column(QStringLiteral("USR_LOGINNAME"))->Caption, QStringLiteral("Anmeldung"));
+    ident->setCheckState(TZEMADOPropertyDlg::FieldVisibleColumn, Qt::Checked);
+    QSignalSpy written(&grid, &TZEMADODBGrid::layoutWritten);
+    dialog->accept();
+    QTRY_COMPARE(written.size(), 1);
+    // The hidden ident is shown once the layout is read after the dialog.
+    QVERIFY(grid.logic().layout().column(QStringLiteral("USR_IDENT")));
+    const IniFile file = admin::GridLayoutFile::load(grid.logic().OptionsDataEx.userLayoutFile());
+    QCOMPARE(file.readString("PrgUsers\\Columns\\USR_LOGINNAME", "Caption", "?"), std::string("Anmeldung"));
 }
 
 void AdminWindowsX11Test::extrasButtonsWaitForTheirWindow()

@@ -28,4 +28,14 @@ AdminWindows::AdminWindows(TMainFormDlg& form) : mainForm(form)
 
 AdminWindows::~AdminWindows() = default;
 
+TUsers* AdminWindows::users() const
+{
+    return usersWindow;
+}
+
+TExtensionMainDlg* AdminWindows::extras() const
+{
+    return extrasWindow;
+}
+
 } // namespace varnel::master

@@ -20,8 +20,8 @@ public:
     explicit AdminWindows(TMainFormDlg& mainForm);
     ~AdminWindows() override;
 
-    TUsers* users() const { return usersWindow; }
-    TExtensionMainDlg* extras() const { return extrasWindow; }
+    TUsers* users() const;
+    TExtensionMainDlg* extras() const;
 
 private:
     TMainFormDlg& mainForm;

@@ -295,7 +295,7 @@ void TZEMADODBGrid::applyLayout()
         if (column.Width > 0)
             header->resizeSection(c, column.Width);
     }
-    header->setSortIndicatorShown(false);
+    showSortIndicator();
     applyGridLook(*table, *groupPanel, *searchLabel, layout);
     filterBar->setVisible(layout.options.FilterActive);
     {
@@ -308,6 +308,20 @@ void TZEMADODBGrid::applyLayout()
     refreshGroupPanel();
     showFooter();
     applying = false;
+}
+
+void TZEMADODBGrid::showSortIndicator()
+{
+    QHeaderView* header = table->horizontalHeader();
+    const auto& columns = gridLogic.layout().columns;
+    for (int c = 0; c < int(columns.size()); ++c) {
+        if (columns[std::size_t(c)].Sorted != admin::SortState::None) {
+            header->setSortIndicator(c, columns[std::size_t(c)].Sorted == admin::SortState::Up ? Qt::AscendingOrder : Qt::DescendingOrder);
+            header->setSortIndicatorShown(true);
+            return;
+        }
+    }
+    header->setSortIndicatorShown(false);
 }
 
 void TZEMADODBGrid::refreshGroupPanel()
@@ -379,6 +393,7 @@ void TZEMADODBGrid::sortClicked(int column)
     const QVariant key = gridLogic.model().keyOf(currentRow(), gridLogic.KeyField);
     gridLogic.sortByColumn(column, QApplication::keyboardModifiers() & Qt::ControlModifier);
     headerDirty = false;
+    showSortIndicator();
     writeLayoutReporting();
     setCurrentRow(gridLogic.model().rowOfKey(gridLogic.KeyField, key));
 }
@@ -475,20 +490,27 @@ void TZEMADODBGrid::runPopUp(PopUpItem item)
     }
 }
 
-void TZEMADODBGrid::editProperties()
+void TZEMADODBGrid::openPropertyDialog(std::function<void()> afterClose)
 {
     auto* dialog = new TZEMADOPropertyDlg(gridLogic, prompt, this);
     dialog->setTitleLine(gridLogic.propertyTitle());
-    connect(dialog, &QDialog::finished, this, [this] {
+    connect(dialog, &QDialog::finished, this, [this, afterClose] {
         try {
-            gridLogic.WriteLayout();
-            gridLogic.ReadLayout(true);
+            afterClose();
             emit layoutWritten();
         } catch (const std::exception& error) {
             prompt.error(QString::fromUtf8(error.what()));
         }
     });
     dialog->open();
+}
+
+void TZEMADODBGrid::editProperties()
+{
+    openPropertyDialog([this] {
+        gridLogic.WriteLayout();
+        gridLogic.ReadLayout(true);
+    });
 }
 
 void TZEMADODBGrid::editPersonalDefault()
@@ -500,17 +522,7 @@ void TZEMADODBGrid::editPersonalDefault()
         prompt.error(QString::fromUtf8(error.what()));
         return;
     }
-    auto* dialog = new TZEMADOPropertyDlg(gridLogic, prompt, this);
-    dialog->setTitleLine(gridLogic.propertyTitle());
-    connect(dialog, &QDialog::finished, this, [this] {
-        try {
-            gridLogic.endPersonalDefault();
-            emit layoutWritten();
-        } catch (const std::exception& error) {
-            prompt.error(QString::fromUtf8(error.what()));
-        }
-    });
-    dialog->open();
+    openPropertyDialog([this] { gridLogic.endPersonalDefault(); });
 }
 
 void TZEMADODBGrid::applyDefault()

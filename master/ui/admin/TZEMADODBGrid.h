@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -114,8 +115,11 @@ private:
     void showSearch();
     void showFooter();
     void refreshGroupPanel();
+    void showSortIndicator();
     void showMenu(const QPoint& at);
     bool signalConnected(PopUpItem item) const;
+    // The property dialog for the grid; `afterClose` writes what it changed.
+    void openPropertyDialog(std::function<void()> afterClose);
 
     UserPrompt& prompt;
     ProgramStarter& starter;
