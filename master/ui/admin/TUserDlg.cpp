@@ -18,12 +18,7 @@ TUserDlg::TUserDlg(TMainObject& main, QWidget* parent) : QDialog(parent), ui(new
         showState(false);
     });
     connect(ui->Edit3, &QLineEdit::textEdited, this, [this](const QString& text) { dialogLogic.setFullName(text); });
-    connect(ui->CloseButton, &QPushButton::clicked, this, [this] {
-        if (dialogLogic.Close())
-            done(dialogLogic.saved() ? QDialog::Accepted : QDialog::Rejected);
-        else
-            showState(true);
-    });
+    connect(ui->CloseButton, &QPushButton::clicked, this, &TUserDlg::reject);
     connect(ui->NewButton, &QPushButton::clicked, this, [this] { apply(dialogLogic.New()); });
     connect(ui->SaveButton, &QPushButton::clicked, this, [this] { apply(dialogLogic.Save()); });
     connect(ui->HelpButton, &QPushButton::clicked, this, [this] {
@@ -48,8 +43,18 @@ void TUserDlg::OpenUserDialog(int mode, const QString& ident)
     open();
 }
 
+void TUserDlg::reject()
+{
+    // "Schließen", Escape and the window's close button alike: changes are offered for saving first.
+    if (dialogLogic.Close())
+        done(dialogLogic.saved() || savedBefore ? QDialog::Accepted : QDialog::Rejected);
+    else
+        showState(true);
+}
+
 void TUserDlg::apply(bool)
 {
+    savedBefore = savedBefore || dialogLogic.saved();
     showState(true);
 }
 

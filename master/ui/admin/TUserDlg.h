@@ -29,6 +29,9 @@ public:
     // (without waiting: `finished` tells when it closes, with OK after a save).
     void OpenUserDialog(int mode, const QString& ident);
 
+protected:
+    void reject() override;
+
 private:
     void showState(bool moveFocus);
     void apply(bool goOn);
@@ -36,7 +39,7 @@ private:
     std::unique_ptr<Ui::TUserDlg> ui;
     admin::TUserDlgLogic dialogLogic;
     std::function<void(const QString&)> helpOpener;
-    bool showing = false;
+    bool savedBefore = false; // something was saved by "Speichern" or "Neuanlage"
 };
 
 } // namespace varnel::master
