@@ -14,6 +14,7 @@ AdminWindows::AdminWindows(TMainFormDlg& form) : mainForm(form)
     using MainButton = TMainFormDlg::MainButton;
     mainForm.setWindowFactory(MainButton::Benutzer, [this](TMainFormDlg& f) -> QWidget* {
         auto* window = new TUsers(f.mainObject(), starter);
+        window->setHelpOpener(f.helpOpener());
         usersWindow = window;
         f.mdiArea()->addSubWindow(window)->resize(800, 500);
         return window;
