@@ -2,6 +2,7 @@
 
 #include "common/PktWardenControl.h"
 #include "driver/core/PktWardenDriver.h"
+#include "driver/host/ConntrackMarks.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <libmnl/libmnl.h>
 #include <libnetfilter_queue/libnetfilter_queue.h>
 #include <libnfnetlink/libnfnetlink.h>
 
@@ -19,10 +21,21 @@ namespace varnel::pktwarden {
 
 namespace {
 
-// Only the headers are looked at: the IP header (at most 60 bytes) and the transport header.
-constexpr std::uint32_t CopyBytes = 128;
+// Only the headers are looked at: the IP header (IPv4 at most 60 bytes, IPv6 40 bytes and its
+// extension headers) and the transport header.
+constexpr std::uint32_t CopyBytes = 256;
 constexpr std::uint32_t QueueLength = 8192;
 constexpr unsigned ReceiveBufferBytes = 8 * 1024 * 1024;
+
+// A TCP packet with no IPv6 extension header in front of its TCP header.
+bool isPlainTcp(const unsigned char* payload, int length)
+{
+    if (!payload || length < 1)
+        return false;
+    const int version = payload[0] >> 4;
+    return (version == 4 && length > 9 && payload[9] == IPPROTO_TCP)
+        || (version == 6 && length > 6 && payload[6] == IPPROTO_TCP);
+}
 
 } // namespace
 
@@ -112,10 +125,21 @@ void NfqueueHook::runPacketThread()
     }
 }
 
-// Reads what is queued without waiting. Dropped packets get their verdict at once; the
-// passing ones of the batch get one verdict for all, by the newest one's id.
+void NfqueueHook::policyChanged(bool tcpVerdictFollowsFirstPacket)
+{
+    std::lock_guard lock(verdictMutex_);
+    markAccepted_ = tcpVerdictFollowsFirstPacket;
+    std::string error;
+    if (!ConntrackMarks::forgetMarked(IptablesRules::AcceptedMark, error))
+        std::fprintf(stderr, "PktWarden: %s\n", error.c_str());
+}
+
+// Reads what is queued without waiting. Dropped packets get their verdict at once, and so do
+// accepted TCP packets whose connection is marked; the other passing ones of the batch get one
+// verdict for all, by the newest one's id.
 void NfqueueHook::readPending()
 {
+    std::lock_guard lock(verdictMutex_);
     alignas(16) static thread_local char buffer[65536];
     const int fd = nfq_fd(handle_);
     acceptPending_ = false;
@@ -150,10 +174,26 @@ int NfqueueHook::handlePacket(nfq_q_handle* queue, nfq_data* data)
         const FirewallContext context{header->hook == NF_INET_LOCAL_IN ? 1u : 0u};
         if (driver_->filterPacket(&first, &context) == Drop)
             return nfq_set_verdict(queue, id, NF_DROP, 0, nullptr);
+        if (markAccepted_ && isPlainTcp(payload, length)) {
+            acceptAndMark(id);
+            return 0;
+        }
     }
     lastAccepted_ = id;
     acceptPending_ = true;
     return 0;
+}
+
+void NfqueueHook::acceptAndMark(std::uint32_t id)
+{
+    alignas(nlmsghdr) char message[256];
+    nlmsghdr* verdict = nfq_nlmsg_put(message, NFQNL_MSG_VERDICT, static_cast<std::uint32_t>(queueNumber_));
+    nfq_nlmsg_verdict_put(verdict, static_cast<int>(id), NF_ACCEPT);
+    ConntrackMarks::putSetMark(verdict, IptablesRules::AcceptedMark);
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    if (sendto(nfq_fd(handle_), verdict, verdict->nlmsg_len, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0)
+        nfq_set_verdict(queue_, id, NF_ACCEPT, 0, nullptr); // the packet passes unmarked: asked again next time
 }
 
 } // namespace varnel::pktwarden
