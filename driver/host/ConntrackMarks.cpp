@@ -7,20 +7,10 @@
 #include <libmnl/libmnl.h>
 #include <linux/netfilter/nfnetlink.h>
 #include <linux/netfilter/nfnetlink_conntrack.h>
-#include <linux/netfilter/nfnetlink_queue.h>
 #include <memory>
 #include <sys/socket.h>
 
 namespace varnel::pktwarden {
-
-void ConntrackMarks::putSetMark(nlmsghdr* verdict, std::uint32_t mark)
-{
-    // The connection's new mark is (old AND NOT mask) XOR mark: with mask = mark, the bits are set.
-    nlattr* nest = mnl_attr_nest_start(verdict, NFQA_CT);
-    mnl_attr_put_u32(verdict, CTA_MARK, htonl(mark));
-    mnl_attr_put_u32(verdict, CTA_MARK_MASK, htonl(mark));
-    mnl_attr_nest_end(verdict, nest);
-}
 
 bool ConntrackMarks::forgetMarked(std::uint32_t mark, std::string& error)
 {

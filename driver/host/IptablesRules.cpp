@@ -31,10 +31,14 @@ IptablesRules::IptablesRules(std::string iptables, std::string ip6tables, int qu
 
 std::vector<std::vector<std::string>> IptablesRules::chainRules() const
 {
-    char mark[32];
-    std::snprintf(mark, sizeof mark, "0x%x/0x%x", AcceptedMark, AcceptedMark);
+    char bit[32];
+    std::snprintf(bit, sizeof bit, "0x%x/0x%x", AcceptedMark, AcceptedMark);
+    char clear[32];
+    std::snprintf(clear, sizeof clear, "0x0/0x%x", AcceptedMark);
     return {
-        {"-p", "tcp", "-m", "conntrack", "--ctstate", "ESTABLISHED", "-m", "connmark", "--mark", mark, "-j", "RETURN"},
+        {"-m", "mark", "--mark", bit, "-j", "CONNMARK", "--set-xmark", bit},
+        {"-m", "mark", "--mark", bit, "-j", "MARK", "--set-xmark", clear},
+        {"-p", "tcp", "-m", "connmark", "--mark", bit, "-j", "RETURN"},
         {"-j", "NFQUEUE", "--queue-num", std::to_string(queueNumber_), "--queue-bypass"},
     };
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The iptables and ip6tables rules that hand the packets the host sends or receives to our queue:
-// a chain "PKTWARDEN", jumped to from the top of INPUT and OUTPUT, whose first rule lets the
-// packets of an established TCP connection return unasked when the connection carries the
-// accepted mark (which the hook sets on connections the policy accepted), and whose second rule
-// queues every other packet. --queue-bypass lets packets through while no program listens on the
+// a chain "PKTWARDEN", jumped to from the top of INPUT and OUTPUT. A packet that the hook sent
+// back with the accepted bit in its packet mark gives the bit to its connection's mark and loses
+// it again; a TCP packet of a connection with the accepted bit returns unasked; every other
+// packet is queued. --queue-bypass lets packets through while no program listens on the
 // queue, so a stopped host never cuts the PC off the network. IPv6 rules are left out on a kernel
 // without IPv6.
 #include <cstdint>
@@ -14,7 +14,8 @@ namespace varnel::pktwarden {
 
 class IptablesRules {
 public:
-    // The conntrack mark bit of connections the policy in force accepted.
+    // The bit of the packet mark and the conntrack mark for connections the policy in force
+    // accepted (a bit that other users of marks leave alone: policy routing, container networks).
     static constexpr std::uint32_t AcceptedMark = 0x20000000;
     static constexpr const char* Chain = "PKTWARDEN";
 

@@ -3,6 +3,7 @@
 #include "common/PktWardenControl.h"
 #include "driver/core/PktWardenDriver.h"
 #include "driver/host/ConntrackMarks.h"
+#include "driver/host/IptablesRules.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -13,7 +14,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <libmnl/libmnl.h>
 #include <libnetfilter_queue/libnetfilter_queue.h>
 #include <libnfnetlink/libnfnetlink.h>
 
@@ -135,8 +135,8 @@ void NfqueueHook::policyChanged(bool tcpVerdictFollowsFirstPacket)
 }
 
 // Reads what is queued without waiting. Dropped packets get their verdict at once, and so do
-// accepted TCP packets whose connection is marked; the other passing ones of the batch get one
-// verdict for all, by the newest one's id.
+// accepted TCP packets that go back to mark their connection; the other passing ones of the
+// batch get one verdict for all, by the newest one's id.
 void NfqueueHook::readPending()
 {
     std::lock_guard lock(verdictMutex_);
@@ -175,25 +175,14 @@ int NfqueueHook::handlePacket(nfq_q_handle* queue, nfq_data* data)
         if (driver_->filterPacket(&first, &context) == Drop)
             return nfq_set_verdict(queue, id, NF_DROP, 0, nullptr);
         if (markAccepted_ && isPlainTcp(payload, length)) {
-            acceptAndMark(id);
-            return 0;
+            // Back through the chain with the accepted bit: it marks the connection and returns.
+            const std::uint32_t mark = nfq_get_nfmark(data) | IptablesRules::AcceptedMark;
+            return nfq_set_verdict2(queue, id, NF_REPEAT, mark, 0, nullptr);
         }
     }
     lastAccepted_ = id;
     acceptPending_ = true;
     return 0;
-}
-
-void NfqueueHook::acceptAndMark(std::uint32_t id)
-{
-    alignas(nlmsghdr) char message[256];
-    nlmsghdr* verdict = nfq_nlmsg_put(message, NFQNL_MSG_VERDICT, static_cast<std::uint32_t>(queueNumber_));
-    nfq_nlmsg_verdict_put(verdict, static_cast<int>(id), NF_ACCEPT);
-    ConntrackMarks::putSetMark(verdict, IptablesRules::AcceptedMark);
-    sockaddr_nl kernel{};
-    kernel.nl_family = AF_NETLINK;
-    if (sendto(nfq_fd(handle_), verdict, verdict->nlmsg_len, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0)
-        nfq_set_verdict(queue_, id, NF_ACCEPT, 0, nullptr); // the packet passes unmarked: asked again next time
 }
 
 } // namespace varnel::pktwarden

@@ -5,9 +5,10 @@
 // netfilter hook a packet came from gives its direction.
 //
 // While the policy's TCP verdicts follow from a connection's first packet, an accepted TCP packet
-// marks its connection, and conntrack passes the rest of a marked connection without queueing
-// it; so only new connections and connectionless packets cost a trip through the queue. Every
-// change of the policy forgets the marked connections, so the next packet of each is asked again.
+// goes back through the chain with the packet mark's accepted bit, which marks its connection,
+// and the chain passes the rest of a marked connection without queueing it; so only new
+// connections and connectionless packets cost a trip through the queue. Every change of the
+// policy forgets the marked connections, so the next packet of each is asked again.
 #include "driver/host/IptablesRules.h"
 
 #include <atomic>
@@ -50,7 +51,6 @@ private:
     void runPacketThread();
     void readPending();
     void closeQueue();
-    void acceptAndMark(std::uint32_t id);
 
     IptablesRules rules_;
     int queueNumber_;
