@@ -75,13 +75,15 @@ check "a second INIT fails" test "$(ctl init || true)" = "0xC0000001"
 
 drop80=$(rules_file drop80.rules "# the pupil PC's Internet lock" "DROP TCP OUT FROM ANY TO ANY:80")
 check "LOAD of the drop rule" ctl load "$drop80"
-# A reader of the log event, woken when the dropped SYN's line is posted.
+# A reader of the log event, woken when the dropped SYN's line is posted; the SYN is sent once
+# it is connected (a busy machine may take a while to start it).
 python3 -c '
 import socket, sys
 s = socket.socket(socket.AF_UNIX); s.connect(sys.argv[1]); s.settimeout(10)
+print("connected", flush=True)
 print("woken" if s.recv(1) else "closed", flush=True)' "$work/run/PktWardenLogger" >"$work/event.log" 2>&1 &
 event_pid=$!
-sleep 0.2
+for _ in $(seq 100); do grep -q connected "$work/event.log" && break; sleep 0.1; done
 check "port 80 is blocked" refused 80
 check "port 8081 answers" connects 8081
 wait "$event_pid" || true
