@@ -85,6 +85,8 @@ print("woken" if s.recv(1) else "closed", flush=True)' "$work/run/PktWardenLogge
 event_pid=$!
 for _ in $(seq 100); do grep -q connected "$work/event.log" && break; sleep 0.1; done
 check "port 80 is blocked" refused 80
+# The host may take the reader in only after that SYN's wake-up: a few more SYNs then.
+for _ in 1 2 3; do grep -q woken "$work/event.log" && break; refused 80 || true; done
 check "port 8081 answers" connects 8081
 wait "$event_pid" || true
 check "the log event woke its reader" grep -q woken "$work/event.log"
