@@ -54,14 +54,17 @@ for _ in $(seq "$rounds"); do
   ctl init
 done
 
+# The cost from the medians, and the median of each round's own cost (a round's two runs lie
+# next to each other in time, so a load that comes and goes weighs less on it).
 report() { # report DIRECTION PLAIN-RATES FILTERED-RATES
-  local plain_median filtered_median
+  local plain_median filtered_median paired
   plain_median=$(tr ' ' '\n' <<<"$2" | median)
   filtered_median=$(tr ' ' '\n' <<<"$3" | median)
+  paired=$(paste <(tr ' ' '\n' <<<"$2") <(tr ' ' '\n' <<<"$3") | awk '{ printf "%.1f\n", ($1 - $2) * 100 / $1 }' | median)
   echo "$1 without filter: $2 Mbit/s (median $plain_median)"
   echo "$1 with filter:    $3 Mbit/s (median $filtered_median)"
-  awk -v a="$plain_median" -v b="$filtered_median" -v d="$1" \
-    'BEGIN { printf "%s filter cost:    %.1f%% of unfiltered throughput\n", d, (a - b) * 100 / a }'
+  awk -v a="$plain_median" -v b="$filtered_median" -v d="$1" -v p="$paired" \
+    'BEGIN { printf "%s filter cost:    %.1f%% of unfiltered throughput (median of the rounds: %.1f%%)\n", d, (a - b) * 100 / a, p }'
 }
 report "PC to peer" "${sent_plain[*]}" "${sent_filtered[*]}"
 report "peer to PC" "${received_plain[*]}" "${received_filtered[*]}"
