@@ -79,17 +79,18 @@ check "LOAD of the drop rule" ctl load "$drop80"
 # it is connected (a busy machine may take a while to start it).
 python3 -c '
 import socket, sys
-s = socket.socket(socket.AF_UNIX); s.connect(sys.argv[1]); s.settimeout(10)
+s = socket.socket(socket.AF_UNIX); s.connect(sys.argv[1]); s.settimeout(60)
 print("connected", flush=True)
 print("woken" if s.recv(1) else "closed", flush=True)' "$work/run/PktWardenLogger" >"$work/event.log" 2>&1 &
 event_pid=$!
 for _ in $(seq 100); do grep -q connected "$work/event.log" && break; sleep 0.1; done
 check "port 80 is blocked" refused 80
-# The host may take the reader in only after that SYN's wake-up: a few more SYNs then.
-for _ in 1 2 3; do grep -q woken "$work/event.log" && break; refused 80 || true; done
+# The host may take the reader in only after that SYN's wake-up: more SYNs then.
+for _ in $(seq 10); do grep -q woken "$work/event.log" && break; refused 80 || true; done
 check "port 8081 answers" connects 8081
 wait "$event_pid" || true
 check "the log event woke its reader" grep -q woken "$work/event.log"
+grep -q woken "$work/event.log" || { echo "--- event reader"; cat "$work/event.log"; }
 log=$(ctl readlog || true)
 syn_lines=$(grep -c '^DROP|2|TCP|OUT|10\.77\.0\.1:[0-9]*|10\.77\.0\.2:80|-S------$' <<<"$log" || true)
 check "READ_LOG gives the line of each dropped SYN" test "$syn_lines" -ge 1 -a "$syn_lines" = "$(($(wc -l <<<"$log") - 1))"
