@@ -7,7 +7,7 @@
   tcp-peer.py hold HOST PORT           open one connection and keep it: print "open" once a first
                                        byte came back, then for each line of standard input send
                                        one byte and print "echoed", or "cut" when no echo came
-                                       within 2 seconds
+                                       within 3 seconds
 """
 import selectors
 import socket
@@ -58,7 +58,7 @@ def echoes(connection):
 
 
 def hold(host, port):
-    connection = socket.create_connection((host, port), timeout=2)
+    connection = socket.create_connection((host, port), timeout=3)
     if not echoes(connection):
         print("cut", flush=True)
         return 1

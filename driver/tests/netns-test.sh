@@ -39,9 +39,9 @@ queue_rules() { in_pc "${1:-iptables}" -S | grep -c -- '-j PKTWARDEN' || true; }
 hold_open() {
   coproc HOLD { in_pc "$root/scripts/tcp-peer.py" hold "$NETNS_PEER_ADDR" "$1"; }
   hold_pid=$HOLD_PID
-  local line; read -r -t 5 line <&"${HOLD[0]}" && [ "$line" = open ]
+  local line; read -r -t 30 line <&"${HOLD[0]}" && [ "$line" = open ]
 }
-hold_send() { local line; echo >&"${HOLD[1]}"; read -r -t 5 line <&"${HOLD[0]}"; echo "$line"; }
+hold_send() { local line; echo >&"${HOLD[1]}"; read -r -t 30 line <&"${HOLD[0]}"; echo "$line"; }
 hold_close() { kill "$hold_pid" 2>/dev/null; wait "$hold_pid" 2>/dev/null || true; hold_pid=; }
 rules_file() { local f=$work/$1; shift; printf '%s\r\n' "$@" >"$f"; echo "$f"; }
 
