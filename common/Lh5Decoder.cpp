@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 
@@ -35,9 +36,10 @@ public:
         if (count_ > 56)
             return;
         if (end_ - p_ >= 8) {
-            std::uint64_t word = 0;
-            for (int i = 0; i < 8; ++i)
-                word = word << 8 | p_[i];
+            std::uint64_t word;
+            std::memcpy(&word, p_, sizeof word);
+            if constexpr (std::endian::native == std::endian::little)
+                word = __builtin_bswap64(word); // most significant bit first
             buffer_ |= word >> count_;
             const int bytes = (63 - count_) >> 3;
             p_ += bytes;
@@ -179,7 +181,8 @@ class BlockReader {
 public:
     explicit BlockReader(std::string_view input) : bits_(input) {}
 
-    // The next literal (0..255) or match symbol, reading a new block header when needed.
+    // The next literal (0..255) or match symbol, reading a new block header when needed. Leaves
+    // enough bits in the reader for the match's distance (position code and extra bits).
     int nextSymbol()
     {
         if (remaining_ == 0)
@@ -189,14 +192,17 @@ public:
         return symbols_.decode(bits_);
     }
 
-    // The distance field of a match (0 = the byte just before).
+    // The distance field of a match (0 = the byte just before). Needs no refill: after
+    // nextSymbol's refill and a symbol of at most 16 bits, at least 41 bits are left, and a
+    // distance takes at most 16 + 12.
     unsigned nextDistance()
     {
-        bits_.refill();
         const int width = positions_.decode(bits_);
         if (width <= 1)
             return static_cast<unsigned>(width);
-        return (1u << (width - 1)) + bits_.get(width - 1);
+        const unsigned extra = bits_.peek(width - 1);
+        bits_.skip(width - 1);
+        return (1u << (width - 1)) + extra;
     }
 
     void finish() const { bits_.checkPastEnd(); }
@@ -287,19 +293,50 @@ private:
 
 } // namespace
 
+namespace {
+
+// Copies a match of `length` bytes from `distance` bytes back. Where the output has 8 bytes of
+// slack behind the match and the source lies at least 8 bytes back, in 8-byte pieces (each piece
+// reads only bytes already written); else byte by byte, so overlapping copies repeat the pattern.
+inline void copyMatch(std::uint8_t* to, std::size_t distance, std::size_t length, bool slack)
+{
+    const std::uint8_t* from = to - distance;
+    if (slack && distance >= 8) {
+        for (std::size_t k = 0; k < length; k += 8)
+            std::memcpy(to + k, from + k, 8);
+        return;
+    }
+    for (std::size_t k = 0; k < length; ++k)
+        to[k] = from[k];
+}
+
+// The first size of the output buffer: all of it when the stream could plausibly expand that far,
+// so a damaged size field cannot make a tiny stream allocate the maximum at once.
+std::size_t firstRoom(std::size_t inputSize, std::size_t size)
+{
+    constexpr std::size_t PlausibleRatio = 32;
+    constexpr std::size_t MinimumRoom = 65536;
+    return std::min(size, std::max(MinimumRoom, inputSize * PlausibleRatio));
+}
+
+} // namespace
+
 void Lh5Decoder::decode(std::string_view input, std::size_t size, std::string& out) const
 {
+    constexpr std::size_t Slack = 8;
     const std::size_t base = out.size();
     try {
         auto reader = std::make_unique<BlockReader>(input);
         std::size_t produced = 0;
-        std::size_t room = 0;
+        std::size_t room = firstRoom(input.size(), size);
+        out.resize(base + room + Slack);
+        auto* o = reinterpret_cast<std::uint8_t*>(out.data()) + base;
         while (produced < size) {
             if (room - produced < MaxMatch && room < size) {
-                room = std::min(size, std::max<std::size_t>(room * 2, produced + 65536));
-                out.resize(base + room);
+                room = std::min(size, room * 2);
+                out.resize(base + room + Slack);
+                o = reinterpret_cast<std::uint8_t*>(out.data()) + base;
             }
-            auto* o = reinterpret_cast<std::uint8_t*>(out.data()) + base;
             const int symbol = reader->nextSymbol();
             if (symbol < 256) {
                 o[produced++] = static_cast<std::uint8_t>(symbol);
@@ -312,15 +349,14 @@ void Lh5Decoder::decode(std::string_view input, std::size_t size, std::string& o
                 // in the LHA tools.
                 for (std::size_t k = 0; k < length; ++k, ++produced)
                     o[produced] = produced >= distance ? o[produced - distance] : InitialWindowByte;
-            } else if (distance >= length) {
-                std::memcpy(o + produced, o + produced - distance, length);
-                produced += length;
-            } else {
-                for (std::size_t k = 0; k < length; ++k, ++produced)
-                    o[produced] = o[produced - distance];
+                continue;
             }
+            // A piece may write up to 7 bytes past the match, into the room or the slack.
+            copyMatch(o + produced, distance, length, true);
+            produced += length;
         }
         reader->finish();
+        out.resize(base + size);
     } catch (...) {
         out.resize(base);
         throw;

@@ -16,25 +16,34 @@ using namespace lh5;
 
 namespace {
 
-// Most significant bit first, bytes in stream order.
+// Most significant bit first, bytes in stream order; whole bytes go to the output four at a time.
 class BitWriter {
 public:
     explicit BitWriter(std::string& out) : out_(out) {}
 
+    // At most 32 bits at a time.
     void put(int bits, std::uint32_t value)
     {
-        if (bits == 0)
-            return;
         acc_ = (acc_ << bits) | (value & ((std::uint64_t(1) << bits) - 1));
         count_ += bits;
+        if (count_ >= 32) {
+            count_ -= 32;
+            const auto word = static_cast<std::uint32_t>(acc_ >> count_);
+            const char bytes[4] = {static_cast<char>(word >> 24), static_cast<char>(word >> 16),
+                                   static_cast<char>(word >> 8), static_cast<char>(word)};
+            out_.append(bytes, 4);
+        }
+    }
+
+    // Writes the whole bytes still held and drops the bits that do not fill one.
+    void dropPartialByte()
+    {
         while (count_ >= 8) {
             count_ -= 8;
             out_.push_back(static_cast<char>(acc_ >> count_));
         }
+        count_ = 0;
     }
-
-    // Drops the bits that do not fill a whole byte.
-    void dropPartialByte() { count_ = 0; }
 
 private:
     std::string& out_;
@@ -188,8 +197,12 @@ struct Match {
 // the nearest) earlier match of at least 3 bytes.
 class MatchFinder {
 public:
-    MatchFinder(std::span<const std::uint8_t> input, int maxChain)
-        : in_(input), maxChain_(maxChain), head_(HashSize, -1), prev_(DictionarySize, -1)
+    MatchFinder(std::span<const std::uint8_t> input, int maxChain, int niceLength)
+        : in_(input),
+          maxChain_(maxChain),
+          niceLength_(static_cast<std::size_t>(niceLength)),
+          head_(HashSize, -1),
+          prev_(DictionarySize, -1)
     {
     }
 
@@ -210,7 +223,8 @@ public:
             return best;
         const std::int64_t limit = static_cast<std::int64_t>(pos) - MaxDistance;
         std::size_t bestLength = MinMatch - 1;
-        std::int64_t candidate = head_[hash(pos)];
+        const std::uint32_t h = hash(pos);
+        std::int64_t candidate = head_[h];
         const std::uint8_t* current = in_.data() + pos;
         for (int chain = maxChain_; candidate >= 0 && candidate >= limit && chain > 0; --chain) {
             const std::uint8_t* earlier = in_.data() + candidate;
@@ -219,7 +233,7 @@ public:
                 if (length > bestLength) {
                     bestLength = length;
                     best.position = static_cast<std::size_t>(candidate);
-                    if (length == maxLength)
+                    if (length == maxLength || length >= niceLength_)
                         break;
                 }
             }
@@ -230,7 +244,8 @@ public:
         }
         if (bestLength >= static_cast<std::size_t>(MinMatch))
             best.length = static_cast<int>(bestLength);
-        insert(pos);
+        prev_[pos & WindowMask] = head_[h];
+        head_[h] = static_cast<std::int32_t>(pos);
         return best;
     }
 
@@ -268,6 +283,7 @@ private:
 
     std::span<const std::uint8_t> in_;
     int maxChain_;
+    std::size_t niceLength_; // a match this long ends the search
     std::vector<std::int32_t> head_;
     std::vector<std::int32_t> prev_;
 };
@@ -483,14 +499,20 @@ private:
 
 } // namespace
 
-Lh5Encoder::Lh5Encoder(int maxChainLength) : maxChainLength_(std::max(1, maxChainLength)) {}
+Lh5Encoder::Lh5Encoder(int maxChainLength, int niceLength)
+    : maxChainLength_(std::max(1, maxChainLength)), niceLength_(std::clamp(niceLength, MinMatch, MaxMatch))
+{
+}
 
 void Lh5Encoder::encode(std::string_view text, std::string& out) const
 {
     const std::span<const std::uint8_t> input(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    // Room for incompressible input (a literal costs at most 9 bits) and the block tables, so the
+    // output is never moved while it grows.
+    out.reserve(out.size() + text.size() + text.size() / 7 + 65536);
     BitWriter bits(out);
     auto blocks = std::make_unique<BlockWriter>(bits);
-    MatchFinder finder(input, maxChainLength_);
+    MatchFinder finder(input, maxChainLength_, niceLength_);
     const std::size_t size = input.size();
     auto clipped = [size](Match m, std::size_t pos) {
         m.length = static_cast<int>(std::min<std::size_t>(m.length, size - pos));

@@ -1,6 +1,6 @@
 #pragma once
 // Compresses bytes into an -lh5- bit stream: a hash-chain search for the longest earlier match in
-// the 8 KiB window, the one-step lazy decision of the LHA reference encoder, and static Huffman
+// the 8 KiB window (bounded, see below), the one-step lazy decision of the LHA reference encoder, and static Huffman
 // blocks of at most 16 KiB of pending symbols, so every -lh5- decoder reads the result.
 #include <string>
 #include <string_view>
@@ -9,10 +9,13 @@ namespace varnel {
 
 class Lh5Encoder {
 public:
-    // How many earlier positions with the same 3-byte hash the match search looks at, at most.
-    static constexpr int DefaultChainLength = 256;
+    // How many earlier positions with the same 3-byte hash the match search looks at, at most,
+    // and the match length that ends the search at once. Longer searches make the stream about
+    // 0.15 % smaller (a chain of 256 without an early end) and take a third longer.
+    static constexpr int DefaultChainLength = 64;
+    static constexpr int DefaultNiceLength = 32;
 
-    explicit Lh5Encoder(int maxChainLength = DefaultChainLength);
+    explicit Lh5Encoder(int maxChainLength = DefaultChainLength, int niceLength = DefaultNiceLength);
 
     // Appends the bit stream of input (blocks, then 7 zero bits and the last partial byte) to out.
     // All working state lives in this call.
@@ -20,6 +23,7 @@ public:
 
 private:
     int maxChainLength_;
+    int niceLength_;
 };
 
 } // namespace varnel

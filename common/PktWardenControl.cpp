@@ -3,6 +3,8 @@
 #include "common/FormatError.h"
 #include "common/Utf16.h"
 
+#include <algorithm>
+
 namespace varnel::pktwarden {
 
 namespace {
@@ -49,21 +51,39 @@ std::vector<std::uint8_t> encodeReply(const ControlReply& reply)
     return out;
 }
 
-std::optional<ControlRequest> takeRequest(std::vector<std::uint8_t>& pending)
+void ControlRequestReader::append(const std::uint8_t* bytes, std::size_t count)
 {
-    if (pending.size() < FrameHeaderBytes)
+    pending_.insert(pending_.end(), bytes, bytes + count);
+    skipPending();
+}
+
+void ControlRequestReader::skipPending()
+{
+    const auto skipped = static_cast<std::size_t>(std::min<std::uint64_t>(skipping_, pending_.size()));
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(skipped));
+    skipping_ -= skipped;
+}
+
+std::optional<ControlRequest> ControlRequestReader::next()
+{
+    if (skipping_ > 0 || pending_.size() < FrameHeaderBytes)
         return std::nullopt;
-    const std::uint32_t inputLength = readU32(pending, 4);
+    const std::uint32_t inputLength = readU32(pending_, 4);
     ControlRequest request;
-    request.code = readU32(pending, 0);
-    request.outputLength = readU32(pending, 8);
-    checkFrameLength(inputLength, "input");
-    checkFrameLength(request.outputLength, "output");
-    if (pending.size() - FrameHeaderBytes < inputLength)
+    request.code = readU32(pending_, 0);
+    request.outputLength = readU32(pending_, 8);
+    if (inputLength > MaxFrameBytes || request.outputLength > MaxFrameBytes) {
+        request.oversized = true;
+        pending_.erase(pending_.begin(), pending_.begin() + FrameHeaderBytes);
+        skipping_ = inputLength;
+        skipPending();
+        return request;
+    }
+    if (pending_.size() - FrameHeaderBytes < inputLength)
         return std::nullopt;
-    const auto inputBegin = pending.begin() + FrameHeaderBytes;
+    const auto inputBegin = pending_.begin() + FrameHeaderBytes;
     request.input.assign(inputBegin, inputBegin + inputLength);
-    pending.erase(pending.begin(), inputBegin + inputLength);
+    pending_.erase(pending_.begin(), inputBegin + inputLength);
     return request;
 }
 

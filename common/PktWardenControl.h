@@ -41,7 +41,8 @@ inline constexpr const char* LogEventSocketName = "PktWardenLogger";
 
 // On the control socket every request is: code, input length, output length (32-bit
 // little-endian each), then the input bytes; the reply is: status, bytes returned, then
-// those bytes. A frame larger than this cap ends the connection.
+// those bytes. A request whose input or output is larger than this cap is answered with
+// STATUS_INVALID_PARAMETER (its input skipped unread); a reply larger than it ends the connection.
 inline constexpr std::uint32_t MaxFrameBytes = 65536;
 inline constexpr std::size_t FrameHeaderBytes = 12;
 inline constexpr std::size_t ReplyHeaderBytes = 8;
@@ -50,6 +51,7 @@ struct ControlRequest {
     std::uint32_t code = 0;
     std::uint32_t outputLength = 0;
     std::vector<std::uint8_t> input;
+    bool oversized = false; // input or output beyond MaxFrameBytes: the input is not kept
 };
 
 struct ControlReply {
@@ -60,10 +62,26 @@ struct ControlReply {
 std::vector<std::uint8_t> encodeRequest(const ControlRequest& request);
 std::vector<std::uint8_t> encodeReply(const ControlReply& reply);
 
-// Incremental readers over bytes received so far. They return the frame and remove its bytes
-// from `pending` once it is complete, nothing while it is incomplete, and throw FormatError
-// when a length is beyond MaxFrameBytes.
-std::optional<ControlRequest> takeRequest(std::vector<std::uint8_t>& pending);
+// Cuts the bytes of one control connection into requests, as they arrive in any pieces. An
+// oversized request comes out as soon as its header is complete, marked and without input; the
+// input bytes that follow it are skipped as they arrive, so the connection goes on with the next
+// request and never buffers more than one frame.
+class ControlRequestReader {
+public:
+    void append(const std::uint8_t* bytes, std::size_t count);
+    // The next complete request, or nothing while it is incomplete.
+    std::optional<ControlRequest> next();
+
+private:
+    void skipPending();
+
+    std::vector<std::uint8_t> pending_;
+    std::uint64_t skipping_ = 0; // input bytes of an oversized request still to come
+};
+
+// Incremental reader of replies over bytes received so far: returns the reply and removes its
+// bytes from `pending` once it is complete, nothing while it is incomplete, and throws
+// FormatError when its length is beyond MaxFrameBytes.
 std::optional<ControlReply> takeReply(std::vector<std::uint8_t>& pending);
 
 // The input of IOCTL_FW_LOAD_POLICY for a path: UTF-16LE with its terminating NUL.

@@ -12,10 +12,9 @@ FirewallServiceSettings FirewallServiceSettings::load(const std::filesystem::pat
     const ClientIni shared = ClientIni::load(home / ClientIni::FileName, DefaultBasePort);
     FirewallServiceSettings settings;
     settings.firewallPort = portFor(shared.SrvPort, PortOffset::Firewall);
-    // The service keeps its policy file in its own folder unless LOCALPATH names one; a relative
-    // LOCALPATH lies below that folder, since a service's working folder is "/".
-    const std::filesystem::path configured(shared.LOCALPATH);
-    settings.dataFolder = configured.empty() ? home : configured.is_relative() ? home / configured : configured;
+    // The agent's data folder, by the rule the agent and the launcher follow; a relative LOCALPATH
+    // lies below the program folder, since a service's working folder is "/".
+    settings.dataFolder = shared.dataFolder(home);
     return settings;
 }
 

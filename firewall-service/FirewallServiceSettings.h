@@ -14,7 +14,8 @@ struct FirewallServiceSettings {
     int firewallPort = DefaultBasePort + 10;
     std::filesystem::path dataFolder;
 
-    // A missing file or key gives the default; the data folder defaults to the home folder.
+    // A missing file or key gives the default; the data folder is the agent's (`LOCALPATH`,
+    // "data/" below the home folder when it is missing).
     static FirewallServiceSettings load(const std::filesystem::path& home);
 
     // `BLOCKPORT` of CONNECT, checked; "80" when it is missing, and "80" with a line to `log`

@@ -7,6 +7,7 @@
 #include "master/ui/QtUserPrompt.h"
 #include "master/ui/screens/ScreenWindows.h"
 #include "master/ui/console/TActiveConnectDlg.h"
+#include "master/ui/admin/AdminWindows.h"
 #include "master/ui/TMainFormDlg.h"
 #include "platform/DesktopHelpOpener.h"
 #include "platform/ProgramHome.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv)
         varnel::DesktopHelpOpener::pagesBeside(QCoreApplication::applicationDirPath().toStdString()));
     window.setHelpOpener(varnel::helpTopicOpener(help));
     varnel::master::ScreenWindows screens(window);
+    varnel::master::AdminWindows admin(window);
     QObject::connect(&window, &varnel::master::TMainFormDlg::endRequested, &app,
         [](int exitCode) { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
     // Asked to stop by the system: the normal closing steps, then the end even if they refused.

@@ -1,8 +1,9 @@
 # Sourced by tests that need real traffic: two network namespaces, "pc" and "peer", joined by
-# a veth pair (pc 10.77.0.1, peer 10.77.0.2). Names carry the caller's PID, so parallel runs
+# a veth pair (pc 10.77.0.1 and fd77::1, peer 10.77.0.2 and fd77::2). Names carry the caller's PID, so parallel runs
 # never meet; netns_pair_cleanup removes both namespaces and with them every iptables rule in
 # them.
-#   netns_pair_create PREFIX    sets NETNS_PC, NETNS_PEER, NETNS_PC_ADDR, NETNS_PEER_ADDR
+#   netns_pair_create PREFIX    sets NETNS_PC, NETNS_PEER, NETNS_PC_ADDR, NETNS_PEER_ADDR,
+#                               NETNS_PC_ADDR6, NETNS_PEER_ADDR6
 #   netns_pair_cleanup
 
 netns_pair_create() {
@@ -11,6 +12,8 @@ netns_pair_create() {
   NETNS_PEER=$prefix-peer-$id
   NETNS_PC_ADDR=10.77.0.1
   NETNS_PEER_ADDR=10.77.0.2
+  NETNS_PC_ADDR6=fd77::1
+  NETNS_PEER_ADDR6=fd77::2
   local link_pc=vp$id link_peer=vq$id
   ip netns add "$NETNS_PC"
   ip netns add "$NETNS_PEER"
@@ -19,6 +22,9 @@ netns_pair_create() {
   ip link set "$link_peer" netns "$NETNS_PEER"
   ip -n "$NETNS_PC" addr add "$NETNS_PC_ADDR/24" dev "$link_pc"
   ip -n "$NETNS_PEER" addr add "$NETNS_PEER_ADDR/24" dev "$link_peer"
+  # nodad: the addresses are usable at once, without duplicate address detection's wait
+  ip -n "$NETNS_PC" addr add "$NETNS_PC_ADDR6/64" dev "$link_pc" nodad
+  ip -n "$NETNS_PEER" addr add "$NETNS_PEER_ADDR6/64" dev "$link_peer" nodad
   for ns in "$NETNS_PC" "$NETNS_PEER"; do ip -n "$ns" link set lo up; done
   ip -n "$NETNS_PC" link set "$link_pc" up
   ip -n "$NETNS_PEER" link set "$link_peer" up

@@ -1,8 +1,13 @@
 #!/usr/bin/env python3
 """A TCP peer for the packet-filter tests.
 
-  tcp-peer.py serve PORT...            accept and close connections on every PORT until killed
+  tcp-peer.py serve PORT...            echo every connection's bytes on every PORT (IPv4 and IPv6)
+                                       until killed
   tcp-peer.py connect HOST PORT SECS   exit 0 when a connection is made within SECS, else 1
+  tcp-peer.py hold HOST PORT           open one connection and keep it: print "open" once a first
+                                       byte came back, then for each line of standard input send
+                                       one byte and print "echoed", or "cut" when no echo came
+                                       within 3 seconds
 """
 import selectors
 import socket
@@ -12,16 +17,28 @@ import sys
 def serve(ports):
     selector = selectors.DefaultSelector()
     for port in ports:
-        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        listener = socket.socket(socket.AF_INET6, socket.SOCK_STREAM)
         listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        listener.bind(("0.0.0.0", port))
+        listener.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 0)
+        listener.bind(("::", port))
         listener.listen(64)
-        selector.register(listener, selectors.EVENT_READ)
+        selector.register(listener, selectors.EVENT_READ, "listener")
     print("ready", flush=True)
     while True:
         for key, _ in selector.select():
-            connection, _ = key.fileobj.accept()
-            connection.close()
+            if key.data == "listener":
+                connection, _ = key.fileobj.accept()
+                selector.register(connection, selectors.EVENT_READ, "connection")
+                continue
+            try:
+                data = key.fileobj.recv(4096)
+                if data:
+                    key.fileobj.sendall(data)
+                    continue
+            except OSError:
+                pass
+            selector.unregister(key.fileobj)
+            key.fileobj.close()
 
 
 def connect(host, port, seconds):
@@ -32,8 +49,29 @@ def connect(host, port, seconds):
         return 1
 
 
+def echoes(connection):
+    try:
+        connection.sendall(b"x")
+        return connection.recv(1) == b"x"
+    except OSError:
+        return False
+
+
+def hold(host, port):
+    connection = socket.create_connection((host, port), timeout=3)
+    if not echoes(connection):
+        print("cut", flush=True)
+        return 1
+    print("open", flush=True)
+    for _ in sys.stdin:
+        print("echoed" if echoes(connection) else "cut", flush=True)
+    return 0
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "serve":
         serve([int(p) for p in sys.argv[2:]])
+    elif sys.argv[1] == "hold":
+        sys.exit(hold(sys.argv[2], int(sys.argv[3])))
     else:
         sys.exit(connect(sys.argv[2], int(sys.argv[3]), float(sys.argv[4])))

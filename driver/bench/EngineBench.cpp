@@ -30,6 +30,7 @@ public:
         return {STATUS_SUCCESS, true, bytes, false};
     }
     std::uint32_t setFirewallHook(bool) override { return STATUS_SUCCESS; }
+    void policyChanged(bool) override {}
 };
 
 std::vector<std::uint8_t> synTo(std::uint16_t port)

@@ -42,6 +42,12 @@ public:
     // Registers (add) or removes the packet routine with the IP stack. After a successful
     // removal the routine is not entered again.
     virtual std::uint32_t setFirewallHook(bool add) = 0;
+
+    // While the hook is registered: the policy in force changed (loaded, replaced, unloaded, or
+    // in force again after the hook was added). A hook that lets the packets of connections it
+    // accepted pass without asking the routine must ask again for every connection now, and may
+    // go on doing so for new ones only when `tcpVerdictFollowsFirstPacket`.
+    virtual void policyChanged(bool tcpVerdictFollowsFirstPacket) = 0;
 };
 
 } // namespace varnel::pktwarden

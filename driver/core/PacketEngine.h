@@ -1,7 +1,8 @@
 #pragma once
-// The packet routine the IP stack calls for every IPv4 packet it sends or receives: it takes a
+// The packet routine the IP stack calls for every packet it sends or receives: it takes a
 // snapshot of the IP and transport headers from the packet's buffer chain and asks the rules.
-// Packets that cannot be read are dropped.
+// IPv6 packets (version 6) are read too, their extension headers skipped. Packets that cannot be
+// read are dropped.
 #include <cstddef>
 #include <cstdint>
 

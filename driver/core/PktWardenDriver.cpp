@@ -3,6 +3,7 @@
 #include "common/Utf16.h"
 #include "driver/core/DebugOutput.h"
 #include "driver/core/DriverStatus.h"
+#include "driver/core/FlowVerdict.h"
 #include "driver/core/Kernel.h"
 #include "driver/core/RuleFileLoader.h"
 
@@ -94,7 +95,18 @@ std::uint32_t PktWardenDriver::initFirewall()
         return hookStatus;
     }
     initialised_ = true;
+    announcePolicy();
     return STATUS_SUCCESS;
+}
+
+void PktWardenDriver::announcePolicy()
+{
+    bool followsFirstPacket = true; // no policy: every packet passes
+    if (FWPolicy* policy = policies_.acquire()) {
+        followsFirstPacket = tcpVerdictFollowsFirstPacket(*policy);
+        policies_.release(policy);
+    }
+    kernel_.policyChanged(followsFirstPacket);
 }
 
 std::uint32_t PktWardenDriver::deinitFirewall()
@@ -156,13 +168,16 @@ std::uint32_t PktWardenDriver::loadPolicy(const std::uint8_t* input, std::size_t
     if (!ruleSet) {
         debug.print("DevLoadPolicy", "Can't register rule set.");
         policies_.destroy();
+        announcePolicy();
         return STATUS_UNSUCCESSFUL;
     }
     if (!succeeded(RuleFileLoader(kernel_, policies_).load(ruleSet, path.c_str()))) {
         debug.print("DevLoadPolicy", "Can't load rules from %s.", utf16ToUtf8(path).value_or("?").c_str());
         policies_.destroy();
+        announcePolicy();
         return STATUS_UNSUCCESSFUL;
     }
+    announcePolicy();
     return STATUS_SUCCESS;
 }
 
@@ -177,6 +192,7 @@ std::uint32_t PktWardenDriver::unloadPolicy()
         debug.print("DevUnloadPolicy", "Policy can't be destroyed.");
         return STATUS_UNSUCCESSFUL;
     }
+    announcePolicy();
     return STATUS_SUCCESS;
 }
 

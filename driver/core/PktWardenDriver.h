@@ -45,6 +45,9 @@ private:
     std::uint32_t readLog(std::uint8_t* output, std::size_t outputLength, std::size_t* bytesReturned);
     std::uint32_t loadPolicy(const std::uint8_t* input, std::size_t inputLength);
     std::uint32_t unloadPolicy();
+    // Tells the hook that the policy in force changed, and whether its TCP verdicts follow from
+    // a connection's first packet.
+    void announcePolicy();
 
     Kernel& kernel_;
     KernelLock controlLock_;

@@ -2,7 +2,8 @@
 // Matching of one packet against the policy: rule sets in loading order, the IP list first and
 // then the list of the packet's protocol, the first matching rule of a list decides for it, and
 // the first rule set that drops ends the decision. Every matching rule with its log flag set
-// posts one line to the log pool.
+// posts one line to the log pool. IPv6 packets meet the rules whose addresses are ANY, the
+// ICMP rules through their ICMPv6 type and code.
 #include "driver/core/FWPacketInfo.h"
 #include "driver/core/FWRule.h"
 
@@ -28,6 +29,7 @@ private:
     std::uint32_t filterList(const FWRuleList& list, RuleKind kind, std::uint32_t direction,
                              const FWPacketInfo& packet);
     void logMatch(const FWRule& rule, RuleKind kind, std::uint32_t direction, const FWPacketInfo& packet);
+    void logIpv6Match(const char* action, int line, const char* way, RuleKind kind, const FWPacketInfo& packet);
 
     Kernel& kernel_;
     PolicyStore& policies_;

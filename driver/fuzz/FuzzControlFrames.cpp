@@ -1,21 +1,31 @@
 // Fuzzes the control socket's frame reader and the LOAD request's path check.
-#include "common/FormatError.h"
 #include "common/PktWardenControl.h"
 #include "driver/core/PktWardenDriver.h"
 #include "driver/tests/TestKernel.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 using namespace varnel::pktwarden;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::vector<std::uint8_t> pending(data, data + size);
     test::TestKernel kernel;
     PktWardenDriver driver(kernel);
-    try {
-        while (auto request = takeRequest(pending)) {
+    ControlRequestReader reader;
+    // In two pieces, as a socket may deliver them.
+    const std::size_t half = size / 2;
+    for (auto [from, count] : {std::pair{data, half}, std::pair{data + half, size - half}}) {
+        reader.append(from, count);
+        while (auto request = reader.next()) {
+            if (request->oversized) {
+                if (!request->input.empty())
+                    __builtin_trap();
+                continue;
+            }
+            if (request->input.size() > MaxFrameBytes || request->outputLength > MaxFrameBytes)
+                __builtin_trap();
             std::vector<std::uint8_t> output(request->outputLength);
             std::size_t returned = 0;
             driver.ioControl(request->code, request->input.data(), request->input.size(), output.data(),
@@ -23,7 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (returned > output.size())
                 __builtin_trap();
         }
-    } catch (const varnel::FormatError&) {
     }
     return 0;
 }

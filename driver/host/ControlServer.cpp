@@ -1,6 +1,5 @@
 #include "driver/host/ControlServer.h"
 
-#include "common/FormatError.h"
 #include "common/PktWardenControl.h"
 #include "driver/core/PktWardenDriver.h"
 #include "driver/host/RootSocket.h"
@@ -26,7 +25,7 @@ void ControlServer::acceptClients()
 {
     while (QLocalSocket* client = server_.nextPendingConnection()) {
         connect(client, &QLocalSocket::disconnected, this, [this, client] {
-            pending_.erase(client);
+            readers_.erase(client);
             client->deleteLater();
         });
         if (!RootSocket::peerMayControl(static_cast<int>(client->socketDescriptor()))) {
@@ -40,22 +39,22 @@ void ControlServer::acceptClients()
 void ControlServer::serve(QLocalSocket* client)
 {
     const QByteArray bytes = client->readAll();
-    std::vector<std::uint8_t>& buffer = pending_[client];
-    buffer.insert(buffer.end(), bytes.begin(), bytes.end());
-    try {
-        while (auto request = takeRequest(buffer)) {
+    ControlRequestReader& reader = readers_[client];
+    reader.append(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
+    while (auto request = reader.next()) {
+        ControlReply reply;
+        if (request->oversized) {
+            reply.status = STATUS_INVALID_PARAMETER;
+        } else {
             std::vector<std::uint8_t> output(request->outputLength);
             std::size_t returned = 0;
-            ControlReply reply;
             reply.status = driver_.ioControl(request->code, request->input.data(), request->input.size(),
                                              output.data(), output.size(), &returned);
             output.resize(returned);
             reply.output = std::move(output);
-            const auto frame = encodeReply(reply);
-            client->write(reinterpret_cast<const char*>(frame.data()), static_cast<qint64>(frame.size()));
         }
-    } catch (const FormatError&) {
-        client->abort(); // a frame beyond the cap: the peer does not speak this protocol
+        const auto frame = encodeReply(reply);
+        client->write(reinterpret_cast<const char*>(frame.data()), static_cast<qint64>(frame.size()));
     }
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 // The control device on Linux: the socket "PktWarden", on which each request frame (control
 // code, input, output size) is handed to the driver and answered with its status and output.
+// A request beyond the frame cap is answered STATUS_INVALID_PARAMETER without reaching the driver.
+#include "common/PktWardenControl.h"
+
 #include <QLocalServer>
 #include <QObject>
 
@@ -28,7 +31,7 @@ private:
 
     PktWardenDriver& driver_;
     QLocalServer server_;
-    std::map<QLocalSocket*, std::vector<std::uint8_t>> pending_; // bytes of an incomplete request
+    std::map<QLocalSocket*, ControlRequestReader> readers_;
 };
 
 } // namespace varnel::pktwarden

@@ -129,4 +129,6 @@ FileReadResult HostKernel::readFile(const char16_t* path, std::uint8_t* buffer, 
 
 std::uint32_t HostKernel::setFirewallHook(bool add) { return add ? hook_.install() : hook_.remove(); }
 
+void HostKernel::policyChanged(bool tcpVerdictFollowsFirstPacket) { hook_.policyChanged(tcpVerdictFollowsFirstPacket); }
+
 } // namespace varnel::pktwarden

@@ -25,6 +25,7 @@ public:
     void closeLogEvent() override;
     FileReadResult readFile(const char16_t* path, std::uint8_t* buffer, std::size_t capacity) override;
     std::uint32_t setFirewallHook(bool add) override;
+    void policyChanged(bool tcpVerdictFollowsFirstPacket) override;
 
 private:
     NfqueueHook& hook_;

@@ -2,51 +2,97 @@
 
 #include "driver/host/CommandRunner.h"
 
+#include <cstdio>
+#include <filesystem>
+
 namespace varnel::pktwarden {
 
 namespace {
 
 constexpr int MaxCopies = 32; // removing stops here even if iptables keeps reporting success
 
+int run(const std::string& program, std::vector<std::string> arguments, bool quiet)
+{
+    arguments.insert(arguments.begin(), {program, "-w"});
+    return CommandRunner::run(arguments, quiet);
+}
+
+std::vector<std::string> jump(const std::string& command, const char* hookChain)
+{
+    return {command, hookChain, "-m", "comment", "--comment", "PktWarden", "-j", IptablesRules::Chain};
+}
+
 } // namespace
 
-IptablesRules::IptablesRules(std::string iptables, int queueNumber)
-    : iptables_(std::move(iptables)), queueNumber_(queueNumber)
+IptablesRules::IptablesRules(std::string iptables, std::string ip6tables, int queueNumber)
+    : iptables_(std::move(iptables)), ip6tables_(std::move(ip6tables)), queueNumber_(queueNumber)
 {
 }
 
-std::vector<std::string> IptablesRules::ruleSpec(const std::string& chain) const
+std::vector<std::vector<std::string>> IptablesRules::chainRules() const
 {
-    return {chain, "-m", "comment", "--comment", "PktWarden", "-j", "NFQUEUE", "--queue-num",
-            std::to_string(queueNumber_), "--queue-bypass"};
+    char bit[32];
+    std::snprintf(bit, sizeof bit, "0x%x/0x%x", AcceptedMark, AcceptedMark);
+    char clear[32];
+    std::snprintf(clear, sizeof clear, "0x0/0x%x", AcceptedMark);
+    return {
+        {"-m", "mark", "--mark", bit, "-j", "CONNMARK", "--set-xmark", bit},
+        {"-m", "mark", "--mark", bit, "-j", "MARK", "--set-xmark", clear},
+        {"-p", "tcp", "-m", "connmark", "--mark", bit, "-j", "RETURN"},
+        {"-j", "NFQUEUE", "--queue-num", std::to_string(queueNumber_), "--queue-bypass"},
+    };
 }
 
-int IptablesRules::iptables(const std::string& command, const std::string& chain, bool quiet) const
+std::vector<std::string> IptablesRules::programs() const
 {
-    std::vector<std::string> argv{iptables_, "-w", command};
-    for (auto& part : ruleSpec(chain))
-        argv.push_back(std::move(part));
-    return CommandRunner::run(argv, quiet);
+    // Without IPv6 in the kernel there are no IPv6 packets to filter, and ip6tables fails.
+    if (std::filesystem::exists("/proc/sys/net/ipv6"))
+        return {iptables_, ip6tables_};
+    return {iptables_};
 }
 
-bool IptablesRules::removeAll(const std::string& chain) const
+bool IptablesRules::installFor(const std::string& program) const
 {
-    for (int copy = 0; copy < MaxCopies; ++copy) {
-        // -C tells whether a copy is left; only then is -D's failure a real one.
-        if (iptables("-C", chain, true) != 0)
-            return true;
-        if (iptables("-D", chain, false) != 0)
+    if (run(program, {"-N", Chain}, false) != 0)
+        return false;
+    for (auto rule : chainRules()) {
+        rule.insert(rule.begin(), {"-A", Chain});
+        if (run(program, rule, false) != 0)
             return false;
     }
-    return false;
+    for (const char* hookChain : HookChains) {
+        if (run(program, jump("-I", hookChain), false) != 0)
+            return false;
+    }
+    return true;
+}
+
+bool IptablesRules::removeFor(const std::string& program) const
+{
+    bool removed = true;
+    for (const char* hookChain : HookChains) {
+        int copy = 0;
+        // -C tells whether a jump is left; only then is -D's failure a real one.
+        for (; copy < MaxCopies && run(program, jump("-C", hookChain), true) == 0; ++copy) {
+            if (run(program, jump("-D", hookChain), false) != 0) {
+                removed = false;
+                break;
+            }
+        }
+        removed = removed && copy < MaxCopies;
+    }
+    // -S tells whether the chain is there at all.
+    if (run(program, {"-S", Chain}, true) == 0)
+        removed = run(program, {"-F", Chain}, false) == 0 && run(program, {"-X", Chain}, false) == 0 && removed;
+    return removed;
 }
 
 bool IptablesRules::install()
 {
     if (!remove())
         return false;
-    for (const char* chain : Chains) {
-        if (iptables("-I", chain, false) != 0) {
+    for (const auto& program : programs()) {
+        if (!installFor(program)) {
             remove();
             return false;
         }
@@ -57,8 +103,8 @@ bool IptablesRules::install()
 bool IptablesRules::remove()
 {
     bool removed = true;
-    for (const char* chain : Chains)
-        removed = removeAll(chain) && removed;
+    for (const auto& program : programs())
+        removed = removeFor(program) && removed;
     return removed;
 }
 

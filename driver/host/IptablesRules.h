@@ -1,7 +1,12 @@
 #pragma once
-// The iptables rules that hand every IPv4 packet the host sends or receives to our queue.
-// --queue-bypass lets packets through while no program listens on the queue, so a stopped
-// host never cuts the PC off the network.
+// The iptables and ip6tables rules that hand the packets the host sends or receives to our queue:
+// a chain "PKTWARDEN", jumped to from the top of INPUT and OUTPUT. A packet that the hook sent
+// back with the accepted bit in its packet mark gives the bit to its connection's mark and loses
+// it again; a TCP packet of a connection with the accepted bit returns unasked; every other
+// packet is queued. --queue-bypass lets packets through while no program listens on the
+// queue, so a stopped host never cuts the PC off the network. IPv6 rules are left out on a kernel
+// without IPv6.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,24 +14,31 @@ namespace varnel::pktwarden {
 
 class IptablesRules {
 public:
-    IptablesRules(std::string iptables, int queueNumber);
+    // The bit of the packet mark and the conntrack mark for connections the policy in force
+    // accepted (a bit that other users of marks leave alone: policy routing, container networks).
+    static constexpr std::uint32_t AcceptedMark = 0x20000000;
+    static constexpr const char* Chain = "PKTWARDEN";
 
-    // Inserts the rules at the top of INPUT and OUTPUT (after removing copies left by an
-    // earlier run); on a failure, removes what it inserted and returns false.
+    IptablesRules(std::string iptables, std::string ip6tables, int queueNumber);
+
+    // Installs the chain and the jumps in both families (after removing what an earlier run left);
+    // on a failure, removes what it installed and returns false.
     bool install();
-    // Removes every copy of the rules; false when one could not be removed.
+    // Removes the jumps and the chain; false when something could not be removed.
     bool remove();
 
-    // The rule in `chain` as iptables arguments after the command word.
-    std::vector<std::string> ruleSpec(const std::string& chain) const;
+    // The rules of the chain, each as iptables arguments after "-A PKTWARDEN".
+    std::vector<std::vector<std::string>> chainRules() const;
 
 private:
-    static constexpr const char* Chains[] = {"INPUT", "OUTPUT"};
+    static constexpr const char* HookChains[] = {"INPUT", "OUTPUT"};
 
-    int iptables(const std::string& command, const std::string& chain, bool quiet) const;
-    bool removeAll(const std::string& chain) const;
+    std::vector<std::string> programs() const;
+    bool installFor(const std::string& program) const;
+    bool removeFor(const std::string& program) const;
 
     std::string iptables_;
+    std::string ip6tables_;
     int queueNumber_;
 };
 

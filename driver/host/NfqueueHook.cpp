@@ -2,6 +2,8 @@
 
 #include "common/PktWardenControl.h"
 #include "driver/core/PktWardenDriver.h"
+#include "driver/host/ConntrackMarks.h"
+#include "driver/host/IptablesRules.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -19,10 +21,21 @@ namespace varnel::pktwarden {
 
 namespace {
 
-// Only the headers are looked at: the IP header (at most 60 bytes) and the transport header.
-constexpr std::uint32_t CopyBytes = 128;
+// Only the headers are looked at: the IP header (IPv4 at most 60 bytes, IPv6 40 bytes and its
+// extension headers) and the transport header.
+constexpr std::uint32_t CopyBytes = 256;
 constexpr std::uint32_t QueueLength = 8192;
 constexpr unsigned ReceiveBufferBytes = 8 * 1024 * 1024;
+
+// A TCP packet with no IPv6 extension header in front of its TCP header.
+bool isPlainTcp(const unsigned char* payload, int length)
+{
+    if (!payload || length < 1)
+        return false;
+    const int version = payload[0] >> 4;
+    return (version == 4 && length > 9 && payload[9] == IPPROTO_TCP)
+        || (version == 6 && length > 6 && payload[6] == IPPROTO_TCP);
+}
 
 } // namespace
 
@@ -112,10 +125,21 @@ void NfqueueHook::runPacketThread()
     }
 }
 
-// Reads what is queued without waiting. Dropped packets get their verdict at once; the
-// passing ones of the batch get one verdict for all, by the newest one's id.
+void NfqueueHook::policyChanged(bool tcpVerdictFollowsFirstPacket)
+{
+    std::lock_guard lock(verdictMutex_);
+    markAccepted_ = tcpVerdictFollowsFirstPacket;
+    std::string error;
+    if (!ConntrackMarks::forgetMarked(IptablesRules::AcceptedMark, error))
+        std::fprintf(stderr, "PktWarden: %s\n", error.c_str());
+}
+
+// Reads what is queued without waiting. Dropped packets get their verdict at once, and so do
+// accepted TCP packets that go back to mark their connection; the other passing ones of the
+// batch get one verdict for all, by the newest one's id.
 void NfqueueHook::readPending()
 {
+    std::lock_guard lock(verdictMutex_);
     alignas(16) static thread_local char buffer[65536];
     const int fd = nfq_fd(handle_);
     acceptPending_ = false;
@@ -150,6 +174,11 @@ int NfqueueHook::handlePacket(nfq_q_handle* queue, nfq_data* data)
         const FirewallContext context{header->hook == NF_INET_LOCAL_IN ? 1u : 0u};
         if (driver_->filterPacket(&first, &context) == Drop)
             return nfq_set_verdict(queue, id, NF_DROP, 0, nullptr);
+        if (markAccepted_ && isPlainTcp(payload, length)) {
+            // Back through the chain with the accepted bit: it marks the connection and returns.
+            const std::uint32_t mark = nfq_get_nfmark(data) | IptablesRules::AcceptedMark;
+            return nfq_set_verdict2(queue, id, NF_REPEAT, mark, 0, nullptr);
+        }
     }
     lastAccepted_ = id;
     acceptPending_ = true;

@@ -1,6 +1,6 @@
 // PktWarden: hosts the packet filter's core on Linux. It serves the control socket
-// "PktWarden" and the log event socket "PktWardenLogger", and while initialised filters every
-// IPv4 packet of the PC through NFQUEUE. Stopping it removes its iptables rules.
+// "PktWarden" and the log event socket "PktWardenLogger", and while initialised filters the IPv4
+// and IPv6 packets of the PC through NFQUEUE. Stopping it removes its iptables rules.
 #include "common/PktWardenControl.h"
 #include "driver/core/PktWardenDriver.h"
 #include "driver/host/ControlServer.h"
@@ -25,6 +25,7 @@ struct Options {
     std::string socketDir = DefaultSocketDir;
     int queueNumber = 0;
     std::string iptables = "iptables";
+    std::string ip6tables = "ip6tables";
 };
 
 Options parseOptions(const QCoreApplication& app)
@@ -36,7 +37,8 @@ Options parseOptions(const QCoreApplication& app)
                                        DefaultSocketDir);
     const QCommandLineOption queue("queue-num", "NFQUEUE number the packets are queued to.", "N", "0");
     const QCommandLineOption iptables("iptables", "The iptables program.", "PATH", "iptables");
-    parser.addOptions({socketDir, queue, iptables});
+    const QCommandLineOption ip6tables("ip6tables", "The ip6tables program.", "PATH", "ip6tables");
+    parser.addOptions({socketDir, queue, iptables, ip6tables});
     parser.process(app);
     Options options;
     options.socketDir = parser.value(socketDir).toStdString();
@@ -47,6 +49,7 @@ Options parseOptions(const QCoreApplication& app)
         std::exit(2);
     }
     options.iptables = parser.value(iptables).toStdString();
+    options.ip6tables = parser.value(ip6tables).toStdString();
     return options;
 }
 
@@ -64,7 +67,7 @@ int main(int argc, char* argv[])
     const std::string controlPath = options.socketDir + "/" + ControlSocketName;
     const std::string eventPath = options.socketDir + "/" + LogEventSocketName;
 
-    NfqueueHook hook(IptablesRules(options.iptables, options.queueNumber), options.queueNumber);
+    NfqueueHook hook(IptablesRules(options.iptables, options.ip6tables, options.queueNumber), options.queueNumber);
     LogEventServer logEvent;
     HostKernel kernel(hook, logEvent);
     PktWardenDriver driver(kernel);

@@ -150,4 +150,82 @@ TEST_F(PacketEngineTest, OtherProtocolsMeetTheIpRulesOnly)
     EXPECT_EQ(send(udpPacket("1.1.1.1", 1, "2.2.2.2", 53), 1), Drop);
 }
 
+TEST_F(PacketEngineTest, Ipv6PacketsMeetTheRulesWhoseAddressesAreAny)
+{
+    // The fixture's rules: TCP and UDP port 80 and 53 from ANY to ANY, ICMP type 8.
+    ASSERT_EQ(loadRules("/v4", "DROP TCP BOTH FROM 10.0.0.0/8 TO ANY:81 NOLOG\nDROP UDP BOTH FROM ANY TO 1.2.3.4:54 NOLOG\n"
+                               "DROP ICMP BOTH FROM ANY TO ANY TYPE 128 NOLOG\nDROP IP BOTH FROM ANY TO ANY IPPROTO 47 NOLOG\n"),
+              STATUS_SUCCESS);
+    const auto udp6 = [](std::uint16_t port) { return ipv6Packet(17, 1, 2, portsHeader(1000, port, 8)); };
+    const auto icmp6 = [](std::uint8_t type) { return ipv6Packet(58, 1, 2, {type, 0, 0, 0, 0, 0, 0, 0}); };
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> packet;
+        int verdict;
+    } cases[] = {
+        {"TCP to port 80", tcp6Packet(1, 40000, 2, 80), Drop},
+        {"TCP to port 8080", tcp6Packet(1, 40000, 2, 8080), Forward},
+        {"TCP to port 81, a rule with an IPv4 source", tcp6Packet(1, 40000, 2, 81), Forward},
+        {"UDP to port 53", udp6(53), Drop},
+        {"UDP to port 54, a rule with an IPv4 destination", udp6(54), Forward},
+        {"ICMPv6 echo request (128)", icmp6(128), Drop},
+        {"ICMPv6 type 8 (no echo in ICMPv6, but the rule's number)", icmp6(8), Drop},
+        {"ICMPv6 echo reply", icmp6(129), Forward},
+        {"GRE by IPPROTO", ipv6Packet(47, 1, 2, {0, 0, 0, 0}), Drop},
+        {"IPv4 ICMP protocol number in IPv6 is no ICMP", ipv6Packet(1, 1, 2, {8, 0, 0, 0}), Forward},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(send(c.packet, 0), c.verdict) << c.what;
+}
+
+TEST_F(PacketEngineTest, Ipv6ExtensionHeadersAreSkipped)
+{
+    auto tcp = portsHeader(40000, 80, 20);
+    tcp[12] = 0x50;
+    tcp[13] = FlagSYN;
+    // Hop-by-hop options (8 bytes), then a routing header of 24 bytes, then TCP.
+    std::vector<std::uint8_t> extensions(32, 0);
+    extensions[0] = 43;
+    extensions[8] = 6;
+    extensions[9] = 2;
+    EXPECT_EQ(send(ipv6Packet(6, 1, 2, tcp, 0, extensions), 0), Drop);
+
+    // A first fragment carries the TCP header; a later one is payload only.
+    std::vector<std::uint8_t> firstFragment{6, 0, 0, 1, 0, 0, 0, 7};
+    EXPECT_EQ(send(ipv6Packet(6, 1, 2, tcp, 44, firstFragment), 0), Drop);
+    std::vector<std::uint8_t> laterFragment{6, 0, 0x05, 0xC9, 0, 0, 0, 7}; // offset 185
+    EXPECT_EQ(send(ipv6Packet(6, 1, 2, {0, 1, 0, 80}, 44, laterFragment), 0), Forward);
+    EXPECT_TRUE(kernel.debugLines().empty());
+}
+
+TEST_F(PacketEngineTest, UnreadableIpv6PacketsAreDropped)
+{
+    control(IOCTL_FW_UNLOAD_POLICY);
+    const auto packet = tcp6Packet(1, 40000, 2, 22);
+    const struct {
+        std::vector<std::uint8_t> packet;
+        const char* line;
+    } cases[] = {
+        {head(packet, 39), "Corrupted IPv6 packet(1) : Buffer size is smaller than the IPv6 header size."},
+        {ipv6Packet(6, 1, 2, {}, 0, {6, 0, 0, 0}), "Corrupted IPv6 packet(2) : An extension header does not fit the buffer."},
+        {ipv6Packet(6, 1, 2, {}, 0, {6, 1, 0, 0, 0, 0, 0, 0}), "Corrupted IPv6 packet(2) : An extension header does not fit the buffer."},
+        {head(packet, 50), "Corrupted packet(5) : A valid TCP header does not exist."},
+    };
+    for (const auto& c : cases) {
+        kernel.clearDebugLines();
+        EXPECT_EQ(sendChain({c.packet}), Drop) << c.line;
+        EXPECT_TRUE(kernel.printedContaining(c.line)) << c.line;
+    }
+}
+
+TEST_F(PacketEngineTest, Ipv6LogLinesCarryTheAddressesAsText)
+{
+    ASSERT_EQ(loadRules("/log", "DROP TCP OUT FROM ANY TO ANY:443\nDROP ICMP OUT FROM ANY TO ANY TYPE 135\n"),
+              STATUS_SUCCESS);
+    EXPECT_EQ(send(tcp6Packet(1, 40000, 2, 443), 0), Drop);
+    EXPECT_EQ(send(ipv6Packet(58, 0x10, 2, {135, 0, 0, 0, 0, 0, 0, 0}), 0), Drop);
+    EXPECT_EQ(readAllLog(), (std::vector<std::string>{"DROP|1|TCP|OUT|[fd00::1]:40000|[fd00::2]:443|-S------",
+                                                      "DROP|2|ICMP|OUT|fd00::10|fd00::2|135.0"}));
+}
+
 } // namespace

@@ -224,3 +224,51 @@ TEST_F(PktWardenDriverTest, RuleSetOrderDecides)
 }
 
 } // namespace
+
+// Whether a policy's verdicts on a TCP connection follow from its first packet, which lets the
+// host pass the rest of an accepted connection without asking the rules.
+TEST_F(PktWardenDriverTest, TheHookLearnsWhetherTcpVerdictsFollowTheFirstPacket)
+{
+    const struct {
+        const char* what;
+        std::vector<std::string> files;
+        bool follows;
+    } cases[] = {
+        {"the service's two lines", {"DROP TCP OUT FROM ANY TO ANY:80\nDROP TCP IN FROM ANY:80 TO ANY\n"}, true},
+        {"the service's four lines",
+         {"DROP TCP OUT FROM ANY TO ANY:8080\r\nDROP TCP IN FROM ANY:8080 TO ANY\r\nDROP TCP OUT FROM ANY TO ANY:80\r\n"
+          "DROP TCP IN FROM ANY:80 TO ANY\r\n"},
+         true},
+        {"mirrors in two rule files", {"DROP TCP OUT FROM ANY TO ANY:80\n", "DROP TCP IN FROM ANY:80 TO ANY NOLOG\n"}, true},
+        {"mirrored addresses and port ranges",
+         {"DROP TCP OUT FROM 10.0.0.0/8 TO 1.2.3.4:80-90\nDROP TCP IN FROM 1.2.3.4:80-90 TO 10.1.0.0/8\n"}, true},
+        {"an IP rule that is its own mirror", {"DROP IP BOTH FROM ANY TO ANY\n"}, true},
+        {"rules of other protocols only", {"DROP UDP OUT FROM ANY TO ANY:53\nPASS IP BOTH FROM ANY TO ANY IPPROTO 17\n"}, true},
+        {"one direction only", {"DROP TCP OUT FROM ANY TO ANY:80\n"}, false},
+        {"a port in both directions", {"DROP TCP BOTH FROM ANY TO ANY:80\n"}, false},
+        {"a PASS rule", {"PASS TCP OUT FROM ANY TO ANY:80\nPASS TCP IN FROM ANY:80 TO ANY\n"}, false},
+        {"a PASS rule of the IP list", {"PASS IP BOTH FROM ANY TO ANY\n"}, false},
+        {"a flag test", {"DROP TCP BOTH FROM ANY TO ANY FLAGS R+\n"}, false},
+        {"an IP rule for TCP in one direction", {"DROP IP OUT FROM ANY TO 1.2.3.4 IPPROTO 6\n"}, false},
+    };
+    ASSERT_EQ(control(IOCTL_FW_INIT_FIREWALL), STATUS_SUCCESS);
+    EXPECT_EQ(kernel.policyAnnouncements, std::vector<bool>{true}); // no policy: everything passes
+    for (const auto& c : cases) {
+        ASSERT_EQ(control(IOCTL_FW_UNLOAD_POLICY), STATUS_SUCCESS);
+        kernel.policyAnnouncements.clear();
+        for (std::size_t i = 0; i < c.files.size(); ++i)
+            ASSERT_EQ(loadRules("/f" + std::to_string(i), c.files[i]), STATUS_SUCCESS) << c.what;
+        ASSERT_EQ(kernel.policyAnnouncements.size(), c.files.size()) << c.what; // one per load
+        EXPECT_EQ(kernel.policyAnnouncements.back(), c.follows) << c.what;
+    }
+
+    // Every change is told: unloading, a failed load that destroys the policy, a new INIT.
+    kernel.policyAnnouncements.clear();
+    ASSERT_EQ(control(IOCTL_FW_UNLOAD_POLICY), STATUS_SUCCESS);
+    ASSERT_EQ(loadRules("/one-way", "DROP TCP OUT FROM ANY TO ANY:80\n"), STATUS_SUCCESS);
+    EXPECT_EQ(control(IOCTL_FW_LOAD_POLICY, encodePolicyPath("/missing")), STATUS_UNSUCCESSFUL);
+    ASSERT_EQ(loadRules("/one-way", "DROP TCP OUT FROM ANY TO ANY:80\n"), STATUS_SUCCESS);
+    ASSERT_EQ(control(IOCTL_FW_DEINIT_FIREWALL), STATUS_SUCCESS);
+    ASSERT_EQ(control(IOCTL_FW_INIT_FIREWALL), STATUS_SUCCESS);
+    EXPECT_EQ(kernel.policyAnnouncements, (std::vector<bool>{true, false, true, false, false}));
+}

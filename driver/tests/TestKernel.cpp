@@ -74,6 +74,11 @@ std::uint32_t TestKernel::setFirewallHook(bool add)
     return hookStatus;
 }
 
+void TestKernel::policyChanged(bool tcpVerdictFollowsFirstPacket)
+{
+    policyAnnouncements.push_back(tcpVerdictFollowsFirstPacket);
+}
+
 void TestKernel::addFile(const std::string& path, std::string content)
 {
     files_[*utf8ToUtf16(path)] = std::move(content);

@@ -24,6 +24,7 @@ public:
     void closeLogEvent() override;
     FileReadResult readFile(const char16_t* path, std::uint8_t* buffer, std::size_t capacity) override;
     std::uint32_t setFirewallHook(bool add) override;
+    void policyChanged(bool tcpVerdictFollowsFirstPacket) override;
 
     void addFile(const std::string& path, std::string content);
     std::size_t liveBlocks() const;
@@ -38,6 +39,7 @@ public:
     std::uint32_t createEventStatus = 0;
     std::uint32_t hookStatus = 0;
     bool hookInstalled = false;
+    std::vector<bool> policyAnnouncements; // policyChanged's argument, call by call
     bool eventOpen = false;
     std::atomic<int> eventSignals{0};
     std::vector<std::uint32_t> tagsSeen;

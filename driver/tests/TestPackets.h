@@ -1,5 +1,5 @@
 #pragma once
-// IPv4 packets for the core's tests, built byte by byte as they stand on the wire.
+// IPv4 and IPv6 packets for the core's tests, built byte by byte as they stand on the wire.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -71,6 +71,47 @@ inline std::vector<std::uint8_t> icmpPacket(const std::string& source, const std
                                             std::uint8_t type, std::uint8_t code)
 {
     return ipPacket(1, source, destination, {type, code, 0, 0, 0, 0, 0, 0});
+}
+
+// The address fd00::<host> (host 1 to 255), as 16 bytes.
+inline std::vector<std::uint8_t> ipv6Address(std::uint8_t host)
+{
+    std::vector<std::uint8_t> bytes(16, 0);
+    bytes[0] = 0xFD;
+    bytes[15] = host;
+    return bytes;
+}
+
+// An IPv6 header from fd00::<source> to fd00::<destination>, then `extensions` (already chained
+// by their first bytes, the last one naming `protocol`), then `transport`.
+inline std::vector<std::uint8_t> ipv6Packet(std::uint8_t protocol, std::uint8_t source, std::uint8_t destination,
+                                            const std::vector<std::uint8_t>& transport,
+                                            std::uint8_t firstNext = 0xFF,
+                                            const std::vector<std::uint8_t>& extensions = {})
+{
+    std::vector<std::uint8_t> packet(40, 0);
+    packet[0] = 0x60;
+    const auto payload = static_cast<std::uint16_t>(extensions.size() + transport.size());
+    packet[4] = static_cast<std::uint8_t>(payload >> 8);
+    packet[5] = static_cast<std::uint8_t>(payload);
+    packet[6] = firstNext == 0xFF ? protocol : firstNext;
+    packet[7] = 64;
+    const auto s = ipv6Address(source);
+    const auto d = ipv6Address(destination);
+    std::copy(s.begin(), s.end(), packet.begin() + 8);
+    std::copy(d.begin(), d.end(), packet.begin() + 24);
+    packet.insert(packet.end(), extensions.begin(), extensions.end());
+    packet.insert(packet.end(), transport.begin(), transport.end());
+    return packet;
+}
+
+inline std::vector<std::uint8_t> tcp6Packet(std::uint8_t source, std::uint16_t sourcePort, std::uint8_t destination,
+                                            std::uint16_t destinationPort, std::uint8_t flags = FlagSYN)
+{
+    auto tcp = portsHeader(sourcePort, destinationPort, 20);
+    tcp[12] = 0x50;
+    tcp[13] = flags;
+    return ipv6Packet(6, source, destination, tcp);
 }
 
 } // namespace varnel::pktwarden::test

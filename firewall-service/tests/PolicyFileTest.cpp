@@ -55,7 +55,7 @@ TEST_F(FirewallServiceSettingsTest, PortAndDataFolder)
 {
     auto settings = FirewallServiceSettings::load(home); // no file at all
     EXPECT_EQ(settings.firewallPort, 57810);
-    EXPECT_EQ(settings.dataFolder, home);
+    EXPECT_EQ(settings.dataFolder, home / "data/"); // the agent's and the launcher's default
 
     writeIni("[connect]\r\nsrvport=57000\r\n[LOCAL]\r\nLOCALPATH=/srv/pupil/\r\n");
     settings = FirewallServiceSettings::load(home);

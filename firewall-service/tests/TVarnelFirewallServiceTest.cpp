@@ -87,6 +87,7 @@ private slots:
     void init()
     {
         home = std::make_unique<QTemporaryDir>();
+        std::filesystem::create_directory(homePath() / "data"); // the agent's data folder, made by the agent
         firewall = RecordingFirewall();
         log.clear();
         ++basePort; // a port of its own per case: no wait for a closed one to be free
@@ -101,7 +102,7 @@ private slots:
         client->write(commands({1}));
         QTRY_COMPARE(firewall.calls.size(), size_t(1));
         QCOMPARE(firewall.calls[0].what, std::string("activate"));
-        QCOMPARE(firewall.calls[0].policyPath, (homePath() / "PktGuard.policy").string());
+        QCOMPARE(firewall.calls[0].policyPath, (homePath() / "data" / "PktGuard.policy").string());
         QCOMPARE(firewall.calls[0].policyContent, std::string("DROP TCP OUT FROM ANY TO ANY:8080\r\n"
                                                               "DROP TCP IN FROM ANY:8080 TO ANY\r\n"
                                                               "DROP TCP OUT FROM ANY TO ANY:80\r\n"
@@ -163,13 +164,13 @@ private slots:
     {
         const auto victim = homePath() / "victim.txt";
         std::ofstream(victim) << "keep me";
-        std::filesystem::create_symlink(victim, homePath() / "PktGuard.policy");
+        std::filesystem::create_symlink(victim, homePath() / "data" / "PktGuard.policy");
         startService();
         auto client = connectTo("127.0.0.1");
         client->write(commands({1}));
         QTRY_COMPARE(firewall.calls.size(), size_t(1));
         QCOMPARE(readFile(victim), std::string("keep me"));
-        QVERIFY(!std::filesystem::is_symlink(homePath() / "PktGuard.policy"));
+        QVERIFY(!std::filesystem::is_symlink(homePath() / "data" / "PktGuard.policy"));
     }
 
     void aFailedDeactivationClosesTheConnection()

@@ -40,7 +40,7 @@ with socket.create_connection(("localhost", int(sys.argv[1])), timeout=2) as s:
   sleep 0.5 # the service writes and loads the policy after the command has gone
 }
 
-mkdir -p "$work/home"
+mkdir -p "$work/home/data"
 printf '[CONNECT]\r\nSrvPort=%s\r\nBLOCKPORT=%s\r\n' "$base_port" "$block_port" >"$work/home/VarnelClient.ini"
 
 ip netns exec "$NETNS_PEER" "$root/scripts/tcp-peer.py" serve 80 8081 "$block_port" >"$work/peer.log" &
@@ -57,7 +57,7 @@ for port in 80 "$block_port" 8081; do check "port $port answers before the lock"
 check "the firewall port is closed to the network" bash -c "! ip netns exec '$NETNS_PEER' '$root/scripts/tcp-peer.py' connect '$NETNS_PC_ADDR' $firewall_port 1"
 
 firewall_command 1
-check "the policy file holds the four lines" test "$(cat "$work/home/PktGuard.policy")" = "$(printf 'DROP TCP OUT FROM ANY TO ANY:3128\r\nDROP TCP IN FROM ANY:3128 TO ANY\r\nDROP TCP OUT FROM ANY TO ANY:80\r\nDROP TCP IN FROM ANY:80 TO ANY\r')"
+check "the policy file holds the four lines" test "$(cat "$work/home/data/PktGuard.policy")" = "$(printf 'DROP TCP OUT FROM ANY TO ANY:3128\r\nDROP TCP IN FROM ANY:3128 TO ANY\r\nDROP TCP OUT FROM ANY TO ANY:80\r\nDROP TCP IN FROM ANY:80 TO ANY\r')"
 check "command 1 blocks port 80" refused 80
 check "command 1 blocks BLOCKPORT" refused "$block_port"
 check "other ports still answer" connects 8081

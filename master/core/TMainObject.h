@@ -4,6 +4,7 @@
 // record holders. Created once by the main window and handed to whoever needs it; main thread only.
 #include "master/core/MasterPorts.h"
 #include "master/core/UserPrompt.h"
+#include "master/core/admin/ExtrasOpeners.h"
 #include "master/core/db/DataAccess.h"
 #include "master/core/db/Database.h"
 #include "master/core/db/Records.h"
@@ -78,6 +79,8 @@ public:
     net::CommandQueue IPClient;
     // What the request workers tell the windows; windows connect to it.
     MasterEvents Events;
+    // The windows behind "Extras", registered by their areas.
+    admin::ExtrasOpeners Extras;
     // The program-tree request in progress (remembered room, asked PC); it switches ProgramTreeIntake.
     ProgramTreeRequest ProgramTree{ProgramTreeIntake};
 

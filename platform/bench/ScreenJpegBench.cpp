@@ -1,14 +1,18 @@
 // Capture plus JPEG encode of a 1920x1080 screen against the encode of the same pixels alone,
-// and the decode cost and size of one thumbnail. Runs against a private Xvfb server.
+// and the decode cost and size of one thumbnail. Runs against a private Xvfb server. The rounds of
+// the timings alternate, so that a busy machine weighs on each alike; each figure is the best
+// round, and the ratio the median of the rounds' own ratios.
 #include "platform/JpegCodec.h"
 #include "platform/testing/SampleScreens.h"
 #include "platform/testing/XvfbServer.h"
 #include "platform/x11/X11Display.h"
 #include "platform/x11/X11ScreenCapture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -17,18 +21,24 @@ using namespace varnel;
 
 namespace {
 
-// Milliseconds per run, the best of several rounds.
-double millisecondsPerRun(const std::function<void()>& work, int runs = 20)
+constexpr int Rounds = 9;
+
+// Milliseconds per run of one round.
+double millisecondsPerRun(const std::function<void()>& work, int runs)
 {
-    double best = 1e9;
-    for (int round = 0; round < 3; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < runs; ++i)
-            work();
-        const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-        best = std::min(best, elapsed.count() / runs);
-    }
-    return best;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < runs; ++i)
+        work();
+    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+    return elapsed.count() / runs;
+}
+
+double best(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 } // namespace
@@ -60,19 +70,31 @@ int main()
     X11ScreenCapture capture(server.name());
     const Bitmap screen = capture.capture();
     std::size_t bytes = 0;
-    const double encodeOnly = millisecondsPerRun([&] { bytes = JpegCodec::encode(screen, 60).size(); });
-    const double captureAndEncode = millisecondsPerRun([&] { JpegCodec::encode(capture.capture(), 60); });
-    const double captureOnly = millisecondsPerRun([&] { capture.capture(); });
+    std::vector<double> encodeOnly, captureAndEncode, captureOnly, ratios;
+    for (int round = 0; round < Rounds; ++round) {
+        encodeOnly.push_back(millisecondsPerRun([&] { bytes = JpegCodec::encode(screen, 60).size(); }, 10));
+        captureAndEncode.push_back(millisecondsPerRun([&] { JpegCodec::encode(capture.capture(), 60); }, 10));
+        captureOnly.push_back(millisecondsPerRun([&] { capture.capture(); }, 10));
+        ratios.push_back(captureAndEncode.back() / encodeOnly.back());
+    }
     const std::string jpeg = JpegCodec::encode(screen, 60);
-    const double decodeThumbnail = millisecondsPerRun([&] { JpegCodec::decode(jpeg, 200, 150); }, 100);
-    const double decodeFull = millisecondsPerRun([&] { JpegCodec::decode(jpeg); });
+    constexpr int ThumbnailWidth = 200, ThumbnailHeight = 150; // a panel of the thumbnail grid
+    const Bitmap thumbnail = JpegCodec::decode(jpeg, ThumbnailWidth, ThumbnailHeight);
+    std::vector<double> decodeThumbnail, decodeFull;
+    for (int round = 0; round < 3; ++round) {
+        decodeThumbnail.push_back(millisecondsPerRun([&] { JpegCodec::decode(jpeg, ThumbnailWidth, ThumbnailHeight); }, 50));
+        decodeFull.push_back(millisecondsPerRun([&] { JpegCodec::decode(jpeg); }, 10));
+    }
 
-    std::printf("screen 1920x1080, quality 60, shared memory: %s\n", capture.usesSharedMemory() ? "yes" : "no");
-    std::printf("capture alone:          %7.2f ms\n", captureOnly);
-    std::printf("encode alone:           %7.2f ms\n", encodeOnly);
-    std::printf("capture + encode:       %7.2f ms  (ratio %.2f)\n", captureAndEncode, captureAndEncode / encodeOnly);
+    std::printf("screen %dx%d, quality 60, shared memory: %s, %d alternating rounds\n", screen.width, screen.height,
+                capture.usesSharedMemory() ? "yes" : "no", Rounds);
+    std::printf("capture alone:          %7.2f ms\n", best(captureOnly));
+    std::printf("encode alone:           %7.2f ms\n", best(encodeOnly));
+    std::printf("capture + encode:       %7.2f ms  (%.2f times the encode alone: median of the rounds, best %.2f)\n",
+                best(captureAndEncode), median(ratios), best(ratios));
     std::printf("picture size:           %7zu bytes\n", bytes);
-    std::printf("decode full size:       %7.2f ms\n", decodeFull);
-    std::printf("decode for a thumbnail: %7.2f ms  (scaled to 240x135)\n", decodeThumbnail);
+    std::printf("decode full size:       %7.2f ms\n", best(decodeFull));
+    std::printf("decode for a thumbnail: %7.2f ms  (asked for at least %dx%d, decoded at %dx%d)\n", best(decodeThumbnail),
+                ThumbnailWidth, ThumbnailHeight, thumbnail.width, thumbnail.height);
     return 0;
 }

@@ -142,9 +142,10 @@ QString Database::text(const QVariant& value)
     return trimmedRight(value.toString());
 }
 
-QSqlQuery Database::query(const QString& sql, const QVariantList& values)
+QSqlQuery Database::query(const QString& sql, const QVariantList& values, bool forwardOnly)
 {
     QSqlQuery q(connection());
+    q.setForwardOnly(forwardOnly);
     // Statements without values (schema changes among them) run as they are: PostgreSQL cannot
     // prepare DDL.
     if (values.isEmpty()) {

@@ -35,7 +35,9 @@ public:
     QSqlDatabase connection() const;
 
     // Runs a statement with its values bound in order; the result is positioned before its first row.
-    QSqlQuery query(const QString& sql, const QVariantList& values = {});
+    // A `forwardOnly` result keeps no copy of the rows it has passed; read it to its end before the
+    // next statement (PostgreSQL then streams it).
+    QSqlQuery query(const QString& sql, const QVariantList& values = {}, bool forwardOnly = false);
     // Runs a statement that returns no rows; the number of rows it changed.
     int execute(const QString& sql, const QVariantList& values = {});
     // The first column of the first row, or an invalid QVariant without a row.

@@ -1,0 +1,47 @@
+#include "master/core/admin/GridPrinter.h"
+
+#include "master/core/admin/GridExport.h"
+#include "master/core/admin/GridModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace varnel::master::admin {
+
+QString GridPrinter::printFile(const QString& dataPath)
+{
+    return dataPath.isEmpty() ? QString() : QDir(dataPath).filePath(PrintFileName);
+}
+
+QString GridPrinter::lockFile(const QString& dataPath)
+{
+    return dataPath.isEmpty() ? QString() : QDir(dataPath).filePath(QStringLiteral(".~lock.") + PrintFileName + QLatin1Char('#'));
+}
+
+bool GridPrinter::Print(const GridModel& model, const QString& dataPath)
+{
+    const QString file = printFile(dataPath);
+    if (file.isEmpty()) {
+        prompt.error(ExportFailedMessage + QStringLiteral("Kein Datenverzeichnis eingestellt"));
+        return false;
+    }
+    if (QFileInfo::exists(lockFile(dataPath))) {
+        prompt.error(ExportFailedMessage + QStringLiteral("Die Datei %1 ist geöffnet").arg(file));
+        return false;
+    }
+    try {
+        exportTable(ExportFormat::Excel, ExportTable::fromModel(model), file);
+    } catch (const std::exception& error) {
+        prompt.error(ExportFailedMessage + QString::fromUtf8(error.what()));
+        return false;
+    }
+    std::string error;
+    if (!starter.open(QFile::encodeName(file).toStdString(), error)) {
+        prompt.error(OpenFailedMessage + QString::fromStdString(error));
+        return false;
+    }
+    return true;
+}
+
+} // namespace varnel::master::admin

@@ -1,0 +1,75 @@
+#include "master/core/admin/ShippedLayouts.h"
+
+#include "master/core/admin/GridLayout.h"
+
+#include "common/AtomicFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace varnel::master::admin {
+
+namespace {
+
+struct ShippedColumn {
+    const char* field;
+    const char* caption;
+    bool visible;
+    int width;
+};
+
+// Every column has its section, the hidden idents too: ReadLayout finds a grid's layout by the
+// section of its first field.
+GridLayout layoutOf(std::initializer_list<ShippedColumn> columns)
+{
+    GridLayout layout;
+    for (const ShippedColumn& c : columns) {
+        GridColumn column;
+        column.FieldName = QString::fromLatin1(c.field);
+        column.Caption = QString::fromUtf8(c.caption);
+        column.Visible = c.visible;
+        column.Width = c.width;
+        layout.columns.push_back(column);
+    }
+    layout.renumber();
+    return layout;
+}
+
+} // namespace
+
+QByteArray shippedLayout(const QString& modulName)
+{
+    if (modulName != QLatin1String("MAIN"))
+        return {};
+    IniFile file;
+    GridLayoutFile::write(file, QStringLiteral("PrgUsers"),
+        layoutOf({{"USR_LOGINNAME", "Benutzername", true, 160}, {"USR_FULLNAME", "Voller Name", true, 240},
+            {"USR_CREATESTAMP", "Angelegt am", true, 140}, {"USR_CHANGESTAMP", "Geändert am", true, 140},
+            {"USR_LFDNR", "Laufende Nummer", false, 280}, {"USR_IDENT", "Kennung", false, 280},
+            {"USR_USERID", "Geändert von", false, 280}}));
+    GridLayoutFile::write(file, QStringLiteral("RegClients"),
+        layoutOf({{"RGC_SIGN", "PC-Name", true, 160}, {"RGC_ROOM", "Raum", true, 160},
+            {"RGC_CREATESTAMP", "Registriert am", true, 140}, {"RGC_CHANGESTAMP", "Geändert am", true, 140},
+            {"RGC_LFDNR", "Laufende Nummer", false, 280}, {"RGC_IDENT", "Kennung", false, 280}}));
+    return QByteArray::fromStdString(file.text());
+}
+
+void installShippedLayouts(const QString& dataPath)
+{
+    if (dataPath.isEmpty())
+        return;
+    const QString module = QStringLiteral("MAIN");
+    const QString file = QDir(dataPath).filePath(module + QStringLiteral("Default.dat"));
+    if (QFileInfo::exists(file))
+        return;
+    try {
+        QDir().mkpath(dataPath);
+        const QByteArray bytes = shippedLayout(module);
+        writeFileAtomically(QFile::encodeName(file).toStdString(), std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    } catch (const std::exception&) {
+        // Without it the grids build their columns from the fields.
+    }
+}
+
+} // namespace varnel::master::admin

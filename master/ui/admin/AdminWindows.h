@@ -1,0 +1,33 @@
+#pragma once
+// The administration windows put together: the teacher accounts behind "Benutzer" and the extras
+// window behind "Extras", both in the main window's area. The print file opens through the
+// desktop's default application. Made once by the program for its main window.
+#include "platform/DesktopProgramStarter.h"
+
+#include <QObject>
+#include <QPointer>
+
+namespace varnel::master {
+
+class TExtensionMainDlg;
+class TMainFormDlg;
+class TUsers;
+
+class AdminWindows : public QObject {
+    Q_OBJECT
+
+public:
+    explicit AdminWindows(TMainFormDlg& mainForm);
+    ~AdminWindows() override;
+
+    TUsers* users() const;
+    TExtensionMainDlg* extras() const;
+
+private:
+    TMainFormDlg& mainForm;
+    DesktopProgramStarter starter;
+    QPointer<TUsers> usersWindow;
+    QPointer<TExtensionMainDlg> extrasWindow;
+};
+
+} // namespace varnel::master

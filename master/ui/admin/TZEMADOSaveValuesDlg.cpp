@@ -1,0 +1,67 @@
+#include "master/ui/admin/TZEMADOSaveValuesDlg.h"
+
+#include "master/core/admin/GridModel.h"
+#include "ui_TZEMADOSaveValuesDlg.h"
+
+#include <QFileDialog>
+
+namespace varnel::master {
+
+TZEMADOSaveValuesDlg::TZEMADOSaveValuesDlg(const admin::GridModel& gridModel, UserPrompt& userPrompt, QWidget* parent)
+    : QDialog(parent), ui(new Ui::TZEMADOSaveValuesDlg), model(gridModel), prompt(userPrompt)
+{
+    ui->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowModality(Qt::ApplicationModal);
+    ui->SaveButton->setEnabled(false);
+    for (QRadioButton* format : {ui->FormatText, ui->FormatExcel, ui->FormatHtml, ui->FormatXml})
+        connect(format, &QRadioButton::toggled, this, [this] { ui->SaveButton->setEnabled(chosenFormat().has_value()); });
+    connect(ui->SaveButton, &QPushButton::clicked, this, &TZEMADOSaveValuesDlg::save);
+    connect(ui->CloseButton, &QPushButton::clicked, this, &QDialog::accept);
+    chooseFile = [](QWidget* owner, const QString& filter) {
+        return QFileDialog::getSaveFileName(owner, QString(), QString(), filter);
+    };
+}
+
+TZEMADOSaveValuesDlg::~TZEMADOSaveValuesDlg() = default;
+
+std::optional<admin::ExportFormat> TZEMADOSaveValuesDlg::chosenFormat() const
+{
+    if (ui->FormatText->isChecked())
+        return admin::ExportFormat::Text;
+    if (ui->FormatExcel->isChecked())
+        return admin::ExportFormat::Excel;
+    if (ui->FormatHtml->isChecked())
+        return admin::ExportFormat::Html;
+    if (ui->FormatXml->isChecked())
+        return admin::ExportFormat::Xml;
+    return std::nullopt;
+}
+
+QString TZEMADOSaveValuesDlg::filterFor(admin::ExportFormat format)
+{
+    switch (format) {
+    case admin::ExportFormat::Text: return QStringLiteral("Textdateien (*.TXT)");
+    case admin::ExportFormat::Excel: return QStringLiteral("Microsoft Excel (*.XLS)");
+    case admin::ExportFormat::Html: return QStringLiteral("Internet (*.HTML)");
+    case admin::ExportFormat::Xml: return QStringLiteral("Internet (*.XML)");
+    }
+    return {};
+}
+
+void TZEMADOSaveValuesDlg::save()
+{
+    const auto format = chosenFormat();
+    if (!format)
+        return;
+    const QString file = chooseFile(this, filterFor(*format));
+    if (file.isEmpty())
+        return;
+    try {
+        admin::exportTable(*format, admin::ExportTable::fromModel(model), file);
+    } catch (const std::exception& error) {
+        prompt.error(QString::fromUtf8(error.what()));
+    }
+}
+
+} // namespace varnel::master
