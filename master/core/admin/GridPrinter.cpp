@@ -36,9 +36,9 @@ bool GridPrinter::Print(const GridModel& model, const QString& dataPath)
         prompt.error(ExportFailedMessage + QString::fromUtf8(error.what()));
         return false;
     }
-    std::string error;
-    if (!starter.open(QFile::encodeName(file).toStdString(), error)) {
-        prompt.error(OpenFailedMessage + QString::fromStdString(error));
+    const Result opened = starter.open(QFile::encodeName(file).toStdString());
+    if (!opened) {
+        prompt.error(OpenFailedMessage + QString::fromStdString(opened.error()));
         return false;
     }
     return true;
