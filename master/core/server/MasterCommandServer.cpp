@@ -1,5 +1,7 @@
 #include "master/core/server/MasterCommandServer.h"
 
+#include "common/TreeListStream.h"
+
 #include <QLoggingCategory>
 
 #include <stdexcept>
@@ -38,7 +40,9 @@ void MasterCommandServer::buildKeywordTable()
     dispatcher.add("GetGroups", [this](const CommandRequest& r) { answer(r, bodies.SendGroups()); });
     dispatcher.add("Register", [this](const CommandRequest& r) { answer(r, bodies.Registerclient(r)); });
     dispatcher.add("LOGIN", [this](const CommandRequest& r) { answer(r, bodies.ClientLogin(r)); });
-    dispatcher.add("SECURE", [this](const CommandRequest& r) { answer(r, bodies.GetLogin(r)); });
+    dispatcher.add("SECURE", [this](const CommandRequest& r) {
+        answerLater(r, [&](auto send) { bodies.GetLogin(r, std::move(send)); });
+    });
     dispatcher.add("LOGOUT", [this](const CommandRequest& r) {
         if (r.connection)
             r.connection->forgetSignIns();
@@ -55,6 +59,18 @@ void MasterCommandServer::answer(const net::CommandRequest& request, const TreeL
     // A connection that has closed meanwhile has had its sign-out already; the reply is dropped.
     if (!request.sendReply(reply))
         qCDebug(commandLog) << "reply to" << request.peerAddress << "dropped: the connection has closed";
+}
+
+void MasterCommandServer::answerLater(const net::CommandRequest& request,
+    const std::function<void(std::function<void(const TreeList&)> send)>& start)
+{
+    if (!request.connection)
+        return;
+    const net::CommandConnection::ReplyPlace place = request.connection->reserveReply();
+    start([connection = request.connection, place, peer = request.peerAddress](const TreeList& reply) {
+        if (!connection || !connection->sendReply(place, TreeListStream::write(reply)))
+            qCDebug(commandLog) << "reply to" << peer << "dropped: the connection has closed";
+    });
 }
 
 } // namespace varnel::master

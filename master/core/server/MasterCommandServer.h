@@ -34,6 +34,10 @@ signals:
 private:
     void buildKeywordTable();
     void answer(const net::CommandRequest& request, const TreeList& reply);
+    // For a request answered later: keeps the reply's place among the connection's replies and
+    // hands `start` the function that sends it.
+    void answerLater(const net::CommandRequest& request,
+        const std::function<void(std::function<void(const TreeList&)> send)>& start);
 
     RequestWorkers bodies;
     net::CommandDispatcher dispatcher;

@@ -43,7 +43,10 @@ void addRow(TreeList& reply, const QString& text)
 
 } // namespace
 
-RequestWorkers::RequestWorkers(TMainObject& mainObject) : main(mainObject) {}
+RequestWorkers::RequestWorkers(TMainObject& mainObject)
+    : main(mainObject), secure([this](const QString& loginName) { return main.Users().StoredPasswords(loginName); })
+{
+}
 
 TreeList RequestWorkers::SendGroups()
 {
@@ -188,17 +191,13 @@ void RequestWorkers::addProfileRows(TreeList& reply, const QString& clientIdent)
     }
 }
 
-TreeList RequestWorkers::GetLogin(const net::CommandRequest& request)
+void RequestWorkers::GetLogin(const net::CommandRequest& request, std::function<void(const TreeList& reply)> answer)
 {
-    TreeList reply;
-    bool signedIn = false;
-    try {
-        signedIn = !main.Users().FindSignIn(field(request, 1), field(request, 2)).isEmpty();
-    } catch (const std::exception& error) {
-        qCWarning(workerLog) << "SECURE:" << error.what();
-    }
-    reply.addRow(signedIn ? "OK" : Unauthorised);
-    return reply;
+    secure.check(request.peerAddress, field(request, 1), field(request, 2), [answer = std::move(answer)](bool signedIn) {
+        TreeList reply;
+        reply.addRow(signedIn ? "OK" : Unauthorised);
+        answer(reply);
+    });
 }
 
 void RequestWorkers::Logout(const QString& address)

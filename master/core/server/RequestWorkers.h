@@ -5,10 +5,13 @@
 // ever carries another request's rows, and every one of them answers, also when the database fails.
 #include "master/core/net/CommandConnection.h"
 #include "master/core/net/CommandRequest.h"
+#include "master/core/server/SecureSignIn.h"
 
 #include "common/TreeList.h"
 
 #include <QList>
+
+#include <functional>
 
 namespace varnel::master {
 
@@ -28,8 +31,9 @@ public:
     // LOGIN,"<ClientSign>",<ClientGUID>,"<RoomSign>","<user>": records the sign-in of a
     // registered client and answers with its profile state.
     TreeList ClientLogin(const net::CommandRequest& request);
-    // SECURE,"<login name>","<password>": "OK" for a teacher account, else "UNAUTHORISIERT".
-    TreeList GetLogin(const net::CommandRequest& request);
+    // SECURE,"<login name>","<password>": "OK" for a teacher account, else "UNAUTHORISIERT";
+    // answered later, once the password has been checked off the main thread (SecureSignIn).
+    void GetLogin(const net::CommandRequest& request, std::function<void(const TreeList& reply)> answer);
     // LOGOUT line: every PC at the address is signed out.
     void Logout(const QString& address);
     // A connection has ended. When no other open connection from its address has signed in, the
@@ -51,6 +55,7 @@ private:
     void deleteConnectedRows(const QString& address, const QString& clientIdent = {});
 
     TMainObject& main;
+    SecureSignIn secure;
 };
 
 } // namespace varnel::master
