@@ -1,5 +1,5 @@
 // Sign-in load on the master's command server: N simulated pupil PCs (each its own connection
-// from an address 127.0.0.2..60) connect at once and send LOGIN; then each sends PING every 5 s.
+// from an address 127.0.0.2 and up, at most 32 on one) connect at once and send LOGIN; then each sends PING every 5 s.
 // The master runs in a child process (its own command server and workers on a fresh SQLite
 // database, or PostgreSQL with --postgres), so its CPU time and memory are its own.
 //
@@ -13,6 +13,7 @@
 #include "master/core/server/MasterCommandServer.h"
 
 #include "common/Ident.h"
+#include "platform/ProcessLimits.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -44,7 +45,13 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int PingIntervalSeconds = 5;
-constexpr int PupilAddresses = 59; // 127.0.0.2 .. 127.0.0.60
+// The PCs' addresses from 127.0.0.2 on: at least 59, and never more PCs on one address than the
+// master lets one address hold.
+constexpr int PupilsPerAddress = 32;
+int pupilAddresses(int count)
+{
+    return std::max(59, (count + PupilsPerAddress - 1) / PupilsPerAddress);
+}
 
 struct Options {
     std::vector<int> counts;
@@ -53,15 +60,6 @@ struct Options {
     bool postgres = false;
     std::string pgHost, pgPort, pgUser;
 };
-
-void raiseFileLimit()
-{
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
-        limit.rlim_cur = limit.rlim_max;
-        ::setrlimit(RLIMIT_NOFILE, &limit);
-    }
-}
 
 std::string clientIdent(int i)
 {
@@ -203,14 +201,14 @@ double percentile(std::vector<double> values, double p)
     return values[index];
 }
 
-bool connectPupil(Pupil& pupil, int i, quint16 port, int epoll)
+bool connectPupil(Pupil& pupil, int i, int addresses, quint16 port, int epoll)
 {
     pupil.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
     if (pupil.fd < 0)
         return false;
     sockaddr_in local{};
     local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl((127u << 24) | static_cast<unsigned>(2 + i % PupilAddresses));
+    local.sin_addr.s_addr = htonl((127u << 24) | static_cast<unsigned>(2 + i % addresses));
     ::bind(pupil.fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
     sockaddr_in master{};
     master.sin_family = AF_INET;
@@ -281,7 +279,7 @@ Result runPupils(int count, quint16 port, pid_t master, int pingSeconds, int spr
             Pupil& pupil = pupils[static_cast<std::size_t>(connected)];
             pupil.login = "LOGIN,\"PC " + std::to_string(connected) + "\"," + clientIdent(connected)
                 + ",\"Raum 1\",\"schueler\"\r\n";
-            if (!connectPupil(pupil, connected, port, epoll))
+            if (!connectPupil(pupil, connected, pupilAddresses(count), port, epoll))
                 std::fprintf(stderr, "pupil %d: cannot connect: %s\n", connected, std::strerror(errno));
             ++connected;
         }
@@ -392,7 +390,7 @@ int main(int argc, char** argv)
     }
     if (options.counts.empty())
         options.counts = {100, 1000, 5000};
-    raiseFileLimit();
+    raiseOpenFileLimit();
     ::signal(SIGPIPE, SIG_IGN);
     rlimit limit{};
     ::getrlimit(RLIMIT_NOFILE, &limit);
