@@ -7,6 +7,7 @@
 #include "master/core/server/SecureSignIn.h"
 #include "master/core/server/SignInThrottle.h"
 #include "master/tests/support/MasterFixture.h"
+#include "master/tests/support/PlainSocket.h"
 #include "master/tests/support/RawClient.h"
 #include "master/tests/support/TestPorts.h"
 #include "platform/ProcessLimits.h"
@@ -18,18 +19,13 @@
 #include <QTcpSocket>
 #include <QTest>
 
-#include <arpa/inet.h>
-#include <cerrno>
-#include <fcntl.h>
 #include <memory>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
 
 using namespace varnel;
 using namespace varnel::master;
 using varnel::master::test::MasterFixture;
+using varnel::master::test::PlainSocket;
 using varnel::master::test::RawClient;
 using std::chrono::milliseconds;
 
@@ -60,43 +56,6 @@ std::string blockHead(qint32 size)
     appendBigEndian32(head, size);
     return head;
 }
-
-// A plain socket of a PC that connects and then does what the test says; closed when it goes.
-class PlainSocket {
-public:
-    PlainSocket(const QString& from, quint16 port) : fd(::socket(AF_INET, SOCK_STREAM, 0))
-    {
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        local.sin_addr.s_addr = htonl(QHostAddress(from).toIPv4Address());
-        ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
-        sockaddr_in master{};
-        master.sin_family = AF_INET;
-        master.sin_port = htons(port);
-        master.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        // Without waiting: a server that accepts from its event loop lets the connection complete later.
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-        connected = ::connect(fd, reinterpret_cast<sockaddr*>(&master), sizeof master) == 0 || errno == EINPROGRESS;
-    }
-    ~PlainSocket() { ::close(fd); }
-    PlainSocket(const PlainSocket&) = delete;
-    PlainSocket& operator=(const PlainSocket&) = delete;
-
-    // Sends what the socket takes now, from `bytes` on at `sent`; false once the master has closed it.
-    bool push(std::string_view bytes, std::size_t& sent)
-    {
-        while (sent < bytes.size()) {
-            const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0)
-                return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOTCONN);
-            sent += static_cast<std::size_t>(n);
-        }
-        return true;
-    }
-
-    int fd;
-    bool connected = false;
-};
 
 long residentKiB()
 {

@@ -1,5 +1,7 @@
 #include "master/core/server/MasterCommandServer.h"
 
+#include "master/core/TMainObject.h"
+
 #include "common/TreeListStream.h"
 
 #include <QLoggingCategory>
@@ -12,14 +14,26 @@ namespace {
 Q_LOGGING_CATEGORY(commandLog, "varnel.master.server")
 }
 
-MasterCommandServer::MasterCommandServer(TMainObject& main, QObject* parent)
-    : QObject(parent), bodies(main), server(dispatcher)
+MasterCommandServer::MasterCommandServer(TMainObject& mainObject, QObject* parent)
+    : QObject(parent), main(mainObject), bodies(mainObject), server(dispatcher)
 {
     buildKeywordTable();
     server.setDropHandler([this](net::CommandConnection& dropped) {
         bodies.ConnectionDropped(dropped, server.connectionsFrom(dropped.peerAddress()));
     });
     connect(&server, &net::IPServer::connectionCountChanged, this, &MasterCommandServer::connectionCountChanged);
+    connect(&server, &net::IPServer::turnFinished, this, &MasterCommandServer::finishBatch);
+}
+
+MasterCommandServer::~MasterCommandServer()
+{
+    finishBatch();
+}
+
+void MasterCommandServer::deactivate()
+{
+    finishBatch();
+    server.close();
 }
 
 void MasterCommandServer::activate(const MasterPorts& ports)
@@ -29,6 +43,7 @@ void MasterCommandServer::activate(const MasterPorts& ports)
 
 void MasterCommandServer::listen(quint16 port, const QHostAddress& address)
 {
+    bodies.ClearSignIns();
     if (!server.listen(address, port))
         throw std::runtime_error(
             QStringLiteral("Port %1 kann nicht geöffnet werden: %2").arg(port).arg(server.errorString()).toStdString());
@@ -37,21 +52,61 @@ void MasterCommandServer::listen(quint16 port, const QHostAddress& address)
 void MasterCommandServer::buildKeywordTable()
 {
     using net::CommandRequest;
-    dispatcher.add("GetGroups", [this](const CommandRequest& r) { answer(r, bodies.SendGroups()); });
-    dispatcher.add("Register", [this](const CommandRequest& r) { answer(r, bodies.Registerclient(r)); });
-    dispatcher.add("LOGIN", [this](const CommandRequest& r) { answer(r, bodies.ClientLogin(r)); });
-    dispatcher.add("SECURE", [this](const CommandRequest& r) {
+    // Every other line first finishes the sign-ins before it, so its own writes and reply follow them.
+    const auto afterSignIns = [this](const char* keyword, net::CommandDispatcher::Handler handler) {
+        dispatcher.add(keyword, [this, handler = std::move(handler)](const CommandRequest& r) {
+            finishBatch();
+            handler(r);
+        });
+    };
+    afterSignIns("GetGroups", [this](const CommandRequest& r) { answer(r, bodies.SendGroups()); });
+    afterSignIns("Register", [this](const CommandRequest& r) { answer(r, bodies.Registerclient(r)); });
+    dispatcher.add("LOGIN", [this](const CommandRequest& r) { signIn(r); });
+    afterSignIns("SECURE", [this](const CommandRequest& r) {
         answerLater(r, [&](auto send) { bodies.GetLogin(r, std::move(send)); });
     });
-    dispatcher.add("LOGOUT", [this](const CommandRequest& r) {
+    afterSignIns("LOGOUT", [this](const CommandRequest& r) {
         if (r.connection)
             r.connection->forgetSignIns();
         bodies.Logout(r.peerAddress);
     });
-    dispatcher.add("WorkRegApp", [this](const CommandRequest&) { bodies.WorkRegApp(); });
-    dispatcher.add("ReadyRegApp", [this](const CommandRequest&) { bodies.ShowReady(); });
-    dispatcher.add("LESSON", [this](const CommandRequest& r) { bodies.SetLessonStatus(r); });
-    dispatcher.add("WORKRESULT", [this](const CommandRequest& r) { bodies.SetLessonClose(r); });
+    afterSignIns("WorkRegApp", [this](const CommandRequest&) { bodies.WorkRegApp(); });
+    afterSignIns("ReadyRegApp", [this](const CommandRequest&) { bodies.ShowReady(); });
+    afterSignIns("LESSON", [this](const CommandRequest& r) { bodies.SetLessonStatus(r); });
+    afterSignIns("WORKRESULT", [this](const CommandRequest& r) { bodies.SetLessonClose(r); });
+}
+
+void MasterCommandServer::signIn(const net::CommandRequest& request)
+{
+    if (!batch) {
+        try {
+            batch = std::make_unique<db::Transaction>(main.Connection());
+        } catch (const std::exception& error) {
+            qCWarning(commandLog) << "sign-ins without a batch:" << error.what();
+            answer(request, bodies.ClientLogin(request));
+            return;
+        }
+    }
+    const TreeList reply = bodies.ClientLogin(request);
+    if (request.connection)
+        batchReplies.push_back(
+            {request.connection, request.connection->reserveReply(), TreeListStream::write(reply), request.peerAddress});
+}
+
+void MasterCommandServer::finishBatch()
+{
+    if (!batch)
+        return;
+    try {
+        batch->commit();
+    } catch (const std::exception& error) {
+        // Rolled back: LOGIN answers the same whether its row was written or not.
+        qCWarning(commandLog) << "sign-ins not committed:" << error.what();
+    }
+    batch.reset();
+    for (const HeldReply& held : std::exchange(batchReplies, {}))
+        if (!held.connection || !held.connection->sendReply(held.place, held.block))
+            qCDebug(commandLog) << "reply to" << held.peer << "dropped: the connection has closed";
 }
 
 void MasterCommandServer::answer(const net::CommandRequest& request, const TreeList& reply)

@@ -114,9 +114,16 @@ TreeList RequestWorkers::ClientLogin(const net::CommandRequest& request)
     }
 
     try {
-        main.Connection().execute(QStringLiteral("INSERT INTO CONNECTED (CON_LFDNR, CON_CREATESTAMP, CON_ROOM, "
-                                                 "CON_USERSIGN, CON_IP, CON_USERNAME) VALUES (?, ?, ?, ?, ?, ?)"),
+        // The PC's row is replaced: one row per client ident, whatever a crash or a lost LOGOUT left.
+        db::Database& db = main.Connection();
+        db::Transaction write(db); // inside a batch of sign-ins: rolled back alone when it fails
+        db.execute(QStringLiteral("INSERT INTO CONNECTED (CON_LFDNR, CON_CREATESTAMP, CON_ROOM, CON_USERSIGN, CON_IP, "
+                                  "CON_USERNAME) VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (CON_LFDNR) DO UPDATE SET "
+                                  "CON_CREATESTAMP = excluded.CON_CREATESTAMP, CON_ROOM = excluded.CON_ROOM, "
+                                  "CON_USERSIGN = excluded.CON_USERSIGN, CON_IP = excluded.CON_IP, "
+                                  "CON_USERNAME = excluded.CON_USERNAME"),
             {clientIdent, db::currentStamp(), roomSign, clientSign, request.peerAddress, userName});
+        write.commit();
     } catch (const std::exception& error) {
         qCWarning(workerLog) << "LOGIN: CONNECTED not written:" << error.what();
     }
@@ -156,39 +163,41 @@ void RequestWorkers::addProfileRows(TreeList& reply, const QString& clientIdent)
     db::Database& db = main.Connection();
     QString profileFlags(ProfileFlagsLength, QLatin1Char('0'));
     QString programId;
-    {
+    bool hasRow = false, hasSession = false;
+    static const QString restrictionsOfClient = [] {
         QString columns = QStringLiteral("SHP_SESSIONID");
         for (int i = 0; i <= 15; ++i)
             columns += QStringLiteral(", SHP_FLAG_%1").arg(i, 2, 10, QLatin1Char('0'));
         columns += QStringLiteral(", SHP_FLAG_16, SHP_PROGRAMMID");
-        QSqlQuery q = db.query(QStringLiteral("SELECT %1 FROM DADUVIVUVARU WHERE SHP_USERID = ?").arg(columns),
-            {clientIdent});
-        const bool hasRow = q.next();
-        const bool hasSession = hasRow && db::Database::text(q.value(0)).size() >= 30;
-        reply.addRow(hasSession ? "LOGIN OK" : "NO PROFILE");
-        if (hasRow) {
-            for (int i = 0; i < ProfileFlagsLength; ++i)
-                if (q.value(1 + i).toBool())
-                    profileFlags[i] = QLatin1Char('1');
-            const QString program = db::Database::text(q.value(1 + ProfileFlagsLength));
-            if (program.size() > 3)
-                programId = program;
-        }
-    }
+        return QStringLiteral("SELECT %1 FROM DADUVIVUVARU WHERE SHP_USERID = ?").arg(columns);
+    }();
+    db.forEachRow(restrictionsOfClient, {clientIdent}, [&](const QSqlQuery& q) {
+        if (hasRow)
+            return; // the first row counts
+        hasRow = true;
+        hasSession = db::Database::text(q.value(0)).size() >= 30;
+        for (int i = 0; i < ProfileFlagsLength; ++i)
+            if (q.value(1 + i).toBool())
+                profileFlags[i] = QLatin1Char('1');
+        const QString program = db::Database::text(q.value(1 + ProfileFlagsLength));
+        if (program.size() > 3)
+            programId = program;
+    });
+    reply.addRow(hasSession ? "LOGIN OK" : "NO PROFILE");
     addRow(reply, profileFlags);
     addRow(reply, programId);
 
-    QSqlQuery programs = db.query(QStringLiteral("SELECT SHARPAPP.SHP_SESSIONID, MENUAPP.MAP_LINK FROM SHARPAPP "
-                                                 "JOIN MENUAPP ON MENUAPP.MAP_IDENT = SHARPAPP.SHP_APPID "
-                                                 "WHERE SHARPAPP.SHP_USERID = ?"),
-        {clientIdent});
-    bool first = true;
-    while (programs.next()) {
-        if (first && db::Database::text(programs.value(0)).size() <= 20)
-            break;
-        first = false;
-        addRow(reply, db::Database::text(programs.value(1)));
-    }
+    bool first = true, listed = true;
+    db.forEachRow(QStringLiteral("SELECT SHARPAPP.SHP_SESSIONID, MENUAPP.MAP_LINK FROM SHARPAPP "
+                                 "JOIN MENUAPP ON MENUAPP.MAP_IDENT = SHARPAPP.SHP_APPID "
+                                 "WHERE SHARPAPP.SHP_USERID = ?"),
+        {clientIdent}, [&](const QSqlQuery& q) {
+            if (first && db::Database::text(q.value(0)).size() <= 20)
+                listed = false;
+            first = false;
+            if (listed)
+                addRow(reply, db::Database::text(q.value(1)));
+        });
 }
 
 void RequestWorkers::GetLogin(const net::CommandRequest& request, std::function<void(const TreeList& reply)> answer)
@@ -231,6 +240,11 @@ void RequestWorkers::ConnectionDropped(
         if (ConsoleHooks* console = main.Hooks.console)
             guarded("RefreshOnlineState", [&] { console->RefreshOnlineState(clientIdent); });
     }
+}
+
+void RequestWorkers::ClearSignIns()
+{
+    main.ClearConnected();
 }
 
 void RequestWorkers::deleteConnectedRows(const QString& address, const QString& clientIdent)

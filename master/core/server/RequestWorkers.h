@@ -41,6 +41,8 @@ public:
     // connection and on none of the others lose their CONNECTED rows, so a late-noticed drop of an
     // old connection never signs out the newer connection of the same PC.
     void ConnectionDropped(const net::CommandConnection& dropped, const QList<net::CommandConnection*>& stillOpen);
+    // Empties CONNECTED: before the server listens, no PC is signed in, whatever a crash left.
+    void ClearSignIns();
     // WorkRegApp: the asked PC has started scanning.
     void WorkRegApp();
     // ReadyRegApp: the scan is over; the progress window closes and the intake ends.
