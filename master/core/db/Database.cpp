@@ -241,10 +241,20 @@ void Database::forEachRow(
     });
 }
 
+// A statement without values, prepared once where the engine can prepare it (PostgreSQL cannot
+// prepare savepoint commands).
+void Database::control(const QString& sql)
+{
+    if (kind == Engine::Postgres)
+        query(sql);
+    else
+        withPrepared(sql, {}, [](QSqlQuery&) { return 0; });
+}
+
 void Database::begin()
 {
     if (transactionDepth > 0) {
-        query(QStringLiteral("SAVEPOINT varnel_%1").arg(transactionDepth));
+        control(QStringLiteral("SAVEPOINT varnel_%1").arg(transactionDepth));
     } else {
         QSqlDatabase db = connection();
         if (!db.transaction())
@@ -259,7 +269,7 @@ void Database::commit()
         throw DatabaseError(QStringLiteral("keine offene Transaktion"));
     --transactionDepth;
     if (transactionDepth > 0) {
-        query(QStringLiteral("RELEASE SAVEPOINT varnel_%1").arg(transactionDepth));
+        control(QStringLiteral("RELEASE SAVEPOINT varnel_%1").arg(transactionDepth));
         return;
     }
     QSqlDatabase db = connection();
@@ -276,9 +286,12 @@ void Database::rollback()
     }
     --transactionDepth;
     // Back to where the savepoint began; the outer transaction goes on.
-    QSqlQuery q(connection());
-    q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT varnel_%1").arg(transactionDepth));
-    q.exec(QStringLiteral("RELEASE SAVEPOINT varnel_%1").arg(transactionDepth));
+    try {
+        control(QStringLiteral("ROLLBACK TO SAVEPOINT varnel_%1").arg(transactionDepth));
+        control(QStringLiteral("RELEASE SAVEPOINT varnel_%1").arg(transactionDepth));
+    } catch (const DatabaseError&) {
+        // The outer transaction's own end reports what is wrong with the connection.
+    }
 }
 
 int Database::schemaVersion()

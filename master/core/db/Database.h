@@ -64,6 +64,7 @@ public:
 private:
     Database(const QString& connectionName, Engine engine);
     void prepareSchema();
+    void control(const QString& sql);
     // Runs `use` on the statement prepared for `sql`, executed with `values`; a statement in use
     // further up the stack is prepared afresh for this call.
     template <typename Use> auto withPrepared(const QString& sql, const QVariantList& values, Use use);
