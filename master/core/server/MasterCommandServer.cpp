@@ -18,7 +18,9 @@ MasterCommandServer::MasterCommandServer(TMainObject& mainObject, QObject* paren
     : QObject(parent), main(mainObject), bodies(mainObject), server(dispatcher)
 {
     buildKeywordTable();
+    bodies.setSignInWriter([this](const QVariantList& row) { return writeSignIn(row); });
     server.setDropHandler([this](net::CommandConnection& dropped) {
+        finishBatch(); // its sign-out is written after the sign-ins before it
         bodies.ConnectionDropped(dropped, server.connectionsFrom(dropped.peerAddress()));
     });
     connect(&server, &net::IPServer::connectionCountChanged, this, &MasterCommandServer::connectionCountChanged);
@@ -93,6 +95,37 @@ void MasterCommandServer::signIn(const net::CommandRequest& request)
             {request.connection, request.connection->reserveReply(), TreeListStream::write(reply), request.peerAddress});
 }
 
+int MasterCommandServer::writeSignIn(const QVariantList& row)
+{
+    db::Database& db = main.Connection();
+    if (!batch || db.engine() != db::Engine::Postgres) {
+        // Its own transaction, or a savepoint of the batch that is rolled back alone when it fails.
+        db::Transaction write(db);
+        const int rows = db.execute(RequestWorkers::SignInStatement, row);
+        write.commit();
+        return rows;
+    }
+    // On PostgreSQL a savepoint costs two more round trips to the server for every sign-in, and a
+    // failed statement spoils the whole transaction. So the batch writes without savepoints, and
+    // when one write fails the batch is rolled back and the writes before it are made again, each
+    // on its own; the failed one is reported to its sign-in.
+    try {
+        const int rows = db.execute(RequestWorkers::SignInStatement, row);
+        batchRows.push_back(row);
+        return rows;
+    } catch (const std::exception&) {
+        batch.reset();
+        for (const QVariantList& earlier : std::exchange(batchRows, {})) {
+            try {
+                db.execute(RequestWorkers::SignInStatement, earlier);
+            } catch (const std::exception& error) {
+                qCWarning(commandLog) << "sign-in written again, and not written:" << error.what();
+            }
+        }
+        throw;
+    }
+}
+
 void MasterCommandServer::finishBatch()
 {
     if (!batch)
@@ -104,6 +137,7 @@ void MasterCommandServer::finishBatch()
         qCWarning(commandLog) << "sign-ins not committed:" << error.what();
     }
     batch.reset();
+    batchRows.clear();
     for (const HeldReply& held : std::exchange(batchReplies, {}))
         if (!held.connection || !held.connection->sendReply(held.place, held.block))
             qCDebug(commandLog) << "reply to" << held.peer << "dropped: the connection has closed";

@@ -4,8 +4,9 @@
 // MasterCommandPort after the stream intake and before the FTP server; CONNECTED is emptied then.
 //
 // The LOGIN lines handed on in one turn of the server are one batch: their writes go into one
-// transaction (each its own savepoint, so a failing one is rolled back alone), committed when the
-// turn ends or another kind of line comes; their replies leave only after that commit.
+// transaction, committed when the turn ends or another kind of line comes (or a connection drops);
+// their replies leave only after that commit. A failing write spoils none of the others: on SQLite
+// each write is a savepoint of its own, on PostgreSQL the others are made again (writeSignIn).
 #include "master/core/MasterServer.h"
 #include "master/core/net/IPServer.h"
 #include "master/core/server/RequestWorkers.h"
@@ -53,6 +54,7 @@ private:
 
     void buildKeywordTable();
     void signIn(const net::CommandRequest& request);
+    int writeSignIn(const QVariantList& row);
     // Commits the batch of sign-ins and sends their replies.
     void finishBatch();
     void answer(const net::CommandRequest& request, const TreeList& reply);
@@ -65,6 +67,7 @@ private:
     RequestWorkers bodies;
     std::unique_ptr<db::Transaction> batch;
     std::vector<HeldReply> batchReplies;
+    std::vector<QVariantList> batchRows; // the sign-ins written in the batch (PostgreSQL)
     net::CommandDispatcher dispatcher;
     net::IPServer server;
 };

@@ -43,6 +43,13 @@ void addRow(TreeList& reply, const QString& text)
 
 } // namespace
 
+const QString RequestWorkers::SignInStatement = QStringLiteral(
+    "INSERT INTO CONNECTED (CON_LFDNR, CON_CREATESTAMP, CON_ROOM, CON_USERSIGN, CON_IP, CON_USERNAME) "
+    "SELECT ?, ?, ?, ?, ?, ? WHERE EXISTS (SELECT 1 FROM REGCLIENTS WHERE RGC_IDENT = ?) "
+    "ON CONFLICT (CON_LFDNR) DO UPDATE SET CON_CREATESTAMP = excluded.CON_CREATESTAMP, "
+    "CON_ROOM = excluded.CON_ROOM, CON_USERSIGN = excluded.CON_USERSIGN, CON_IP = excluded.CON_IP, "
+    "CON_USERNAME = excluded.CON_USERNAME");
+
 RequestWorkers::RequestWorkers(TMainObject& mainObject)
     : main(mainObject), secure([this](const QString& loginName) { return main.Users().StoredPasswords(loginName); })
 {
@@ -105,27 +112,23 @@ TreeList RequestWorkers::ClientLogin(const net::CommandRequest& request)
     const QString userName = request.hasField(4) ? field(request, 4) : QStringLiteral(" ");
     TreeList reply;
 
-    if (!isRegisteredClient(clientIdent)) {
+    // The PC's row is written only when the PC is registered, in one statement with the check; it
+    // replaces the PC's row, whatever a crash or a lost LOGOUT left.
+    bool registered = false;
+    try {
+        const QVariantList row = {clientIdent, db::currentStamp(), roomSign, clientSign, request.peerAddress, userName,
+            clientIdent};
+        registered = !clientIdent.isEmpty() && writeSignIn(row) > 0;
+    } catch (const std::exception& error) {
+        qCWarning(workerLog) << "LOGIN: CONNECTED not written:" << error.what();
+        registered = isRegisteredClient(clientIdent);
+    }
+    if (!registered) {
         // An unknown PC is not recorded and nothing is sent to it; it learns it has no profile.
         reply.addRow("NO PROFILE");
         reply.addRow(std::string(ProfileFlagsLength, '0'));
         reply.addRow("");
         return reply;
-    }
-
-    try {
-        // The PC's row is replaced: one row per client ident, whatever a crash or a lost LOGOUT left.
-        db::Database& db = main.Connection();
-        db::Transaction write(db); // inside a batch of sign-ins: rolled back alone when it fails
-        db.execute(QStringLiteral("INSERT INTO CONNECTED (CON_LFDNR, CON_CREATESTAMP, CON_ROOM, CON_USERSIGN, CON_IP, "
-                                  "CON_USERNAME) VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (CON_LFDNR) DO UPDATE SET "
-                                  "CON_CREATESTAMP = excluded.CON_CREATESTAMP, CON_ROOM = excluded.CON_ROOM, "
-                                  "CON_USERSIGN = excluded.CON_USERSIGN, CON_IP = excluded.CON_IP, "
-                                  "CON_USERNAME = excluded.CON_USERNAME"),
-            {clientIdent, db::currentStamp(), roomSign, clientSign, request.peerAddress, userName});
-        write.commit();
-    } catch (const std::exception& error) {
-        qCWarning(workerLog) << "LOGIN: CONNECTED not written:" << error.what();
     }
     if (request.connection)
         request.connection->noteSignedIn(clientIdent);
@@ -143,6 +146,17 @@ TreeList RequestWorkers::ClientLogin(const net::CommandRequest& request)
         qCWarning(workerLog) << "LOGIN: profile not read:" << error.what();
     }
     return reply;
+}
+
+int RequestWorkers::writeSignIn(const QVariantList& row)
+{
+    if (signInWriter)
+        return signInWriter(row);
+    db::Database& db = main.Connection();
+    db::Transaction write(db);
+    const int rows = db.execute(SignInStatement, row);
+    write.commit();
+    return rows;
 }
 
 bool RequestWorkers::isRegisteredClient(const QString& clientIdent)

@@ -21,8 +21,17 @@ class RequestWorkers {
 public:
     static constexpr int ProfileFlagsLength = 17;
 
+    // Writes the CONNECTED row of a registered PC's sign-in (client ident, stamp, room sign, client
+    // sign, address, user name, and the client ident again for the check); 0 rows: not registered.
+    static const QString SignInStatement;
+    using SignInWriter = std::function<int(const QVariantList& row)>;
+
     // The windows come from the central object's Hooks, the program-tree request from its ProgramTree.
     explicit RequestWorkers(TMainObject& main);
+
+    // Writes the row of each sign-in (SignInStatement; the rows written; throws on failure); without
+    // one, each row is written in a transaction of its own.
+    void setSignInWriter(SignInWriter writer) { signInWriter = std::move(writer); }
 
     // GetGroups: the rooms that have a program tree, or "NO GROUPS FOUND".
     TreeList SendGroups();
@@ -52,11 +61,13 @@ public:
     void SetLessonClose(const net::CommandRequest& request);
 
 private:
+    int writeSignIn(const QVariantList& row);
     bool isRegisteredClient(const QString& clientIdent);
     void addProfileRows(TreeList& reply, const QString& clientIdent);
     void deleteConnectedRows(const QString& address, const QString& clientIdent = {});
 
     TMainObject& main;
+    SignInWriter signInWriter;
     SecureSignIn secure;
 };
 
