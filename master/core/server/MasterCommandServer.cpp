@@ -93,6 +93,8 @@ void MasterCommandServer::signIn(const net::CommandRequest& request)
     if (request.connection)
         batchReplies.push_back(
             {request.connection, request.connection->reserveReply(), TreeListStream::write(reply), request.peerAddress});
+    if (!batch)
+        finishBatch(); // a failed write ended the batch, and the writes before it are made again by now
 }
 
 int MasterCommandServer::writeSignIn(const QVariantList& row)
@@ -128,15 +130,15 @@ int MasterCommandServer::writeSignIn(const QVariantList& row)
 
 void MasterCommandServer::finishBatch()
 {
-    if (!batch)
-        return;
-    try {
-        batch->commit();
-    } catch (const std::exception& error) {
-        // Rolled back: LOGIN answers the same whether its row was written or not.
-        qCWarning(commandLog) << "sign-ins not committed:" << error.what();
+    if (batch) {
+        try {
+            batch->commit();
+        } catch (const std::exception& error) {
+            // Rolled back: LOGIN answers the same whether its row was written or not.
+            qCWarning(commandLog) << "sign-ins not committed:" << error.what();
+        }
+        batch.reset();
     }
-    batch.reset();
     batchRows.clear();
     for (const HeldReply& held : std::exchange(batchReplies, {}))
         if (!held.connection || !held.connection->sendReply(held.place, held.block))
