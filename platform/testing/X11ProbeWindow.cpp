@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
@@ -89,6 +90,21 @@ std::string X11ProbeWindow::typedText(int timeoutMs)
             text += std::string("<") + XKeysymToString(keysym) + ">";
     }
     return text;
+}
+
+std::vector<std::string> X11ProbeWindow::keysDown()
+{
+    char keys[32] = {};
+    XQueryKeymap(display_, keys);
+    std::vector<std::string> down;
+    for (int keycode = 0; keycode < 256; ++keycode) {
+        if (!(keys[keycode / 8] & (1 << (keycode % 8))))
+            continue;
+        const KeySym keysym = XkbKeycodeToKeysym(display_, KeyCode(keycode), 0, 0);
+        const char* name = keysym != NoSymbol ? XKeysymToString(keysym) : nullptr;
+        down.push_back(name ? name : std::to_string(keycode));
+    }
+    return down;
 }
 
 } // namespace varnel::testing

@@ -3,6 +3,7 @@
 // painted in one colour and that records the clicks and key presses it receives.
 #include <optional>
 #include <string>
+#include <vector>
 
 struct _XDisplay;
 
@@ -36,6 +37,10 @@ public:
     // read through the keymap with the modifiers in effect (as UTF-8); keys without a character
     // stand as their keysym name in angle brackets ("<End>"), modifier keys are left out.
     std::string typedText(int timeoutMs = 500);
+
+    // The keys the server holds down now (XQueryKeymap), each by the name of its first keysym
+    // ("Control_L"), or its keycode where it has none.
+    std::vector<std::string> keysDown();
 
 private:
     bool waitForEvent(int timeoutMs);
