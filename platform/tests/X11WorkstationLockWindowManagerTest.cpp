@@ -1,6 +1,7 @@
 // The X11 workstation lock under the window managers of real desktops (openbox, xfwm4), each on a
 // private Xvfb: they grab Alt+Tab and Alt+F4 (openbox also Alt+Esc) themselves, and every key
 // combination lock must still hold: no window switch, no window closed, nothing typed.
+#include "platform/testing/LockedCombinations.h"
 #include "platform/testing/X11ProbeWindow.h"
 #include "platform/testing/X11TestUser.h"
 #include "platform/testing/X11WindowManager.h"
@@ -9,11 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/XF86keysym.h>
 #include <X11/X.h>
 #include <X11/keysym.h>
 
-#include <initializer_list>
 #include <memory>
 
 using namespace varnel;
@@ -26,24 +25,6 @@ namespace {
 
 // Between key events, as a person's hands leave them.
 constexpr int PauseMs = 30;
-
-struct Case {
-    LockSwitch lock;
-    std::initializer_list<KeySym> keys;
-};
-
-const Case cases[] = {
-    {LockSwitch::AltTab, {XK_Alt_L, XK_Tab}},
-    {LockSwitch::AltTab, {XK_Alt_L, XK_Shift_L, XK_Tab}},
-    {LockSwitch::AltEsc, {XK_Alt_L, XK_Escape}},
-    {LockSwitch::AltF4, {XK_Alt_L, XK_F4}},
-    {LockSwitch::WinKeys, {XK_Super_L, XK_e}},
-    {LockSwitch::CtrlAltDel, {XK_Control_L, XK_Alt_L, XK_Delete}},
-    {LockSwitch::AppKey, {XK_Menu}},
-    {LockSwitch::CtrlEsc, {XK_Control_L, XK_Escape}},
-    {LockSwitch::AltReturn, {XK_Alt_L, XK_Return}},
-    {LockSwitch::ShellHook, {XF86XK_AudioMute}},
-};
 
 } // namespace
 
@@ -78,7 +59,7 @@ TEST_P(X11WorkstationLockWindowManagerTest, EveryCombinationLockHoldsAgainstTheW
     ASSERT_TRUE(second.isActive()) << GetParam() << " did not switch windows on Alt+Tab";
 
     X11WorkstationLock lock({server->name(), {}, nullptr});
-    for (const Case& c : cases) {
+    for (const auto& c : varnel::testing::lockedCombinations) {
         const std::string name(lockSwitchName(c.lock));
         ASSERT_TRUE(first.activate()) << name;
         first.typedText(50);
