@@ -83,7 +83,8 @@ void TUpdateRun::connectDone(bool signedIn)
     m_connected = true;
     deleteOldClient();
     const QString folder = m_settings.LOCALPATH;
-    const QStringList refused = {TMainObject::FtpAccountFileName, TMainObject::SigningKeyFileName};
+    // The files that decide what the pupil PC trusts, and the log this run writes.
+    const QStringList refused = {TMainObject::FtpAccountFileName, TMainObject::SigningKeyFileName, LogFileName};
     QMetaObject::invokeMethod(m_ftp, [ftp = m_ftp, folder, refused] { ftp->downloadAll(folder, refused); });
 }
 
