@@ -409,8 +409,13 @@ private slots:
     {
         X11Vnc server(display->name(), QString());
         Window window;
-        window.open(server.port, QString());
+        // A damaged protected password: a warning, and the connection is tried without it.
+        window.open(server.port, QStringLiteral("PASSWORD=VNCOBF1:!!"));
+        QCOMPARE(window.message(), QStringLiteral("Warnung: Das Passwort in \"VarnelVNC.INI\" ist beschädigt; "
+                                                  "die Verbindung wird ohne Passwort versucht."));
+        window.dialog->messageBox()->accept();
         QTRY_VERIFY_WITH_TIMEOUT(window.connected(), 10000);
+        QVERIFY(window.dialog->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(near(window.pixel(ProbeX + 10, ProbeY + 10), ProbeColour, 8), 10000);
     }
 

@@ -27,7 +27,7 @@ struct VncSharedState {
         unsigned keysym = 0;
         bool down = false;
         int x = 0, y = 0, buttonMask = 0;
-        QByteArray latin1;
+        QByteArray latin1 = {};
     };
 
     mutable std::mutex frameMutex;
@@ -185,6 +185,7 @@ private:
     QString handshakeFailure() const;
     void readMessages();
     void allowUpdateRequests(bool allowed);
+    bool sendUpdateRequest(bool incremental);
     void requestUpdate(bool incremental);
     void drainInput();
     void afterInput();
@@ -212,6 +213,7 @@ private:
     bool passwordAsked = false;
     bool passwordMissing = false;
     bool finished = false;
+    bool broken = false; // a write inside a libvncclient callback failed
     std::string log;
 };
 
@@ -270,7 +272,7 @@ void VncSession::finishedUpdate(rfbClient* client)
     // Ask for the next picture before copying this one, so the server works while we copy.
     if (self->settings.Frames) {
         if (self->settings.FramesDelay <= 0)
-            self->requestUpdate(true);
+            self->broken = !self->sendUpdateRequest(true) || self->broken;
         else
             self->requestTimer->start(self->settings.FramesDelay);
     }
@@ -389,7 +391,10 @@ bool VncSession::handshake(QString& failure)
     client->updateRect.h = client->height;
     // Every further request is this session's own (`Frames`, `FramesDelay`).
     allowUpdateRequests(false);
-    requestUpdate(false);
+    if (!sendUpdateRequest(false)) {
+        failure = ConnectionLost;
+        return false;
+    }
     return true;
 }
 
@@ -413,18 +418,21 @@ void VncSession::allowUpdateRequests(bool allowed)
     mask = allowed ? uint8_t(mask | bit) : uint8_t(mask & ~bit);
 }
 
+bool VncSession::sendUpdateRequest(bool incremental)
+{
+    allowUpdateRequests(true);
+    const bool sent = SendFramebufferUpdateRequest(client, 0, 0, client->width, client->height, incremental ? TRUE : FALSE);
+    allowUpdateRequests(false);
+    updatePending = sent;
+    return sent;
+}
+
 void VncSession::requestUpdate(bool incremental)
 {
     if (!client || finished)
         return;
-    allowUpdateRequests(true);
-    const bool sent = SendFramebufferUpdateRequest(client, 0, 0, client->width, client->height, incremental ? TRUE : FALSE);
-    allowUpdateRequests(false);
-    if (!sent) {
+    if (!sendUpdateRequest(incremental))
         fail(ConnectionLost);
-        return;
-    }
-    updatePending = true;
 }
 
 void VncSession::readMessages()
@@ -432,12 +440,10 @@ void VncSession::readMessages()
     if (finished)
         return;
     do {
-        if (!HandleRFBServerMessage(client)) {
+        if (!HandleRFBServerMessage(client) || broken) {
             fail(ConnectionLost);
             return;
         }
-        if (finished)
-            return;
         allowUpdateRequests(false);
     } while (client->buffered > 0);
 }
