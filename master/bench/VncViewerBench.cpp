@@ -14,8 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <csignal>
-#include <fcntl.h>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -24,13 +22,12 @@
 #include <thread>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QProcess>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 using namespace varnel;
 using Clock = std::chrono::steady_clock;
@@ -43,33 +40,36 @@ constexpr int MarkerSize = 48;
 const int Markers[3][2] = {{100, 100}, {Width / 2, Height / 2}, {Width - 150, Height - 120}};
 const unsigned long MarkerColours[2] = {0xE02020, 0x2040E0};
 
-pid_t spawn(const std::vector<std::string>& arguments, const std::string& display)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : arguments)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> env{"DISPLAY=" + display, "PATH=/usr/bin:/bin", "HOME=/tmp", "QT_QPA_PLATFORM=xcb"};
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-        throw std::runtime_error("cannot start " + arguments[0]);
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
+// A program on `display`, its output dropped.
+class Program {
+public:
+    Program(const std::vector<std::string>& arguments, const std::string& display)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), QString::fromStdString(display));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        process.setProcessEnvironment(environment);
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+        QStringList rest;
+        for (std::size_t i = 1; i < arguments.size(); ++i)
+            rest << QString::fromStdString(arguments[i]);
+        process.start(QString::fromStdString(arguments[0]), rest);
+        if (!process.waitForStarted())
+            throw std::runtime_error("cannot start " + arguments[0]);
+    }
+    ~Program()
+    {
+        process.terminate();
+        if (!process.waitForFinished(3000))
+            process.kill();
+        process.waitForFinished(1000);
+    }
+    pid_t pid() const { return pid_t(process.processId()); }
 
-void stop(pid_t pid)
-{
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
-}
+private:
+    QProcess process;
+};
 
 // CPU seconds (user + system) the process has used so far.
 double cpuSeconds(pid_t pid)
@@ -180,11 +180,10 @@ Result measure(const std::vector<std::string>& viewer, const std::string& teache
 {
     TeacherScreen teacher(teacherName);
     pupil.show(0);
-    const pid_t pid = spawn(viewer, teacherName);
-    if (!teacher.waitFor(0, Clock::now(), 20000)) {
-        stop(pid);
+    const Program program(viewer, teacherName);
+    const pid_t pid = program.pid();
+    if (!teacher.waitFor(0, Clock::now(), 20000))
         throw std::runtime_error("the viewer " + viewer[0] + " shows no picture");
-    }
     std::this_thread::sleep_for(std::chrono::seconds(1));
     Result result;
     std::vector<double> latencies;
@@ -214,7 +213,6 @@ Result measure(const std::vector<std::string>& viewer, const std::string& teache
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     result.steadyCpuPercent = (cpuSeconds(pid) - steadyBefore) * 100.0 / seconds;
-    stop(pid);
     return result;
 }
 
@@ -233,9 +231,10 @@ int main(int argc, char** argv)
     testing::XvfbServer pupilDisplay(Width, Height, 190, 194);
     testing::XvfbServer teacherDisplay(Width + 128, Height + 120, 195, 199);
     PupilScreen pupil(pupilDisplay.name());
-    const pid_t server = spawn({"x11vnc", "-display", pupilDisplay.name(), "-rfbport", std::to_string(VncPort), "-localhost",
-                                "-forever", "-shared", "-norc", "-nopw", "-nocursor"},
-                               pupilDisplay.name());
+    QCoreApplication application(argc, argv);
+    const Program server({"x11vnc", "-display", pupilDisplay.name(), "-rfbport", std::to_string(VncPort), "-localhost",
+                          "-forever", "-shared", "-norc", "-nopw", "-nocursor"},
+                         pupilDisplay.name());
     std::this_thread::sleep_for(std::chrono::seconds(4));
     const std::string port = std::to_string(VncPort);
     struct Candidate {
@@ -262,6 +261,5 @@ int main(int argc, char** argv)
         }
         std::fflush(stdout);
     }
-    stop(server);
     return status;
 }

@@ -162,13 +162,15 @@ public:
 
     void start();
 
+    // What the session tells its owner, in order.
+    struct Event {
+        enum Kind { Connected, Failed, Resized, Updated, Bell, ServerClipboard } kind;
+        QString text = {}; // the server's name, the failure, the clipboard
+        QRect area = {};   // the frame's size, or the changed part
+    };
+
 signals:
-    void connected(const QString& serverName);
-    void failed(const QString& message);
-    void frameResized(QSize size);
-    void frameUpdated(QRect area);
-    void bell();
-    void serverClipboard(const QString& text);
+    void happened(const VncSession::Event& event);
     void ended();
 
 private:
@@ -177,7 +179,7 @@ private:
     static void gotUpdate(rfbClient* client, int x, int y, int w, int h);
     static void finishedUpdate(rfbClient* client);
     static char* getPassword(rfbClient* client);
-    static void gotBell(rfbClient* client) { emit of(client)->bell(); }
+    static void gotBell(rfbClient* client) { emit of(client)->happened({Event::Bell}); }
     static void gotCutText(rfbClient* client, const char* text, int length);
     static void logLine(const char* format, ...);
 
@@ -249,7 +251,7 @@ rfbBool VncSession::mallocFrameBuffer(rfbClient* client)
         frame.pixels.assign(self->buffer.size(), 0);
     }
     self->dirty.clear();
-    emit self->frameResized(QSize(width, height));
+    emit self->happened({Event::Resized, {}, QRect(0, 0, width, height)});
     return TRUE;
 }
 
@@ -294,7 +296,7 @@ char* VncSession::getPassword(rfbClient* client)
 void VncSession::gotCutText(rfbClient* client, const char* text, int length)
 {
     if (length > 0)
-        emit of(client)->serverClipboard(QString::fromLatin1(text, length));
+        emit of(client)->happened({Event::ServerClipboard, QString::fromLatin1(text, length)});
 }
 
 void VncSession::start()
@@ -320,7 +322,7 @@ void VncSession::start()
     connect(requestTimer, &QTimer::timeout, this, [this] { requestUpdate(true); });
     notifier = new QSocketNotifier(client->sock, QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, &VncSession::readMessages);
-    emit connected(QString::fromUtf8(client->desktopName ? client->desktopName : ""));
+    emit happened({Event::Connected, QString::fromUtf8(client->desktopName ? client->desktopName : "")});
 }
 
 bool VncSession::handshake(QString& failure)
@@ -501,7 +503,7 @@ void VncSession::present(const std::vector<QRect>& areas)
             bounds = bounds.united(area);
         }
     }
-    emit frameUpdated(bounds);
+    emit happened({Event::Updated, {}, bounds});
 }
 
 void VncSession::fail(const QString& message)
@@ -509,7 +511,7 @@ void VncSession::fail(const QString& message)
     if (finished)
         return;
     qCInfo(vncLog) << "session with" << host << "port" << port << "ended:" << message;
-    emit failed(message);
+    emit happened({Event::Failed, message});
     finish();
 }
 
@@ -557,38 +559,37 @@ void VncConnection::open(const QString& host, int port, const VncViewerSettings&
     auto* session = new VncSession(host, port, settings, shared);
     session->moveToThread(thread);
     const quint64 mine = ++generation;
-    auto isCurrent = [this, mine] { return mine == generation; };
     connect(thread, &QThread::started, session, &VncSession::start);
     connect(session, &VncSession::ended, thread, &QThread::quit, Qt::DirectConnection);
     connect(thread, &QThread::finished, session, &QObject::deleteLater);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    connect(session, &VncSession::connected, this, [this, isCurrent](const QString& name) {
-        if (!isCurrent())
-            return;
-        current = State::Connected;
-        emit connected(name);
-    });
-    connect(session, &VncSession::failed, this, [this, isCurrent](const QString& message) {
-        if (!isCurrent())
-            return;
-        finishSession();
-        emit failed(message);
-    });
-    connect(session, &VncSession::frameResized, this, [this, isCurrent](QSize size) {
-        if (isCurrent())
-            emit frameResized(size);
-    });
-    connect(session, &VncSession::frameUpdated, this, [this, isCurrent](QRect area) {
-        if (isCurrent())
-            emit frameUpdated(area);
-    });
-    connect(session, &VncSession::bell, this, [this, isCurrent] {
-        if (isCurrent() && active.Bell)
-            emit bell();
-    });
-    connect(session, &VncSession::serverClipboard, this, [this, isCurrent](const QString& text) {
-        if (isCurrent() && active.Server)
-            emit serverClipboard(text);
+    connect(session, &VncSession::happened, this, [this, mine](const VncSession::Event& event) {
+        if (mine != generation)
+            return; // a session that was closed
+        switch (event.kind) {
+        case VncSession::Event::Connected:
+            current = State::Connected;
+            emit connected(event.text);
+            break;
+        case VncSession::Event::Failed:
+            finishSession();
+            emit failed(event.text);
+            break;
+        case VncSession::Event::Resized:
+            emit frameResized(event.area.size());
+            break;
+        case VncSession::Event::Updated:
+            emit frameUpdated(event.area);
+            break;
+        case VncSession::Event::Bell:
+            if (active.Bell)
+                emit bell();
+            break;
+        case VncSession::Event::ServerClipboard:
+            if (active.Server)
+                emit serverClipboard(event.text);
+            break;
+        }
     });
     std::erase_if(threads, [](const QPointer<QThread>& t) { return t.isNull(); });
     threads.emplace_back(thread);
