@@ -43,14 +43,14 @@ const unsigned long MarkerColours[2] = {0xE02020, 0x2040E0};
 // A program on `display`, its output dropped.
 class Program {
 public:
-    Program(const std::vector<std::string>& arguments, const std::string& display)
+    Program(const std::vector<std::string>& arguments, const std::string& display, const QString& log = QProcess::nullDevice())
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), QString::fromStdString(display));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         process.setProcessEnvironment(environment);
         process.setStandardOutputFile(QProcess::nullDevice());
-        process.setStandardErrorFile(QProcess::nullDevice());
+        process.setStandardErrorFile(log);
         QStringList rest;
         for (std::size_t i = 1; i < arguments.size(); ++i)
             rest << QString::fromStdString(arguments[i]);
@@ -137,11 +137,32 @@ class TeacherScreen {
 public:
     explicit TeacherScreen(const std::string& name) : display(XOpenDisplay(name.c_str())) {}
     ~TeacherScreen() { XCloseDisplay(display); }
+    // The viewer's window is the largest window on the screen; the picture starts at its corner.
+    void locateViewer()
+    {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+        int largest = 0;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable
+                && attributes.width * attributes.height > largest) {
+                largest = attributes.width * attributes.height;
+                originX = attributes.x;
+                originY = attributes.y;
+            }
+        }
+        if (children)
+            XFree(children);
+    }
     bool shows(int variant)
     {
         for (const auto& marker : Markers) {
-            XImage* image = XGetImage(display, DefaultRootWindow(display), marker[0] + MarkerSize / 2, marker[1] + MarkerSize / 2,
-                                      1, 1, AllPlanes, ZPixmap);
+            XImage* image = XGetImage(display, DefaultRootWindow(display), originX + marker[0] + MarkerSize / 2,
+                                      originY + marker[1] + MarkerSize / 2, 1, 1, AllPlanes, ZPixmap);
+            if (!image)
+                return false;
             const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
             XDestroyImage(image);
             if (!near(pixel, MarkerColours[variant]))
@@ -153,7 +174,9 @@ public:
     std::optional<double> waitFor(int variant, Clock::time_point since, int timeoutMs)
     {
         while (Clock::now() - since < std::chrono::milliseconds(timeoutMs)) {
-            if (shows(variant))
+            if (originX < 0)
+                locateViewer();
+            if (originX >= 0 && shows(variant))
                 return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
             std::this_thread::sleep_for(std::chrono::microseconds(250));
         }
@@ -169,12 +192,22 @@ private:
         return true;
     }
     Display* display;
+    int originX = -1, originY = -1;
 };
 
 struct Result {
-    double medianMs = 0, p90Ms = 0, cpuMsPerChange = 0, steadyCpuPercent = 0;
+    double medianMs = 0, p90Ms = 0, cpuMsPerChange = 0, steadyCpuPercent = 0, steadyWithServerPercent = 0;
     int missed = 0;
 };
+
+// The X server of a display ":N": the process named in its lock file.
+pid_t serverOf(const std::string& display)
+{
+    std::ifstream lock("/tmp/.X" + display.substr(1) + "-lock");
+    long pid = 0;
+    lock >> pid;
+    return pid_t(pid);
+}
 
 Result measure(const std::vector<std::string>& viewer, const std::string& teacherName, PupilScreen& pupil, int rounds)
 {
@@ -205,7 +238,8 @@ Result measure(const std::vector<std::string>& viewer, const std::string& teache
         result.p90Ms = latencies[std::min(latencies.size() - 1, latencies.size() * 9 / 10)];
     }
     // A steadily changing screen: 25 full-screen changes a second for 10 seconds.
-    const double steadyBefore = cpuSeconds(pid);
+    const pid_t teacherServer = serverOf(teacherName);
+    const double steadyBefore = cpuSeconds(pid), serverBefore = cpuSeconds(teacherServer);
     const auto start = Clock::now();
     for (int change = 0; change < 250; ++change) {
         pupil.show(change % 2);
@@ -213,6 +247,9 @@ Result measure(const std::vector<std::string>& viewer, const std::string& teache
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     result.steadyCpuPercent = (cpuSeconds(pid) - steadyBefore) * 100.0 / seconds;
+    // Drawing that a viewer leaves to the X server (fills, copies, image puts) costs the teacher's
+    // PC as well.
+    result.steadyWithServerPercent = result.steadyCpuPercent + (cpuSeconds(teacherServer) - serverBefore) * 100.0 / seconds;
     return result;
 }
 
@@ -234,7 +271,7 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     const Program server({"x11vnc", "-display", pupilDisplay.name(), "-rfbport", std::to_string(VncPort), "-localhost",
                           "-forever", "-shared", "-norc", "-nopw", "-nocursor"},
-                         pupilDisplay.name());
+                         pupilDisplay.name(), QString::fromLocal8Bit(std::getenv("VNC_BENCH_SERVER_LOG") ? std::getenv("VNC_BENCH_SERVER_LOG") : "/dev/null"));
     std::this_thread::sleep_for(std::chrono::seconds(4));
     const std::string port = std::to_string(VncPort);
     struct Candidate {
@@ -248,13 +285,14 @@ int main(int argc, char** argv)
           "127.0.0.1::" + port}},
     };
     std::printf("full-screen changes of a busy 1920x1080 desktop, %d rounds; steady: 25 changes/s for 10 s\n", rounds);
-    std::printf("%-48s %10s %10s %14s %12s %7s\n", "viewer", "median ms", "p90 ms", "CPU ms/change", "steady CPU", "missed");
+    std::printf("%-48s %10s %10s %14s %12s %14s %7s\n", "viewer", "median ms", "p90 ms", "CPU ms/change", "steady CPU",
+                "+ X server", "missed");
     int status = 0;
     for (const Candidate& viewer : viewers) {
         try {
             const Result r = measure(viewer.command, teacherDisplay.name(), pupil, rounds);
-            std::printf("%-48s %10.1f %10.1f %14.2f %11.1f%% %7d\n", viewer.name, r.medianMs, r.p90Ms, r.cpuMsPerChange,
-                        r.steadyCpuPercent, r.missed);
+            std::printf("%-48s %10.1f %10.1f %14.2f %11.1f%% %13.1f%% %7d\n", viewer.name, r.medianMs, r.p90Ms,
+                        r.cpuMsPerChange, r.steadyCpuPercent, r.steadyWithServerPercent, r.missed);
         } catch (const std::exception& error) {
             std::printf("%-48s %s\n", viewer.name, error.what());
             status = 1;

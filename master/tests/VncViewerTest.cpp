@@ -218,7 +218,8 @@ class VncViewerTest : public QObject {
         unsigned pixel(int x, int y)
         {
             unsigned rgb = 0;
-            logic().vnc().withFrame([&](const VncFrame& frame) { rgb = frame.rgbAt(x, y); });
+            // Never waits for the session: the proxy that feeds it runs on this thread.
+            logic().vnc().tryWithFrame([&](const VncFrame& frame) { rgb = frame.rgbAt(x, y); });
             return rgb;
         }
         // The text of the message box, once one is shown.

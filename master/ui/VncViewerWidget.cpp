@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QWheelEvent>
 
 namespace varnel::master {
@@ -99,6 +100,15 @@ VncViewerWidget::VncViewerWidget(VncConnection& connection, QWidget* parent) : Q
         update(QRectF(target.x() + area.x() * sx, target.y() + area.y() * sy, area.width() * sx, area.height() * sy)
                    .toAlignedRect()
                    .adjusted(-1, -1, 1, 1));
+        // The paint that follows also covers what an earlier paint had to leave out.
+        update(missed);
+        missed = QRegion();
+    });
+    retry.setSingleShot(true);
+    retry.setInterval(RetryPaintMs);
+    connect(&retry, &QTimer::timeout, this, [this] {
+        update(missed);
+        missed = QRegion();
     });
     connect(&vnc, &VncConnection::bell, this, [] { QApplication::beep(); });
     connect(&vnc, &VncConnection::serverClipboard, this, [this](const QString& text) {
@@ -130,18 +140,21 @@ QPoint VncViewerWidget::toFramebuffer(QPoint point) const
 void VncViewerWidget::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.setClipRegion(event->region());
     const QRect target = pictureArea();
-    painter.fillRect(rect(), Qt::black);
+    // Only the bars beside the picture are filled: the picture covers the rest.
+    for (const QRect& bar : (QRegion(event->rect()) - QRegion(target)))
+        painter.fillRect(bar, Qt::black);
     if (target.isEmpty())
         return;
     if (target.size() != frame)
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    vnc.withFrame([&](const VncFrame& picture) {
+    const bool drawn = vnc.tryWithFrame([&](const VncFrame& picture) {
         if (picture.width != frame.width() || picture.height != frame.height() || picture.pixels.empty())
             return; // a resize is on its way
         painter.drawImage(target, frameImage(picture));
     });
+    if (!drawn)
+        repaintLater(event->region());
 }
 
 unsigned VncViewerWidget::keysymOf(const QKeyEvent& event)
@@ -201,6 +214,15 @@ void VncViewerWidget::wheelEvent(QWheelEvent* event)
         sendPointer(event->position().toPoint(), event->buttons(), wheel);
         sendPointer(event->position().toPoint(), event->buttons());
     }
+}
+
+void VncViewerWidget::repaintLater(const QRegion& region)
+{
+    // The session is decoding into the frame: its update repaints this too, or the retry does
+    // when no update follows.
+    missed += region;
+    if (!retry.isActive())
+        retry.start();
 }
 
 bool VncViewerWidget::focusNextPrevChild(bool)

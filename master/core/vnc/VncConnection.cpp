@@ -184,6 +184,14 @@ private:
     static void logLine(const char* format, ...);
 
     bool handshake(QString& failure);
+    template <class Work> bool withFrameLocked(Work work)
+    {
+        std::unique_lock lock(shared->frameMutex);
+        frameLock = &lock;
+        const bool ok = work();
+        frameLock = nullptr;
+        return ok;
+    }
     QString handshakeFailure() const;
     void readMessages();
     void allowUpdateRequests(bool allowed);
@@ -191,7 +199,7 @@ private:
     void requestUpdate(bool incremental);
     void drainInput();
     void afterInput();
-    void present(const std::vector<QRect>& areas);
+    void present();
     void fail(const QString& message);
     void finish();
     void cleanUp();
@@ -206,8 +214,10 @@ private:
     std::string password;
     std::string encodings;
     rfbClient* client = nullptr;
-    std::vector<unsigned char> buffer;
-    std::vector<QRect> dirty;
+    QRect dirty; // changed since the window was last told
+    // The frame's lock while libvncclient works on this session's messages: the frame is its
+    // framebuffer, so the window reads it only between two messages.
+    std::unique_lock<std::mutex>* frameLock = nullptr;
     QSocketNotifier* notifier = nullptr;
     QSocketNotifier* inputNotifier = nullptr;
     QTimer* requestTimer = nullptr;
@@ -235,22 +245,18 @@ void VncSession::logLine(const char* format, ...)
 
 rfbBool VncSession::mallocFrameBuffer(rfbClient* client)
 {
+    // Called by libvncclient while this session holds the frame's lock.
     VncSession* self = of(client);
     const int width = client->width, height = client->height;
     if (width <= 0 || height <= 0 || width > MaxFrameSide || height > MaxFrameSide)
         return FALSE;
-    const int bytesPerPixel = client->format.bitsPerPixel / 8;
-    self->buffer.assign(std::size_t(width) * std::size_t(height) * std::size_t(bytesPerPixel), 0);
-    client->frameBuffer = self->buffer.data();
-    {
-        const std::lock_guard lock(self->shared->frameMutex);
-        VncFrame& frame = self->shared->frame;
-        frame.width = width;
-        frame.height = height;
-        frame.bitsPerPixel = client->format.bitsPerPixel;
-        frame.pixels.assign(self->buffer.size(), 0);
-    }
-    self->dirty.clear();
+    VncFrame& frame = self->shared->frame;
+    frame.width = width;
+    frame.height = height;
+    frame.bitsPerPixel = client->format.bitsPerPixel;
+    frame.pixels.assign(std::size_t(width) * std::size_t(height) * std::size_t(frame.bitsPerPixel / 8), 0);
+    client->frameBuffer = frame.pixels.data();
+    self->dirty = QRect();
     emit self->happened({Event::Resized, {}, QRect(0, 0, width, height)});
     return TRUE;
 }
@@ -261,25 +267,23 @@ void VncSession::gotUpdate(rfbClient* client, int x, int y, int w, int h)
     const QRect area = QRect(x, y, w, h).intersected(QRect(0, 0, client->width, client->height));
     if (area.isEmpty())
         return;
+    self->dirty = self->dirty.united(area);
     if (self->settings.Drawing)
-        self->present({area});
-    else
-        self->dirty.push_back(area);
+        self->present(); // each rectangle as it arrives
 }
 
 void VncSession::finishedUpdate(rfbClient* client)
 {
     VncSession* self = of(client);
     self->updatePending = false;
-    // Ask for the next picture before copying this one, so the server works while we copy.
+    // Ask for the next picture before this one is drawn, so the server works while we draw.
     if (self->settings.Frames) {
         if (self->settings.FramesDelay <= 0)
             self->broken = !self->sendUpdateRequest(true) || self->broken;
         else
             self->requestTimer->start(self->settings.FramesDelay);
     }
-    self->present(self->dirty);
-    self->dirty.clear();
+    self->present();
 }
 
 char* VncSession::getPassword(rfbClient* client)
@@ -380,7 +384,7 @@ bool VncSession::handshake(QString& failure)
     }
     client->width = client->si.framebufferWidth;
     client->height = client->si.framebufferHeight;
-    if (!client->MallocFrameBuffer(client)) {
+    if (!withFrameLocked([&] { return client->MallocFrameBuffer(client) != FALSE; })) {
         failure = BadFramebuffer;
         return false;
     }
@@ -442,7 +446,7 @@ void VncSession::readMessages()
     if (finished)
         return;
     do {
-        if (!HandleRFBServerMessage(client) || broken) {
+        if (!withFrameLocked([&] { return HandleRFBServerMessage(client) != FALSE; }) || broken) {
             fail(ConnectionLost);
             return;
         }
@@ -484,26 +488,17 @@ void VncSession::drainInput()
         afterInput();
 }
 
-void VncSession::present(const std::vector<QRect>& areas)
+void VncSession::present()
 {
-    if (areas.empty())
+    if (dirty.isEmpty())
         return;
-    QRect bounds;
-    {
-        const std::lock_guard lock(shared->frameMutex);
-        VncFrame& frame = shared->frame;
-        const int bytesPerPixel = frame.bitsPerPixel / 8;
-        const std::size_t line = std::size_t(frame.bytesPerLine());
-        for (const QRect& area : areas) {
-            const std::size_t length = std::size_t(area.width() * bytesPerPixel);
-            for (int y = area.top(); y <= area.bottom(); ++y) {
-                const std::size_t offset = std::size_t(y) * line + std::size_t(area.left() * bytesPerPixel);
-                std::memcpy(frame.pixels.data() + offset, buffer.data() + offset, length);
-            }
-            bounds = bounds.united(area);
-        }
+    emit happened({Event::Updated, {}, dirty});
+    dirty = QRect();
+    // Let the window draw between two rectangles (progressive drawing).
+    if (frameLock && frameLock->owns_lock()) {
+        frameLock->unlock();
+        frameLock->lock();
     }
-    emit happened({Event::Updated, {}, bounds});
 }
 
 void VncSession::fail(const QString& message)
@@ -532,7 +527,7 @@ void VncSession::cleanUp()
     inputNotifier = nullptr;
     if (client) {
         shared->publishSocket(-1);
-        rfbClientCleanup(client); // closes the socket; the framebuffer is ours
+        rfbClientCleanup(client); // closes the socket; the framebuffer is the shared frame
         client = nullptr;
     }
 }
@@ -653,6 +648,19 @@ void VncConnection::withFrame(const std::function<void(const VncFrame&)>& use) c
     }
     const std::lock_guard lock(shared->frameMutex);
     use(shared->frame);
+}
+
+bool VncConnection::tryWithFrame(const std::function<void(const VncFrame&)>& use) const
+{
+    if (!shared) {
+        use(VncFrame{});
+        return true;
+    }
+    std::unique_lock lock(shared->frameMutex, std::try_to_lock);
+    if (!lock.owns_lock())
+        return false;
+    use(shared->frame);
+    return true;
 }
 
 QSize VncConnection::frameSize() const

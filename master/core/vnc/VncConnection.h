@@ -1,10 +1,12 @@
 #pragma once
 // One VNC (RFB) session to a pupil PC's VNC server, on libvncclient. The protocol runs on a
 // thread of its own (the handshake blocks; afterwards a socket notifier in that thread reads the
-// server's messages), so the window never waits for the network. Pictures are decoded there into
-// the session's own framebuffer and copied, rectangle by rectangle, into the frame that the
-// window paints from; input and clipboard go the other way as queued calls. Every signal arrives
-// on the thread that owns this object, in the order the session produced it.
+// server's messages), so the window never waits for the network. Pictures are decoded there
+// straight into the frame the window paints from (no copy: a full 1920x1080 picture is 8 MB); the
+// frame's lock is held while a message is handled and the window's paint only tries it, so it
+// never waits either. Input and clipboard go to the session through a queue that wakes its
+// thread. Every signal arrives on the thread that owns this object, in the order the session
+// produced it.
 //
 // Only the security types "None" and "VncAuth" are accepted. Every failure ends in `failed` with
 // a German text that never holds the password.
@@ -71,8 +73,12 @@ public:
     // The teacher's clipboard (relayed when `Local` is on).
     void sendClipboard(const QString& text);
 
-    // Runs `use` with the current frame while the session cannot change it.
+    // Runs `use` with the current frame while the session cannot change it; waits while the
+    // session works on a message.
     void withFrame(const std::function<void(const VncFrame&)>& use) const;
+    // The same without waiting: false (and `use` not run) while the session works on a message,
+    // which is then followed by `frameUpdated`.
+    bool tryWithFrame(const std::function<void(const VncFrame&)>& use) const;
     QSize frameSize() const;
 
 signals:
