@@ -17,6 +17,8 @@
 #include "platform/testing/XvfbServer.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QMessageBox>
 #include <QProcess>
@@ -100,6 +102,7 @@ public:
         int shared = -1;
         int bitsPerPixel = 0;
         QList<qint32> encodings;
+        QList<QByteArray> clipboard;
     };
     // The viewer's side after "None" security (RFB 3.8): version, security type, ClientInit, then
     // its messages; the first SetPixelFormat and SetEncodings are read.
@@ -136,6 +139,16 @@ public:
             case 3: at += 10; break; // FramebufferUpdateRequest
             case 4: at += 8; break;  // KeyEvent
             case 5: at += 6; break;  // PointerEvent
+            case 6: {                // ClientCutText
+                if (at + 8 > b.size())
+                    return result;
+                const int length = int(s32(at + 4));
+                if (length < 0 || at + 8 + length > b.size())
+                    return result;
+                result.clipboard << b.mid(at + 8, length);
+                at += 8 + length;
+                break;
+            }
             default: return result;
             }
         }
@@ -451,6 +464,29 @@ private slots:
         QVERIFY(!sent.encodings.isEmpty());
         QCOMPARE(int(sent.encodings.first()), firstEncoding);
         QCOMPARE(sent.shared, shared);
+    }
+
+    void relaysTheTeachersClipboardOnlyWhenLocalIsOn_data()
+    {
+        QTest::addColumn<bool>("local");
+        QTest::newRow("Local=1") << true;
+        QTest::newRow("Local=0") << false;
+    }
+    void relaysTheTeachersClipboardOnlyWhenLocalIsOn()
+    {
+        QFETCH(bool, local);
+        X11Vnc server(display->name(), QString());
+        RecordingProxy proxy(server.port);
+        Window window;
+        window.open(ProxyPort, local ? QStringLiteral("Local=1") : QStringLiteral("Local=0"));
+        QTRY_VERIFY_WITH_TIMEOUT(window.connected(), 10000);
+        QApplication::clipboard()->setText(QStringLiteral("Tafelbild äöü"));
+        QTest::qWait(300);
+        const auto sent = proxy.parse();
+        if (local)
+            QCOMPARE(sent.clipboard, QList<QByteArray>{QStringLiteral("Tafelbild äöü").toLatin1()});
+        else
+            QVERIFY(sent.clipboard.isEmpty());
     }
 
     void failuresShowTheirErrorAndCloseTheWindow_data()

@@ -640,16 +640,6 @@ void VncConnection::sendClipboard(const QString& text)
     shared->post(std::move(event));
 }
 
-void VncConnection::withFrame(const std::function<void(const VncFrame&)>& use) const
-{
-    if (!shared) {
-        use(VncFrame{});
-        return;
-    }
-    const std::lock_guard lock(shared->frameMutex);
-    use(shared->frame);
-}
-
 bool VncConnection::tryWithFrame(const std::function<void(const VncFrame&)>& use) const
 {
     if (!shared) {
@@ -661,13 +651,6 @@ bool VncConnection::tryWithFrame(const std::function<void(const VncFrame&)>& use
         return false;
     use(shared->frame);
     return true;
-}
-
-QSize VncConnection::frameSize() const
-{
-    QSize size;
-    withFrame([&](const VncFrame& frame) { size = QSize(frame.width, frame.height); });
-    return size;
 }
 
 } // namespace varnel::master

@@ -73,13 +73,10 @@ public:
     // The teacher's clipboard (relayed when `Local` is on).
     void sendClipboard(const QString& text);
 
-    // Runs `use` with the current frame while the session cannot change it; waits while the
-    // session works on a message.
-    void withFrame(const std::function<void(const VncFrame&)>& use) const;
-    // The same without waiting: false (and `use` not run) while the session works on a message,
-    // which is then followed by `frameUpdated`.
+    // Runs `use` with the current frame while the session cannot change it. Never waits: false
+    // (and `use` not run) while the session works on a message, which is then followed by
+    // `frameUpdated`.
     bool tryWithFrame(const std::function<void(const VncFrame&)>& use) const;
-    QSize frameSize() const;
 
 signals:
     void connected(const QString& serverName);
