@@ -358,12 +358,14 @@ private slots:
         test::FakePupilPc pupil(QStringLiteral("127.0.0.82"), quint16(BasePort + 1));
         QVERIFY(pupil.listening());
         TScreenShotViewGridDlg grid(*window.main);
+        // Connected as the screen windows do; an entry that no window answers stays disabled.
+        connect(&grid, &TScreenShotViewGridDlg::vncRequested, &window.logic(), &TVNCControlWindowLogic::StartAndOpen);
         grid.logic().setWindowWidth(900);
         Bitmap bitmap(64, 48);
         const std::string jpeg = JpegCodec::encode(bitmap, 60);
         grid.logic().ReceiveScreen(QByteArray(jpeg.data(), qsizetype(jpeg.size())), QStringLiteral("127.0.0.82"));
         QCOMPARE(grid.panelWidgets().size(), std::size_t(1));
-        connect(&grid, &TScreenShotViewGridDlg::vncRequested, &window.logic(), &TVNCControlWindowLogic::StartAndOpen);
+        QVERIFY(grid.panelWidgets()[0]->VNCControlItem->isEnabled());
         QSignalSpy shown(&window.logic(), &TVNCControlWindowLogic::showRequested);
 
         QElapsedTimer clock;
