@@ -38,11 +38,32 @@ X11ProbeWindow::X11ProbeWindow(const std::string& display, int x, int y, int wid
         hints.input = True;
         XSetWMHints(display_, window_, &hints);
     }
+    // Wait until it is on screen, so a capture or a click right after finds it. A window manager that
+    // is still starting may lose the map request: map it again once before giving up.
     XMapRaised(display_, window_);
-    // Wait until it is on screen, so a capture or a click right after finds it.
-    XEvent event;
-    XWindowEvent(display_, window_, ExposureMask, &event);
+    if (!waitForExpose(5000)) {
+        XUnmapWindow(display_, window_);
+        XMapRaised(display_, window_);
+        if (!waitForExpose(5000)) {
+            XDestroyWindow(display_, window_);
+            XCloseDisplay(display_);
+            throw std::runtime_error("probe: the window never appeared on display " + display);
+        }
+    }
     XSync(display_, False);
+}
+
+bool X11ProbeWindow::waitForExpose(int timeoutMs)
+{
+    XFlush(display_);
+    for (int waited = 0; waited < timeoutMs; waited += 10) {
+        XEvent event;
+        if (XCheckWindowEvent(display_, window_, ExposureMask, &event))
+            return true;
+        pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+        poll(&connection, 1, 10);
+    }
+    return false;
 }
 
 X11ProbeWindow::~X11ProbeWindow()

@@ -55,6 +55,8 @@ public:
 
 private:
     bool waitForEvent(int timeoutMs);
+    // True once the window has been exposed, false after `timeoutMs` without it.
+    bool waitForExpose(int timeoutMs);
     unsigned long activeWindow();
     _XDisplay* display_ = nullptr;
     unsigned long window_ = 0;
