@@ -83,9 +83,11 @@ int main(int argc, char** argv)
         guard.release();
         QCoreApplication::exit(0);
     }, Qt::QueuedConnection);
-    // Asked to stop by the system: the normal closing steps, then the end even if they refused.
+    // Asked to stop by the system (the pupil's session ended, the PC shuts down): sign out from the
+    // master, the normal closing steps, then the end even if they refused.
     varnel::TerminationSignals termination;
-    QObject::connect(&termination, &varnel::TerminationSignals::terminationRequested, &app, [&window] {
+    QObject::connect(&termination, &varnel::TerminationSignals::terminationRequested, &app, [&agent, &window] {
+        agent.leave();
         window.close();
         QCoreApplication::exit(0);
     });

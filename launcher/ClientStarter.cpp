@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 namespace varnel::launcher {
 
@@ -38,6 +37,7 @@ QString ClientStarter::launcherCopy() const
 
 void ClientStarter::StartClient()
 {
+    m_clientCommand.clear();
     QDir().mkpath(m_settings.LOCALPATH);
     const QString program = fromNative(resolveFileName(native(m_settings.LOCALPATH), ClientProgramName.toStdString()));
     copyClientIni();
@@ -112,8 +112,7 @@ void ClientStarter::start(const QString& program)
     QString folder = m_settings.LOCALPATH;
     if (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
         folder.chop(1);
-    if (!QProcess::startDetached(program, {QStringLiteral("--home"), folder}, folder))
-        m_log(QStringLiteral("Exception start client: ") + program);
+    m_clientCommand = {program, QStringLiteral("--home"), folder};
 }
 
 } // namespace varnel::launcher

@@ -1,5 +1,6 @@
 // Starting programs and documents with real processes: scripts that leave a mark when they run.
 #include "platform/DesktopProgramStarter.h"
+#include "platform/UserSessionLauncher.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,8 @@ protected:
 
     fs::path folder;
     fs::path opener;
+    // This test's own user and environment (no pupil session is handed over).
+    UserSessionLauncher launcher{PupilSession::current()};
 };
 
 } // namespace
@@ -53,7 +56,7 @@ TEST_F(DesktopProgramStarterTest, ExecutableRunsItselfWithoutArgumentsAndWithout
 {
     // A name full of shell syntax is still one program path.
     const fs::path program = script("tool; touch pwned $(id)", "echo \"ran:$#\" > " + (folder / "ran").string());
-    DesktopProgramStarter starter(opener.string());
+    DesktopProgramStarter starter(launcher, opener.string());
     std::string error;
     ASSERT_TRUE(starter.open(program.string(), error)) << error;
     EXPECT_EQ(waitForFile(folder / "ran"), "ran:0\n");
@@ -67,7 +70,7 @@ TEST_F(DesktopProgramStarterTest, DesktopEntriesAreLaunchedAndDocumentsOpened)
         const char* file;
         const char* verb;
     } cases[] = {{"Rechner.desktop", "launch"}, {"Aufgabe.txt", "open"}};
-    DesktopProgramStarter starter(opener.string());
+    DesktopProgramStarter starter(launcher, opener.string());
     for (const auto& c : cases) {
         const fs::path file = folder / c.file;
         std::ofstream(file) << "x\n";
@@ -83,7 +86,7 @@ TEST_F(DesktopProgramStarterTest, RealGioLaunchesADesktopEntry)
     const fs::path tool = script("tool", "echo \"$@\" > " + (folder / "launched").string());
     const fs::path entry = folder / "tool.desktop";
     std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Tool\nExec=" << tool.string() << " eins\n";
-    DesktopProgramStarter starter;
+    DesktopProgramStarter starter(launcher);
     std::string error;
     ASSERT_TRUE(starter.open(entry.string(), error)) << error;
     EXPECT_EQ(waitForFile(folder / "launched"), "eins\n");
@@ -91,7 +94,7 @@ TEST_F(DesktopProgramStarterTest, RealGioLaunchesADesktopEntry)
 
 TEST_F(DesktopProgramStarterTest, MissingFilesFailWithTheirName)
 {
-    DesktopProgramStarter starter(opener.string());
+    DesktopProgramStarter starter(launcher, opener.string());
     for (const std::string& path : {std::string(), (folder / "fehlt.desktop").string()}) {
         std::string error;
         EXPECT_FALSE(starter.open(path, error));
