@@ -29,8 +29,12 @@ ClientStarter::ClientStarter(const TMainObject& settings, Log log) : m_settings(
 
 QString ClientStarter::launcherCopy() const
 {
+    // Where the data folder is the launcher's own folder (as installed on a pupil PC), a program
+    // of that name there may be one the master sent: the launcher's copy is the one beside it.
+    const bool homeIsDataFolder = QFileInfo(m_settings.home()).canonicalFilePath()
+        == QFileInfo(m_settings.LOCALPATH).canonicalFilePath();
     const auto inHome = resolveFileName(native(m_settings.home()), ClientProgramName.toStdString());
-    if (std::filesystem::exists(inHome))
+    if (!homeIsDataFolder && std::filesystem::exists(inHome))
         return fromNative(inHome);
     return fromNative(resolveFileName(executableFolder(), ClientProgramName.toStdString()));
 }

@@ -25,7 +25,8 @@ public:
     // The agent's program and arguments.
     const QStringList& clientCommand() const { return m_clientCommand; }
 
-    // The launcher's own copy of the client: in its folder, else beside the launcher's program.
+    // The launcher's own copy of the client: in its folder (unless that is the data folder), else
+    // beside the launcher's program.
     QString launcherCopy() const;
 
 private:

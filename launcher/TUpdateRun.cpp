@@ -83,7 +83,10 @@ void TUpdateRun::connectDone(bool signedIn)
     m_connected = true;
     deleteOldClient();
     const QString folder = m_settings.LOCALPATH;
-    const QStringList refused = {TMainObject::FtpAccountFileName, TMainObject::SigningKeyFileName};
+    // The settings with the PC's registration are the launcher's own, also where the data folder
+    // is the launcher's folder.
+    const QStringList refused = {TMainObject::FtpAccountFileName, TMainObject::SigningKeyFileName,
+                                 TMainObject::ClientIniName};
     QMetaObject::invokeMethod(m_ftp, [ftp = m_ftp, folder, refused] { ftp->downloadAll(folder, refused); });
 }
 

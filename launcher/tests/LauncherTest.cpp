@@ -278,10 +278,11 @@ void LauncherTest::hostileListingWritesNothingOutside()
                                "-rw-r--r-- 1 u g 4 Dec 17 03:20 /abs", "-rw-r--r-- 1 u g 4 Dec 17 03:20 a\\b",
                                "lrwxrwxrwx 1 u g 4 Dec 17 03:20 notes.txt -> /etc/passwd",
                                "-rw-r--r-- 1 u g 4 Dec 17 03:20 VarnelSign.pub",
-                               "-rw-r--r-- 1 u g 4 Dec 17 03:20 varnelstart.FTP"}},
+                               "-rw-r--r-- 1 u g 4 Dec 17 03:20 varnelstart.FTP",
+                               "-rw-r--r-- 1 u g 4 Dec 17 03:20 VarnelClient.ini"}},
         {"files", QJsonObject{{"../escape.txt", "evil"}, {"a/b", "evil"}, {"..", "evil"}, {"/abs", "evil"},
                               {"a\\b", "evil"}, {"notes.txt", "served notes"}, {"VarnelSign.pub", "evil"},
-                              {"varnelstart.FTP", "evil"}}},
+                              {"varnelstart.FTP", "evil"}, {"VarnelClient.ini", "evil"}}},
         {"broken", QJsonArray{}}});
 
     QCOMPARE(runLauncher().size(), 1);
@@ -298,6 +299,7 @@ void LauncherTest::hostileListingWritesNothingOutside()
     QVERIFY(!QFileInfo::exists(data("VarnelSign.pub")));
     QVERIFY(!QFileInfo::exists(data("varnelstart.FTP")));
     QVERIFY(log.contains("Download File skipped, protected file: VarnelSign.pub"));
+    QVERIFY(log.contains("Download File skipped, protected file: VarnelClient.ini"));
 }
 
 // The session service watches the process it started: the launcher becomes the agent, in the

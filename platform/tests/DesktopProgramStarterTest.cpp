@@ -1,6 +1,7 @@
 // Starting programs and documents with real processes: scripts that leave a mark when they run.
 #include "platform/DesktopProgramStarter.h"
 #include "platform/UserSessionLauncher.h"
+#include "platform/testing/RecordingSessionLauncher.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,27 @@ TEST_F(DesktopProgramStarterTest, DesktopEntriesAreLaunchedAndDocumentsOpened)
         ASSERT_TRUE(starter.open(file.string(), error)) << error;
         EXPECT_EQ(waitForFile(folder / "opener.args"), std::string(c.verb) + "\n" + file.string() + "\n");
     }
+}
+
+// Every program runs for the pupil: each kind of file becomes one command of the session launcher.
+TEST_F(DesktopProgramStarterTest, EveryProgramGoesThroughTheSessionLauncher)
+{
+    const fs::path program = script("Rechner", "true");
+    const fs::path entry = folder / "Rechner.desktop";
+    const fs::path document = folder / "Aufgabe.txt";
+    std::ofstream(entry) << "[Desktop Entry]\n";
+    std::ofstream(document) << "x\n";
+    varnel::testing::RecordingSessionLauncher pupil;
+    pupil.failing.insert("gio");
+    DesktopProgramStarter starter(pupil);
+    std::string error;
+    EXPECT_TRUE(starter.open(program.string(), error));
+    EXPECT_FALSE(starter.open(entry.string(), error));
+    EXPECT_EQ(error, "cannot start gio");
+    EXPECT_FALSE(starter.open(document.string(), error));
+    const std::vector<std::vector<std::string>> expected{
+        {program.string()}, {"gio", "launch", entry.string()}, {"gio", "open", document.string()}};
+    EXPECT_EQ(pupil.launched, expected);
 }
 
 TEST_F(DesktopProgramStarterTest, RealGioLaunchesADesktopEntry)
