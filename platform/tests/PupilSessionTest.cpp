@@ -5,6 +5,7 @@
 #include "platform/PupilSession.h"
 #include "platform/SystemdScope.h"
 #include "platform/UserSessionLauncher.h"
+#include "platform/testing/PrivateBus.h"
 #include "platform/testing/SystemTestUser.h"
 
 #include <QDBusConnection>
@@ -98,12 +99,8 @@ private slots:
         QVERIFY(folder_.isValid());
         QVERIFY(::chmod(folder_.path().toLocal8Bit(), 0755) == 0);
         user_ = std::make_unique<SystemTestUser>("pupil");
-        bus_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                  QStringLiteral("--print-address")});
-        QVERIFY(bus_.waitForStarted());
-        QTRY_VERIFY(bus_.canReadLine());
-        const QString address = QString::fromUtf8(bus_.readLine()).trimmed();
-        qputenv("DBUS_SYSTEM_BUS_ADDRESS", address.toUtf8());
+        bus_ = std::make_unique<varnel::testing::PrivateBus>();
+        const QString address = bus_->address();
         registerSystemdScopeTypes();
         systemdThread_.start();
         systemd_ = std::make_unique<FakeSystemd>();
@@ -124,8 +121,7 @@ private slots:
         systemdThread_.quit();
         systemdThread_.wait();
         systemd_.reset();
-        bus_.kill();
-        bus_.waitForFinished();
+        bus_.reset();
         user_.reset();
     }
 
@@ -242,7 +238,7 @@ private:
 
     QTemporaryDir folder_;
     std::unique_ptr<SystemTestUser> user_;
-    QProcess bus_;
+    std::unique_ptr<varnel::testing::PrivateBus> bus_;
     QThread systemdThread_;
     std::unique_ptr<FakeSystemd> systemd_;
     QList<qint64> started_;

@@ -5,6 +5,7 @@
 #include "client/tests/ClientTestSupport.h"
 #include "client/tests/FakeMaster.h"
 #include "session-service/LogindSeat.h"
+#include "platform/testing/PrivateBus.h"
 #include "platform/testing/SystemTestUser.h"
 #include "platform/testing/XvfbServer.h"
 
@@ -148,19 +149,15 @@ private slots:
         LogindSeat::registerTypes();
         user_ = std::make_unique<SystemTestUser>("seat");
         xvfb_ = std::make_unique<XvfbServer>(1024, 768, 176, 185);
-        bus_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                  QStringLiteral("--print-address")});
-        QVERIFY(bus_.waitForStarted());
-        QTRY_VERIFY(bus_.canReadLine());
-        address_ = QString::fromUtf8(bus_.readLine()).trimmed();
-        QDBusConnection logindSide = QDBusConnection::connectToBus(address_, QStringLiteral("logind"));
+        bus_ = std::make_unique<varnel::testing::PrivateBus>();
+        QDBusConnection logindSide = QDBusConnection::connectToBus(bus_->address(), QStringLiteral("logind"));
         logind_ = std::make_unique<FakeLogind>(logindSide);
         QVERIFY(logindSide.registerVirtualObject(ManagerPath, logind_.get(), QDBusConnection::SubPath));
         QVERIFY(logindSide.registerService(LogindService));
 
-        master_.setReply("LOGIN", test::replyTree({"00000000000000000"}));
+        master_.setReply("LOGIN", client::test::replyTree({"00000000000000000"}));
         QVERIFY(master_.listen(BasePort));
-        folder_ = std::make_unique<test::ClientFolder>(BasePort, true, test::loopbackAddress());
+        folder_ = std::make_unique<client::test::ClientFolder>(BasePort, true, client::test::loopbackAddress());
         // The launcher's own copy of the agent: the agent of this build.
         const QString agent = folder_->path() + QStringLiteral("/VarnelClient");
         std::ofstream(agent.toStdString()) << "#!/bin/sh\nexec " << VARNEL_CLIENT_PROGRAM << " \"$@\"\n";
@@ -178,8 +175,7 @@ private slots:
             pupil_.waitForFinished();
         }
         QDBusConnection::disconnectFromBus(QStringLiteral("logind"));
-        bus_.kill();
-        bus_.waitForFinished();
+        bus_.reset();
         xvfb_.reset();
         user_.reset();
     }
@@ -251,7 +247,6 @@ private:
     void startService()
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address_);
         environment.remove(QStringLiteral("QT_QPA_PLATFORM")); // the agent shows on the session's display
         service_.setProcessEnvironment(environment);
         service_.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -278,11 +273,10 @@ private:
     QTemporaryDir run_;
     std::unique_ptr<SystemTestUser> user_;
     std::unique_ptr<XvfbServer> xvfb_;
-    QProcess bus_;
-    QString address_;
+    std::unique_ptr<varnel::testing::PrivateBus> bus_;
     std::unique_ptr<FakeLogind> logind_;
-    test::FakeMaster master_;
-    std::unique_ptr<test::ClientFolder> folder_;
+    client::test::FakeMaster master_;
+    std::unique_ptr<client::test::ClientFolder> folder_;
     QProcess service_;
     QProcess pupil_;
 };
