@@ -6,6 +6,7 @@
 #include "platform/SystemdScope.h"
 #include "platform/UserSessionLauncher.h"
 #include "platform/testing/PrivateBus.h"
+#include "platform/testing/ReadFile.h"
 #include "platform/testing/SystemTestUser.h"
 
 #include <QDBusConnection>
@@ -72,16 +73,12 @@ private:
     QList<Scope> scopes;
 };
 
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using varnel::testing::readFileOrNothing;
 
 // "Uid:\t1001\t1001\t1001\t1001" of /proc/<pid>/status, as a list of the four ids.
 QStringList idsOf(qint64 pid, const char* field)
 {
-    for (const QByteArray& line : readFile(QStringLiteral("/proc/%1/status").arg(pid)).split('\n'))
+    for (const QByteArray& line : readFileOrNothing(QStringLiteral("/proc/%1/status").arg(pid)).split('\n'))
         if (line.startsWith(field))
             return QString::fromLatin1(line.mid(static_cast<int>(qstrlen(field))))
                 .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
@@ -174,16 +171,16 @@ private slots:
         QVERIFY2(starter.open(program.toStdString(), error), error.c_str());
 
         QTRY_VERIFY(QFile::exists(marks + QStringLiteral("/pid")));
-        const qint64 pid = readFile(marks + QStringLiteral("/pid")).trimmed().toLongLong();
+        const qint64 pid = readFileOrNothing(marks + QStringLiteral("/pid")).trimmed().toLongLong();
         QVERIFY(pid > 0);
         started_.append(pid);
-        QTRY_VERIFY(readFile(QStringLiteral("/proc/%1/cmdline").arg(pid)).startsWith("sleep"));
+        QTRY_VERIFY(readFileOrNothing(QStringLiteral("/proc/%1/cmdline").arg(pid)).startsWith("sleep"));
         const QString uid = QString::number(user_->uid());
         const QString gid = QString::number(user_->gid());
         QCOMPARE(idsOf(pid, "Uid:"), (QStringList{uid, uid, uid, uid}));
         QCOMPARE(idsOf(pid, "Gid:"), (QStringList{gid, gid, gid, gid}));
         QCOMPARE(idsOf(pid, "Groups:"), QStringList{gid});
-        QStringList variables = QString::fromUtf8(readFile(QStringLiteral("/proc/%1/environ").arg(pid)))
+        QStringList variables = QString::fromUtf8(readFileOrNothing(QStringLiteral("/proc/%1/environ").arg(pid)))
                                     .split(QLatin1Char('\0'), Qt::SkipEmptyParts);
         variables.removeIf([](const QString& v) { return v.startsWith(QLatin1String("PWD=")); }); // the script's shell sets it
         variables.sort();
@@ -203,7 +200,7 @@ private slots:
         QCOMPARE(QFile::symLinkTarget(QStringLiteral("/proc/%1/cwd").arg(pid)), home);
         // Its own session, and no process of this one (the agent) is its parent.
         QCOMPARE(static_cast<qint64>(::getsid(static_cast<pid_t>(pid))), pid);
-        QVERIFY(!readFile(QStringLiteral("/proc/%1/status").arg(pid)).contains(
+        QVERIFY(!readFileOrNothing(QStringLiteral("/proc/%1/status").arg(pid)).contains(
             QStringLiteral("\nPPid:\t%1\n").arg(::getpid()).toLatin1()));
         // Moved into a scope of its own in the pupil's slice before it ran.
         const QList<FakeSystemd::Scope> scopes = systemd_->calls();

@@ -6,6 +6,7 @@
 #include "client/tests/FakeMaster.h"
 #include "session-service/LogindSeat.h"
 #include "platform/testing/PrivateBus.h"
+#include "platform/testing/ReadFile.h"
 #include "platform/testing/SystemTestUser.h"
 #include "platform/testing/XvfbServer.h"
 
@@ -116,17 +117,13 @@ private:
     QList<Session> sessions_;
 };
 
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using varnel::testing::readFileOrNothing;
 
 // The children of a process, from /proc.
 QList<qint64> childrenOf(qint64 pid)
 {
     QList<qint64> result;
-    for (const QByteArray& child : readFile(QStringLiteral("/proc/%1/task/%1/children").arg(pid)).split(' '))
+    for (const QByteArray& child : readFileOrNothing(QStringLiteral("/proc/%1/task/%1/children").arg(pid)).split(' '))
         if (!child.trimmed().isEmpty())
             result.append(child.trimmed().toLongLong());
     return result;
@@ -134,7 +131,7 @@ QList<qint64> childrenOf(qint64 pid)
 
 QStringList environmentOf(qint64 pid)
 {
-    return QString::fromUtf8(readFile(QStringLiteral("/proc/%1/environ").arg(pid))).split(QLatin1Char('\0'), Qt::SkipEmptyParts);
+    return QString::fromUtf8(readFileOrNothing(QStringLiteral("/proc/%1/environ").arg(pid))).split(QLatin1Char('\0'), Qt::SkipEmptyParts);
 }
 
 } // namespace
@@ -203,6 +200,8 @@ private slots:
                       QStringLiteral("LANG=de_DE.UTF-8"), QStringLiteral("SECRET=not for the agent"),
                       QStringLiteral("sleep"), QStringLiteral("300")});
         QVERIFY(pupil_.waitForStarted());
+        // The session's process as the display manager leaves it: with the session's environment.
+        QTRY_VERIFY(readFileOrNothing(QStringLiteral("/proc/%1/cmdline").arg(pupil_.processId())).startsWith("sleep"));
         logind_->appear({QStringLiteral("7"), user_->uid(), QString::fromStdString(user_->name()), QStringLiteral("user"),
                          QString::fromStdString(xvfb_->name()), static_cast<uint>(pupil_.processId())});
 
@@ -225,7 +224,7 @@ private slots:
             QVERIFY2(environment.contains(variable), qPrintable(variable + "\n" + environment.join('\n')));
         QVERIFY(!environment.join('\n').contains(QStringLiteral("SECRET")));
         // The agent's copy of the cookie: root's alone.
-        QCOMPARE(readFile(cookieCopy), QByteArray("cookie"));
+        QCOMPARE(readFileOrNothing(cookieCopy), QByteArray("cookie"));
         QCOMPARE(QFileInfo(cookieCopy).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
 
         // The agent dies: it is started again and signs in again.
