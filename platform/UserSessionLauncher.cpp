@@ -144,6 +144,10 @@ bool UserSessionLauncher::launch(const std::vector<std::string>& command, std::s
         error = "nothing to start";
         return false;
     }
+    if (session_.uid == 0 && !mayRunAsRoot_) {
+        error = "cannot start \"" + command.front() + "\": no pupil's session, and nothing is started as root";
+        return false;
+    }
     ChildPlan plan;
     plan.program = resolveProgram(command.front());
     if (plan.program.empty()) {

@@ -3,7 +3,9 @@
 // to no process of the agent: the grandchild starts a session of its own, waits until it has been
 // moved into a control group of its own (`scopes`, a transient systemd scope in the pupil's
 // slice), takes the pupil's user, groups, home folder and environment, and only then runs the
-// program. Where the move fails (no systemd) the program still runs, as the pupil.
+// program. Where the move fails (no systemd) the program still runs, as the pupil. A session of
+// root (an agent started by hand as root) starts nothing unless `mayRunAsRoot` says so (tests):
+// what the pupil can start never runs as root.
 #include "platform/PupilSession.h"
 #include "platform/SessionLauncher.h"
 
@@ -19,8 +21,8 @@ public:
     using ScopeMaker = std::function<bool(pid_t pid, uid_t owner, std::string& error)>;
     using Log = std::function<void(const std::string&)>;
 
-    explicit UserSessionLauncher(PupilSession session, ScopeMaker scopes = {}, Log log = {})
-        : session_(std::move(session)), scopes_(std::move(scopes)), log_(std::move(log))
+    explicit UserSessionLauncher(PupilSession session, ScopeMaker scopes = {}, Log log = {}, bool mayRunAsRoot = false)
+        : session_(std::move(session)), scopes_(std::move(scopes)), log_(std::move(log)), mayRunAsRoot_(mayRunAsRoot)
     {
     }
 
@@ -36,6 +38,7 @@ private:
     PupilSession session_;
     ScopeMaker scopes_;
     Log log_;
+    bool mayRunAsRoot_;
 };
 
 } // namespace varnel

@@ -37,6 +37,8 @@ public:
     ~ProfileServices();
 
     ProfileApplier& applier() { return *applier_; }
+    // Runs programs for the pupil (as the session's user), for every part of the agent.
+    SessionLauncher& pupilPrograms() { return *pupilPrograms_; }
     FirewallCommandSender& firewall() { return *firewall_; }
     WorkstationLock& lock() { return *lock_; }
 

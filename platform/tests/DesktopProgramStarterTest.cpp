@@ -47,8 +47,8 @@ protected:
 
     fs::path folder;
     fs::path opener;
-    // This test's own user and environment (no pupil session is handed over).
-    UserSessionLauncher launcher{PupilSession::current()};
+    // This test's own user and environment (no pupil session is handed over), also as root.
+    UserSessionLauncher launcher{PupilSession::current(), {}, {}, true};
 };
 
 } // namespace
