@@ -238,7 +238,7 @@ private slots:
         logind_->vanish(QStringLiteral("7"));
         QTRY_VERIFY_WITH_TIMEOUT(!lastLine("LOGOUT").empty(), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(second)), 10000);
-        QVERIFY(!QFileInfo::exists(run_.path() + QStringLiteral("/session-7")));
+        QTRY_VERIFY(!QFileInfo::exists(run_.path() + QStringLiteral("/session-7")));
         QCOMPARE(service_.state(), QProcess::Running);
     }
 
