@@ -73,6 +73,7 @@ int main(int argc, char** argv)
         });
     window.setHelpOpener(varnel::helpTopicOpener(help));
     registration.connectOptions().setHelpOpener(varnel::helpTopicOpener(help));
+    window.tray().setNotice(profiles.lockNotice()); // a Wayland session cannot be locked
     QObject::connect(&guard, &varnel::client::SingleInstanceGuard::secondStart, &window, &varnel::client::TMainFormDlg::bringToFront);
     QObject::connect(&window, &varnel::client::TMainFormDlg::finished, &app, [&guard] {
         guard.release();

@@ -47,11 +47,16 @@ std::unique_ptr<SessionLauncher> openPupilSession(const DebugLog& log)
     }
 }
 
-std::unique_ptr<WorkstationLock> openLock(const std::string& display, const TMainObject& settings,
+std::unique_ptr<WorkstationLock> openLock(const ProfileServices::Options& where, const TMainObject& settings,
                                           const SystemdCtrlAltDel& ctrlAltDel, const DebugLog& log)
 {
+    if (where.session.value_or(desktopSessionKind()) == DesktopSessionKind::Wayland) {
+        log.append(QStringLiteral("WORKSTATION LOCK - ") + ProfileServices::WaylandNotice);
+        qWarning("VarnelClient: %s", qUtf8Printable(ProfileServices::WaylandNotice));
+        return std::make_unique<NoWorkstationLock>();
+    }
     X11WorkstationLock::Options options;
-    options.display = display;
+    options.display = where.display;
     options.stateFile = QFile::encodeName(QDir(settings.programFolder()).filePath(ProfileServices::LockStateFileName))
                             .toStdString();
     options.ctrlAltDel = &ctrlAltDel;
@@ -67,8 +72,9 @@ std::unique_ptr<WorkstationLock> openLock(const std::string& display, const TMai
 
 ProfileServices::ProfileServices(ClientAgent& agent, Options options, ProfileApplier::Extensions extensions)
     : hooks_(agent.hooks())
+    , lockNotice_(options.session.value_or(desktopSessionKind()) == DesktopSessionKind::Wayland ? WaylandNotice : QString())
     , ctrlAltDel_(options.systemRoot)
-    , lock_(openLock(options.display, agent.settings(), ctrlAltDel_, agent.log()))
+    , lock_(openLock(options, agent.settings(), ctrlAltDel_, agent.log()))
     , pupilPrograms_(openPupilSession(agent.log()))
     , programs_(*pupilPrograms_)
     , firewall_(std::make_unique<FirewallCommandSender>(agent.settings()))

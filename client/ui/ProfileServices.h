@@ -9,11 +9,13 @@
 #include "client/ui/TDisableScreenDlg.h"
 #include "platform/DesktopProgramStarter.h"
 #include "platform/SessionLauncher.h"
+#include "platform/DesktopSession.h"
 #include "platform/LogindSystemPower.h"
 #include "platform/SystemdCtrlAltDel.h"
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace varnel::client {
@@ -29,12 +31,21 @@ public:
     struct Options {
         std::string display;                 // empty: $DISPLAY
         std::filesystem::path systemRoot;    // empty: the running system's systemd units
+        std::optional<DesktopSessionKind> session; // none: as the environment tells
     };
 
-    // Opens the lock on the display; without a display every lock switch reports a failure and
-    // the rest of the profile still applies.
+    // Said in the agent's log and beside its tray icon in a Wayland session.
+    static inline const QString WaylandNotice =
+        QStringLiteral("Wayland-Sitzung: Tastenkombinationen, Maus, Taskleiste und Desktop lassen sich hier nicht "
+                       "sperren. Gesperrt werden nur X11-Sitzungen.");
+
+    // Opens the lock on the display; without a display, or in a Wayland session, every lock
+    // switch reports a failure and the rest of the profile still applies.
     explicit ProfileServices(ClientAgent& agent, Options options = {}, ProfileApplier::Extensions extensions = {});
     ~ProfileServices();
+
+    // What the tray tells about the lock: why this desktop cannot be locked, or an empty text.
+    const QString& lockNotice() const { return lockNotice_; }
 
     ProfileApplier& applier() { return *applier_; }
     // Runs programs for the pupil (as the session's user), for every part of the agent.
@@ -44,6 +55,7 @@ public:
 
 private:
     ClientHooks& hooks_;
+    QString lockNotice_;
     SystemdCtrlAltDel ctrlAltDel_;
     std::unique_ptr<WorkstationLock> lock_;
     TDisableScreenDlg lockScreen_;

@@ -20,6 +20,8 @@
 #include <QtTest>
 
 #include <memory>
+
+#include <curl/curl.h>
 #include <unistd.h>
 
 using namespace varnel;
@@ -62,6 +64,9 @@ private slots:
     void startsAnUnregisteredClientAtOnce();
     void startsTheClientWhenTheMasterIsUnreachable();
     void brokenTransferKeepsTheOldFile();
+    void failedTransferIsLoggedWithItsOwnReason_data();
+    void failedTransferIsLoggedWithItsOwnReason();
+    void anFtpLogInUploadNeverReplacesTheLog();
     void hostileListingWritesNothingOutside();
     void becomesTheClientWithItsEnvironment();
 
@@ -265,6 +270,51 @@ void LauncherTest::brokenTransferKeepsTheOldFile()
     const qsizetype failure = log.indexOf(QRegularExpression("^Download File exception: .+"));
     QVERIFY2(failure > 0, qPrintable(log.join('\n')));
     QVERIFY(!log.mid(failure).join('\n').contains("c.txt"));
+}
+
+void LauncherTest::failedTransferIsLoggedWithItsOwnReason_data()
+{
+    QTest::addColumn<QJsonObject>("files");
+    QTest::addColumn<QJsonArray>("broken");
+    QTest::addColumn<int>("result");
+    QTest::newRow("missing on the server") << QJsonObject{{"a.txt", "new a"}} << QJsonArray{} << int(CURLE_REMOTE_FILE_NOT_FOUND);
+    QTest::newRow("cut off") << QJsonObject{{"a.txt", "new a"}, {"b.txt", QString(5000, 'b')}} << QJsonArray{"b.txt"}
+                             << int(CURLE_PARTIAL_FILE);
+}
+
+void LauncherTest::failedTransferIsLoggedWithItsOwnReason()
+{
+    QFETCH(QJsonObject, files);
+    QFETCH(QJsonArray, broken);
+    QFETCH(int, result);
+    startHostile(QJsonObject{
+        {"listing", QJsonArray{"-rw-r--r-- 1 u g 5 Dec 17 03:20 a.txt", "-rw-r--r-- 1 u g 5000 Dec 17 03:20 b.txt"}},
+        {"files", files},
+        {"broken", broken}});
+
+    QCOMPARE(runLauncher().size(), 1);
+    QCOMPARE(read(data("a.txt")), QByteArray("new a"));
+    const QStringList log = logLines();
+    const QString reason = QString::fromUtf8(curl_easy_strerror(CURLcode(result)));
+    QVERIFY2(log.contains("Download File exception: " + reason), qPrintable(log.join('\n')));
+}
+
+void LauncherTest::anFtpLogInUploadNeverReplacesTheLog()
+{
+    write(path("Upload/FTPLog.txt"), "served log");
+    write(path("Upload/ftplog.TXT"), "served log");
+    write(path("Upload/config.txt"), "new config");
+    startMaster();
+
+    QCOMPARE(runLauncher(), QStringList{"launcher --home " + path("data")});
+    QCOMPARE(read(data("config.txt")), QByteArray("new config"));
+    const QStringList log = logLines();
+    QVERIFY(log[0].startsWith("start : "));
+    for (const char* name : {"FTPLog.txt", "ftplog.TXT"})
+        QVERIFY2(log.contains(QStringLiteral("Download File skipped, protected file: ") + name), qPrintable(log.join('\n')));
+    QVERIFY(log.contains("Status Message : - Disconnecting."));
+    QVERIFY(!log.join('\n').contains("served log"));
+    QCOMPARE(QDir(path("data")).entryList({"*.part"}, QDir::Files), QStringList());
 }
 
 void LauncherTest::hostileListingWritesNothingOutside()

@@ -3,9 +3,11 @@
 #include "common/IniFile.h"
 #include "platform/FileNameResolver.h"
 #include "platform/KeyStore.h"
+#include "platform/ProcessLimits.h"
 #include "master/core/db/Stamps.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace varnel::master {
 
@@ -73,6 +75,11 @@ QString TMainObject::registryRoot() const
 
 bool TMainObject::LoadSettings()
 {
+    settingsError.clear();
+    QFile file(settingsPath());
+    if (file.exists() && !file.open(QIODevice::ReadOnly))
+        settingsError = file.errorString();
+    file.close();
     const IniFile ini = IniFile::load(utf8(settingsPath()));
     const auto text = [&](const char* section, const char* key, const QString& fallback) {
         return qt(ini.readString(section, key, utf8(fallback)));
@@ -126,11 +133,13 @@ bool TMainObject::SaveSettings()
     ini.writeString(UpdateSection, "LastUpdateVer", oneLine(LastUpdateVer));
     ini.writeString(UpdateSection, "Disabletext", oneLine(Disabletext));
     SetScreenshotTimer();
+    settingsError.clear();
     try {
-        QDir().mkpath(homeFolder);
+        makePrivateFolder(utf8(homeFolder));
         ini.save(utf8(settingsPath()));
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        settingsError = qt(error.what());
         return false;
     }
 }

@@ -5,11 +5,13 @@
 #include "master/ui/TMainFormDlg.h"
 #include "master/ui/TReceiveMessageDlg.h"
 #include "master/ui/TScreenShotViewGridDlg.h"
+#include "master/ui/TVNCControlWindowDlg.h"
 
 namespace varnel::master {
 
 ScreenWindows::ScreenWindows(TMainFormDlg& form)
-    : mainForm(form), messages(new TReceiveMessageDlg(form.mainObject(), &form))
+    : mainForm(form), messages(new TReceiveMessageDlg(form.mainObject(), &form)),
+      vnc(new TVNCControlWindowDlg(form.mainObject(), &form))
 {
     TMainObject& main = mainForm.mainObject();
     mainForm.setWindowFactory(TMainFormDlg::MainButton::Bildschirme, [this, &main](TMainFormDlg&) {
@@ -18,6 +20,7 @@ ScreenWindows::ScreenWindows(TMainFormDlg& form)
         connect(window, &TScreenShotViewGridDlg::bigImageRequested, this, &ScreenWindows::openBigView);
         connect(window, &TScreenShotViewGridDlg::messageRequested, this, &ScreenWindows::OpenClientMessage);
         window->setHelpOpener(mainForm.helpOpener());
+        connect(window, &TScreenShotViewGridDlg::vncRequested, &vnc->logic(), &TVNCControlWindowLogic::StartAndOpen);
         // The main window shows it in its area; the profile box is filled once it is there.
         QMetaObject::invokeMethod(window, &TScreenShotViewGridDlg::FillProfileBox, Qt::QueuedConnection);
         return window;

@@ -1,6 +1,7 @@
 #include "master/core/screens/BigImageView.h"
 
 #include "common/CommandLine.h"
+#include "common/KeyboardLine.h"
 #include "master/core/TMainObject.h"
 #include "master/core/net/CommandQueue.h"
 #include "platform/JpegCodec.h"
@@ -161,7 +162,9 @@ bool BigImageView::keyPressed(int qtKey)
 
 void BigImageView::characterTyped(char byte)
 {
-    if (controlling)
+    // Only what the pupil's PC types: a control byte such as the LF of Ctrl+J would also end the
+    // line before its time.
+    if (controlling && keyboard_line::typesAsText(static_cast<unsigned char>(byte)))
         typed += byte;
 }
 
@@ -171,7 +174,7 @@ void BigImageView::sendTyped()
         return;
     const std::string text = std::move(typed);
     typed.clear();
-    send({"KEYBOARD", "KEY", text});
+    send(keyboard_line::textFields(text)); // characters only: "ü" never becomes a held Ctrl
 }
 
 } // namespace varnel::master

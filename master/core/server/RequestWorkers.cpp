@@ -43,7 +43,17 @@ void addRow(TreeList& reply, const QString& text)
 
 } // namespace
 
-RequestWorkers::RequestWorkers(TMainObject& mainObject) : main(mainObject) {}
+const QString RequestWorkers::SignInStatement = QStringLiteral(
+    "INSERT INTO CONNECTED (CON_LFDNR, CON_CREATESTAMP, CON_ROOM, CON_USERSIGN, CON_IP, CON_USERNAME) "
+    "SELECT ?, ?, ?, ?, ?, ? WHERE EXISTS (SELECT 1 FROM REGCLIENTS WHERE RGC_IDENT = ?) "
+    "ON CONFLICT (CON_LFDNR) DO UPDATE SET CON_CREATESTAMP = excluded.CON_CREATESTAMP, "
+    "CON_ROOM = excluded.CON_ROOM, CON_USERSIGN = excluded.CON_USERSIGN, CON_IP = excluded.CON_IP, "
+    "CON_USERNAME = excluded.CON_USERNAME");
+
+RequestWorkers::RequestWorkers(TMainObject& mainObject)
+    : main(mainObject), secure([this](const QString& loginName) { return main.Users().StoredPasswords(loginName); })
+{
+}
 
 TreeList RequestWorkers::SendGroups()
 {
@@ -102,20 +112,23 @@ TreeList RequestWorkers::ClientLogin(const net::CommandRequest& request)
     const QString userName = request.hasField(4) ? field(request, 4) : QStringLiteral(" ");
     TreeList reply;
 
-    if (!isRegisteredClient(clientIdent)) {
+    // The PC's row is written only when the PC is registered, in one statement with the check; it
+    // replaces the PC's row, whatever a crash or a lost LOGOUT left.
+    bool registered = false;
+    try {
+        const QVariantList row = {clientIdent, db::currentStamp(), roomSign, clientSign, request.peerAddress, userName,
+            clientIdent};
+        registered = !clientIdent.isEmpty() && writeSignIn(row) > 0;
+    } catch (const std::exception& error) {
+        qCWarning(workerLog) << "LOGIN: CONNECTED not written:" << error.what();
+        registered = isRegisteredClient(clientIdent);
+    }
+    if (!registered) {
         // An unknown PC is not recorded and nothing is sent to it; it learns it has no profile.
         reply.addRow("NO PROFILE");
         reply.addRow(std::string(ProfileFlagsLength, '0'));
         reply.addRow("");
         return reply;
-    }
-
-    try {
-        main.Connection().execute(QStringLiteral("INSERT INTO CONNECTED (CON_LFDNR, CON_CREATESTAMP, CON_ROOM, "
-                                                 "CON_USERSIGN, CON_IP, CON_USERNAME) VALUES (?, ?, ?, ?, ?, ?)"),
-            {clientIdent, db::currentStamp(), roomSign, clientSign, request.peerAddress, userName});
-    } catch (const std::exception& error) {
-        qCWarning(workerLog) << "LOGIN: CONNECTED not written:" << error.what();
     }
     if (request.connection)
         request.connection->noteSignedIn(clientIdent);
@@ -133,6 +146,17 @@ TreeList RequestWorkers::ClientLogin(const net::CommandRequest& request)
         qCWarning(workerLog) << "LOGIN: profile not read:" << error.what();
     }
     return reply;
+}
+
+int RequestWorkers::writeSignIn(const QVariantList& row)
+{
+    if (signInWriter)
+        return signInWriter(row);
+    db::Database& db = main.Connection();
+    db::Transaction write(db);
+    const int rows = db.execute(SignInStatement, row);
+    write.commit();
+    return rows;
 }
 
 bool RequestWorkers::isRegisteredClient(const QString& clientIdent)
@@ -153,52 +177,50 @@ void RequestWorkers::addProfileRows(TreeList& reply, const QString& clientIdent)
     db::Database& db = main.Connection();
     QString profileFlags(ProfileFlagsLength, QLatin1Char('0'));
     QString programId;
-    {
+    bool hasRow = false, hasSession = false;
+    static const QString restrictionsOfClient = [] {
         QString columns = QStringLiteral("SHP_SESSIONID");
         for (int i = 0; i <= 15; ++i)
             columns += QStringLiteral(", SHP_FLAG_%1").arg(i, 2, 10, QLatin1Char('0'));
         columns += QStringLiteral(", SHP_FLAG_16, SHP_PROGRAMMID");
-        QSqlQuery q = db.query(QStringLiteral("SELECT %1 FROM DADUVIVUVARU WHERE SHP_USERID = ?").arg(columns),
-            {clientIdent});
-        const bool hasRow = q.next();
-        const bool hasSession = hasRow && db::Database::text(q.value(0)).size() >= 30;
-        reply.addRow(hasSession ? "LOGIN OK" : "NO PROFILE");
-        if (hasRow) {
-            for (int i = 0; i < ProfileFlagsLength; ++i)
-                if (q.value(1 + i).toBool())
-                    profileFlags[i] = QLatin1Char('1');
-            const QString program = db::Database::text(q.value(1 + ProfileFlagsLength));
-            if (program.size() > 3)
-                programId = program;
-        }
-    }
+        return QStringLiteral("SELECT %1 FROM DADUVIVUVARU WHERE SHP_USERID = ?").arg(columns);
+    }();
+    db.forEachRow(restrictionsOfClient, {clientIdent}, [&](const QSqlQuery& q) {
+        if (hasRow)
+            return; // the first row counts
+        hasRow = true;
+        hasSession = db::Database::text(q.value(0)).size() >= 30;
+        for (int i = 0; i < ProfileFlagsLength; ++i)
+            if (q.value(1 + i).toBool())
+                profileFlags[i] = QLatin1Char('1');
+        const QString program = db::Database::text(q.value(1 + ProfileFlagsLength));
+        if (program.size() > 3)
+            programId = program;
+    });
+    reply.addRow(hasSession ? "LOGIN OK" : "NO PROFILE");
     addRow(reply, profileFlags);
     addRow(reply, programId);
 
-    QSqlQuery programs = db.query(QStringLiteral("SELECT SHARPAPP.SHP_SESSIONID, MENUAPP.MAP_LINK FROM SHARPAPP "
-                                                 "JOIN MENUAPP ON MENUAPP.MAP_IDENT = SHARPAPP.SHP_APPID "
-                                                 "WHERE SHARPAPP.SHP_USERID = ?"),
-        {clientIdent});
-    bool first = true;
-    while (programs.next()) {
-        if (first && db::Database::text(programs.value(0)).size() <= 20)
-            break;
-        first = false;
-        addRow(reply, db::Database::text(programs.value(1)));
-    }
+    bool first = true, listed = true;
+    db.forEachRow(QStringLiteral("SELECT SHARPAPP.SHP_SESSIONID, MENUAPP.MAP_LINK FROM SHARPAPP "
+                                 "JOIN MENUAPP ON MENUAPP.MAP_IDENT = SHARPAPP.SHP_APPID "
+                                 "WHERE SHARPAPP.SHP_USERID = ?"),
+        {clientIdent}, [&](const QSqlQuery& q) {
+            if (first && db::Database::text(q.value(0)).size() <= 20)
+                listed = false;
+            first = false;
+            if (listed)
+                addRow(reply, db::Database::text(q.value(1)));
+        });
 }
 
-TreeList RequestWorkers::GetLogin(const net::CommandRequest& request)
+void RequestWorkers::GetLogin(const net::CommandRequest& request, std::function<void(const TreeList& reply)> answer)
 {
-    TreeList reply;
-    bool signedIn = false;
-    try {
-        signedIn = !main.Users().FindSignIn(field(request, 1), field(request, 2)).isEmpty();
-    } catch (const std::exception& error) {
-        qCWarning(workerLog) << "SECURE:" << error.what();
-    }
-    reply.addRow(signedIn ? "OK" : Unauthorised);
-    return reply;
+    secure.check(request.peerAddress, field(request, 1), field(request, 2), [answer = std::move(answer)](bool signedIn) {
+        TreeList reply;
+        reply.addRow(signedIn ? "OK" : Unauthorised);
+        answer(reply);
+    });
 }
 
 void RequestWorkers::Logout(const QString& address)
@@ -232,6 +254,11 @@ void RequestWorkers::ConnectionDropped(
         if (ConsoleHooks* console = main.Hooks.console)
             guarded("RefreshOnlineState", [&] { console->RefreshOnlineState(clientIdent); });
     }
+}
+
+void RequestWorkers::ClearSignIns()
+{
+    main.ClearConnected();
 }
 
 void RequestWorkers::deleteConnectedRows(const QString& address, const QString& clientIdent)

@@ -5,10 +5,13 @@
 // ever carries another request's rows, and every one of them answers, also when the database fails.
 #include "master/core/net/CommandConnection.h"
 #include "master/core/net/CommandRequest.h"
+#include "master/core/server/SecureSignIn.h"
 
 #include "common/TreeList.h"
 
 #include <QList>
+
+#include <functional>
 
 namespace varnel::master {
 
@@ -18,8 +21,17 @@ class RequestWorkers {
 public:
     static constexpr int ProfileFlagsLength = 17;
 
+    // Writes the CONNECTED row of a registered PC's sign-in (client ident, stamp, room sign, client
+    // sign, address, user name, and the client ident again for the check); 0 rows: not registered.
+    static const QString SignInStatement;
+    using SignInWriter = std::function<int(const QVariantList& row)>;
+
     // The windows come from the central object's Hooks, the program-tree request from its ProgramTree.
     explicit RequestWorkers(TMainObject& main);
+
+    // Writes the row of each sign-in (SignInStatement; the rows written; throws on failure); without
+    // one, each row is written in a transaction of its own.
+    void setSignInWriter(SignInWriter writer) { signInWriter = std::move(writer); }
 
     // GetGroups: the rooms that have a program tree, or "NO GROUPS FOUND".
     TreeList SendGroups();
@@ -28,8 +40,9 @@ public:
     // LOGIN,"<ClientSign>",<ClientGUID>,"<RoomSign>","<user>": records the sign-in of a
     // registered client and answers with its profile state.
     TreeList ClientLogin(const net::CommandRequest& request);
-    // SECURE,"<login name>","<password>": "OK" for a teacher account, else "UNAUTHORISIERT".
-    TreeList GetLogin(const net::CommandRequest& request);
+    // SECURE,"<login name>","<password>": "OK" for a teacher account, else "UNAUTHORISIERT";
+    // answered later, once the password has been checked off the main thread (SecureSignIn).
+    void GetLogin(const net::CommandRequest& request, std::function<void(const TreeList& reply)> answer);
     // LOGOUT line: every PC at the address is signed out.
     void Logout(const QString& address);
     // A connection has ended. When no other open connection from its address has signed in, the
@@ -37,6 +50,8 @@ public:
     // connection and on none of the others lose their CONNECTED rows, so a late-noticed drop of an
     // old connection never signs out the newer connection of the same PC.
     void ConnectionDropped(const net::CommandConnection& dropped, const QList<net::CommandConnection*>& stillOpen);
+    // Empties CONNECTED: before the server listens, no PC is signed in, whatever a crash left.
+    void ClearSignIns();
     // WorkRegApp: the asked PC has started scanning.
     void WorkRegApp();
     // ReadyRegApp: the scan is over; the progress window closes and the intake ends.
@@ -46,11 +61,14 @@ public:
     void SetLessonClose(const net::CommandRequest& request);
 
 private:
+    int writeSignIn(const QVariantList& row);
     bool isRegisteredClient(const QString& clientIdent);
     void addProfileRows(TreeList& reply, const QString& clientIdent);
     void deleteConnectedRows(const QString& address, const QString& clientIdent = {});
 
     TMainObject& main;
+    SignInWriter signInWriter;
+    SecureSignIn secure;
 };
 
 } // namespace varnel::master
