@@ -1,9 +1,6 @@
 #include "platform/DesktopProgramStarter.h"
 
-#include <QDir>
-#include <QProcess>
-#include <QString>
-#include <QStringList>
+#include "platform/SessionLauncher.h"
 
 #include <filesystem>
 #include <unistd.h>
@@ -18,23 +15,14 @@ bool DesktopProgramStarter::open(const std::string& path, std::string& error)
         error = "cannot start \"" + path + "\": no such file";
         return false;
     }
-    const QString file = QString::fromStdString(path);
-    QString program;
-    QStringList arguments;
-    if (file.endsWith(QLatin1String(".desktop"))) {
-        program = QString::fromStdString(opener_);
-        arguments = {QStringLiteral("launch"), file};
-    } else if (fs::is_regular_file(path, ec) && access(path.c_str(), X_OK) == 0) {
-        program = file;
-    } else {
-        program = QString::fromStdString(opener_);
-        arguments = {QStringLiteral("open"), file};
-    }
-    if (!QProcess::startDetached(program, arguments, QDir::currentPath())) {
-        error = "cannot start \"" + program.toStdString() + "\" for \"" + path + "\"";
-        return false;
-    }
-    return true;
+    std::vector<std::string> command;
+    if (path.size() > 8 && path.compare(path.size() - 8, 8, ".desktop") == 0)
+        command = {opener_, "launch", path};
+    else if (fs::is_regular_file(path, ec) && access(path.c_str(), X_OK) == 0)
+        command = {path};
+    else
+        command = {opener_, "open", path};
+    return launcher_.launch(command, error);
 }
 
 } // namespace varnel

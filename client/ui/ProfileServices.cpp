@@ -3,6 +3,8 @@
 #include "client/core/ClientAgent.h"
 #include "client/core/TMainObject.h"
 #include "common/CommandLine.h"
+#include "platform/SystemdScope.h"
+#include "platform/UserSessionLauncher.h"
 #include "platform/x11/X11WorkstationLock.h"
 
 #include <QDir>
@@ -19,6 +21,31 @@ public:
     bool isOn(LockSwitch) const override { return false; }
     void restoreAll() override {}
 };
+
+// Stands in when the session's user cannot be found: nothing is started, rather than as the agent.
+class NoSessionLauncher : public SessionLauncher {
+public:
+    explicit NoSessionLauncher(std::string reason) : reason_(std::move(reason)) {}
+    bool launch(const std::vector<std::string>&, std::string& error) override
+    {
+        error = reason_;
+        return false;
+    }
+
+private:
+    std::string reason_;
+};
+
+std::unique_ptr<SessionLauncher> openPupilSession(const DebugLog& log)
+{
+    const auto logLine = [&log](const std::string& line) { log.append(QString::fromStdString(line)); };
+    try {
+        return std::make_unique<UserSessionLauncher>(PupilSession::current(), &startSystemdScope, logLine);
+    } catch (const std::exception& error) {
+        logLine(std::string("PUPIL SESSION - ") + error.what());
+        return std::make_unique<NoSessionLauncher>(error.what());
+    }
+}
 
 std::unique_ptr<WorkstationLock> openLock(const ProfileServices::Options& where, const TMainObject& settings,
                                           const SystemdCtrlAltDel& ctrlAltDel, const DebugLog& log)
@@ -48,6 +75,8 @@ ProfileServices::ProfileServices(ClientAgent& agent, Options options, ProfileApp
     , lockNotice_(options.session.value_or(desktopSessionKind()) == DesktopSessionKind::Wayland ? WaylandNotice : QString())
     , ctrlAltDel_(options.systemRoot)
     , lock_(openLock(options, agent.settings(), ctrlAltDel_, agent.log()))
+    , pupilPrograms_(openPupilSession(agent.log()))
+    , programs_(*pupilPrograms_)
     , firewall_(std::make_unique<FirewallCommandSender>(agent.settings()))
 {
     ProfileApplier::Parts parts{

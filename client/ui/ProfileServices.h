@@ -1,13 +1,14 @@
 #pragma once
 // Everything the profile application needs on the pupil's Linux desktop, made once by the program
 // and plugged into the agent's hooks: the X11 workstation lock (with the Ctrl+Alt+Del target of
-// the running system), the lock screen, the program starter, the power-off, the firewall command
-// sender and the applier itself. Released in reverse, which unplugs the hooks and lifts every lock
+// the running system), the lock screen, the program starter (which runs every program as the
+// pupil, see PupilSession), the power-off, the firewall command sender and the applier itself. Released in reverse, which unplugs the hooks and lifts every lock
 // when the agent ends.
 #include "client/core/FirewallCommandSender.h"
 #include "client/core/ProfileApplier.h"
 #include "client/ui/TDisableScreenDlg.h"
 #include "platform/DesktopProgramStarter.h"
+#include "platform/SessionLauncher.h"
 #include "platform/DesktopSession.h"
 #include "platform/LogindSystemPower.h"
 #include "platform/SystemdCtrlAltDel.h"
@@ -47,6 +48,8 @@ public:
     const QString& lockNotice() const { return lockNotice_; }
 
     ProfileApplier& applier() { return *applier_; }
+    // Runs programs for the pupil (as the session's user), for every part of the agent.
+    SessionLauncher& pupilPrograms() { return *pupilPrograms_; }
     FirewallCommandSender& firewall() { return *firewall_; }
     WorkstationLock& lock() { return *lock_; }
 
@@ -56,6 +59,7 @@ private:
     SystemdCtrlAltDel ctrlAltDel_;
     std::unique_ptr<WorkstationLock> lock_;
     TDisableScreenDlg lockScreen_;
+    std::unique_ptr<SessionLauncher> pupilPrograms_;
     DesktopProgramStarter programs_;
     LogindSystemPower power_;
     std::unique_ptr<FirewallCommandSender> firewall_;

@@ -68,6 +68,7 @@ private slots:
     void failedTransferIsLoggedWithItsOwnReason();
     void anFtpLogInUploadNeverReplacesTheLog();
     void hostileListingWritesNothingOutside();
+    void becomesTheClientWithItsEnvironment();
 
 private:
     QString path(const QString& name) const { return m_root->filePath(name); }
@@ -327,10 +328,11 @@ void LauncherTest::hostileListingWritesNothingOutside()
                                "-rw-r--r-- 1 u g 4 Dec 17 03:20 /abs", "-rw-r--r-- 1 u g 4 Dec 17 03:20 a\\b",
                                "lrwxrwxrwx 1 u g 4 Dec 17 03:20 notes.txt -> /etc/passwd",
                                "-rw-r--r-- 1 u g 4 Dec 17 03:20 VarnelSign.pub",
-                               "-rw-r--r-- 1 u g 4 Dec 17 03:20 varnelstart.FTP"}},
+                               "-rw-r--r-- 1 u g 4 Dec 17 03:20 varnelstart.FTP",
+                               "-rw-r--r-- 1 u g 4 Dec 17 03:20 VarnelClient.ini"}},
         {"files", QJsonObject{{"../escape.txt", "evil"}, {"a/b", "evil"}, {"..", "evil"}, {"/abs", "evil"},
                               {"a\\b", "evil"}, {"notes.txt", "served notes"}, {"VarnelSign.pub", "evil"},
-                              {"varnelstart.FTP", "evil"}}},
+                              {"varnelstart.FTP", "evil"}, {"VarnelClient.ini", "evil"}}},
         {"broken", QJsonArray{}}});
 
     QCOMPARE(runLauncher().size(), 1);
@@ -347,6 +349,31 @@ void LauncherTest::hostileListingWritesNothingOutside()
     QVERIFY(!QFileInfo::exists(data("VarnelSign.pub")));
     QVERIFY(!QFileInfo::exists(data("varnelstart.FTP")));
     QVERIFY(log.contains("Download File skipped, protected file: VarnelSign.pub"));
+    QVERIFY(log.contains("Download File skipped, protected file: VarnelClient.ini"));
+}
+
+// The session service watches the process it started: the launcher becomes the agent, in the
+// data folder, with the session's environment.
+void LauncherTest::becomesTheClientWithItsEnvironment()
+{
+    writeClientIni(MasterHost, MasterBasePort, false);
+    write(path("home/VarnelClient"),
+          QStringLiteral("#!/bin/sh\necho \"$$ $PWD $VARNEL_PUPIL_USER $*\" >> \"%1\"\n")
+              .arg(path(QStringLiteral("started.txt")))
+              .toUtf8(),
+          0755);
+    QProcess launcher;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("VARNEL_PUPIL_USER"), QStringLiteral("anna"));
+    launcher.setProcessEnvironment(environment);
+    launcher.start(QStringLiteral(VARNEL_START_PROGRAM), {QStringLiteral("--home"), path("home")});
+    QVERIFY(launcher.waitForStarted());
+    const qint64 pid = launcher.processId();
+    QTRY_VERIFY_WITH_TIMEOUT(launcher.state() == QProcess::NotRunning, 30000);
+    QCOMPARE(launcher.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(read(path("started.txt"))),
+             QStringLiteral("%1 %2 anna --home %2\n").arg(pid).arg(path("data")));
 }
 
 QTEST_GUILESS_MAIN(LauncherTest)
