@@ -19,7 +19,6 @@
 #include <QDir>
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -66,26 +65,25 @@ int main(int argc, char** argv)
     screens.setMessagePresenter([&messageWindow](const varnel::client::TeacherMessage& message) { messageWindow.showMessage(message); });
     varnel::client::TMainFormDlg window(agent);
     // The help pages lie beside the program and open in the desktop's browser. The pupil can
-    // reach "Hilfe", so no browser is started with root's rights.
+    // reach "Hilfe", so the browser runs as the pupil, never with the agent's rights.
     varnel::DesktopHelpOpener help(
         varnel::DesktopHelpOpener::pagesBeside(QCoreApplication::applicationDirPath().toStdString()),
-        [](const std::vector<std::string>& command, std::string& error) {
-            if (geteuid() == 0) {
-                error = "a browser is never started as root";
-                return false;
-            }
-            return varnel::DesktopHelpOpener::startDetached(command, error);
+        [&profiles](const std::vector<std::string>& command, std::string& error) {
+            return profiles.pupilPrograms().launch(command, error);
         });
     window.setHelpOpener(varnel::helpTopicOpener(help));
     registration.connectOptions().setHelpOpener(varnel::helpTopicOpener(help));
+    window.tray().setNotice(profiles.lockNotice()); // a Wayland session cannot be locked
     QObject::connect(&guard, &varnel::client::SingleInstanceGuard::secondStart, &window, &varnel::client::TMainFormDlg::bringToFront);
     QObject::connect(&window, &varnel::client::TMainFormDlg::finished, &app, [&guard] {
         guard.release();
         QCoreApplication::exit(0);
     }, Qt::QueuedConnection);
-    // Asked to stop by the system: the normal closing steps, then the end even if they refused.
+    // Asked to stop by the system (the pupil's session ended, the PC shuts down): sign out from the
+    // master, the normal closing steps, then the end even if they refused.
     varnel::TerminationSignals termination;
-    QObject::connect(&termination, &varnel::TerminationSignals::terminationRequested, &app, [&window] {
+    QObject::connect(&termination, &varnel::TerminationSignals::terminationRequested, &app, [&agent, &window] {
+        agent.leave();
         window.close();
         QCoreApplication::exit(0);
     });

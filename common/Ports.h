@@ -19,4 +19,9 @@ enum class PortOffset : int {
 
 constexpr int portFor(int basePort, PortOffset offset) { return basePort + static_cast<int>(offset); }
 
+// The highest offset of the plan: a base port is usable only when P to P + this lie in 1..65535.
+inline constexpr int HighestPortOffset = static_cast<int>(PortOffset::Firewall);
+
+constexpr bool isUsableBasePort(int basePort) { return basePort >= 1 && basePort <= 65535 - HighestPortOffset; }
+
 } // namespace varnel

@@ -1,6 +1,7 @@
 #include "common/TKvStreams.h"
 
 #include "common/AtomicFile.h"
+#include "common/Cp1252Collation.h"
 #include "common/ECorruptFile.h"
 
 #include <algorithm>
@@ -13,33 +14,6 @@ namespace {
 
 constexpr std::string_view Signature{"\x01\x02\x03\x04\x05\x06\x07\x08", 8};
 constexpr std::size_t CountOffset = Signature.size();
-
-// Lower case of an 8-bit (Windows-1252) character, so that names compare without regard to case.
-std::uint8_t foldCase(std::uint8_t c)
-{
-    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
-        return static_cast<std::uint8_t>(c + 0x20);
-    switch (c) {
-    case 0x8A: return 0x9A;  // S caron
-    case 0x8C: return 0x9C;  // OE
-    case 0x8E: return 0x9E;  // Z caron
-    case 0x9F: return 0xFF;  // Y diaeresis
-    default: return c;
-    }
-}
-
-// Case-insensitive order; digits compare as characters, so "10" sorts before "2".
-int compareNames(std::string_view a, std::string_view b)
-{
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const int x = foldCase(static_cast<std::uint8_t>(a[i]));
-        const int y = foldCase(static_cast<std::uint8_t>(b[i]));
-        if (x != y)
-            return x - y;
-    }
-    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
-}
 
 void appendLittleEndian(TKvStreams::Bytes& out, std::uint32_t value, int bytes)
 {
@@ -82,20 +56,29 @@ bool hasSignature(std::string_view bytes)
 
 } // namespace
 
+namespace {
+
+template <typename List>
+auto lowerBound(List& entries, std::string_view name)
+{
+    return std::lower_bound(entries.begin(), entries.end(), name,
+                            [](const auto& e, std::string_view n) { return compareCp1252Text(e.name, n) < 0; });
+}
+
+} // namespace
+
 TKvStreams::EntryList::const_iterator TKvStreams::find(const EntryList& entries, std::string_view name)
 {
-    auto it = std::lower_bound(entries.begin(), entries.end(), name,
-                               [](const Entry& e, std::string_view n) { return compareNames(e.name, n) < 0; });
-    if (it != entries.end() && compareNames(it->name, name) == 0)
+    const auto it = lowerBound(entries, name);
+    if (it != entries.end() && compareCp1252Text(it->name, name) == 0)
         return it;
     return entries.end();
 }
 
 bool TKvStreams::addEntry(EntryList& entries, std::string_view name, Bytes data)
 {
-    auto it = std::lower_bound(entries.begin(), entries.end(), name,
-                               [](const Entry& e, std::string_view n) { return compareNames(e.name, n) < 0; });
-    if (it != entries.end() && compareNames(it->name, name) == 0)
+    const auto it = lowerBound(entries, name);
+    if (it != entries.end() && compareCp1252Text(it->name, name) == 0)
         return false;
     entries.insert(it, Entry{std::string(name), std::move(data)});
     return true;

@@ -1,7 +1,9 @@
 #pragma once
 // A set of named byte streams saved together as one stream container: two mark bytes
 // (compressed, enciphered), then the LH5-compressed and optionally enciphered payload of the
-// signature, the entry count and the entries in name order.
+// signature, the entry count and the entries in name order: the German text order without regard
+// to case (common/Cp1252Collation.h). Containers are read in whatever order they hold their
+// entries (earlier writers sorted by byte value), and saved again in name order.
 #include "common/KvStreamRoutines.h"
 
 #include <cstdint>

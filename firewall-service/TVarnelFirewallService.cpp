@@ -5,8 +5,11 @@
 #include "firewall-service/FirewallServiceSettings.h"
 #include "firewall-service/PolicyFile.h"
 #include "platform/Firewall.h"
+#include "platform/SocketPeer.h"
 
 #include <QTcpSocket>
+
+#include <unistd.h>
 
 namespace varnel::firewall {
 
@@ -18,8 +21,9 @@ constexpr std::int32_t CommandBlock = 1;
 } // namespace
 
 TVarnelFirewallService::TVarnelFirewallService(std::filesystem::path home, Firewall& firewall, Log log,
-                                               QObject* parent)
-    : QObject(parent), home_(std::move(home)), firewall_(firewall), log_(std::move(log))
+                                               QObject* parent, std::optional<uid_t> agentUser)
+    : QObject(parent), home_(std::move(home)), firewall_(firewall), log_(std::move(log)),
+      agentUser_(agentUser.value_or(::geteuid()))
 {
     connect(&ipv4_, &QTcpServer::newConnection, this, [this] { acceptConnections(&ipv4_); });
     connect(&ipv6_, &QTcpServer::newConnection, this, [this] { acceptConnections(&ipv6_); });
@@ -68,12 +72,31 @@ std::filesystem::path TVarnelFirewallService::policyPath() const { return dataFo
 void TVarnelFirewallService::acceptConnections(QTcpServer* server)
 {
     while (QTcpSocket* connection = server->nextPendingConnection()) {
+        if (!fromAgent(connection)) {
+            connection->abort();
+            connection->deleteLater();
+            continue;
+        }
         connect(connection, &QTcpSocket::readyRead, this, [this, connection] { readCommands(connection); });
         connect(connection, &QTcpSocket::disconnected, this, [this, connection] {
             pending_.erase(connection);
             connection->deleteLater();
         });
     }
+}
+
+bool TVarnelFirewallService::fromAgent(QTcpSocket* connection) const
+{
+    std::string error;
+    const std::optional<uid_t> owner = localTcpPeerOwner(static_cast<int>(connection->socketDescriptor()), error);
+    if (owner == agentUser_)
+        return true;
+    const std::string peer = "[" + connection->peerAddress().toString().toStdString() + "]:"
+        + std::to_string(connection->peerPort());
+    log_("refused a connection from " + peer + ", "
+         + (owner ? "a socket of user " + std::to_string(*owner) : error) + ": only the agent's user ("
+         + std::to_string(agentUser_) + ") may command the firewall.");
+    return false;
 }
 
 void TVarnelFirewallService::readCommands(QTcpSocket* connection)

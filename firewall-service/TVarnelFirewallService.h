@@ -2,7 +2,8 @@
 // The firewall service: takes `FirewallCommand` integers from the client agent on the
 // firewall port (loopback only) and switches the Internet lock: 1 writes the policy file and
 // activates it, 0 deactivates, any other value changes nothing. Commands are handled one at
-// a time on the main thread; the service never answers.
+// a time on the main thread; the service never answers. It obeys only the agent: a connection
+// from a socket of any other user of the PC (a pupil's `nc`) is refused and logged.
 #include <QObject>
 #include <QTcpServer>
 
@@ -11,7 +12,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <sys/types.h>
 
 class QTcpSocket;
 
@@ -26,7 +29,9 @@ class TVarnelFirewallService : public QObject {
 public:
     using Log = std::function<void(const std::string&)>;
 
-    TVarnelFirewallService(std::filesystem::path home, Firewall& firewall, Log log, QObject* parent = nullptr);
+    // `agentUser`: the user the agent runs as, by default the service's own (both run as root).
+    TVarnelFirewallService(std::filesystem::path home, Firewall& firewall, Log log, QObject* parent = nullptr,
+                           std::optional<uid_t> agentUser = std::nullopt);
 
     // Reads the settings and listens on 127.0.0.1 and ::1; false with `error` set when the
     // service cannot listen.
@@ -39,6 +44,8 @@ public:
 
 private:
     void acceptConnections(QTcpServer* server);
+    // True when the connection comes from a socket of the agent's user; otherwise logs why not.
+    bool fromAgent(QTcpSocket* connection) const;
     void readCommands(QTcpSocket* connection);
     // False when the connection is to be closed.
     bool handleCommand(std::int32_t command);
@@ -48,6 +55,7 @@ private:
     std::filesystem::path home_;
     Firewall& firewall_;
     Log log_;
+    uid_t agentUser_;
     std::filesystem::path dataFolder_;
     // Declared before the servers: their connections, destroyed with them, still find it.
     std::map<QTcpSocket*, QByteArray> pending_;

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 namespace varnel::launcher {
 
@@ -30,14 +29,19 @@ ClientStarter::ClientStarter(const TMainObject& settings, Log log) : m_settings(
 
 QString ClientStarter::launcherCopy() const
 {
+    // Where the data folder is the launcher's own folder (as installed on a pupil PC), a program
+    // of that name there may be one the master sent: the launcher's copy is the one beside it.
+    const bool homeIsDataFolder = QFileInfo(m_settings.home()).canonicalFilePath()
+        == QFileInfo(m_settings.LOCALPATH).canonicalFilePath();
     const auto inHome = resolveFileName(native(m_settings.home()), ClientProgramName.toStdString());
-    if (std::filesystem::exists(inHome))
+    if (!homeIsDataFolder && std::filesystem::exists(inHome))
         return fromNative(inHome);
     return fromNative(resolveFileName(executableFolder(), ClientProgramName.toStdString()));
 }
 
 void ClientStarter::StartClient()
 {
+    m_clientCommand.clear();
     QDir().mkpath(m_settings.LOCALPATH);
     const QString program = fromNative(resolveFileName(native(m_settings.LOCALPATH), ClientProgramName.toStdString()));
     copyClientIni();
@@ -112,8 +116,7 @@ void ClientStarter::start(const QString& program)
     QString folder = m_settings.LOCALPATH;
     if (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
         folder.chop(1);
-    if (!QProcess::startDetached(program, {QStringLiteral("--home"), folder}, folder))
-        m_log(QStringLiteral("Exception start client: ") + program);
+    m_clientCommand = {program, QStringLiteral("--home"), folder};
 }
 
 } // namespace varnel::launcher

@@ -1,8 +1,10 @@
 #pragma once
-// Brings the client's settings and program into the data folder and starts the client agent
-// from there: only a program that carries a valid signature of the school's key, or else the
-// launcher's own copy. The program is started directly, with an argument list, no shell.
+// Brings the client's settings and program into the data folder and chooses the client agent to
+// start from there: only a program that carries a valid signature of the school's key, or else
+// the launcher's own copy. The launcher then becomes that program (exec, an argument list, no
+// shell), so whoever started the launcher (the session service) watches the agent itself.
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -17,10 +19,14 @@ public:
     using Log = std::function<void(const QString&)>;
     ClientStarter(const TMainObject& settings, Log log);
 
-    // Each step's failure is logged and the next step runs.
+    // Each step's failure is logged and the next step runs. Afterwards clientCommand() holds the
+    // agent to run, or nothing when none may be started.
     void StartClient();
+    // The agent's program and arguments.
+    const QStringList& clientCommand() const { return m_clientCommand; }
 
-    // The launcher's own copy of the client: in its folder, else beside the launcher's program.
+    // The launcher's own copy of the client: in its folder (unless that is the data folder), else
+    // beside the launcher's program.
     QString launcherCopy() const;
 
 private:
@@ -33,6 +39,7 @@ private:
 
     const TMainObject& m_settings;
     Log m_log;
+    QStringList m_clientCommand;
 };
 
 } // namespace varnel::launcher

@@ -113,15 +113,15 @@ void FtpUpdater::clientCommand(const QByteArray& line)
 
 bool FtpUpdater::perform(const QByteArray& path, bool text, QString* error)
 {
-    char message[CURL_ERROR_SIZE] = "";
-    curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, message);
     curl_easy_setopt(m_curl, CURLOPT_URL, (m_baseUrl + path).constData());
     curl_easy_setopt(m_curl, CURLOPT_TRANSFERTEXT, text ? 1L : 0L);
     const CURLcode code = curl_easy_perform(m_curl);
-    curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, nullptr);
     if (code == CURLE_OK)
         return true;
-    *error = QString::fromUtf8(message[0] ? message : curl_easy_strerror(code));
+    // The result's own text. libcurl's error buffer keeps the first message of a transfer, also
+    // one of a step it recovered from (an address it could not use for the data connection), and
+    // would name that instead of what went wrong.
+    *error = QString::fromUtf8(curl_easy_strerror(code));
     return false;
 }
 

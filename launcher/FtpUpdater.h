@@ -35,7 +35,8 @@ public:
     // Fetches every plain file of the listing into `dataFolder` (ends with "/"); each one to
     // "<name>.part" first, renamed when complete. Stops at the first failed transfer. Names in
     // `refused` (compared without regard to case) are never fetched: the files that decide what
-    // the pupil PC trusts do not come from the master.
+    // the pupil PC trusts, and the launcher's own log, do not come from the master. A failed
+    // transfer is logged with libcurl's text for its result.
     void downloadAll(const QString& dataFolder, const QStringList& refused = {});
     // Signs off (QUIT) and closes the connection.
     void disconnectFtp();

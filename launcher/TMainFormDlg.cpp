@@ -25,6 +25,11 @@ TMainFormDlg::TMainFormDlg(const QString& home, QWidget* parent)
 
 TMainFormDlg::~TMainFormDlg() = default;
 
+QStringList TMainFormDlg::clientCommand() const
+{
+    return m_run->clientCommand();
+}
+
 void TMainFormDlg::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);

@@ -20,6 +20,9 @@ public:
     explicit TMainFormDlg(const QString& home, QWidget* parent = nullptr);
     ~TMainFormDlg() override;
 
+    // Once the window has closed: the agent the launcher becomes, or nothing.
+    QStringList clientCommand() const;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -83,7 +83,10 @@ void TUpdateRun::connectDone(bool signedIn)
     m_connected = true;
     deleteOldClient();
     const QString folder = m_settings.LOCALPATH;
-    const QStringList refused = {TMainObject::FtpAccountFileName, TMainObject::SigningKeyFileName};
+    // The files that decide what the pupil PC trusts, the log this run writes, and the settings with
+    // the PC's registration, which are the launcher's own also where the data folder is its folder.
+    const QStringList refused = {TMainObject::FtpAccountFileName, TMainObject::SigningKeyFileName, LogFileName,
+                                 TMainObject::ClientIniName};
     QMetaObject::invokeMethod(m_ftp, [ftp = m_ftp, folder, refused] { ftp->downloadAll(folder, refused); });
 }
 

@@ -28,9 +28,11 @@ public:
 
     // The log's lines, for the window and for tests.
     const TextLog& log() const { return *m_log; }
+    // Once finished: the agent the launcher becomes, or nothing.
+    const QStringList& clientCommand() const { return m_starter.clientCommand(); }
 
 signals:
-    // The client has been started (or tried); the window closes.
+    // The client is chosen (or none could be); the window closes.
     void finished();
 
 private:

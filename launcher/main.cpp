@@ -1,22 +1,60 @@
 // VarnelStart: brings the pupil PC's client files up to date from the master and starts the agent.
+// When its window has closed, the launcher becomes the agent (exec): the agent keeps the
+// launcher's process and environment, so the session service that started the launcher sees
+// the agent end and starts it again.
 #include "launcher/TMainFormDlg.h"
 
 #include "platform/ProgramHome.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void becomeTheAgent(const QStringList& command)
+{
+    std::vector<std::string> texts;
+    for (const QString& argument : command)
+        texts.push_back(QFile::encodeName(argument).toStdString());
+    std::vector<char*> argv;
+    for (std::string& text : texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+    // The agent runs in its data folder, where its program lies.
+    [[maybe_unused]] const int ignored = ::chdir(QFile::encodeName(QFileInfo(command.first()).absolutePath()).constData());
+    ::execv(argv[0], argv.data());
+    std::fprintf(stderr, "VarnelStart: cannot start %s: %s\n", argv[0], std::strerror(errno));
+    std::exit(1);
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QTranslator qtGerman;
-    if (qtGerman.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        app.installTranslator(&qtGerman);
+    QStringList client;
+    {
+        QApplication app(argc, argv);
+        QTranslator qtGerman;
+        if (qtGerman.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            app.installTranslator(&qtGerman);
 
-    const QString home = QFile::decodeName(varnel::programHome(argc, argv, "/var/lib/varnel/client").c_str());
-    varnel::launcher::TMainFormDlg window(home);
-    window.show();
-    return app.exec();
+        const QString home = QFile::decodeName(varnel::programHome(argc, argv, "/var/lib/varnel/client").c_str());
+        varnel::launcher::TMainFormDlg window(home);
+        window.show();
+        app.exec();
+        client = window.clientCommand();
+    }
+    if (client.isEmpty())
+        return 1; // no agent may be started: the log says why
+    becomeTheAgent(client);
 }

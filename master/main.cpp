@@ -10,6 +10,7 @@
 #include "master/ui/admin/AdminWindows.h"
 #include "master/ui/TMainFormDlg.h"
 #include "platform/DesktopHelpOpener.h"
+#include "platform/ProcessLimits.h"
 #include "platform/ProgramHome.h"
 #include "platform/ProgramOptions.h"
 #include "platform/TerminationSignals.h"
@@ -36,7 +37,10 @@ int main(int argc, char** argv)
         return 0;
     }
     const QString home = QString::fromStdString(varnel::programHome(argc, argv, FallbackHome).string());
-    if (!QDir().mkpath(home)) {
+    // A room of PCs holds a connection each; the usual soft limit of 1024 would lock out the rest.
+    varnel::raiseOpenFileLimit();
+    // The home holds the settings, the database and the logs: the teacher's account only.
+    if (!varnel::makePrivateFolder(home.toStdString())) {
         std::fprintf(stderr, "VarnelMaster: cannot create the program folder %s\n", qPrintable(home));
         return 1;
     }

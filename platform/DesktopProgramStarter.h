@@ -1,19 +1,29 @@
 #pragma once
 // Starts programs as the Linux desktop does: an executable file runs directly, a desktop entry
 // (".desktop") is launched and any other file is opened with its default application, both
-// through `gio`. Every program gets an argument list; no shell ever reads the path.
+// through `gio`. Every program runs for the pupil through the session launcher (as the
+// session's user, with that user's environment) with an argument list; no shell ever reads the
+// path.
 #include "platform/ProgramStarter.h"
 
+#include <string>
+
 namespace varnel {
+
+class SessionLauncher;
 
 class DesktopProgramStarter : public ProgramStarter {
 public:
     // `opener` launches desktop entries and opens documents ("gio launch", "gio open").
-    explicit DesktopProgramStarter(std::string opener = "gio") : opener_(std::move(opener)) {}
+    explicit DesktopProgramStarter(SessionLauncher& launcher, std::string opener = "gio")
+        : launcher_(launcher), opener_(std::move(opener))
+    {
+    }
 
     Result open(const std::string& path) override;
 
 private:
+    SessionLauncher& launcher_;
     std::string opener_;
 };
 

@@ -4,7 +4,8 @@
 
 namespace varnel {
 
-// The login name of the user this program runs as (at most 1024 characters), or an empty text when none is known.
+// The login name of the pupil session's user (PupilSession: VARNEL_PUPIL_USER), else of the user this
+// program runs as (at most 1024 characters), or an empty text when none is known.
 std::string sessionUserName();
 
 } // namespace varnel

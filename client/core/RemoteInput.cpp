@@ -2,6 +2,7 @@
 
 #include "client/core/ClientLogging.h"
 #include "common/Cp1252.h"
+#include "common/KeyboardLine.h"
 
 #include <QTimer>
 
@@ -93,14 +94,25 @@ void RemoteInput::run(const std::vector<std::string>& fields)
     const std::string keyword = fields.empty() ? std::string() : fields[0];
     const std::string action = fields.size() > 1 ? fields[1] : std::string();
 
-    if (keyword == "KEYBOARD") {
-        if (action != "KEY")
+    if (keyword == keyboard_line::Keyword) {
+        const bool byteMap = action == keyboard_line::ByteMap;
+        if (!byteMap && action != keyboard_line::Text)
             return;
+        const std::string bytes = fields.size() > 2 ? fields[2] : std::string();
         try {
-            TypeKeys(fields.size() > 2 ? fields[2] : std::string());
+            if (byteMap)
+                TypeKeys(bytes);
+            else
+                TypeText(bytes);
         } catch (const std::exception& error) {
             // typing stops at the failing byte; the picture still shows what arrived
             qCWarning(clientLog) << "typing stopped:" << error.what();
+        }
+        try {
+            releaseHeldModifiers();
+        } catch (const std::exception& error) {
+            // the display is gone: nothing is held on it any more
+            qCWarning(clientLog) << "releasing modifiers failed:" << error.what();
         }
         pictureAfter(KeyboardWaitMs);
         return;
@@ -147,23 +159,47 @@ void RemoteInput::TypeKeys(std::string_view bytes)
         typeByte(static_cast<unsigned char>(byte));
 }
 
+void RemoteInput::TypeText(std::string_view bytes)
+{
+    for (const char byte : bytes)
+        typeTextByte(static_cast<unsigned char>(byte));
+}
+
+void RemoteInput::releaseHeldModifiers()
+{
+    constexpr std::array<Key, 3> modifiers = {Key::Shift, Key::Control, Key::Alt};
+    for (std::size_t i = 0; i < modifiers.size(); ++i) {
+        if (heldModifiers_[i]) {
+            input()->releaseKey(modifiers[i]);
+            heldModifiers_[i] = false;
+        }
+    }
+}
+
+bool RemoteInput::modifierHeld() const
+{
+    return heldModifiers_[0] || heldModifiers_[1] || heldModifiers_[2];
+}
+
+void RemoteInput::tap(Key key)
+{
+    input()->pressKey(key);
+    input()->releaseKey(key);
+}
+
 void RemoteInput::typeByte(unsigned char byte)
 {
-    SyntheticInput* keys = input();
     if (byte >= 250) {
-        const Key modifier = byte <= 251 ? Key::Shift : byte <= 253 ? Key::Control : Key::Alt;
+        const std::size_t modifier = (byte - 250) / 2; // Shift, Ctrl, Alt
         const bool press = byte % 2 == 0;
+        const Key key = modifier == 0 ? Key::Shift : modifier == 1 ? Key::Control : Key::Alt;
         if (press)
-            keys->pressKey(modifier);
+            input()->pressKey(key);
         else
-            keys->releaseKey(modifier);
-        modifierHeld_ = press;
+            input()->releaseKey(key);
+        heldModifiers_[modifier] = press;
         return;
     }
-    const auto tap = [keys](Key key) {
-        keys->pressKey(key);
-        keys->releaseKey(key);
-    };
     if (byte >= 240) {
         tap(navigationKeys[byte - 240]);
     } else if (byte >= 228) {
@@ -174,7 +210,22 @@ void RemoteInput::typeByte(unsigned char byte)
     } else {
         // With a modifier held by the master the bare key goes down, so Shift + a is an 'A';
         // otherwise the layout's own modifiers for the character (Shift, AltGr) are used.
-        keys->typeCharacter(characterOf(byte), !modifierHeld_);
+        input()->typeCharacter(characterOf(byte), !modifierHeld());
+    }
+}
+
+void RemoteInput::typeTextByte(unsigned char byte)
+{
+    switch (byte) {
+    case 8: return tap(Key::Backspace);
+    case 9: return tap(Key::Tab);
+    case 13: return tap(Key::Return);
+    case 27: return tap(Key::Escape);
+    case 127: return tap(Key::Delete);
+    default:
+        if (byte >= 32)
+            input()->typeCharacter(characterOf(byte), true); // a character the layout lacks is skipped
+        return;
     }
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 // The master's remote input on the pupil PC: `MOUSE`, `SPEZIAL` and `KEYBOARD` lines move the
 // cursor, click and type through synthetic input, and (all but a mouse move) ask for a fresh
-// picture once the input has had time to show. `TypeKeys` turns the bytes of a `KEYBOARD` line
-// into key presses.
+// picture once the input has had time to show. A `KEYBOARD` line comes in two forms
+// (common/KeyboardLine.h): KEY lines go through the byte map (`TypeKeys`), TEXT lines type
+// characters only (`TypeText`). Whatever modifier a line left down is released when it ends, so a
+// line can never leave the pupil's keyboard with a held Ctrl.
 #include "platform/SyntheticInput.h"
 
 #include <QObject>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,20 +40,30 @@ public:
     // or with an unknown action does nothing.
     void run(const std::vector<std::string>& fields);
 
-    // Types `bytes` (the cp1252 text of a `KEYBOARD` line): 250..255 hold or release Shift, Ctrl
-    // and Alt, 240..249 and 228..239 are navigation and function keys, 0..31 control keys, and
-    // 32..227 characters typed through the keyboard layout.
+    // Types `bytes` by the byte map of a KEY line: 250..255 hold or release Shift, Ctrl and Alt,
+    // 240..249 and 228..239 are navigation and function keys, 0..31 control keys, and 32..227
+    // characters typed through the keyboard layout. A held modifier stays down until released by
+    // a later byte or by `releaseHeldModifiers`.
     void TypeKeys(std::string_view bytes);
+    // Types `bytes` as the characters of a TEXT line: 32..255 through the keyboard layout, the
+    // control bytes of Backspace, Tab, Enter, Esc and Delete as those keys, other bytes not at all.
+    void TypeText(std::string_view bytes);
+    // Releases Shift, Ctrl and Alt where a KEY line pressed them.
+    void releaseHeldModifiers();
 
 private:
     SyntheticInput* input();
     void typeByte(unsigned char byte);
+    void typeTextByte(unsigned char byte);
+    void tap(Key key);
     void pictureAfter(int milliseconds);
+    bool modifierHeld() const;
 
     InputFactory makeInput_;
     PictureRequest requestPicture_;
     std::unique_ptr<SyntheticInput> input_;
-    bool modifierHeld_ = false;
+    // Shift, Ctrl and Alt as the bytes 250..255 left them.
+    std::array<bool, 3> heldModifiers_{};
 };
 
 } // namespace varnel::client

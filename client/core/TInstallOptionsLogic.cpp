@@ -22,6 +22,7 @@ QString TInstallOptionsLogic::WeiterClick() const
 
 void TInstallOptionsLogic::FormClose()
 {
+    notice_.clear();
     installFirewallService();
     if (installVnc)
         installVncService();
@@ -50,10 +51,13 @@ void TInstallOptionsLogic::installFirewallService()
         const std::string key = CodeSignature::loadTrustedPublicKey(keyFile);
         if (!CodeSignature::verifyFile(program, key, &error)) {
             logFailure(FirewallServiceName, "not signed: " + error);
+            notice_ = install_text::FirewallNotSigned;
             return;
         }
     } catch (const std::exception& failure) {
+        // Without a trustworthy key the signature cannot be confirmed either.
         logFailure(FirewallServiceName, failure.what());
+        notice_ = install_text::FirewallNotSigned;
         return;
     }
     if (!parts_.services.createService({FirewallServiceName, FirewallServiceName, {program.string()}}, error))

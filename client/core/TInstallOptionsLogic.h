@@ -2,7 +2,8 @@
 // The install dialog's logic (`TInstallOptionsDlg`): when it closes, the firewall service becomes
 // the system service "VarnelFirewallService", the VNC server (x11vnc) the service "WinVNC4" when
 // asked, and the Ctrl+Alt+Del lock is made available when asked; `CtrlAltDel` in
-// "VarnelClient.ini" says whether it was. Failures are written to the debug log only.
+// "VarnelClient.ini" says whether it was. Failures are written to the debug log; a firewall
+// service left out for its signature is also told to the person at the dialog.
 // The firewall service runs as root from the data folder, which the master's update fills: it
 // is installed only when the school's signing key vouches for it.
 #include <QString>
@@ -21,10 +22,19 @@ class DebugLog;
 class TMainObject;
 
 namespace install_text {
+// Shown before the dialog closes when the Ctrl+Alt+Del lock is ticked: there is no logon DLL here;
+// what stays behind after the client is removed is the masked systemd target.
 inline const QString UninstallWarning = QStringLiteral(
-    "ACHTUNG!\rVOR DER DEINSTALLATION DES CLIENT:Führen Sie unbedingt das Programm \"Zurodavaduvedoz.exe\" und "
-    "\"uninstall viraved2\" im Installationsverzeichnis aus, da Sie sonst keine Anmeldung am PC mehr möglich sein "
-    "wird!");
+    "ACHTUNG!\rVOR DER DEINSTALLATION DES CLIENT: Diese Option maskiert das systemd-Ziel \"ctrl-alt-del.target\" "
+    "dauerhaft, damit Strg+Alt+Entf den Rechner auch an einer Textkonsole nicht neu startet. Führen Sie vor der "
+    "Deinstallation unbedingt \"systemctl unmask ctrl-alt-del.target\" als root aus, da Strg+Alt+Entf sonst auch "
+    "danach keinen Neustart mehr auslöst!");
+// Shown after the installation when the firewall service was not installed because its signature
+// could not be confirmed.
+inline const QString FirewallNotSigned = QStringLiteral(
+    "Der Firewall-Dienst \"VarnelFirewallService\" wurde nicht installiert, da die Signatur von "
+    "\"VNFireWallService\" nicht bestätigt werden konnte.\r\"Internet sperren\" bleibt auf diesem Rechner ohne "
+    "Wirkung, bis der Dienst mit einer gültigen Signatur der Schule (\"VNFireWallService.sig\") installiert ist.");
 } // namespace install_text
 
 class TInstallOptionsLogic {
@@ -56,6 +66,9 @@ public:
     QString WeiterClick() const;
     // The dialog closes, by whatever means: creates the services and the lock.
     void FormClose();
+    // After `FormClose`: what the dialog tells about the installation (the firewall service left
+    // out for its signature), or an empty text.
+    const QString& installNotice() const { return notice_; }
 
     // Where the firewall service's program and the x11vnc password lie.
     std::filesystem::path firewallProgram() const;
@@ -68,6 +81,7 @@ private:
     void logFailure(const char* what, const std::string& error) const;
 
     Parts parts_;
+    QString notice_;
 };
 
 } // namespace varnel::client

@@ -7,6 +7,7 @@
 #include "client/tests/FakeFirewallService.h"
 #include "client/tests/FreeBasePort.h"
 #include "client/ui/ProfileServices.h"
+#include "client/ui/TrayLayer.h"
 #include "common/BlockParser.h"
 #include "common/RestrictionProfile.h"
 #include "common/TreeListStream.h"
@@ -78,7 +79,7 @@ private slots:
         X11TestUser desk(display_);
         X11TypedWindow panel(display_, "_NET_WM_WINDOW_TYPE_DOCK", 0, 994);
         X11ProbeWindow probe(display_, 100, 100, 300, 200, 0xFFFFFF);
-        auto services = std::make_unique<ProfileServices>(agent, ProfileServices::Options{display_, systemRoot});
+        auto services = std::make_unique<ProfileServices>(agent, ProfileServices::Options{display_, systemRoot, DesktopSessionKind::X11});
         agent.firstActivation();
         QTRY_VERIFY(agent.serversListening());
 
@@ -136,6 +137,30 @@ private slots:
                      std::string("0000000010000000000000"));
         QTest::qWait(100);
         QVERIFY(panel.isMapped());
+    }
+
+    void aWaylandSessionIsNotLockedAndSaysSo()
+    {
+        test::ClientFolder folder(47690);
+        TMainObject settings(folder.path());
+        settings.LoadSettings();
+        settings.ISDEBUG = true;
+        ClientAgent agent(settings);
+        X11ProbeWindow probe(display_, 100, 100, 300, 200, 0xFFFFFF);
+        X11TestUser desk(display_);
+        ProfileServices services(agent, ProfileServices::Options{display_, {}, DesktopSessionKind::Wayland});
+        QCOMPARE(services.lockNotice(), ProfileServices::WaylandNotice);
+        QVERIFY(!services.lock().setSwitch(LockSwitch::AltTab, true));
+        probe.focus();
+        desk.press({XK_Alt_L, XK_Tab});
+        QCOMPARE(probe.typedText(200), std::string("<Tab>")); // no grab was made on the X display
+        QVERIFY(QString::fromStdString(test::readFile(folder.file("execerror.txt")))
+                    .contains("WORKSTATION LOCK - " + ProfileServices::WaylandNotice));
+
+        TrayLayer tray(TrayLayer::Host::StandIn);
+        tray.setNotice(services.lockNotice());
+        tray.show(TrayState::active());
+        QCOMPARE(tray.standIn()->toolTip(), "Varnel - Aktiv!\n" + ProfileServices::WaylandNotice);
     }
 
 private:

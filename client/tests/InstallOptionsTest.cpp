@@ -91,8 +91,13 @@ void InstallOptionsTest::everythingTickedInstallsServicesAndTheLock()
     key->save();
 
     QVERIFY(pc.logic->installVnc && pc.logic->ctrlAltDelLock); // ticked at first
-    QCOMPARE(pc.logic->WeiterClick(), install_text::UninstallWarning);
+    // The warning says what this PC keeps after the client is gone: the masked systemd target.
+    const QString warning = pc.logic->WeiterClick();
+    QCOMPARE(warning, install_text::UninstallWarning);
+    QVERIFY(warning.contains("systemctl unmask ctrl-alt-del.target"));
+    QVERIFY(!warning.contains(".exe") && !warning.contains("viraved2"));
     pc.logic->FormClose();
+    QCOMPARE(pc.logic->installNotice(), QString());
 
     const std::string firewall = pc.unitText("VarnelFirewallService");
     QVERIFY2(contains(firewall, "ExecStart=\"" + pc.program().string() + "\"\n"), firewall.c_str());
@@ -147,6 +152,7 @@ void InstallOptionsTest::anUnsignedFirewallProgramIsNotInstalled()
     pc.logic->FormClose();
     QVERIFY(!fs::exists(pc.unit("VarnelFirewallService")));
     QVERIFY(contains(pc.debugLog(), " - INSTALL ERROR - VarnelFirewallService - "));
+    QCOMPARE(pc.logic->installNotice(), install_text::FirewallNotSigned);
     // The rest of the installation goes on.
     QVERIFY(fs::exists(pc.unit("WinVNC4")));
     QVERIFY(pc.ctrlAltDel.isInstalled());

@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -132,8 +133,13 @@ void RegistrationDialogsTest::aPersonRegistersThePcThroughTheWindows()
     QCOMPARE(install.windowTitle(), QStringLiteral("Zuätzliche Optionnen"));
     QVERIFY(child<QCheckBox>(install, "VncCheck")->isChecked());
     QVERIFY(child<QCheckBox>(install, "CtrlAltDelCheck")->isChecked());
+    for (const QLabel* label : install.findChildren<QLabel*>()) // what the PC does here, not on Windows
+        QVERIFY2(!label->text().contains("Windows"), qPrintable(label->text()));
+    QVERIFY(child<QLabel>(install, "LinuxLabel")->text().contains("ctrl-alt-del.target"));
     child<QPushButton>(install, "WeiterButton")->click();
     QVERIFY(acknowledge(install).startsWith(QStringLiteral("ACHTUNG!\nVOR DER DEINSTALLATION DES CLIENT:")));
+    // The firewall service of this folder is not signed: the person at the dialog learns it.
+    QCOMPARE(acknowledge(install), QString(install_text::FirewallNotSigned).replace('\r', '\n'));
     QCOMPARE(acknowledge(dialog), QStringLiteral("Registrierung war erfolgreich!\nDer Varnel Client wird nach dem Neustart "
                                                  "aktiviert!\nDer Rechner wird jetzt neu gestartet."));
     QTRY_VERIFY(!dialog.isVisible());

@@ -11,6 +11,7 @@
 #include "common/BlockParser.h"
 #include "common/CommandLine.h"
 #include "common/Cp1252.h"
+#include "common/KeyboardLine.h"
 #include "platform/JpegCodec.h"
 #include "platform/testing/X11ProbeWindow.h"
 #include "platform/testing/XvfbServer.h"
@@ -73,6 +74,8 @@ private slots:
     void inputLinesAndTheirPictures_data();
     void inputLinesAndTheirPictures();
     void keyboardTypesThroughTheGermanLayout();
+    void keyboardLinesLeaveNoKeyDown_data();
+    void keyboardLinesLeaveNoKeyDown();
     void messageItemsArriveUnchanged();
     void commandsThroughTheAgentsCommandServer();
 
@@ -230,6 +233,41 @@ void ScreensTest::keyboardTypesThroughTheGermanLayout()
     QVERIFY(server->setKeyboardLayout("us"));
 }
 
+void ScreensTest::keyboardLinesLeaveNoKeyDown_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("typed");
+    const auto text = [](const char* utf8) {
+        return QByteArray::fromStdString(CommandLine::commaText(keyboard_line::textFields(cp1252(utf8))));
+    };
+    // The characters 228..255 that the byte map takes for keys, as far as the German layout has them.
+    QTest::newRow("text: umlauts") << text("Grüße, Äpfel & Öl: äöü ÄÖÜ ß æø µ @€") << QString::fromUtf8("Grüße, Äpfel & Öl: äöü ÄÖÜ ß æø µ @€");
+    QTest::newRow("text: keys of control bytes") << text("a\bb\tc\rd\ne\x1b\x7f\x01\x11x")
+                                                 << "a<BackSpace>b<Tab>c<Return>de<Escape><Delete>x";
+    QTest::newRow("text: bytes without a character") << text("") + "\x81\x8D\x8F\x90\x9D" << "";
+    QTest::newRow("key: Ctrl left down") << QByteArray("KEYBOARD,KEY,\xFC") << "";
+    QTest::newRow("key: Shift left down") << QByteArray("KEYBOARD,KEY,\xFA" "a") << "A";
+    QTest::newRow("key: Alt left down") << QByteArray("KEYBOARD,KEY,\xFE") << "";
+    QTest::newRow("key: every modifier down") << QByteArray("KEYBOARD,KEY,\xFA\xFC\xFE") << "";
+    QTest::newRow("key: held and released") << QByteArray("KEYBOARD,KEY,\xFA" "b\xFB" "c") << "Bc";
+}
+
+void ScreensTest::keyboardLinesLeaveNoKeyDown()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, typed);
+    QVERIFY(server->setKeyboardLayout("de"));
+    X11ProbeWindow probe(server->name(), 0, 0, 100, 100, 0xFFFFFF);
+    probe.focus();
+    int asked = 0;
+    RemoteInput remote(inputFactory(), [&] { ++asked; });
+    remote.run(CommandLine::split(line.toStdString()));
+    QCOMPARE(QString::fromStdString(probe.typedText()), typed);
+    QCOMPARE(probe.keysDown(), std::vector<std::string>{});
+    QTRY_COMPARE(asked, 1);
+    QVERIFY(server->setKeyboardLayout("us"));
+}
+
 void ScreensTest::messageItemsArriveUnchanged()
 {
     // Sender and text quoted with inner quotes doubled, a line break as a lone CR.
@@ -287,6 +325,15 @@ void ScreensTest::commandsThroughTheAgentsCommandServer()
     QVERIFY(click);
     QCOMPARE(click->rootX, 100);
     QCOMPARE(settings.jpegQuality, 60);
+
+    // What the master sends when the teacher types "Grüße": the characters, and no key left down.
+    QVERIFY(server->setKeyboardLayout("de"));
+    probe.focus();
+    sendLine(CommandLine::commaText(keyboard_line::textFields(cp1252("Grüße"))));
+    QTRY_COMPARE(master.blocks.size(), std::size_t(3));
+    QCOMPARE(QString::fromStdString(probe.typedText()), QString::fromUtf8("Grüße"));
+    QCOMPARE(probe.keysDown(), std::vector<std::string>{});
+    QVERIFY(server->setKeyboardLayout("us"));
 
     sendLine("MESSAGE," + CommandLine::quote(cp1252("Frau Müller, 7a")) + ","
              + CommandLine::quote(cp1252("Zeile 1\rZeile 2 mit \"Zitat\", Komma")));

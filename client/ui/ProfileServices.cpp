@@ -3,6 +3,8 @@
 #include "client/core/ClientAgent.h"
 #include "client/core/TMainObject.h"
 #include "common/CommandLine.h"
+#include "platform/SystemdScope.h"
+#include "platform/UserSessionLauncher.h"
 #include "platform/x11/X11WorkstationLock.h"
 
 #include <QDir>
@@ -23,11 +25,41 @@ public:
     void restoreAll() override {}
 };
 
-std::unique_ptr<WorkstationLock> openLock(const std::string& display, const TMainObject& settings,
+// Stands in when the session's user cannot be found: nothing is started, rather than as the agent.
+class NoSessionLauncher : public SessionLauncher {
+public:
+    explicit NoSessionLauncher(std::string reason) : reason_(std::move(reason)) {}
+    bool launch(const std::vector<std::string>&, std::string& error) override
+    {
+        error = reason_;
+        return false;
+    }
+
+private:
+    std::string reason_;
+};
+
+std::unique_ptr<SessionLauncher> openPupilSession(const DebugLog& log)
+{
+    const auto logLine = [&log](const std::string& line) { log.append(QString::fromStdString(line)); };
+    try {
+        return std::make_unique<UserSessionLauncher>(PupilSession::current(), &startSystemdScope, logLine);
+    } catch (const std::exception& error) {
+        logLine(std::string("PUPIL SESSION - ") + error.what());
+        return std::make_unique<NoSessionLauncher>(error.what());
+    }
+}
+
+std::unique_ptr<WorkstationLock> openLock(const ProfileServices::Options& where, const TMainObject& settings,
                                           const SystemdCtrlAltDel& ctrlAltDel, const DebugLog& log)
 {
+    if (where.session.value_or(desktopSessionKind()) == DesktopSessionKind::Wayland) {
+        log.append(QStringLiteral("WORKSTATION LOCK - ") + ProfileServices::WaylandNotice);
+        qWarning("VarnelClient: %s", qUtf8Printable(ProfileServices::WaylandNotice));
+        return std::make_unique<NoWorkstationLock>();
+    }
     X11WorkstationLock::Options options;
-    options.display = display;
+    options.display = where.display;
     options.stateFile = QFile::encodeName(QDir(settings.programFolder()).filePath(ProfileServices::LockStateFileName))
                             .toStdString();
     options.ctrlAltDel = &ctrlAltDel;
@@ -43,8 +75,11 @@ std::unique_ptr<WorkstationLock> openLock(const std::string& display, const TMai
 
 ProfileServices::ProfileServices(ClientAgent& agent, Options options, ProfileApplier::Extensions extensions)
     : hooks_(agent.hooks())
+    , lockNotice_(options.session.value_or(desktopSessionKind()) == DesktopSessionKind::Wayland ? WaylandNotice : QString())
     , ctrlAltDel_(options.systemRoot)
-    , lock_(openLock(options.display, agent.settings(), ctrlAltDel_, agent.log()))
+    , lock_(openLock(options, agent.settings(), ctrlAltDel_, agent.log()))
+    , pupilPrograms_(openPupilSession(agent.log()))
+    , programs_(*pupilPrograms_)
     , firewall_(std::make_unique<FirewallCommandSender>(agent.settings()))
 {
     ProfileApplier::Parts parts{

@@ -33,13 +33,17 @@ void TInstallOptionsDlg::WeiterClick()
         accept();
         return;
     }
-    message_ = new QMessageBox(QMessageBox::Information, windowTitle(), QString(warning).replace('\r', '\n'),
-                               QMessageBox::Ok, this);
-    message_->setTextFormat(Qt::PlainText); // texts from the master are never markup
+    showMessage(QMessageBox::Information, warning, [this] { accept(); });
+}
+
+void TInstallOptionsDlg::showMessage(QMessageBox::Icon icon, const QString& text, std::function<void()> then)
+{
+    message_ = new QMessageBox(icon, windowTitle(), QString(text).replace('\r', '\n'), QMessageBox::Ok, this);
+    message_->setTextFormat(Qt::PlainText);
     message_->setAttribute(Qt::WA_DeleteOnClose);
-    connect(message_, &QDialog::finished, this, [this] {
+    connect(message_, &QDialog::finished, this, [this, then = std::move(then)] {
         message_ = nullptr;
-        accept();
+        then();
     });
     message_->open();
 }
@@ -49,8 +53,13 @@ void TInstallOptionsDlg::FormClose()
     logic_.installVnc = ui->VncCheck->isChecked();
     logic_.ctrlAltDelLock = ui->CtrlAltDelCheck->isChecked();
     logic_.FormClose();
-    if (std::function<void()> done = std::exchange(done_, {}))
-        done();
+    const auto finish = [this] {
+        if (std::function<void()> done = std::exchange(done_, {}))
+            done();
+    };
+    if (logic_.installNotice().isEmpty())
+        return finish();
+    showMessage(QMessageBox::Warning, logic_.installNotice(), finish);
 }
 
 } // namespace varnel::client

@@ -1,14 +1,14 @@
 #pragma once
 // The install dialog: the VNC server as a service and the Ctrl+Alt+Del lock, both offered ticked.
-// When it closes, by "Weiter" or otherwise, its logic sets the PC up (TInstallOptionsLogic).
+// When it closes, by "Weiter" or otherwise, its logic sets the PC up (TInstallOptionsLogic), and a
+// firewall service left out for its signature is told in a message box before the caller goes on.
 #include "client/core/TInstallOptionsLogic.h"
 
 #include <QDialog>
+#include <QMessageBox>
 
 #include <functional>
 #include <memory>
-
-class QMessageBox;
 
 namespace Ui {
 class TInstallOptionsDlg;
@@ -30,6 +30,7 @@ public:
 private:
     void WeiterClick();
     void FormClose();
+    void showMessage(QMessageBox::Icon icon, const QString& text, std::function<void()> then);
 
     std::unique_ptr<Ui::TInstallOptionsDlg> ui;
     TInstallOptionsLogic& logic_;

@@ -70,6 +70,18 @@ void TrayLayer::requestMenu()
     emit menuRequested(menuPosition());
 }
 
+QString TrayLayer::tip() const
+{
+    return notice_.isEmpty() ? state_.tip : state_.tip + QLatin1Char('\n') + notice_;
+}
+
+void TrayLayer::setNotice(const QString& notice)
+{
+    notice_ = notice;
+    if (shown_)
+        show(state_);
+}
+
 void TrayLayer::show(const TrayState& state)
 {
     state_ = state;
@@ -77,13 +89,13 @@ void TrayLayer::show(const TrayState& state)
     const QIcon icon = trayIcon(state.icon);
     if (systemTray_) {
         systemTray_->setIcon(icon);
-        systemTray_->setToolTip(state.tip);
+        systemTray_->setToolTip(tip());
         systemTray_->show();
         return;
     }
     auto* label = static_cast<QLabel*>(standIn_.get());
     label->setPixmap(icon.pixmap(16, 16));
-    label->setToolTip(state.tip);
+    label->setToolTip(tip());
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         label->move(area.right() - StandInSize - 4, area.bottom() - StandInSize - 4);

@@ -24,6 +24,9 @@ public:
 
     // Shows `state`, adding the icon the first time.
     void show(const TrayState& state);
+    // A lasting note below every state's tip (a desktop that cannot be locked); empty: none.
+    void setNotice(const QString& notice);
+    QString tip() const;
     void remove();
 
     bool isShown() const { return shown_; }
@@ -45,6 +48,7 @@ private:
     std::unique_ptr<QSystemTrayIcon> systemTray_;
     std::unique_ptr<QWidget> standIn_;
     TrayState state_;
+    QString notice_;
     bool shown_ = false;
 };
 

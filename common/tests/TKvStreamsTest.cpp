@@ -113,6 +113,37 @@ TEST(TKvStreams, NamesAreOrderedAndUniqueWithoutRegardToCase)
     expectSameEntries(loaded, c);
 }
 
+TEST(TKvStreams, NamesFollowTheGermanTextOrder)
+{
+    TKvStreams c;
+    c.SetCompressed(false);
+    for (const char* name : {"Birne", "Zebra", "\xC4pfel", "Apfel"})
+        c.AddStream(name, bytesOf(name));
+    EXPECT_EQ(c.Names(), (std::vector<std::string>{"Apfel", "\xC4pfel", "Birne", "Zebra"}));
+    const Bytes out = saved(c);
+    EXPECT_LT(out.find("\xC4pfel"), out.find("Birne"));
+}
+
+TEST(TKvStreams, ContainersInTheEarlierByteOrderStillLoad)
+{
+    // As earlier writers saved them: entries sorted by byte value, "Äpfel" after "Zebra".
+    Bytes old{0x20, 0x20, 1, 2, 3, 4, 5, 6, 7, 8, 3, 0, 0, 0};
+    for (const std::string name : {"Birne", "Zebra", "\xC4pfel"}) {
+        old += Bytes{char(name.size()), 0};
+        old += name;
+        old += Bytes{1, 0, 0, 0, name[0]};
+    }
+    TKvStreams c;
+    c.LoadFromStream(old);
+    EXPECT_EQ(c.Names(), (std::vector<std::string>{"\xC4pfel", "Birne", "Zebra"}));
+    EXPECT_EQ(entry(c, "\xE4PFEL"), Bytes{'\xC4'});
+    EXPECT_EQ(entry(c, "zebra"), Bytes{'Z'});
+
+    TKvStreams again;
+    again.LoadFromStream(saved(c));
+    expectSameEntries(again, c);
+}
+
 TEST(TKvStreams, GetStreamAppendsOrLeavesDestAlone)
 {
     const TKvStreams c = lessonPackage();

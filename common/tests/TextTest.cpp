@@ -1,10 +1,13 @@
 #include "common/Cp1252.h"
+#include "common/Cp1252Collation.h"
 #include "common/Ident.h"
 #include "common/TimeStamp.h"
 #include "common/Utf8.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <regex>
 #include <set>
 
@@ -25,6 +28,40 @@ TEST(Cp1252, UnmappableAndMalformedTextBecomesQuestionMarks)
     EXPECT_EQ(utf8ToCp1252("a\u4E2Db"), "a?b");
     EXPECT_EQ(utf8ToCp1252("a\xC3"), "a?");
     EXPECT_EQ(utf8ToCp1252("a\xFF\x80z"), "a??z");
+}
+
+TEST(Cp1252Collation, SortsLikeAGermanDictionaryWithoutRegardToCase)
+{
+    std::vector<std::string> expected;
+    for (const char* name : {"_Notiz", "0", "1", "\u00B9", "10", "2", "apfel", "\u00C4pfel", "Apfelbaum", "Birne", "Cafe",
+                             "Caf\u00E9", "Mu\u00DFe", "Mutter", "\u0152uvre", "\u00D6l", "Olive", "Strasse", "Stra\u00DFe",
+                             "Strassen", "Zebra", "\u00DEorn", "\u00B5-Wert"})
+        expected.push_back(utf8ToCp1252(name));
+    std::vector<std::string> names = expected;
+    std::shuffle(names.begin(), names.end(), std::mt19937(1252));
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return compareCp1252Text(a, b) < 0; });
+    EXPECT_EQ(names, expected);
+    for (const auto& a : expected)
+        for (const auto& b : expected)
+            EXPECT_EQ(compareCp1252Text(a, b) < 0, compareCp1252Text(b, a) > 0) << a << " " << b;
+}
+
+TEST(Cp1252Collation, NamesAreEqualExactlyWhenTheyDifferInCaseOnly)
+{
+    const std::pair<const char*, const char*> equal[] = {
+        {"TREE", "tree"}, {"\u00C4RGER", "\u00E4rger"}, {"\u0152UVRE", "\u0153uvre"}, {"\u0178", "\u00FF"}, {"\u00DE", "\u00FE"}};
+    for (const auto& [a, b] : equal)
+        EXPECT_EQ(compareCp1252Text(utf8ToCp1252(a), utf8ToCp1252(b)), 0) << a;
+    const std::pair<const char*, const char*> different[] = {
+        {"Apfel", "\u00C4pfel"}, {"Strasse", "Stra\u00DFe"}, {"ae", "\u00E6"}, {"1", "\u00B9"}, {"a", "a "}, {"", "a"}};
+    for (const auto& [a, b] : different)
+        EXPECT_LT(compareCp1252Text(utf8ToCp1252(a), utf8ToCp1252(b)), 0) << a;
+    // Every byte: only upper and lower case of one letter are equal.
+    for (int x = 0; x < 256; ++x)
+        for (int y = 0; y < 256; ++y)
+            EXPECT_EQ(compareCp1252Text(std::string(1, char(x)), std::string(1, char(y))) == 0,
+                      foldCp1252Case(static_cast<unsigned char>(x)) == foldCp1252Case(static_cast<unsigned char>(y)))
+                << x << " " << y;
 }
 
 TEST(Ident, NewIdentsAreBracedUpperCaseGuidsAndUnique)

@@ -1,7 +1,9 @@
 #include "common/ByteOrder.h"
 #include "firewall-service/TVarnelFirewallService.h"
 #include "platform/testing/RecordingFirewall.h"
+#include "platform/testing/SystemTestUser.h"
 
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -185,6 +187,42 @@ private slots:
 
         // The service goes on listening.
         QCOMPARE(connectTo("127.0.0.1")->state(), QAbstractSocket::ConnectedState);
+    }
+
+    void onlyTheAgentsUserIsObeyed_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("IPv4") << QStringLiteral("127.0.0.1");
+        QTest::newRow("IPv6") << QStringLiteral("::1");
+    }
+
+    // A pupil's `nc 127.0.0.1 <port>`: a socket of another user than the agent's (the test, root).
+    void onlyTheAgentsUserIsObeyed()
+    {
+        QFETCH(QString, address);
+        startService();
+        varnel::testing::SystemTestUser pupil("fw");
+        QProcess stranger;
+        stranger.setProcessChannelMode(QProcess::ForwardedChannels);
+        stranger.start(QStringLiteral("runuser"),
+                       {QStringLiteral("-u"), QString::fromStdString(pupil.name()), QStringLiteral("--"),
+                        QStringLiteral("python3"), QStringLiteral("-c"),
+                        QStringLiteral("import socket, sys, time\n"
+                                       "s = socket.create_connection((sys.argv[1], int(sys.argv[2])))\n"
+                                       "s.sendall(bytes([0, 0, 0, 0, 0, 0, 0, 1]))\n"
+                                       "time.sleep(1)\n"),
+                        address, QString::number(basePort + 10)});
+        QTRY_COMPARE(log.size(), size_t(1));
+        QVERIFY2(log[0].find("refused a connection from [" + address.toStdString() + "]") == 0, log[0].c_str());
+        QVERIFY2(log[0].find("a socket of user " + std::to_string(pupil.uid())) != std::string::npos, log[0].c_str());
+        QVERIFY(stranger.waitForFinished(5000));
+        QVERIFY(firewall.calls.empty());
+
+        // The agent's own commands are obeyed as ever.
+        auto agent = connectTo(address);
+        agent->write(commands({1}));
+        QTRY_COMPARE(firewall.calls.size(), size_t(1));
+        QCOMPARE(log.size(), size_t(1));
     }
 
     void onlyLoopbackIsListenedOn()

@@ -20,6 +20,8 @@
 #include <QtTest>
 
 #include <memory>
+
+#include <curl/curl.h>
 #include <unistd.h>
 
 using namespace varnel;
@@ -62,7 +64,11 @@ private slots:
     void startsAnUnregisteredClientAtOnce();
     void startsTheClientWhenTheMasterIsUnreachable();
     void brokenTransferKeepsTheOldFile();
+    void failedTransferIsLoggedWithItsOwnReason_data();
+    void failedTransferIsLoggedWithItsOwnReason();
+    void anFtpLogInUploadNeverReplacesTheLog();
     void hostileListingWritesNothingOutside();
+    void becomesTheClientWithItsEnvironment();
 
 private:
     QString path(const QString& name) const { return m_root->filePath(name); }
@@ -266,6 +272,51 @@ void LauncherTest::brokenTransferKeepsTheOldFile()
     QVERIFY(!log.mid(failure).join('\n').contains("c.txt"));
 }
 
+void LauncherTest::failedTransferIsLoggedWithItsOwnReason_data()
+{
+    QTest::addColumn<QJsonObject>("files");
+    QTest::addColumn<QJsonArray>("broken");
+    QTest::addColumn<int>("result");
+    QTest::newRow("missing on the server") << QJsonObject{{"a.txt", "new a"}} << QJsonArray{} << int(CURLE_REMOTE_FILE_NOT_FOUND);
+    QTest::newRow("cut off") << QJsonObject{{"a.txt", "new a"}, {"b.txt", QString(5000, 'b')}} << QJsonArray{"b.txt"}
+                             << int(CURLE_PARTIAL_FILE);
+}
+
+void LauncherTest::failedTransferIsLoggedWithItsOwnReason()
+{
+    QFETCH(QJsonObject, files);
+    QFETCH(QJsonArray, broken);
+    QFETCH(int, result);
+    startHostile(QJsonObject{
+        {"listing", QJsonArray{"-rw-r--r-- 1 u g 5 Dec 17 03:20 a.txt", "-rw-r--r-- 1 u g 5000 Dec 17 03:20 b.txt"}},
+        {"files", files},
+        {"broken", broken}});
+
+    QCOMPARE(runLauncher().size(), 1);
+    QCOMPARE(read(data("a.txt")), QByteArray("new a"));
+    const QStringList log = logLines();
+    const QString reason = QString::fromUtf8(curl_easy_strerror(CURLcode(result)));
+    QVERIFY2(log.contains("Download File exception: " + reason), qPrintable(log.join('\n')));
+}
+
+void LauncherTest::anFtpLogInUploadNeverReplacesTheLog()
+{
+    write(path("Upload/FTPLog.txt"), "served log");
+    write(path("Upload/ftplog.TXT"), "served log");
+    write(path("Upload/config.txt"), "new config");
+    startMaster();
+
+    QCOMPARE(runLauncher(), QStringList{"launcher --home " + path("data")});
+    QCOMPARE(read(data("config.txt")), QByteArray("new config"));
+    const QStringList log = logLines();
+    QVERIFY(log[0].startsWith("start : "));
+    for (const char* name : {"FTPLog.txt", "ftplog.TXT"})
+        QVERIFY2(log.contains(QStringLiteral("Download File skipped, protected file: ") + name), qPrintable(log.join('\n')));
+    QVERIFY(log.contains("Status Message : - Disconnecting."));
+    QVERIFY(!log.join('\n').contains("served log"));
+    QCOMPARE(QDir(path("data")).entryList({"*.part"}, QDir::Files), QStringList());
+}
+
 void LauncherTest::hostileListingWritesNothingOutside()
 {
     QDir(m_root->path()).mkpath("outside");
@@ -277,10 +328,11 @@ void LauncherTest::hostileListingWritesNothingOutside()
                                "-rw-r--r-- 1 u g 4 Dec 17 03:20 /abs", "-rw-r--r-- 1 u g 4 Dec 17 03:20 a\\b",
                                "lrwxrwxrwx 1 u g 4 Dec 17 03:20 notes.txt -> /etc/passwd",
                                "-rw-r--r-- 1 u g 4 Dec 17 03:20 VarnelSign.pub",
-                               "-rw-r--r-- 1 u g 4 Dec 17 03:20 varnelstart.FTP"}},
+                               "-rw-r--r-- 1 u g 4 Dec 17 03:20 varnelstart.FTP",
+                               "-rw-r--r-- 1 u g 4 Dec 17 03:20 VarnelClient.ini"}},
         {"files", QJsonObject{{"../escape.txt", "evil"}, {"a/b", "evil"}, {"..", "evil"}, {"/abs", "evil"},
                               {"a\\b", "evil"}, {"notes.txt", "served notes"}, {"VarnelSign.pub", "evil"},
-                              {"varnelstart.FTP", "evil"}}},
+                              {"varnelstart.FTP", "evil"}, {"VarnelClient.ini", "evil"}}},
         {"broken", QJsonArray{}}});
 
     QCOMPARE(runLauncher().size(), 1);
@@ -297,6 +349,31 @@ void LauncherTest::hostileListingWritesNothingOutside()
     QVERIFY(!QFileInfo::exists(data("VarnelSign.pub")));
     QVERIFY(!QFileInfo::exists(data("varnelstart.FTP")));
     QVERIFY(log.contains("Download File skipped, protected file: VarnelSign.pub"));
+    QVERIFY(log.contains("Download File skipped, protected file: VarnelClient.ini"));
+}
+
+// The session service watches the process it started: the launcher becomes the agent, in the
+// data folder, with the session's environment.
+void LauncherTest::becomesTheClientWithItsEnvironment()
+{
+    writeClientIni(MasterHost, MasterBasePort, false);
+    write(path("home/VarnelClient"),
+          QStringLiteral("#!/bin/sh\necho \"$$ $PWD $VARNEL_PUPIL_USER $*\" >> \"%1\"\n")
+              .arg(path(QStringLiteral("started.txt")))
+              .toUtf8(),
+          0755);
+    QProcess launcher;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("VARNEL_PUPIL_USER"), QStringLiteral("anna"));
+    launcher.setProcessEnvironment(environment);
+    launcher.start(QStringLiteral(VARNEL_START_PROGRAM), {QStringLiteral("--home"), path("home")});
+    QVERIFY(launcher.waitForStarted());
+    const qint64 pid = launcher.processId();
+    QTRY_VERIFY_WITH_TIMEOUT(launcher.state() == QProcess::NotRunning, 30000);
+    QCOMPARE(launcher.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(read(path("started.txt"))),
+             QStringLiteral("%1 %2 anna --home %2\n").arg(pid).arg(path("data")));
 }
 
 QTEST_GUILESS_MAIN(LauncherTest)

@@ -1,5 +1,5 @@
 // Sign-in load on the master's command server: N simulated pupil PCs (each its own connection
-// from an address 127.0.0.2..60) connect at once and send LOGIN; then each sends PING every 5 s.
+// from an address 127.0.0.2 and up, at most 32 on one) connect at once and send LOGIN; then each sends PING every 5 s.
 // The master runs in a child process (its own command server and workers on a fresh SQLite
 // database, or PostgreSQL with --postgres), so its CPU time and memory are its own.
 //
@@ -8,15 +8,23 @@
 // Default N: 100 1000 5000. With --spread-ms the PCs connect one after another, evenly over that
 // time (as PCs whose sign-in timers run unsynchronised do); without it they connect all at once. Reports, per N: the time until every PC has its LOGIN reply, the
 // reply latency p50/p99 (from the LOGIN line to its whole reply block), the master's CPU time per
-// sign-in, its CPU share of one core while the PCs only send PING, and its memory per PC.
+// sign-in, its CPU share of one core while the PCs only send PING, and its memory per PC. Before
+// each N a trivial reference server (ReferenceServer) takes the same sign-ins in its own child
+// process, and the master's time is given as a multiple of the reference's.
 #include "master/core/TMainObject.h"
 #include "master/core/db/RegisteredClients.h"
 #include "master/core/db/Stamps.h"
 #include "master/core/server/MasterCommandServer.h"
 
+#include "common/BlockParser.h"
+#include "common/CommandLine.h"
 #include "common/Ident.h"
+#include "common/TreeListStream.h"
+#include "master/core/db/Stamps.h"
+#include "platform/ProcessLimits.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QSocketNotifier>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -29,6 +37,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <netinet/in.h>
 #include <signal.h>
 #include <string>
@@ -46,7 +56,13 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int PingIntervalSeconds = 5;
-constexpr int PupilAddresses = 59; // 127.0.0.2 .. 127.0.0.60
+// The PCs' addresses from 127.0.0.2 on: at least 59, and never more PCs on one address than the
+// master lets one address hold.
+constexpr int PupilsPerAddress = 32;
+int pupilAddresses(int count)
+{
+    return std::max(59, (count + PupilsPerAddress - 1) / PupilsPerAddress);
+}
 
 struct Options {
     std::vector<int> counts;
@@ -55,15 +71,6 @@ struct Options {
     bool postgres = false;
     std::string pgHost, pgPort, pgUser;
 };
-
-void raiseFileLimit()
-{
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
-        limit.rlim_cur = limit.rlim_max;
-        ::setrlimit(RLIMIT_NOFILE, &limit);
-    }
-}
 
 std::string clientIdent(int i)
 {
@@ -96,12 +103,102 @@ class Prompt : public UserPrompt {
     void error(const QString& text) override { std::fprintf(stderr, "master: %s\n", qPrintable(text)); }
 };
 
-int runMaster(const Options& options, int count, quint16 port, int readyPipe, int stopPipe)
+// The reference: a trivial epoll server on the same database that, per LOGIN line, looks the PC up
+// in REGCLIENTS and inserts its CONNECTED row with statements prepared once (each insert its own
+// commit), then answers with a fixed "NO PROFILE" reply. What the master does beyond it (dispatch,
+// the profile lookups, the reply tree, the window hooks) is the price of the real server.
+class ReferenceServer {
+public:
+    ReferenceServer(db::Database& database, quint16 port) : lookup(database.connection()), insert(database.connection())
+    {
+        lookup.prepare(QStringLiteral("SELECT COUNT(*) FROM REGCLIENTS WHERE RGC_IDENT = ?"));
+        insert.prepare(QStringLiteral("INSERT INTO CONNECTED (CON_LFDNR, CON_CREATESTAMP, CON_ROOM, CON_USERSIGN, CON_IP, "
+                                      "CON_USERNAME) VALUES (?, ?, ?, ?, ?, ?)"));
+        TreeList reply;
+        reply.addRow("NO PROFILE");
+        reply.addRow(std::string(17, '0'));
+        reply.addRow("");
+        replyBlock = encodeBlock(TreeListStream::write(reply));
+        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        const int on = 1;
+        ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener, 4096);
+        epoll = ::epoll_create1(0);
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.fd = listener;
+        ::epoll_ctl(epoll, EPOLL_CTL_ADD, listener, &event);
+        notifier = std::make_unique<QSocketNotifier>(epoll, QSocketNotifier::Read);
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { serve(); });
+    }
+
+private:
+    void serve()
+    {
+        epoll_event events[256];
+        const int ready = ::epoll_wait(epoll, events, 256, 0);
+        for (int i = 0; i < ready; ++i) {
+            const int fd = events[i].data.fd;
+            if (fd == listener) {
+                for (int client; (client = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK)) >= 0;) {
+                    epoll_event event{};
+                    event.events = EPOLLIN;
+                    event.data.fd = client;
+                    ::epoll_ctl(epoll, EPOLL_CTL_ADD, client, &event);
+                }
+                continue;
+            }
+            char buffer[4096];
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                ::close(fd);
+                pending.erase(fd);
+                continue;
+            }
+            std::string& input = pending[fd];
+            input.append(buffer, static_cast<std::size_t>(n));
+            for (std::size_t lf; (lf = input.find('\n')) != std::string::npos; input.erase(0, lf + 1))
+                answer(fd, input.substr(0, lf));
+        }
+    }
+
+    void answer(int fd, const std::string& line)
+    {
+        const std::vector<std::string> fields = CommandLine::split(line);
+        if (fields.size() < 5 || fields[0] != "LOGIN")
+            return;
+        const QString ident = QString::fromStdString(fields[2]);
+        lookup.bindValue(0, ident);
+        if (lookup.exec() && lookup.next() && lookup.value(0).toInt() > 0) {
+            const QVariantList values = {ident, db::currentStamp(), QString::fromStdString(fields[3]),
+                QString::fromStdString(fields[1]), QStringLiteral("127.0.0.2"), QString::fromStdString(fields[4])};
+            for (int i = 0; i < values.size(); ++i)
+                insert.bindValue(i, values[i]);
+            insert.exec();
+        }
+        lookup.finish();
+        ::send(fd, replyBlock.data(), replyBlock.size(), MSG_NOSIGNAL);
+    }
+
+    QSqlQuery lookup, insert;
+    std::string replyBlock;
+    int listener = -1, epoll = -1;
+    std::unique_ptr<QSocketNotifier> notifier;
+    std::map<int, std::string> pending;
+};
+
+int runMaster(const Options& options, int count, quint16 port, int readyPipe, int stopPipe, bool reference)
 {
     int argc = 1;
     char name[] = "master";
     char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("varnel.*.debug=false"));
     QTemporaryDir home;
     Prompt prompt;
     const QString pgName = QStringLiteral("varnel_bench_%1").arg(::getpid());
@@ -130,8 +227,14 @@ int runMaster(const Options& options, int count, quint16 port, int readyPipe, in
             }
             transaction.commit();
         }
-        MasterCommandServer server(main);
-        server.listen(port, QHostAddress(QStringLiteral("127.0.0.1")));
+        std::unique_ptr<MasterCommandServer> server;
+        std::unique_ptr<ReferenceServer> trivial;
+        if (reference) {
+            trivial = std::make_unique<ReferenceServer>(main.Connection(), port);
+        } else {
+            server = std::make_unique<MasterCommandServer>(main);
+            server->listen(port, QHostAddress(QStringLiteral("127.0.0.1")));
+        }
         QSocketNotifier stop(stopPipe, QSocketNotifier::Read);
         QObject::connect(&stop, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
         const char ready = 'r';
@@ -205,14 +308,14 @@ double percentile(std::vector<double> values, double p)
     return values[index];
 }
 
-bool connectPupil(Pupil& pupil, int i, quint16 port, int epoll)
+bool connectPupil(Pupil& pupil, int i, int addresses, quint16 port, int epoll)
 {
     pupil.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
     if (pupil.fd < 0)
         return false;
     sockaddr_in local{};
     local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl((127u << 24) | static_cast<unsigned>(2 + i % PupilAddresses));
+    local.sin_addr.s_addr = htonl((127u << 24) | static_cast<unsigned>(2 + i % addresses));
     ::bind(pupil.fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
     sockaddr_in master{};
     master.sin_family = AF_INET;
@@ -283,7 +386,7 @@ Result runPupils(int count, quint16 port, pid_t master, int pingSeconds, int spr
             Pupil& pupil = pupils[static_cast<std::size_t>(connected)];
             pupil.login = "LOGIN,\"PC " + std::to_string(connected) + "\"," + clientIdent(connected)
                 + ",\"Raum 1\",\"schueler\"\r\n";
-            if (!connectPupil(pupil, connected, port, epoll))
+            if (!connectPupil(pupil, connected, pupilAddresses(count), port, epoll))
                 std::fprintf(stderr, "pupil %d: cannot connect: %s\n", connected, std::strerror(errno));
             ++connected;
         }
@@ -344,7 +447,7 @@ Result runPupils(int count, quint16 port, pid_t master, int pingSeconds, int spr
     return result;
 }
 
-Result runOnce(const Options& options, int count, quint16 port)
+Result runOnce(const Options& options, int count, quint16 port, bool reference)
 {
     int ready[2], stop[2];
     if (::pipe(ready) != 0 || ::pipe(stop) != 0)
@@ -353,7 +456,7 @@ Result runOnce(const Options& options, int count, quint16 port)
     if (child == 0) {
         ::close(ready[0]);
         ::close(stop[1]);
-        ::_exit(runMaster(options, count, port, ready[1], stop[0]));
+        ::_exit(runMaster(options, count, port, ready[1], stop[0], reference));
     }
     ::close(ready[1]);
     ::close(stop[0]);
@@ -394,7 +497,7 @@ int main(int argc, char** argv)
     }
     if (options.counts.empty())
         options.counts = {100, 1000, 5000};
-    raiseFileLimit();
+    raiseOpenFileLimit();
     ::signal(SIGPIPE, SIG_IGN);
     rlimit limit{};
     ::getrlimit(RLIMIT_NOFILE, &limit);
@@ -410,9 +513,14 @@ int main(int argc, char** argv)
             std::printf("%6d skipped: the file limit %llu is too low\n", count, static_cast<unsigned long long>(limit.rlim_cur));
             continue;
         }
-        const Result r = runOnce(options, count, port);
+        // The reference first, then the master, on the same machine in the same run.
+        const Result trivial = runOnce(options, count, port, true);
+        const Result r = runOnce(options, count, port, false);
         std::printf("%6d %9d %14.3f %9.2f %9.2f %9.2f %12.3f %10.3f %10.1f\n", r.count, r.signedIn, r.allSignedInSeconds,
             r.p50Ms, r.p99Ms, r.maxMs, r.cpuMsPerLogin, r.pingCpuPercent, r.kibPerPc);
+        std::printf("%6s %9d %14.3f %9.2f %9.2f %9.2f   reference server; the master took %.2f times its time\n", "",
+            trivial.signedIn, trivial.allSignedInSeconds, trivial.p50Ms, trivial.p99Ms, trivial.maxMs,
+            r.allSignedInSeconds / std::max(trivial.allSignedInSeconds, 1e-9));
         std::fflush(stdout);
     }
     return 0;

@@ -20,7 +20,12 @@ TMainFormLogic::~TMainFormLogic()
 
 void TMainFormLogic::StartUp()
 {
-    if (main.LoadSettings()) {
+    const bool loaded = main.LoadSettings();
+    if (!main.SettingsError().isEmpty()) {
+        failWith(SettingsUnreadableMessage.arg(main.settingsPath(), main.SettingsError()));
+        return;
+    }
+    if (loaded) {
         afterSettings();
         return;
     }
@@ -34,6 +39,10 @@ void TMainFormLogic::StartUp()
 
 void TMainFormLogic::afterSettings()
 {
+    if (!isUsableBasePort(main.BasePort)) {
+        failWith(BasePortRefusedMessage.arg(main.BasePort).arg(qint64(main.BasePort) + HighestPortOffset));
+        return;
+    }
     const TVersion version;
     main.VersionText = version.VersionText();
     main.FileDateText = version.FileDate;
@@ -42,10 +51,7 @@ void TMainFormLogic::afterSettings()
     try {
         main.OpenDatabase();
     } catch (const std::exception& error) {
-        const QString text = DatabaseFailureMessage + QLatin1Char('\r') + QString::fromStdString(error.what())
-            + QLatin1Char('\r') + ProgramEndsMessage;
-        std::fprintf(stderr, "VarnelMaster: %s\n", qPrintable(QString(text).replace(QLatin1Char('\r'), QLatin1Char(' '))));
-        dialogs.showFatalError(text, [this] { fail(1); });
+        failWith(DatabaseFailureMessage + QLatin1Char('\r') + QString::fromStdString(error.what()));
         return;
     }
     bool hasAdministrator = false;
@@ -100,9 +106,17 @@ void TMainFormLogic::fail(int exitCode)
     emit endRequested(exitCode);
 }
 
+void TMainFormLogic::failWith(const QString& message)
+{
+    const QString text = message + QLatin1Char('\r') + ProgramEndsMessage;
+    std::fprintf(stderr, "VarnelMaster: %s\n", qPrintable(QString(text).replace(QLatin1Char('\r'), QLatin1Char(' '))));
+    dialogs.showFatalError(text, [this] { fail(1); });
+}
+
 bool TMainFormLogic::Stop()
 {
-    main.SaveSettings();
+    if (!main.SaveSettings())
+        main.Prompt().error(SettingsNotSavedMessage.arg(main.settingsPath(), main.SettingsError()));
     if (main.isDatabaseOpen() && running) {
         if (main.DelByTeacher) {
             try {

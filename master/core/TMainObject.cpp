@@ -3,12 +3,14 @@
 #include "common/IniFile.h"
 #include "platform/FileNameResolver.h"
 #include "platform/KeyStore.h"
+#include "platform/ProcessLimits.h"
 #include "master/core/Logging.h"
 #include "master/core/db/Connected.h"
 #include "master/core/db/SessionRestrictions.h"
 #include "master/core/db/Stamps.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <type_traits>
 #include <variant>
@@ -130,6 +132,11 @@ QString TMainObject::registryRoot() const
 
 bool TMainObject::LoadSettings()
 {
+    settingsError.clear();
+    QFile file(settingsPath());
+    if (file.exists() && !file.open(QIODevice::ReadOnly))
+        settingsError = file.errorString();
+    file.close();
     const IniFile ini = IniFile::load(utf8(settingsPath()));
     setDefaults();
     for (const Setting& setting : settingsTable())
@@ -176,12 +183,14 @@ bool TMainObject::SaveSettings()
             setting.member);
     }
     SetScreenshotTimer();
+    settingsError.clear();
     try {
-        QDir().mkpath(homeFolder);
+        makePrivateFolder(utf8(homeFolder));
         ini.save(utf8(settingsPath()));
         return true;
     } catch (const std::exception& error) {
         qCWarning(masterLog) << "settings not written:" << error.what();
+        settingsError = qt(error.what());
         return false;
     }
 }

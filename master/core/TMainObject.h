@@ -88,12 +88,15 @@ public:
     QString settingsPath() const;
     QString registryRoot() const;
 
-    // Reads the INI file (missing keys and an unreadable file give the defaults); true when
-    // DataBaseDir is not empty. Sets the screenshot timer.
+    // Reads the INI file (missing keys and a missing file give the defaults); true when
+    // DataBaseDir is not empty. Sets the screenshot timer. A file that exists but cannot be read
+    // leaves its reason in SettingsError(): it must not silently mean the defaults.
     bool LoadSettings();
     // Writes the registry copy (errors ignored), then the INI file; sets the screenshot timer.
-    // False only when the INI file could not be written.
+    // False only when the INI file could not be written (the reason in SettingsError()).
     bool SaveSettings();
+    // Why the last LoadSettings or SaveSettings failed to read or write the file; empty when it did not.
+    const QString& SettingsError() const { return settingsError; }
 
     // Opens the database the settings name; throws db::DatabaseError with the engine's message.
     void OpenDatabase();
@@ -154,6 +157,7 @@ private:
     void setDefaults();
 
     QString homeFolder;
+    QString settingsError;
     UserPrompt& prompt;
     QTimer screenshotTimer;
     std::unique_ptr<db::Database> database;

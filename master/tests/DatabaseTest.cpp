@@ -99,6 +99,75 @@ private slots:
         }
     }
 
+    void upgradeFromVersion1KeysConnectedOnTheClient_data() { engines(); }
+    void upgradeFromVersion1KeysConnectedOnTheClient()
+    {
+        QFETCH(QString, engine);
+        ScratchDatabase scratch(engine);
+        {
+            // Back to version 1: without the indexes of version 2, and a crash's stale and doubled rows.
+            Database& db = scratch.database();
+            for (const char* index : {"IX_DADUVIVUVARU_SHP_USERID", "IX_SHARPAPP_SHP_USERID", "IX_MENUAPP_MAP_IDENT",
+                     "UX_CONNECTED_CON_LFDNR"})
+                db.execute(QStringLiteral("DROP INDEX %1").arg(QLatin1String(index)));
+            db.execute(QStringLiteral("DELETE FROM SCHEMA_VERSION"));
+            db.execute(QStringLiteral("INSERT INTO SCHEMA_VERSION (SCV_VERSION) VALUES (?)"), {1});
+            for (int i = 0; i < 2; ++i)
+                db.execute(QStringLiteral("INSERT INTO CONNECTED (CON_LFDNR, CON_IP) VALUES (?, ?)"),
+                    {QStringLiteral("{PC}"), QStringLiteral("127.0.0.5")});
+            db.execute(QStringLiteral("INSERT INTO CLASSES (LCS_LFDNR, LCS_SIGN) VALUES (?, ?)"), {makeIdent(), QStringLiteral("5a")});
+        }
+        scratch.close();
+        auto upgraded = scratch.reopen();
+        QCOMPARE(upgraded->schemaVersion(), 2);
+        QCOMPARE(count(*upgraded, QStringLiteral("CONNECTED")), 0);
+        QCOMPARE(count(*upgraded, QStringLiteral("CLASSES")), 1); // the records stay
+        upgraded->execute(QStringLiteral("INSERT INTO CONNECTED (CON_LFDNR) VALUES (?)"), {QStringLiteral("{PC}")});
+        QVERIFY_THROWS_EXCEPTION(DatabaseError,
+            upgraded->execute(QStringLiteral("INSERT INTO CONNECTED (CON_LFDNR) VALUES (?)"), {QStringLiteral("{PC}")}));
+    }
+
+    void innerTransactionsRollBackAlone_data() { engines(); }
+    void innerTransactionsRollBackAlone()
+    {
+        QFETCH(QString, engine);
+        ScratchDatabase scratch(engine);
+        Database& db = scratch.database();
+        const QString insert = QStringLiteral("INSERT INTO CLASSES (LCS_LFDNR, LCS_SIGN) VALUES (?, ?)");
+        {
+            Transaction outer(db);
+            db.execute(insert, {QStringLiteral("{1}"), QStringLiteral("kept")});
+            {
+                Transaction inner(db);
+                db.execute(insert, {QStringLiteral("{2}"), QStringLiteral("rolled back")});
+            }
+            {
+                // A failing statement inside an inner transaction leaves the outer one usable
+                // (PostgreSQL would otherwise refuse every further statement).
+                Transaction inner(db);
+                try {
+                    db.execute(QStringLiteral("INSERT INTO NO_SUCH_TABLE (X) VALUES (?)"), {1});
+                } catch (const DatabaseError&) {
+                }
+            }
+            {
+                Transaction inner(db);
+                db.execute(insert, {QStringLiteral("{3}"), QStringLiteral("kept too")});
+                inner.commit();
+            }
+            QVERIFY(db.inTransaction());
+            outer.commit();
+        }
+        QVERIFY(!db.inTransaction());
+        QCOMPARE(count(db, QStringLiteral("CLASSES")), 2);
+        QCOMPARE(count(db, QStringLiteral("CLASSES"), QStringLiteral("WHERE LCS_SIGN = ?"), {QStringLiteral("rolled back")}), 0);
+        // A statement prepared once still works after its table was made anew.
+        db.execute(QStringLiteral("DROP TABLE CLASSES"));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, db.execute(insert, {QStringLiteral("{4}"), QStringLiteral("x")}));
+        db.execute(QStringLiteral("CREATE TABLE CLASSES (LCS_LFDNR TEXT, LCS_SIGN TEXT)"));
+        QCOMPARE(db.execute(insert, {QStringLiteral("{4}"), QStringLiteral("x")}), 1);
+    }
+
     void foreignDatabaseIsLeftAlone()
     {
         QTemporaryDir folder;

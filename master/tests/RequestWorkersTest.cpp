@@ -79,6 +79,8 @@ private slots:
     void loginRecordsTheSignInAndAnswersWithoutProfile();
     void loginAnswersWithTheSessionProfile();
     void repliesOfInterleavedRequestsStayApart();
+    void signInsOfOneTurnCommitTogetherAndFailAlone();
+    void aSignInReplacesThePcsRow();
     void secureChecksTheTeacherAccount();
     void keywordsInsideFieldsStartNothing();
     void logoutSignsOutEveryPcOfTheAddress();
@@ -274,6 +276,66 @@ void RequestWorkersTest::repliesOfInterleavedRequestsStayApart()
     QCOMPARE(a.readReplyRows(), QStringList{"NO GROUPS FOUND"});
     QCOMPARE(b.readReplyRows(), QStringList{"UNAUTHORISIERT"});
     QVERIFY(a.staysSilent(100) && b.staysSilent(100));
+}
+
+void RequestWorkersTest::signInsOfOneTurnCommitTogetherAndFailAlone()
+{
+    const QString pcC = QStringLiteral("{CCCCCCCC-0000-4000-8000-000000000003}");
+    for (const QString& ident : {PcA, PcB, pcC})
+        registerPc(ident);
+    // The database refuses PC B's row.
+    db::Database& db = fixture->db();
+    if (db.engine() == db::Engine::Sqlite) {
+        db.execute(QStringLiteral("CREATE TRIGGER REFUSE_PC BEFORE INSERT ON CONNECTED WHEN NEW.CON_LFDNR = '%1' "
+                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(PcB));
+    } else {
+        db.execute(QStringLiteral("CREATE FUNCTION REFUSE_PC() RETURNS trigger AS $$ BEGIN IF NEW.CON_LFDNR = '%1' THEN "
+                                  "RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql").arg(PcB));
+        db.execute(QStringLiteral("CREATE TRIGGER REFUSE_PC BEFORE INSERT ON CONNECTED FOR EACH ROW EXECUTE FUNCTION REFUSE_PC()"));
+    }
+    // Another connection to the same database sees only what is committed.
+    QFETCH_GLOBAL(QString, engine);
+    const std::unique_ptr<db::Database> observer = engine == QStringLiteral("sqlite")
+        ? db::Database::openSqlite(fixture->main.DataBaseDir + QStringLiteral("/TABLARO.sqlite"))
+        : db::Database::openPostgres(test::postgresHost(), test::postgresPort(), fixture->main.DatabaseName,
+              test::postgresUser(), QStringLiteral("trusted"));
+
+    // Three sign-ins in one write: one turn, one batch.
+    RawClient& client = connect(QStringLiteral("127.0.0.14"));
+    client.send(loginLine(PcA) + "\r\n" + loginLine(PcB) + "\r\n" + loginLine(pcC) + "\r\n");
+    const QStringList noProfile = {"NO PROFILE", NoProfileFlags, ""};
+    QCOMPARE(client.readReplyRows(), noProfile);
+    // The reply came after the commit: its row is there for everyone.
+    QCOMPARE(observer->scalar(QStringLiteral("SELECT COUNT(*) FROM CONNECTED WHERE CON_LFDNR = ?"), {PcA}).toInt(), 1);
+    QCOMPARE(client.readReplyRows(), noProfile); // PC B: its write failed, its reply is its own
+    QCOMPARE(client.readReplyRows(), noProfile);
+    QVERIFY(client.staysSilent(100));
+    QSqlQuery q = fixture->db().query(QStringLiteral("SELECT CON_LFDNR FROM CONNECTED ORDER BY CON_LFDNR"));
+    QStringList signedIn;
+    while (q.next())
+        signedIn << q.value(0).toString();
+    QCOMPARE(signedIn, (QStringList{PcA, pcC}));
+}
+
+void RequestWorkersTest::aSignInReplacesThePcsRow()
+{
+    registerPc(PcA);
+    RawClient& first = connect(QStringLiteral("127.0.0.15"));
+    first.sendLine(loginLine(PcA, QStringLiteral("erster")));
+    QCOMPARE(first.readReplyRows().value(0), QStringLiteral("NO PROFILE"));
+    // The PC comes back from another address before its old connection is noticed as gone.
+    RawClient& second = connect(QStringLiteral("127.0.0.16"));
+    second.sendLine(loginLine(PcA, QStringLiteral("zweiter")));
+    QCOMPARE(second.readReplyRows().value(0), QStringLiteral("NO PROFILE"));
+    QSqlQuery q = fixture->db().query(QStringLiteral("SELECT CON_IP, CON_USERNAME FROM CONNECTED"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("127.0.0.16"));
+    QCOMPARE(q.value(1).toString(), QStringLiteral("zweiter"));
+    QVERIFY(!q.next());
+    // The old connection's drop leaves the new sign-in alone.
+    first.abort();
+    QTest::qWait(200);
+    QCOMPARE(fixture->count(QStringLiteral("SELECT COUNT(*) FROM CONNECTED")), 1);
 }
 
 void RequestWorkersTest::secureChecksTheTeacherAccount()

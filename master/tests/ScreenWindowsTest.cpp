@@ -21,6 +21,7 @@
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -158,7 +159,18 @@ private slots:
         QTest::keyClicks(&view, "a b");
         QTest::keyClick(&view, Qt::Key_Return);
         QCOMPARE(view.logic().typedText(), std::string("a b\r"));
-        QTRY_VERIFY_WITH_TIMEOUT(std::find(pc.lines.begin(), pc.lines.end(), "KEYBOARD,KEY,\"a b\r\"") != pc.lines.end(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(std::find(pc.lines.begin(), pc.lines.end(), "KEYBOARD,TEXT,\"a b\r\"") != pc.lines.end(), 3000);
+        // Umlauts go out as the characters they are (cp1252), in the TEXT form that types only
+        // characters on the pupil's PC; Ctrl+J's line feed would end the line and is not kept.
+        const auto press = [&](int key, Qt::KeyboardModifiers modifiers, const QString& text) {
+            QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+            QApplication::sendEvent(&view, &event);
+        };
+        for (const QChar c : QString::fromUtf8("Grüße"))
+            press(c.toUpper().unicode(), Qt::NoModifier, c);
+        press(Qt::Key_J, Qt::ControlModifier, QStringLiteral("\n"));
+        QCOMPARE(view.logic().typedText(), std::string("Gr\xFC\xDF" "e"));
+        QTRY_VERIFY_WITH_TIMEOUT(std::find(pc.lines.begin(), pc.lines.end(), "KEYBOARD,TEXT,Gr\xFC\xDF" "e") != pc.lines.end(), 3000);
         QTest::keyClick(&view, Qt::Key_Escape);
         QVERIFY(!view.logic().remoteControl());
         QVERIFY(view.logic().typedText().empty());

@@ -314,7 +314,7 @@ void ScreensTest::bigViewSendsRemoteInputLines()
     for (char c : std::string("Hallo \"Welt\", ok"))
         view.characterTyped(c);
     QVERIFY(view.keyPressed(Qt::Key_F5));
-    QTRY_VERIFY_WITH_TIMEOUT(std::find(pc.lines.begin(), pc.lines.end(), "KEYBOARD,KEY,\"Hallo \"\"Welt\"\", ok\"") != pc.lines.end(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(std::find(pc.lines.begin(), pc.lines.end(), "KEYBOARD,TEXT,\"Hallo \"\"Welt\"\", ok\"") != pc.lines.end(), 3000);
 
     // The pupil PC's answer replaces the picture, from its own address only.
     view.pictureArrived(pictureOf(640, 480, 0x10), "127.0.0.99");
@@ -335,7 +335,7 @@ void ScreensTest::bigViewSendsRemoteInputLines()
         if (line.rfind("MOUSE,MOVE", 0) != 0)
             positioned.push_back(line);
     const std::vector<std::string> expected = {"MOUSE,CLICK,-5,300", "MOUSE,RCLICK,-5,300", "MOUSE,DBLCLICK,-5,300",
-                                               "SPEZIAL,F5,-5,300", "KEYBOARD,KEY,\"Hallo \"\"Welt\"\", ok\""};
+                                               "SPEZIAL,F5,-5,300", "KEYBOARD,TEXT,\"Hallo \"\"Welt\"\", ok\""};
     QCOMPARE(positioned, expected);
     QCOMPARE(pc.lines.front(), std::string("MOUSE,MOVE,100,200"));
     for (const auto& line : pc.lines)

@@ -10,6 +10,7 @@
 #include "master/ui/TFirstAdminDlg.h"
 #include "master/ui/screens/ScreenWindows.h"
 #include "master/ui/TLoginDlg.h"
+#include "master/ui/QtUserPrompt.h"
 #include "master/ui/TMainFormDlg.h"
 #include "master/ui/screens/TReceiveMessageDlg.h"
 #include "master/ui/screens/TScreenShotViewGridDlg.h"
@@ -31,6 +32,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+
+#include <sys/stat.h>
 
 using namespace varnel;
 using namespace varnel::master;
@@ -351,6 +354,99 @@ private slots:
         window.mainObject().DelByTeacher = false;
         QVERIFY(window.close());
         QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM CONNECTED")).toInt(), 0);
+    }
+
+    void refusesSettingsItCannotUse_data()
+    {
+        QTest::addColumn<QByteArray>("basePort");
+        QTest::addColumn<bool>("iniIsAFolder");
+        QTest::addColumn<QString>("message"); // empty: the start goes on to the sign-in
+        const auto portRefused = [](int port) { return BasePortRefusedMessage.arg(port).arg(port + 10); };
+        QTest::newRow("base port -1") << QByteArray("-1") << false << portRefused(-1);
+        QTest::newRow("base port 0") << QByteArray("0") << false << portRefused(0);
+        QTest::newRow("firewall port beyond 65535") << QByteArray("65526") << false << portRefused(65526);
+        QTest::newRow("the highest base port") << QByteArray("65525") << false << QString();
+        QTest::newRow("the lowest base port") << QByteArray("1") << false << QString();
+        QTest::newRow("a settings file that cannot be read") << QByteArray("43200") << true
+                                                             << SettingsUnreadableMessage.left(22);
+    }
+
+    void refusesSettingsItCannotUse()
+    {
+        QFETCH(QByteArray, basePort);
+        QFETCH(bool, iniIsAFolder);
+        QFETCH(QString, message);
+        QTemporaryDir home;
+        const QString ini = home.filePath(QStringLiteral("VarnelMaster.INI"));
+        if (iniIsAFolder) {
+            QVERIFY(QDir(home.path()).mkpath(QStringLiteral("VarnelMaster.INI")));
+        } else {
+            QFile file(ini);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[CONNECT]\r\nTCPIPPort=" + basePort + "\r\n");
+        }
+        ScriptedPrompt prompt;
+        TMainFormDlg window(home.path(), prompt);
+        installRecordingServers(window);
+        QSignalSpy ended(&window, &TMainFormDlg::endRequested);
+        window.show();
+        if (message.isEmpty()) {
+            QTRY_VERIFY(visibleDialog<TFirstAdminDlg>(window));
+            return;
+        }
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY((box = window.findChild<QMessageBox*>(QStringLiteral("DatabaseErrorBox"))));
+        QVERIFY2(box->text().startsWith(QtUserPrompt::displayText(message)), qPrintable(box->text()));
+        QVERIFY(box->text().endsWith(QStringLiteral("\nDas Programm wird beendet.")));
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        QTRY_COMPARE(ended.count(), 1);
+        QCOMPARE(ended.first().first().toInt(), 1);
+        QVERIFY(serverLog.isEmpty());
+        // Nothing was made from defaults: no database.
+        QVERIFY(!QFile::exists(home.filePath(QStringLiteral("Daten/Default/TABLARO.sqlite"))));
+    }
+
+    void aFailedSaveOnCloseIsReported()
+    {
+        SignInReady console;
+        showUpToSignIn(console);
+        type(*console.login, "UserNameEdit", QStringLiteral("CHEF"));
+        type(*console.login, "PasswordEdit", QStringLiteral("GEHEIM"));
+        click(*console.login, "LoginButton");
+        QTRY_VERIFY(console.window->logic().isStarted());
+        // The settings file cannot be replaced: a folder of that name stands in its place.
+        const QString ini = console.home.filePath(QStringLiteral("VarnelMaster.INI"));
+        QVERIFY(QFile::remove(ini));
+        QVERIFY(QDir(console.home.path()).mkpath(QStringLiteral("VarnelMaster.INI/inside")));
+        QVERIFY(console.window->close());
+        QCOMPARE(console.prompt.errors.size(), 1);
+        QVERIFY2(console.prompt.errors[0].startsWith(SettingsNotSavedMessage.arg(ini, QString()).left(40)),
+            qPrintable(console.prompt.errors[0]));
+    }
+
+    void theHomeAndTheDatabaseAreTheOwnersOnly()
+    {
+        QTemporaryDir parent;
+        const QString home = parent.filePath(QStringLiteral("new/home"));
+        QProcess process;
+        process.start(QStringLiteral(VARNEL_MASTER_EXE), {QStringLiteral("--home"), home, QStringLiteral("--create-admin"), QStringLiteral("Chef")});
+        process.write("geheim\n");
+        process.closeWriteChannel();
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 0);
+        const auto mode = [](const QString& path) {
+            struct stat info {};
+            return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+        };
+        QCOMPARE(mode(parent.filePath(QStringLiteral("new"))), 0700);
+        QCOMPARE(mode(home), 0700);
+        QCOMPARE(mode(home + QStringLiteral("/Daten/Default")), 0700);
+        QCOMPARE(mode(home + QStringLiteral("/Daten/Default/TABLARO.sqlite")), 0600);
+        for (const char* log : {"-wal", "-shm"}) {
+            const QString file = home + QStringLiteral("/Daten/Default/TABLARO.sqlite") + QLatin1String(log);
+            if (QFile::exists(file))
+                QCOMPARE(mode(file), 0600);
+        }
     }
 
     void qtSpeaksGerman()

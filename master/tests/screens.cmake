@@ -6,3 +6,6 @@ varnel_qtest(master-screens-end-to-end-tests SOURCES ScreensEndToEndTest.cpp
   LIBS varnel-master-test-databases varnel-master-screens varnel-platform-testing LABELS master client x11)
 target_compile_definitions(master-screens-end-to-end-tests PRIVATE VARNEL_CLIENT_EXE="$<TARGET_FILE:VarnelClient>")
 add_dependencies(master-screens-end-to-end-tests VarnelClient)
+# The VNC window against x11vnc on a private Xvfb.
+varnel_qtest(master-vnc-tests SOURCES VncViewerTest.cpp FakePupilPc.cpp
+  LIBS varnel-master-test-databases varnel-master-ui-screens varnel-platform-testing LABELS master x11)

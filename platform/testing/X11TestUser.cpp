@@ -1,6 +1,8 @@
 #include "platform/testing/X11TestUser.h"
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -25,12 +27,19 @@ X11TestUser::~X11TestUser()
     XCloseDisplay(display_);
 }
 
-void X11TestUser::press(std::initializer_list<unsigned long> keysyms)
+void X11TestUser::press(std::initializer_list<unsigned long> keysyms, int pauseMs)
 {
+    const auto send = [&](unsigned long key, bool down) {
+        XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, key), down ? True : False, CurrentTime);
+        if (pauseMs > 0) {
+            XSync(display_, False);
+            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        }
+    };
     for (unsigned long key : keysyms)
-        XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, key), True, CurrentTime);
+        send(key, true);
     for (auto it = std::rbegin(keysyms); it != std::rend(keysyms); ++it)
-        XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, *it), False, CurrentTime);
+        send(*it, false);
     XSync(display_, False);
 }
 

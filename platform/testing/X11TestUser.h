@@ -15,8 +15,10 @@ public:
     X11TestUser(const X11TestUser&) = delete;
     X11TestUser& operator=(const X11TestUser&) = delete;
 
-    // Presses the keys (keysyms) in order and releases them in reverse, as a person types a combination.
-    void press(std::initializer_list<unsigned long> keysyms);
+    // Presses the keys (keysyms) in order and releases them in reverse, as a person types a
+    // combination; with `pauseMs`, waits that long after each key event, as a person's hands do
+    // (a window manager may only see the release of Alt that comes after its own grab).
+    void press(std::initializer_list<unsigned long> keysyms, int pauseMs = 0);
     void click(int x, int y, unsigned button);
     // Whether another program could take the keyboard (or the mouse) now; it gives it back at once.
     bool canTakeKeyboard();

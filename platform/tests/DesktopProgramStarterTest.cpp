@@ -1,5 +1,7 @@
 // Starting programs and documents with real processes: scripts that leave a mark when they run.
 #include "platform/DesktopProgramStarter.h"
+#include "platform/UserSessionLauncher.h"
+#include "platform/testing/RecordingSessionLauncher.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +47,8 @@ protected:
 
     fs::path folder;
     fs::path opener;
+    // This test's own user and environment (no pupil session is handed over), also as root.
+    UserSessionLauncher launcher{PupilSession::current(), {}, {}, true};
 };
 
 } // namespace
@@ -53,7 +57,7 @@ TEST_F(DesktopProgramStarterTest, ExecutableRunsItselfWithoutArgumentsAndWithout
 {
     // A name full of shell syntax is still one program path.
     const fs::path program = script("tool; touch pwned $(id)", "echo \"ran:$#\" > " + (folder / "ran").string());
-    DesktopProgramStarter starter(opener.string());
+    DesktopProgramStarter starter(launcher, opener.string());
     const Result started = starter.open(program.string());
     ASSERT_TRUE(started) << started.error();
     EXPECT_EQ(waitForFile(folder / "ran"), "ran:0\n");
@@ -67,7 +71,7 @@ TEST_F(DesktopProgramStarterTest, DesktopEntriesAreLaunchedAndDocumentsOpened)
         const char* file;
         const char* verb;
     } cases[] = {{"Rechner.desktop", "launch"}, {"Aufgabe.txt", "open"}};
-    DesktopProgramStarter starter(opener.string());
+    DesktopProgramStarter starter(launcher, opener.string());
     for (const auto& c : cases) {
         const fs::path file = folder / c.file;
         std::ofstream(file) << "x\n";
@@ -78,12 +82,33 @@ TEST_F(DesktopProgramStarterTest, DesktopEntriesAreLaunchedAndDocumentsOpened)
     }
 }
 
+// Every program runs for the pupil: each kind of file becomes one command of the session launcher.
+TEST_F(DesktopProgramStarterTest, EveryProgramGoesThroughTheSessionLauncher)
+{
+    const fs::path program = script("Rechner", "true");
+    const fs::path entry = folder / "Rechner.desktop";
+    const fs::path document = folder / "Aufgabe.txt";
+    std::ofstream(entry) << "[Desktop Entry]\n";
+    std::ofstream(document) << "x\n";
+    varnel::testing::RecordingSessionLauncher pupil;
+    pupil.failing.insert("gio");
+    DesktopProgramStarter starter(pupil);
+    EXPECT_TRUE(starter.open(program.string()));
+    const Result entryStarted = starter.open(entry.string());
+    EXPECT_FALSE(entryStarted);
+    EXPECT_EQ(entryStarted.error(), "cannot start gio");
+    EXPECT_FALSE(starter.open(document.string()));
+    const std::vector<std::vector<std::string>> expected{
+        {program.string()}, {"gio", "launch", entry.string()}, {"gio", "open", document.string()}};
+    EXPECT_EQ(pupil.launched, expected);
+}
+
 TEST_F(DesktopProgramStarterTest, RealGioLaunchesADesktopEntry)
 {
     const fs::path tool = script("tool", "echo \"$@\" > " + (folder / "launched").string());
     const fs::path entry = folder / "tool.desktop";
     std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Tool\nExec=" << tool.string() << " eins\n";
-    DesktopProgramStarter starter;
+    DesktopProgramStarter starter(launcher);
     const Result started = starter.open(entry.string());
     ASSERT_TRUE(started) << started.error();
     EXPECT_EQ(waitForFile(folder / "launched"), "eins\n");
@@ -91,7 +116,7 @@ TEST_F(DesktopProgramStarterTest, RealGioLaunchesADesktopEntry)
 
 TEST_F(DesktopProgramStarterTest, MissingFilesFailWithTheirName)
 {
-    DesktopProgramStarter starter(opener.string());
+    DesktopProgramStarter starter(launcher, opener.string());
     for (const std::string& path : {std::string(), (folder / "fehlt.desktop").string()}) {
         const Result started = starter.open(path);
         EXPECT_FALSE(started);

@@ -1,6 +1,7 @@
 // The X11 workstation lock against a private Xvfb server: keys and clicks injected through XTest,
 // a fake panel and desktop, and a systemd unit folder of its own for Ctrl+Alt+Del.
 #include "platform/SystemdCtrlAltDel.h"
+#include "platform/testing/LockedCombinations.h"
 #include "platform/testing/X11ProbeWindow.h"
 #include "platform/testing/X11TestUser.h"
 #include "platform/testing/XvfbServer.h"
@@ -46,23 +47,6 @@ XvfbServer* X11WorkstationLockTest::server = nullptr;
 
 TEST_F(X11WorkstationLockTest, LockedCombinationsNeverReachTheFocusedWindowAndAreBackAfterTheLift)
 {
-    struct Case {
-        LockSwitch lock;
-        std::initializer_list<KeySym> keys;
-    };
-    const Case cases[] = {
-        {LockSwitch::AltTab, {XK_Alt_L, XK_Tab}},
-        {LockSwitch::AltTab, {XK_Alt_L, XK_Shift_L, XK_Tab}},
-        {LockSwitch::AltEsc, {XK_Alt_L, XK_Escape}},
-        {LockSwitch::AltF4, {XK_Alt_L, XK_F4}},
-        {LockSwitch::WinKeys, {XK_Super_L, XK_e}},
-        {LockSwitch::CtrlAltDel, {XK_Control_L, XK_Alt_L, XK_Delete}},
-        {LockSwitch::AppKey, {XK_Menu}},
-        {LockSwitch::CtrlEsc, {XK_Control_L, XK_Escape}},
-        {LockSwitch::AltReturn, {XK_Alt_L, XK_Return}},
-        {LockSwitch::ShellHook, {XF86XK_AudioMute}},
-        {LockSwitch::ShellHook, {XF86XK_Mail}},
-    };
     X11ProbeWindow probe(server->name(), 100, 100, 300, 200, 0xFFFFFF);
     X11TestUser keyboard(server->name());
     X11WorkstationLock lock({server->name(), {}, nullptr});
@@ -70,7 +54,7 @@ TEST_F(X11WorkstationLockTest, LockedCombinationsNeverReachTheFocusedWindowAndAr
     for (bool numLock : {false, true}) {
         if (numLock)
             keyboard.press({XK_Num_Lock});
-        for (const Case& c : cases) {
+        for (const auto& c : varnel::testing::lockedCombinations) {
             const std::string name(lockSwitchName(c.lock));
             probe.focus();
             ASSERT_TRUE(lock.setSwitch(c.lock, true)) << name;

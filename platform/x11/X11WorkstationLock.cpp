@@ -208,9 +208,72 @@ std::vector<unsigned> X11WorkstationLock::lockModifierVariants() const
 bool X11WorkstationLock::applyKeys(LockSwitch which, bool grab)
 {
     bool done = true;
-    for (const auto& [key, modifiers] : combinationsOf(which))
-        done = grabCombination({key, modifiers}, grab) && done;
+    for (const auto& [key, modifiers] : combinationsOf(which)) {
+        const Combination combination{key, modifiers};
+        if (!grab) {
+            done = grabCombination(combination, false) && done;
+            continue;
+        }
+        if (grabCombination(combination, true))
+            continue;
+        // Another client, as a rule the window manager, holds the combination: drop the variants
+        // this lock did get, and hold the combination's modifier key instead.
+        grabCombination(combination, false);
+        const unsigned modifier = leadingModifier(combination);
+        done = modifier && holdModifier(which, modifier, true) && done;
+    }
+    if (!grab) {
+        for (auto& [modifier, users] : heldModifiers_)
+            if (users[static_cast<std::size_t>(which)])
+                done = holdModifier(which, modifier, false) && done;
+    }
     return done;
+}
+
+unsigned X11WorkstationLock::leadingModifier(const Combination& combination) const
+{
+    if (combination.modifiers == AnyModifier)
+        return 0; // a single key: there is no modifier to hold
+    if (combination.modifiers & AltPlaceholder)
+        return altMask_; // every combination with Alt needs Alt pressed: holding it suffices
+    return combination.modifiers & ControlMask;
+}
+
+bool X11WorkstationLock::holdModifier(LockSwitch which, unsigned modifier, bool hold)
+{
+    std::bitset<LockSwitchCount>& users = heldModifiers_[modifier];
+    const bool wasHeld = users.any();
+    users[static_cast<std::size_t>(which)] = hold;
+    if (users.any() == wasHeld)
+        return true;
+    return grabModifierKeys(modifier, hold);
+}
+
+bool X11WorkstationLock::grabModifierKeys(unsigned modifier, bool grab)
+{
+    // Every key the server's modifier map gives this modifier (Alt_L and Alt_R, say; not AltGr,
+    // which sets another modifier).
+    Display* display = display_.get();
+    XModifierKeymap* map = XGetModifierMapping(display);
+    if (!map)
+        return false;
+    std::vector<KeyCode> codes;
+    for (int index = 0; index < 8; ++index) {
+        if (modifier != (1u << index))
+            continue;
+        for (int i = 0; i < map->max_keypermod; ++i)
+            if (const KeyCode code = map->modifiermap[index * map->max_keypermod + i])
+                codes.push_back(code);
+    }
+    XFreeModifiermap(map);
+    X11ErrorTrap trap(display);
+    for (KeyCode code : codes) {
+        if (grab)
+            XGrabKey(display, code, AnyModifier, root_, False, GrabModeAsync, GrabModeAsync);
+        else
+            XUngrabKey(display, code, AnyModifier, root_);
+    }
+    return !codes.empty() && !trap.failed();
 }
 
 bool X11WorkstationLock::grabCombination(const Combination& combination, bool grab)

@@ -5,6 +5,12 @@
 // panels (the EWMH dock windows), the desktop switch hides the desktop windows; the keyboard hook
 // grabs the whole keyboard; Ctrl+Alt+Del also masks systemd's ctrl-alt-del target.
 //
+// Window managers grab some combinations themselves (openbox and xfwm4 Alt+Tab and Alt+F4), and
+// X gives a combination to one client only. Where the window manager holds one, the lock grabs the
+// combination's modifier key instead (every key of Alt, or of Ctrl): while it is held down the
+// keyboard belongs to the lock, so the rest of the combination reaches neither the window manager
+// nor a program. Programs then get no shortcuts with that modifier while such a lock is on.
+//
 // Hidden windows and the mask are written to a state file, so a new instance after a crash of
 // the old one shows the panels again and lifts the mask. Grabs end with the X connection anyway.
 #include "platform/SystemdCtrlAltDel.h"
@@ -16,6 +22,7 @@
 
 #include <bitset>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,6 +55,9 @@ private:
 
     bool applyKeys(LockSwitch which, bool grab);
     bool grabCombination(const Combination& combination, bool grab);
+    unsigned leadingModifier(const Combination& combination) const;
+    bool holdModifier(LockSwitch which, unsigned modifier, bool hold);
+    bool grabModifierKeys(unsigned modifier, bool grab);
     bool applyRightButton(bool grab);
     bool applyKeyboardGrab(bool grab);
     void retryKeyboardGrab();
@@ -73,6 +83,9 @@ private:
     std::vector<unsigned long> hiddenDocks_;
     std::vector<unsigned long> hiddenDesktops_;
     bool ctrlAltDelMasked_ = false;
+    // Modifier masks whose keys the lock holds in place of combinations the window manager
+    // holds, with the switches that need each.
+    std::map<unsigned, std::bitset<LockSwitchCount>> heldModifiers_;
     QSocketNotifier* events_ = nullptr;
     QTimer keyboardRetry_;
 };

@@ -3,6 +3,7 @@
 #include "common/AtomicFile.h"
 #include "common/Cp1252.h"
 #include "common/Utf8.h"
+#include "master/core/Logging.h"
 
 #include <QFile>
 
@@ -364,7 +365,8 @@ IniFile GridLayoutFile::load(const QString& path)
     std::string bytes;
     try {
         bytes = readWholeFile(QFile::encodeName(path).toStdString());
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        qCInfo(masterLog) << "grid layout not read, the columns come from the fields:" << error.what();
         return {};
     }
     return IniFile::parse(validUtf8(bytes) ? bytes : cp1252ToUtf8(bytes));

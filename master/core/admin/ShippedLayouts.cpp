@@ -1,5 +1,6 @@
 #include "master/core/admin/ShippedLayouts.h"
 
+#include "master/core/Logging.h"
 #include "master/core/admin/GridLayout.h"
 
 #include "common/AtomicFile.h"
@@ -67,8 +68,9 @@ void installShippedLayouts(const QString& dataPath)
         QDir().mkpath(dataPath);
         const QByteArray bytes = shippedLayout(module);
         writeFileAtomically(QFile::encodeName(file).toStdString(), std::string_view(bytes.constData(), std::size_t(bytes.size())));
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         // Without it the grids build their columns from the fields.
+        qCWarning(masterLog) << "shipped grid layout not written:" << error.what();
     }
 }
 

@@ -1,5 +1,7 @@
 #include "master/core/admin/TZEMADODBGridLogic.h"
 
+#include "master/core/Logging.h"
+
 #include <stdexcept>
 
 namespace varnel::master::admin {
@@ -39,8 +41,9 @@ void TZEMADODBGridLogic::LoadLayout()
             BuildColumns();
             WriteLayout();
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         // The grid keeps the columns it has; the next change writes the file again.
+        qCWarning(masterLog) << "grid layout not read or written:" << error.what();
     }
 }
 

@@ -34,6 +34,21 @@ void Connected::add(const ConnectedRow& row)
         {row.clientIdent, row.createStamp, row.room, row.clientSign, row.address, row.userName});
 }
 
+bool Connected::signIn(const ConnectedRow& row)
+{
+    // One statement, so a burst of sign-ins costs one round trip each: the registration check,
+    // and the PC's row replaced whatever a crash or a lost LOGOUT left.
+    static const QString signInStatement = QStringLiteral(
+        "INSERT INTO CONNECTED (%1) "
+        "SELECT ?, ?, ?, ?, ?, ? WHERE EXISTS (SELECT 1 FROM REGCLIENTS WHERE RGC_IDENT = ?) "
+        "ON CONFLICT (CON_LFDNR) DO UPDATE SET CON_CREATESTAMP = excluded.CON_CREATESTAMP, "
+        "CON_ROOM = excluded.CON_ROOM, CON_USERSIGN = excluded.CON_USERSIGN, CON_IP = excluded.CON_IP, "
+        "CON_USERNAME = excluded.CON_USERNAME").arg(Columns);
+    return db.execute(signInStatement,
+               {row.clientIdent, row.createStamp, row.room, row.clientSign, row.address, row.userName, row.clientIdent})
+        > 0;
+}
+
 void Connected::removeAddress(const QString& address)
 {
     db.execute(QStringLiteral("DELETE FROM CONNECTED WHERE CON_IP = ?"), {address});

@@ -27,6 +27,9 @@ public:
     explicit Connected(Database& database) : db(database) {}
 
     void add(const ConnectedRow& row);
+    // Records the sign-in of a registered client, replacing its earlier row; false (and nothing
+    // written) when the client is not registered.
+    bool signIn(const ConnectedRow& row);
     // Signs out every client at the address.
     void removeAddress(const QString& address);
     // Signs out one client at the address.

@@ -1,5 +1,6 @@
 #include "master/core/db/Database.h"
 
+#include "platform/ProcessLimits.h"
 #include "platform/SecretFile.h"
 #include "master/core/db/Stamps.h"
 
@@ -34,12 +35,27 @@ QString trimmedRight(QString text)
     return text;
 }
 
+// The database file and its write-ahead log hold the teacher accounts: the owner's only. A new file
+// is made owner-only before SQLite opens it (SQLite gives its log files the database file's mode).
+void keepToOwner(const QString& file)
+{
+    const std::string path = QFile::encodeName(file).toStdString();
+    if (!QFile::exists(file)) {
+        QFile created(file);
+        if (created.open(QIODevice::WriteOnly))
+            created.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        keepFileToOwner(path + suffix);
+}
+
 } // namespace
 
 Database::Database(const QString& name, Engine engine) : connectionName(name), kind(engine) {}
 
 Database::~Database()
 {
+    prepared.clear();
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName, false);
         if (db.isOpen())
@@ -57,13 +73,14 @@ std::unique_ptr<Database> Database::open(const DatabaseSettings& settings)
         throw DatabaseError(QStringLiteral("unbekannter Datenbank-Servertyp \"%1\"").arg(settings.ServerType));
     if (settings.DataBaseDir.isEmpty())
         throw DatabaseError(QStringLiteral("kein Datenbankverzeichnis eingestellt"));
-    if (!QDir().mkpath(settings.DataBaseDir))
+    if (!makePrivateFolder(QFile::encodeName(settings.DataBaseDir).toStdString()))
         throw DatabaseError(QStringLiteral("Datenbankverzeichnis %1 kann nicht angelegt werden").arg(settings.DataBaseDir));
     return openSqlite(QDir(settings.DataBaseDir).filePath(SqliteFileName));
 }
 
 std::unique_ptr<Database> Database::openSqlite(const QString& file)
 {
+    keepToOwner(file);
     const QString name = uniqueConnectionName();
     std::unique_ptr<Database> database(new Database(name, Engine::Sqlite));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -78,6 +95,7 @@ std::unique_ptr<Database> Database::openSqlite(const QString& file)
     database->query(QStringLiteral("PRAGMA journal_mode = WAL"));
     database->execute(QStringLiteral("PRAGMA synchronous = NORMAL"));
     database->prepareSchema();
+    keepToOwner(file); // the write-ahead log and its index, made by the first write
     return database;
 }
 
@@ -162,26 +180,99 @@ QSqlQuery Database::query(const QString& sql, const QVariantList& values, bool f
     return q;
 }
 
+template <typename Use> auto Database::withPrepared(const QString& sql, const QVariantList& values, Use use)
+{
+    std::unique_ptr<Prepared>& cached = prepared[sql];
+    std::unique_ptr<Prepared> ownCopy;
+    Prepared* statement = cached.get();
+    if (!statement || statement->busy) {
+        ownCopy = std::make_unique<Prepared>(Prepared{QSqlQuery(connection()), false});
+        statement = ownCopy.get();
+        statement->query.setForwardOnly(true);
+        if (!statement->query.prepare(sql))
+            throw DatabaseError(errorText(statement->query.lastError()));
+    }
+    QSqlQuery& q = statement->query;
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, bindable(values[i]));
+    if (!q.exec()) {
+        const QString error = errorText(q.lastError());
+        if (!ownCopy)
+            prepared.erase(sql); // prepared again next time, as the schema may have changed
+        throw DatabaseError(error);
+    }
+    statement->busy = true;
+    struct Release {
+        Prepared* statement;
+        ~Release()
+        {
+            statement->query.finish();
+            statement->busy = false;
+        }
+    } release{statement};
+    auto result = use(q);
+    if (ownCopy && !cached)
+        cached = std::move(ownCopy); // kept for the next call
+    return result;
+}
+
 int Database::execute(const QString& sql, const QVariantList& values)
 {
-    return query(sql, values).numRowsAffected();
+    if (values.isEmpty())
+        return query(sql).numRowsAffected();
+    return withPrepared(sql, values, [](QSqlQuery& q) { return q.numRowsAffected(); });
 }
 
 QVariant Database::scalar(const QString& sql, const QVariantList& values)
 {
-    QSqlQuery q = query(sql, values);
-    return q.next() ? q.value(0) : QVariant();
+    if (values.isEmpty()) {
+        QSqlQuery q = query(sql);
+        return q.next() ? q.value(0) : QVariant();
+    }
+    return withPrepared(sql, values, [](QSqlQuery& q) { return q.next() ? q.value(0) : QVariant(); });
+}
+
+void Database::forEachRow(
+    const QString& sql, const QVariantList& values, const std::function<void(const QSqlQuery& row)>& row)
+{
+    withPrepared(sql, values, [&](QSqlQuery& q) {
+        while (q.next())
+            row(q);
+        return 0;
+    });
+}
+
+// A statement without values, prepared once where the engine can prepare it (PostgreSQL cannot
+// prepare savepoint commands).
+void Database::control(const QString& sql)
+{
+    if (kind == Engine::Postgres)
+        query(sql);
+    else
+        withPrepared(sql, {}, [](QSqlQuery&) { return 0; });
 }
 
 void Database::begin()
 {
-    QSqlDatabase db = connection();
-    if (!db.transaction())
-        throw DatabaseError(errorText(db.lastError()));
+    if (transactionDepth > 0) {
+        control(QStringLiteral("SAVEPOINT varnel_%1").arg(transactionDepth));
+    } else {
+        QSqlDatabase db = connection();
+        if (!db.transaction())
+            throw DatabaseError(errorText(db.lastError()));
+    }
+    ++transactionDepth;
 }
 
 void Database::commit()
 {
+    if (transactionDepth <= 0)
+        throw DatabaseError(QStringLiteral("keine offene Transaktion"));
+    --transactionDepth;
+    if (transactionDepth > 0) {
+        control(QStringLiteral("RELEASE SAVEPOINT varnel_%1").arg(transactionDepth));
+        return;
+    }
     QSqlDatabase db = connection();
     if (!db.commit())
         throw DatabaseError(errorText(db.lastError()));
@@ -189,7 +280,19 @@ void Database::commit()
 
 void Database::rollback()
 {
-    connection().rollback();
+    if (transactionDepth <= 1) {
+        transactionDepth = 0;
+        connection().rollback();
+        return;
+    }
+    --transactionDepth;
+    // Back to where the savepoint began; the outer transaction goes on.
+    try {
+        control(QStringLiteral("ROLLBACK TO SAVEPOINT varnel_%1").arg(transactionDepth));
+        control(QStringLiteral("RELEASE SAVEPOINT varnel_%1").arg(transactionDepth));
+    } catch (const DatabaseError&) {
+        // The outer transaction's own end reports what is wrong with the connection.
+    }
 }
 
 int Database::schemaVersion()

@@ -3,6 +3,10 @@
 // created with the full schema when empty, upgraded when older. Every statement binds its values
 // ('?' placeholders); text values lose their trailing blanks on the way in and on the way out, so
 // texts that differ only in trailing blanks are equal on both engines. All calls on the main thread.
+//
+// execute() and scalar() prepare each statement once per connection and reuse it, so a statement
+// that runs for every sign-in is compiled only once. Transactions nest: a transaction begun inside
+// another is a savepoint of it, which rolls back alone.
 #include "master/core/db/DatabaseError.h"
 #include "master/core/db/DatabaseSettings.h"
 #include "master/core/db/Schema.h"
@@ -10,7 +14,9 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariant>
+#include <functional>
 #include <memory>
+#include <unordered_map>
 
 namespace varnel::master::db {
 
@@ -38,6 +44,8 @@ public:
     // A `forwardOnly` result keeps no copy of the rows it has passed; read it to its end before the
     // next statement (PostgreSQL then streams it).
     QSqlQuery query(const QString& sql, const QVariantList& values = {}, bool forwardOnly = false);
+    // Runs a statement prepared once for this connection and calls `row` for each row of its result.
+    void forEachRow(const QString& sql, const QVariantList& values, const std::function<void(const QSqlQuery& row)>& row);
     // Runs a statement that returns no rows; the number of rows it changed.
     int execute(const QString& sql, const QVariantList& values = {});
     // The first column of the first row, or an invalid QVariant without a row.
@@ -46,6 +54,7 @@ public:
     void begin();
     void commit();
     void rollback(); // never throws: used on error paths
+    bool inTransaction() const { return transactionDepth > 0; }
 
     int schemaVersion();
 
@@ -57,9 +66,20 @@ public:
 private:
     Database(const QString& connectionName, Engine engine);
     void prepareSchema();
+    void control(const QString& sql);
+    // Runs `use` on the statement prepared for `sql`, executed with `values`; a statement in use
+    // further up the stack is prepared afresh for this call.
+    template <typename Use> auto withPrepared(const QString& sql, const QVariantList& values, Use use);
+
+    struct Prepared {
+        QSqlQuery query;
+        bool busy = false;
+    };
 
     QString connectionName;
     Engine kind;
+    std::unordered_map<QString, std::unique_ptr<Prepared>> prepared;
+    int transactionDepth = 0;
 };
 
 // Begins a transaction and rolls it back unless commit() was called.

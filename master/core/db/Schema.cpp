@@ -124,6 +124,18 @@ const std::vector<std::pair<const char*, const char*>>& indexedColumns()
     return columns;
 }
 
+// Version 2: the lookups of every sign-in get their indexes, and CONNECTED holds one row per
+// client ident (a sign-in replaces the PC's row; rows left by a crash are gone with the upgrade).
+QStringList version2Statements()
+{
+    QStringList statements;
+    for (const auto& [table, column] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"DADUVIVUVARU", "SHP_USERID"}, {"SHARPAPP", "SHP_USERID"}, {"MENUAPP", "MAP_IDENT"}})
+        statements << QStringLiteral("CREATE INDEX IX_%1_%2 ON %1 (%2)").arg(QLatin1String(table), QLatin1String(column));
+    statements << QStringLiteral("CREATE UNIQUE INDEX UX_CONNECTED_CON_LFDNR ON CONNECTED (CON_LFDNR)");
+    return statements;
+}
+
 QString typeName(ColumnKind kind, Engine engine)
 {
     const bool pg = engine == Engine::Postgres;
@@ -188,14 +200,17 @@ QStringList Schema::createStatements(Engine engine)
     for (const auto& [table, column] : indexedColumns())
         statements << QStringLiteral("CREATE INDEX IX_%1_%2 ON %1 (%2)")
                           .arg(QLatin1String(table), QLatin1String(column));
+    statements << version2Statements();
     statements << QStringLiteral("CREATE TABLE %1 (SCV_VERSION INTEGER NOT NULL, SCV_CHANGESTAMP TEXT)")
                       .arg(QLatin1String(VersionTable));
     return statements;
 }
 
-QStringList Schema::upgradeStatements(Engine, int)
+QStringList Schema::upgradeStatements(Engine, int from)
 {
-    // Version 1 is the first; a later version adds its step here, keyed by the version it starts from.
+    // Each step is keyed by the version it starts from.
+    if (from == 1)
+        return QStringList{QStringLiteral("DELETE FROM CONNECTED")} + version2Statements();
     return {};
 }
 

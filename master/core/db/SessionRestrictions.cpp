@@ -112,30 +112,34 @@ QStringList SessionRestrictions::MenuLinksFor(const QString& clientIdent)
 
 std::optional<SignInRestrictions> SessionRestrictions::SignInRowOf(const QString& clientIdent)
 {
-    QString columns = QStringLiteral("SHP_SESSIONID");
-    for (int i = 0; i <= 16; ++i)
-        columns += QStringLiteral(", SHP_FLAG_%1").arg(i, 2, 10, QLatin1Char('0'));
-    columns += QStringLiteral(", SHP_PROGRAMMID");
-    QSqlQuery q = db.query(QStringLiteral("SELECT %1 FROM DADUVIVUVARU WHERE SHP_USERID = ?").arg(columns), {clientIdent});
-    if (!q.next())
-        return std::nullopt;
-    SignInRestrictions row;
-    row.sessionIdent = Database::text(q.value(0));
-    for (std::size_t i = 0; i < row.switches.size(); ++i)
-        row.switches[i] = q.value(int(1 + i)).toBool();
-    row.programId = Database::text(q.value(int(1 + row.switches.size())));
-    return row;
+    // Read at every sign-in: one statement text, prepared once per connection.
+    static const QString restrictionsOfClient = [] {
+        QString columns = QStringLiteral("SHP_SESSIONID");
+        for (int i = 0; i <= 16; ++i)
+            columns += QStringLiteral(", SHP_FLAG_%1").arg(i, 2, 10, QLatin1Char('0'));
+        return QStringLiteral("SELECT %1, SHP_PROGRAMMID FROM DADUVIVUVARU WHERE SHP_USERID = ?").arg(columns);
+    }();
+    std::optional<SignInRestrictions> first;
+    db.forEachRow(restrictionsOfClient, {clientIdent}, [&](const QSqlQuery& q) {
+        if (first)
+            return; // the first row counts
+        SignInRestrictions& row = first.emplace();
+        row.sessionIdent = Database::text(q.value(0));
+        for (std::size_t i = 0; i < row.switches.size(); ++i)
+            row.switches[i] = q.value(int(1 + i)).toBool();
+        row.programId = Database::text(q.value(int(1 + row.switches.size())));
+    });
+    return first;
 }
 
 std::vector<StartMenuEntry> SessionRestrictions::StartMenuOf(const QString& clientIdent)
 {
-    QSqlQuery q = db.query(QStringLiteral("SELECT SHARPAPP.SHP_SESSIONID, MENUAPP.MAP_LINK FROM SHARPAPP "
-                                          "JOIN MENUAPP ON MENUAPP.MAP_IDENT = SHARPAPP.SHP_APPID "
-                                          "WHERE SHARPAPP.SHP_USERID = ?"),
-        {clientIdent});
     std::vector<StartMenuEntry> entries;
-    while (q.next())
-        entries.push_back({Database::text(q.value(0)), Database::text(q.value(1))});
+    db.forEachRow(QStringLiteral("SELECT SHARPAPP.SHP_SESSIONID, MENUAPP.MAP_LINK FROM SHARPAPP "
+                                 "JOIN MENUAPP ON MENUAPP.MAP_IDENT = SHARPAPP.SHP_APPID "
+                                 "WHERE SHARPAPP.SHP_USERID = ?"),
+        {clientIdent},
+        [&](const QSqlQuery& q) { entries.push_back({Database::text(q.value(0)), Database::text(q.value(1))}); });
     return entries;
 }
 

@@ -90,12 +90,36 @@ bool TUsers::Exists(const QString& ident)
 
 QString TUsers::FindSignIn(const QString& loginName, const QString& password)
 {
-    const std::string typed = Database::text(password).toStdString();
+    return MatchingAccount(password, StoredPasswords(loginName));
+}
+
+std::vector<TUsers::StoredPassword> TUsers::StoredPasswords(const QString& loginName)
+{
     QSqlQuery q = access.database().query(
         QStringLiteral("SELECT USR_IDENT, USR_PASSWORD FROM USERS WHERE USR_LOGINNAME = ?"), {loginName});
-    while (q.next()) {
-        if (verifyPassword(typed, Database::text(q.value(1)).toStdString()))
-            return Database::text(q.value(0));
+    std::vector<StoredPassword> accounts;
+    while (q.next())
+        accounts.push_back({Database::text(q.value(0)), Database::text(q.value(1))});
+    return accounts;
+}
+
+QString TUsers::MatchingAccount(const QString& password, const std::vector<StoredPassword>& accounts)
+{
+    // A hash of the usual strength that no password matches: an unknown name, or a stored text
+    // that is no hash, is checked against it, at the same cost as a real account.
+    static const std::string NoAccount = "PBKDF2-SHA256$" + std::to_string(DefaultPasswordIterations) + "$"
+        + std::string(32, '0') + "$" + std::string(64, '0');
+    const std::string typed = Database::text(password).toStdString();
+    if (accounts.empty()) {
+        verifyPassword(typed, NoAccount);
+        return {};
+    }
+    for (const StoredPassword& account : accounts) {
+        const std::string stored = account.hash.toStdString();
+        if (!isPasswordHash(stored))
+            verifyPassword(typed, NoAccount);
+        else if (verifyPassword(typed, stored))
+            return account.ident;
     }
     return {};
 }

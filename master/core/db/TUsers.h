@@ -6,6 +6,7 @@
 #include "master/core/db/Records.h"
 
 #include <functional>
+#include <vector>
 
 namespace varnel::master::db {
 
@@ -30,6 +31,17 @@ public:
     // The USR_IDENT of the first account with this login name whose stored hash matches the
     // password; empty when there is none. Throws DatabaseError.
     QString FindSignIn(const QString& loginName, const QString& password);
+
+    // The accounts of one login name with their stored hashes (the database half of a sign-in).
+    struct StoredPassword {
+        QString ident;
+        QString hash;
+    };
+    std::vector<StoredPassword> StoredPasswords(const QString& loginName);
+    // The hashing half: the ident of the first account whose hash matches the typed password, or
+    // empty. Costs the same hashing work whether the login name exists or not, so the time of an
+    // answer tells nothing about which names exist. Touches no database: safe on any thread.
+    static QString MatchingAccount(const QString& password, const std::vector<StoredPassword>& accounts);
 
 private:
     bool insertOrAlter(bool insert, const QString& ident);

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QSaveFile>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QThreadPool>
 
 #include <sys/stat.h>
@@ -26,6 +27,7 @@ namespace {
 
 constexpr qsizetype MaxLineBytes = 8192;
 constexpr qsizetype MaxQueuedLines = 64;
+constexpr int QuitGraceMs = 2000;
 
 // Telnet commands (IAC and the byte after it) that clients put before ABOR.
 QByteArray withoutTelnetCommands(const QByteArray& line)
@@ -100,9 +102,12 @@ FtpSession::FtpSession(QTcpSocket* control, const FtpServerSettings& settings, F
       m_home(QFile::encodeName(settings.homeFolder).toStdString())
 {
     m_control->setParent(this);
+    // Replies are small single writes that the client waits for: without this, the "226" after a
+    // transfer sits in Nagle's algorithm until the client's delayed ACK of the "150" comes.
+    m_control->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(m_control, &QTcpSocket::readyRead, this, &FtpSession::readLines);
     connect(m_control, &QTcpSocket::disconnected, this, &QObject::deleteLater);
-    m_log.status(QStringLiteral("Connect  ") + ipv4Text(m_control->peerAddress()));
+    m_log.connected(ipv4Text(m_control->peerAddress()));
     reply(220, QStringLiteral("Indy FTP Server ready."));
 }
 
@@ -120,6 +125,8 @@ void FtpSession::readLines()
         m_input.remove(0, end + 1);
         if (line.endsWith('\r'))
             line.chop(1);
+        if (m_quitting)
+            continue; // nothing after QUIT
         const bool abort = line.trimmed().toUpper() == "ABOR";
         if (m_busy && !abort) {
             if (m_queued.size() == MaxQueuedLines)
@@ -181,21 +188,28 @@ void FtpSession::pass(const QString& argument)
 {
     if (m_user.isNull())
         return reply(503, QStringLiteral("Login with USER first."));
-    m_log.status(QStringLiteral("want to login ") + m_user);
+    const QString peer = ipv4Text(m_control->peerAddress());
+    m_log.signInAttempt(peer, m_user);
     const bool accepted = !m_settings.userName.isEmpty() && !m_settings.password.isEmpty() &&
                           m_user == m_settings.userName && argument == m_settings.password;
-    if (!accepted)
+    if (!accepted) {
+        m_log.signInRefused(peer);
         return reply(530, QStringLiteral("Login not accepted."));
+    }
     m_signedIn = true;
     m_current = QStringLiteral("/");
-    m_log.status(QStringLiteral("login ") + m_user + QStringLiteral(" accepted"));
+    m_log.signInAccepted(peer, m_user);
     reply(230, QStringLiteral("User logged in, proceed."));
 }
 
 void FtpSession::quit(const QString&)
 {
     reply(221, QStringLiteral("Goodbye."));
-    m_control->disconnectFromHost();
+    // The client closes first, so the closed connection's TIME_WAIT stays on the client's side:
+    // held by the server, it would make the client's next connection from the same port wait
+    // for a retransmitted SYN. A client that does not close is closed after a short while.
+    m_quitting = true;
+    QTimer::singleShot(QuitGraceMs, this, [this] { m_control->disconnectFromHost(); });
 }
 
 void FtpSession::noop(const QString&) { reply(200, QStringLiteral("NOOP command successful.")); }

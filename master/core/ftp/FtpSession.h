@@ -91,6 +91,7 @@ private:
     bool m_waitingForData = false;
     QString m_user;
     bool m_signedIn = false;
+    bool m_quitting = false; // "221" sent: the client closes, or the server after a grace time
     QString m_current = QStringLiteral("/");
     std::optional<std::filesystem::path> m_renameFrom;
     qint64 m_restart = 0;

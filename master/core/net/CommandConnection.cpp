@@ -33,19 +33,47 @@ CommandConnection::~CommandConnection()
     }
 }
 
-bool CommandConnection::sendBlock(std::string_view payload)
+CommandConnection::ReplyPlace CommandConnection::reserveReply()
+{
+    replies.append(Reply{});
+    return firstPlace + static_cast<ReplyPlace>(replies.size()) - 1;
+}
+
+bool CommandConnection::sendReply(ReplyPlace place, std::string_view payload)
 {
     if (ended || finishing)
         return false;
+    settle(place, encodeBlock(payload));
+    return !finishing;
+}
+
+void CommandConnection::dropReply(ReplyPlace place)
+{
+    if (!ended && !finishing)
+        settle(place, std::nullopt);
+}
+
+// Settles one place, then moves every settled reply at the front into the unsent bytes.
+void CommandConnection::settle(ReplyPlace place, std::optional<std::string> block)
+{
+    if (place < firstPlace || place - firstPlace >= static_cast<ReplyPlace>(replies.size()))
+        return;
+    Reply& reply = replies[static_cast<qsizetype>(place - firstPlace)];
+    reply.settled = true;
+    reply.block = std::move(block);
     const bool idle = unsent.empty();
-    unsent += encodeBlock(payload);
+    while (!replies.empty() && replies.front().settled) {
+        if (replies.front().block)
+            unsent += *replies.front().block;
+        replies.removeFirst();
+        ++firstPlace;
+    }
     if (unsent.size() > MaxUnsentBytes) {
         finishLater(QStringLiteral("the peer does not read its replies"));
-        return false;
+        return;
     }
-    if (idle)
+    if (idle && !unsent.empty())
         writePending();
-    return !finishing;
 }
 
 void CommandConnection::abort()
@@ -60,47 +88,48 @@ void CommandConnection::handleEvents(std::uint32_t events)
     if (events & EPOLLOUT)
         writePending();
     if (events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR))
-        readLines();
+        readShare();
 }
 
-void CommandConnection::readLines()
+// One read of at most this turn's share; the socket stays readable for the next turn when more
+// has arrived. Complete lines join the waiting ones.
+void CommandConnection::readShare()
 {
-    char buffer[64 * 1024];
-    while (!ended) {
-        const ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
-        if (n > 0) {
-            lines.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-            if (!takeLines())
-                return;
-            continue;
-        }
-        if (n == 0) {
-            finish(QStringLiteral("peer closed"));
-            return;
-        }
-        if (errno == EINTR)
-            continue;
+    char buffer[ReadBytesPerTurn];
+    ssize_t n = 0;
+    do
+        n = ::recv(socket, buffer, sizeof buffer, 0);
+    while (n < 0 && errno == EINTR);
+    if (n == 0) {
+        finish(QStringLiteral("peer closed"));
+        return;
+    }
+    if (n < 0) {
         if (errno != EAGAIN && errno != EWOULDBLOCK)
             finish(QString::fromLocal8Bit(std::strerror(errno)));
         return;
     }
+    lines.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+    try {
+        while (std::optional<std::string> line = lines.takeLine())
+            waiting.push_back(std::move(*line));
+    } catch (const FormatError& error) {
+        // A line longer than the limit ends the connection like any other failed read; the lines
+        // before it are not handed on either.
+        finish(QString::fromLatin1(error.what()));
+        return;
+    }
+    if (static_cast<std::size_t>(waiting.size()) > MaxWaitingLines)
+        finish(QStringLiteral("more than %1 lines waiting").arg(MaxWaitingLines));
 }
 
-// Hands on every complete line; false when the connection has ended.
-bool CommandConnection::takeLines()
+bool CommandConnection::dispatchWaiting()
 {
-    try {
-        while (!ended) {
-            std::optional<std::string> line = lines.takeLine();
-            if (!line)
-                return true;
-            emit lineReceived(this, *line);
-        }
-    } catch (const FormatError& error) {
-        // A line longer than the limit ends the connection like any other failed read.
-        finish(QString::fromLatin1(error.what()));
+    for (int i = 0; i < LinesPerTurn && !ended && !waiting.empty(); ++i) {
+        const std::string line = waiting.takeFirst();
+        emit lineReceived(this, line);
     }
-    return false;
+    return hasWaitingLines();
 }
 
 void CommandConnection::writePending()

@@ -2,7 +2,13 @@
 // One client connection to the master's command port: reads command lines as they arrive
 // (at most LineParser::MaxLineBytes each) and writes reply blocks. Owned by IPServer, which
 // watches its socket with epoll on the main thread; nothing here blocks or waits.
+//
+// Each turn of the event loop a connection reads one share of bytes and hands on at most a few
+// lines, so a PC that floods lines is served no faster than the others and never starves them;
+// a connection whose waiting lines pass a bound is cut. Replies leave in the order of the lines
+// that asked for them, also when some are answered later than others (see reserveReply).
 #include <QHostAddress>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -10,6 +16,7 @@
 #include "common/LineParser.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +31,16 @@ class CommandConnection : public QObject {
 public:
     // A peer that does not read its replies may leave at most this much unsent.
     static constexpr std::size_t MaxUnsentBytes = 16 * 1024 * 1024;
+    // What one connection gets in one turn of the event loop: the bytes read from its socket and
+    // the lines handed on.
+    static constexpr std::size_t ReadBytesPerTurn = 64 * 1024;
+    static constexpr int LinesPerTurn = 8;
+    // Lines read and not yet handed on; a pupil PC sends one line and waits for its answer, so a
+    // peer past this bound is flooding, and is cut.
+    static constexpr std::size_t MaxWaitingLines = 256;
+
+    // The place of a reply in the connection's order of replies (reserveReply).
+    using ReplyPlace = std::uint64_t;
 
     // Takes over the connected, non-blocking socket `fd`, which IPServer has added to `epollFd`.
     // `serial` orders connections by the time they were accepted.
@@ -35,8 +52,16 @@ public:
     bool isOpen() const { return !ended; }
     qintptr socketDescriptor() const { return socket; }
 
-    // Writes one length-prefixed block; false (and nothing sent) when the connection has closed.
-    bool sendBlock(std::string_view payload);
+    // Writes one length-prefixed block after every reply reserved before it; false (and nothing
+    // sent) when the connection has closed.
+    bool sendBlock(std::string_view payload) { return sendReply(reserveReply(), payload); }
+    // Reserves the next place among the replies of this connection, for a request answered later;
+    // replies behind it wait until it is filled (sendReply) or given up (dropReply).
+    ReplyPlace reserveReply();
+    // Fills a reserved place with a block; false when the connection has closed.
+    bool sendReply(ReplyPlace place, std::string_view payload);
+    // Gives up a reserved place without sending anything.
+    void dropReply(ReplyPlace place);
 
     // The client idents that signed in on this connection with LOGIN.
     void noteSignedIn(const QString& clientIdent) { clients.insert(clientIdent); }
@@ -46,8 +71,13 @@ public:
     // Ends the connection; `closed` follows.
     void abort();
 
-    // Called by IPServer with the epoll events of the socket.
+    // Called by IPServer with the epoll events of the socket: writes what is pending and reads
+    // this turn's share of bytes.
     void handleEvents(std::uint32_t events);
+    // Hands on this turn's share of the waiting lines (lineReceived); true when lines are still
+    // waiting afterwards.
+    bool dispatchWaiting();
+    bool hasWaitingLines() const { return !ended && !waiting.empty(); }
 
 signals:
     // One line without its LF and the one CR before it, as the peer sent its bytes (cp1252).
@@ -57,8 +87,13 @@ signals:
     void closed(varnel::master::net::CommandConnection* connection, const QString& reason);
 
 private:
-    void readLines();
-    bool takeLines();
+    struct Reply {
+        bool settled = false;
+        std::optional<std::string> block; // nothing: the place was given up
+    };
+
+    void readShare();
+    void settle(ReplyPlace place, std::optional<std::string> block);
     void writePending();
     void watchForWriting(bool on);
     // Ends the connection later, from the event loop: used where the caller is in the middle of
@@ -71,6 +106,10 @@ private:
     QString peer;
     quint64 number;
     LineParser lines;
+    // Lists that allocate nothing while empty: most connections are idle most of the time.
+    QList<std::string> waiting;
+    QList<Reply> replies; // from place firstPlace on
+    ReplyPlace firstPlace = 0;
     std::string unsent;
     QSet<QString> clients;
     bool ended = false;

@@ -142,6 +142,8 @@ void IPServer::close()
         connection->abort();
         connection->deleteLater();
     }
+    openPerAddress.clear();
+    withWaitingLines.clear();
     if (!connections.isEmpty())
         emit connectionCountChanged(0);
     if (notifier) {
@@ -168,13 +170,37 @@ QList<CommandConnection*> IPServer::connectionsFrom(const QString& address) cons
 
 void IPServer::processEvents()
 {
+    turnPosted = false;
     epoll_event events[EventsPerTurn];
-    const int ready = ::epoll_wait(epoll, events, EventsPerTurn, 0);
+    const int ready = epoll >= 0 ? ::epoll_wait(epoll, events, EventsPerTurn, 0) : 0;
     for (int i = 0; i < ready && epoll >= 0; ++i) {
-        if (events[i].data.ptr == nullptr)
+        if (events[i].data.ptr == nullptr) {
             acceptPending();
-        else
-            static_cast<CommandConnection*>(events[i].data.ptr)->handleEvents(events[i].events);
+            continue;
+        }
+        auto* connection = static_cast<CommandConnection*>(events[i].data.ptr);
+        connection->handleEvents(events[i].events);
+        if (connection->hasWaitingLines() && !withWaitingLines.contains(connection))
+            withWaitingLines.append(connection);
+    }
+    serveWaitingLines();
+    emit turnFinished();
+}
+
+// Every connection with waiting lines hands on its share, in turn; the ones with lines left over
+// are served again in a turn of their own, after the event loop has run what else is due.
+void IPServer::serveWaitingLines()
+{
+    const QList<CommandConnection*> turn = std::exchange(withWaitingLines, {});
+    for (CommandConnection* connection : turn) {
+        if (!open.contains(connection))
+            continue; // ended by an earlier line of this turn
+        if (connection->dispatchWaiting() && !withWaitingLines.contains(connection))
+            withWaitingLines.append(connection);
+    }
+    if (!withWaitingLines.isEmpty() && !turnPosted && epoll >= 0) {
+        turnPosted = true;
+        QTimer::singleShot(0, this, &IPServer::processEvents);
     }
 }
 
@@ -194,6 +220,10 @@ void IPServer::acceptPending()
             return;
         }
         const QString address = peerText(peer);
+        if (!admit(address)) {
+            ::close(fd);
+            continue;
+        }
         if (!enableKeepAlive(fd))
             qCWarning(netLog) << "keepalive refused for" << address;
         const int on = 1;
@@ -210,8 +240,22 @@ void IPServer::acceptPending()
         connect(connection, &CommandConnection::lineReceived, this, &IPServer::handleLine);
         connect(connection, &CommandConnection::closed, this, &IPServer::handleClosed);
         open.append(connection);
+        ++openPerAddress[address];
         emit connectionCountChanged(connectionCount());
     }
+}
+
+bool IPServer::admit(const QString& address)
+{
+    if (openPerAddress.value(address) < maxPerAddress) {
+        refusedAddresses.remove(address);
+        return true;
+    }
+    if (!refusedAddresses.contains(address)) {
+        refusedAddresses.insert(address);
+        qCWarning(netLog) << address << "holds" << maxPerAddress << "connections already; further ones are closed";
+    }
+    return false;
 }
 
 void IPServer::pauseAccepting()
@@ -242,6 +286,9 @@ void IPServer::handleClosed(CommandConnection* connection, const QString& reason
 {
     if (!open.removeOne(connection))
         return;
+    withWaitingLines.removeOne(connection);
+    if (--openPerAddress[connection->peerAddress()] <= 0)
+        openPerAddress.remove(connection->peerAddress());
     qCDebug(netLog) << "connection from" << connection->peerAddress() << "ended:" << reason;
     emit connectionCountChanged(connectionCount());
     if (dropHandler) {

@@ -8,12 +8,19 @@
 // The sockets are watched with one epoll set, which the event loop sees as a single descriptor:
 // thousands of idle connections then cost nothing, and a PING wakes the program for that one
 // connection only (one notifier per socket would make every wake-up scan all of them).
+//
+// One turn of the server reads what its sockets hold and then lets every connection with waiting
+// lines hand on its share (CommandConnection); lines left over wait for the next turn, which runs
+// after the event loop has served everything else. One address may hold only a bounded number
+// of connections, so a single PC cannot use up the program's descriptors.
 #include "master/core/net/CommandConnection.h"
 #include "master/core/net/CommandDispatcher.h"
 
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QSet>
 
 #include <functional>
 
@@ -30,7 +37,11 @@ public:
     explicit IPServer(const CommandDispatcher& dispatcher, QObject* parent = nullptr);
     ~IPServer() override;
 
+    // Connections one address may hold at once; a further one is closed as soon as it is accepted.
+    static constexpr int DefaultMaxConnectionsPerAddress = 64;
+
     void setDropHandler(DropHandler handler) { dropHandler = std::move(handler); }
+    void setMaxConnectionsPerAddress(int limit) { maxPerAddress = limit; }
 
     // Starts listening; false with errorString() when the port cannot be bound.
     bool listen(const QHostAddress& address, quint16 port);
@@ -47,10 +58,15 @@ public:
 
 signals:
     void connectionCountChanged(int count);
+    // A turn has handed on its lines; what the handlers of these lines left for later (a batch of
+    // database writes) is finished now.
+    void turnFinished();
 
 private:
     void processEvents();
+    void serveWaitingLines();
     void acceptPending();
+    bool admit(const QString& address);
     void pauseAccepting();
     void handleLine(CommandConnection* connection, const std::string& line);
     void handleClosed(CommandConnection* connection, const QString& reason);
@@ -62,6 +78,11 @@ private:
     QSocketNotifier* notifier = nullptr;
     QString lastError;
     QList<CommandConnection*> open;
+    QHash<QString, int> openPerAddress;
+    QSet<QString> refusedAddresses; // told once in the log
+    int maxPerAddress = DefaultMaxConnectionsPerAddress;
+    QList<CommandConnection*> withWaitingLines;
+    bool turnPosted = false;
     quint64 nextSerial = 1;
 };
 

@@ -2,6 +2,7 @@
 
 #include "common/CommandLine.h"
 #include "master/core/Logging.h"
+#include "common/KeyboardLine.h"
 #include "master/core/TMainObject.h"
 #include "master/core/net/CommandQueue.h"
 #include "platform/JpegCodec.h"
@@ -164,7 +165,9 @@ bool BigImageView::keyPressed(int qtKey)
 
 void BigImageView::characterTyped(char byte)
 {
-    if (controlling)
+    // Only what the pupil's PC types: a control byte such as the LF of Ctrl+J would also end the
+    // line before its time.
+    if (controlling && keyboard_line::typesAsText(static_cast<unsigned char>(byte)))
         typed += byte;
 }
 
@@ -174,7 +177,7 @@ void BigImageView::sendTyped()
         return;
     const std::string text = std::move(typed);
     typed.clear();
-    send({"KEYBOARD", "KEY", text});
+    send(keyboard_line::textFields(text)); // characters only: "ü" never becomes a held Ctrl
 }
 
 } // namespace varnel::master

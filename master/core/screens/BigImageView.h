@@ -1,8 +1,8 @@
 #pragma once
 // The logic of the big view `TBigImageViewDlg`: one pupil's picture, and remote control of that
 // PC. While remote control is on, the cursor position goes out every 100 ms, clicks at once and
-// the typed characters once a second, each as a comma-text line to the PC's `ClientCommandPort`;
-// the pictures the PC sends back replace the shown one. The window forwards its events here.
+// the typed characters once a second (as a `KEYBOARD` TEXT line, common/KeyboardLine.h), each as a
+// comma-text line to the PC's `ClientCommandPort`; the pictures the PC sends back replace the shown one. The window forwards its events here.
 #include "platform/Bitmap.h"
 
 #include <QByteArray>

@@ -28,7 +28,10 @@ void addRow(TreeList& reply, const QString& text)
 
 } // namespace
 
-RequestWorkers::RequestWorkers(TMainObject& mainObject) : main(mainObject) {}
+RequestWorkers::RequestWorkers(TMainObject& mainObject)
+    : main(mainObject), secure([this](const QString& loginName) { return main.Users().StoredPasswords(loginName); })
+{
+}
 
 TreeList RequestWorkers::SendGroups()
 {
@@ -72,19 +75,22 @@ TreeList RequestWorkers::ClientLogin(const net::CommandRequest& request)
     const QString userName = request.hasField(4) ? field(request, 4) : QStringLiteral(" ");
     TreeList reply;
 
-    if (!isRegisteredClient(clientIdent)) {
+    // The PC's row is written only when the PC is registered, in one statement with the check; it
+    // replaces the PC's row, whatever a crash or a lost LOGOUT left.
+    bool registered = false;
+    try {
+        const db::ConnectedRow row{clientIdent, db::currentStamp(), roomSign, clientSign, request.peerAddress, userName};
+        registered = !clientIdent.isEmpty() && writeSignIn(row);
+    } catch (const std::exception& error) {
+        qCWarning(masterLog) << "LOGIN: sign-in not recorded:" << error.what();
+        registered = isRegisteredClient(clientIdent);
+    }
+    if (!registered) {
         // An unknown PC is not recorded and nothing is sent to it; it learns it has no profile.
         reply.addRow("NO PROFILE");
         reply.addRow(std::string(ProfileFlagsLength, '0'));
         reply.addRow("");
         return reply;
-    }
-
-    try {
-        db::Connected(main.Connection())
-            .add({clientIdent, db::currentStamp(), roomSign, clientSign, request.peerAddress, userName});
-    } catch (const std::exception& error) {
-        qCWarning(masterLog) << "LOGIN: sign-in not recorded:" << error.what();
     }
     if (request.connection)
         request.connection->noteSignedIn(clientIdent);
@@ -99,6 +105,17 @@ TreeList RequestWorkers::ClientLogin(const net::CommandRequest& request)
         qCWarning(masterLog) << "LOGIN: profile not read:" << error.what();
     }
     return reply;
+}
+
+bool RequestWorkers::writeSignIn(const db::ConnectedRow& row)
+{
+    if (signInWriter)
+        return signInWriter(row);
+    db::Database& db = main.Connection();
+    db::Transaction write(db);
+    const bool written = db::Connected(db).signIn(row);
+    write.commit();
+    return written;
 }
 
 bool RequestWorkers::isRegisteredClient(const QString& clientIdent)
@@ -135,17 +152,13 @@ void RequestWorkers::addProfileRows(TreeList& reply, const QString& clientIdent)
         addRow(reply, entry.link);
 }
 
-TreeList RequestWorkers::GetLogin(const net::CommandRequest& request)
+void RequestWorkers::GetLogin(const net::CommandRequest& request, std::function<void(const TreeList& reply)> answer)
 {
-    TreeList reply;
-    bool signedIn = false;
-    try {
-        signedIn = !main.Users().FindSignIn(field(request, 1), field(request, 2)).isEmpty();
-    } catch (const std::exception& error) {
-        qCWarning(masterLog) << "SECURE:" << error.what();
-    }
-    reply.addRow(signedIn ? "OK" : Unauthorised);
-    return reply;
+    secure.check(request.peerAddress, field(request, 1), field(request, 2), [answer = std::move(answer)](bool signedIn) {
+        TreeList reply;
+        reply.addRow(signedIn ? "OK" : Unauthorised);
+        answer(reply);
+    });
 }
 
 void RequestWorkers::Logout(const QString& address)
@@ -171,6 +184,11 @@ void RequestWorkers::ConnectionDropped(
         deleteConnectedRows(dropped.peerAddress(), clientIdent);
         guarded("sign-out: telling the windows", [&] { emit main.Events.onlineStateChanged(clientIdent); });
     }
+}
+
+void RequestWorkers::ClearSignIns()
+{
+    main.ClearConnected();
 }
 
 void RequestWorkers::deleteConnectedRows(const QString& address, const QString& clientIdent)

@@ -3,12 +3,16 @@
 // it answers and what it tells the windows (the central object's Events). They run on the main thread, one at a time, in the order
 // the lines arrive. Every answering body builds its ReplyTree in a tree of its own, so no reply
 // ever carries another request's rows, and every one of them answers, also when the database fails.
+#include "master/core/db/Connected.h"
 #include "master/core/net/CommandConnection.h"
 #include "master/core/net/CommandRequest.h"
+#include "master/core/server/SecureSignIn.h"
 
 #include "common/TreeList.h"
 
 #include <QList>
+
+#include <functional>
 
 namespace varnel::master {
 
@@ -18,8 +22,15 @@ class RequestWorkers {
 public:
     static constexpr int ProfileFlagsLength = 17;
 
+    // Records a registered PC's sign-in (db::Connected::signIn); false: the PC is not registered.
+    using SignInWriter = std::function<bool(const db::ConnectedRow& row)>;
+
     // The windows are told through the central object's Events, the program-tree request is its ProgramTree.
     explicit RequestWorkers(TMainObject& main);
+
+    // Writes the row of each sign-in (throws on failure); without one, each row is written in a
+    // transaction of its own.
+    void setSignInWriter(SignInWriter writer) { signInWriter = std::move(writer); }
 
     // GetGroups: the rooms that have a program tree, or "NO GROUPS FOUND".
     TreeList SendGroups();
@@ -28,8 +39,9 @@ public:
     // LOGIN,"<ClientSign>",<ClientGUID>,"<RoomSign>","<user>": records the sign-in of a
     // registered client and answers with its profile state.
     TreeList ClientLogin(const net::CommandRequest& request);
-    // SECURE,"<login name>","<password>": "OK" for a teacher account, else "UNAUTHORISIERT".
-    TreeList GetLogin(const net::CommandRequest& request);
+    // SECURE,"<login name>","<password>": "OK" for a teacher account, else "UNAUTHORISIERT";
+    // answered later, once the password has been checked off the main thread (SecureSignIn).
+    void GetLogin(const net::CommandRequest& request, std::function<void(const TreeList& reply)> answer);
     // LOGOUT line: every PC at the address is signed out.
     void Logout(const QString& address);
     // A connection has ended. When no other open connection from its address has signed in, the
@@ -37,6 +49,8 @@ public:
     // connection and on none of the others are signed out, so a late-noticed drop of an
     // old connection never signs out the newer connection of the same PC.
     void ConnectionDropped(const net::CommandConnection& dropped, const QList<net::CommandConnection*>& stillOpen);
+    // Signs every PC out: before the server listens, no PC is signed in, whatever a crash left.
+    void ClearSignIns();
     // WorkRegApp: the asked PC has started scanning.
     void WorkRegApp();
     // ReadyRegApp: the scan is over; the progress window closes and the intake ends.
@@ -46,11 +60,14 @@ public:
     void SetLessonClose(const net::CommandRequest& request);
 
 private:
+    bool writeSignIn(const db::ConnectedRow& row);
     bool isRegisteredClient(const QString& clientIdent);
     void addProfileRows(TreeList& reply, const QString& clientIdent);
     void deleteConnectedRows(const QString& address, const QString& clientIdent = {});
 
     TMainObject& main;
+    SignInWriter signInWriter;
+    SecureSignIn secure;
 };
 
 } // namespace varnel::master

@@ -7,6 +7,7 @@
 #include "master/tests/TestDatabases.h"
 
 #include "platform/DesktopProgramStarter.h"
+#include "platform/UserSessionLauncher.h"
 #include "platform/testing/RecordingProgramStarter.h"
 
 #include <QDir>
@@ -296,7 +297,8 @@ void GridExportTest::gioOpensThePrintFileWithTheDefaultApplication()
 
     const QString data = dir.filePath(QStringLiteral("print4"));
     QDir().mkpath(data);
-    DesktopProgramStarter starter;
+    UserSessionLauncher teacher(PupilSession::current(), {}, {}, true); // this test's user and environment
+    DesktopProgramStarter starter(teacher);
     prompt.errors.clear();
     QVERIFY(GridPrinter(starter, prompt).Print(grid.model(), data));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(record), 20000);

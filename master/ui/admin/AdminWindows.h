@@ -3,6 +3,7 @@
 // window behind "Extras", both in the main window's area. The print file opens through the
 // desktop's default application. Made once by the program for its main window.
 #include "platform/DesktopProgramStarter.h"
+#include "platform/UserSessionLauncher.h"
 
 #include <QObject>
 #include <QPointer>
@@ -25,7 +26,9 @@ public:
 
 private:
     TMainFormDlg& mainForm;
-    DesktopProgramStarter starter;
+    // The console runs as the teacher: what it opens runs as the teacher too.
+    UserSessionLauncher teacherPrograms{PupilSession::current(), {}, {}, true};
+    DesktopProgramStarter starter{teacherPrograms};
     QPointer<TUsers> usersWindow;
     QPointer<TExtensionMainDlg> extrasWindow;
 };

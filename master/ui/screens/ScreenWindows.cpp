@@ -4,6 +4,7 @@
 #include "master/core/server/TImageServer.h"
 #include "master/ui/screens/TBigImageViewDlg.h"
 #include "master/ui/TMainFormDlg.h"
+#include "master/ui/TVNCControlWindowDlg.h"
 #include "master/ui/screens/TReceiveMessageDlg.h"
 #include "master/ui/screens/TScreenShotViewGridDlg.h"
 
@@ -13,7 +14,8 @@
 namespace varnel::master {
 
 ScreenWindows::ScreenWindows(TMainFormDlg& form)
-    : mainForm(form), messages(new TReceiveMessageDlg(form.mainObject(), &form))
+    : mainForm(form), messages(new TReceiveMessageDlg(form.mainObject(), &form)),
+      vnc(new TVNCControlWindowDlg(form.mainObject(), &form))
 {
     TMainObject& main = mainForm.mainObject();
     mainForm.setWindowFactory(TMainFormDlg::MainButton::Bildschirme, [this, &main](TMainFormDlg& owner) {
@@ -22,6 +24,7 @@ ScreenWindows::ScreenWindows(TMainFormDlg& form)
         connect(window, &TScreenShotViewGridDlg::bigImageRequested, this, &ScreenWindows::openBigView);
         connect(window, &TScreenShotViewGridDlg::messageRequested, &main, &TMainObject::OpenClientMessage);
         window->setHelpOpener(mainForm.helpOpener());
+        connect(window, &TScreenShotViewGridDlg::vncRequested, &vnc->logic(), &TVNCControlWindowLogic::StartAndOpen);
         owner.mdiArea()->addSubWindow(window)->setWindowState(Qt::WindowMaximized);
         return window;
     });

@@ -1,7 +1,7 @@
 #pragma once
 // The master's screen windows put together: the thumbnail grid behind "Bildschirme" (a window
-// in the main window's area), the big view (one at a time), the message dialog, and the stream
-// intake's pictures routed to them. Made once by the program for its main window.
+// in the main window's area), the big view (one at a time), the message dialog, the VNC window,
+// and the stream intake's pictures routed to them. Made once by the program for its main window.
 #include <QObject>
 #include <QPointer>
 
@@ -12,6 +12,7 @@ class TBigImageViewDlg;
 class TMainFormDlg;
 class TReceiveMessageDlg;
 class TScreenShotViewGridDlg;
+class TVNCControlWindowDlg;
 
 class ScreenWindows : public QObject {
     Q_OBJECT
@@ -24,6 +25,7 @@ public:
     TScreenShotViewGridDlg* grid() const;
     TBigImageViewDlg* bigView() const;
     TReceiveMessageDlg& messageDialog() { return *messages; }
+    TVNCControlWindowDlg& vncWindow() { return *vnc; }
 
     // `TBigImageThread` without remote control: a new big view for this PC.
     void openBigView(const QString& address, const QString& room, const QString& clientSign, const QByteArray& jpeg);
@@ -33,6 +35,7 @@ private:
     QPointer<TScreenShotViewGridDlg> gridWindow;
     QPointer<TBigImageViewDlg> bigViewWindow;
     TReceiveMessageDlg* messages;
+    TVNCControlWindowDlg* vnc;
 };
 
 } // namespace varnel::master

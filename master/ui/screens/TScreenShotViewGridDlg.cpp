@@ -3,7 +3,6 @@
 #include "ui_TScreenShotViewGridDlg.h"
 
 #include "master/core/TMainObject.h"
-#include "master/core/net/CommandQueue.h"
 #include "master/ui/screens/TZEMPicturePanel.h"
 
 #include <QLinearGradient>
@@ -27,8 +26,7 @@ QImage gradientPicture(int width, int height, QColor top, QColor bottom)
 } // namespace
 
 TScreenShotViewGridDlg::TScreenShotViewGridDlg(TMainObject& mainObject, QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::TScreenShotViewGridDlg>()), main(mainObject), commands(mainObject.IPClient),
-      grid(mainObject)
+    : QWidget(parent), ui(std::make_unique<Ui::TScreenShotViewGridDlg>()), main(mainObject), grid(mainObject)
 {
     ui->setupUi(this);
     ui->Panel1->hide();
@@ -162,12 +160,7 @@ void TScreenShotViewGridDlg::MyPictureClick(TZEMPicturePanel* panel)
 
 void TScreenShotViewGridDlg::MyVNCControlClick(TZEMPicturePanel* panel)
 {
-    // The pupil PC's VNC server is started first; failures are ignored.
-    commands.submit(net::OutgoingCommand::line(panel->IP, quint16(main.Ports().IPClient), "SetVNCValues,START,57000"));
-    // The viewer connects a second later, once the server has had time to start.
-    QTimer::singleShot(1000, this, [this, address = panel->IP, sign = panel->ClientSign(), room = panel->RoomSign()] {
-        emit vncRequested(address, sign, room);
-    });
+    emit vncRequested(panel->IP, panel->ClientSign(), panel->RoomSign());
 }
 
 } // namespace varnel::master

@@ -38,6 +38,7 @@ signals:
     // `MyPictureClick`: the big view for this PC with its last picture.
     void bigImageRequested(const QString& address, const QString& room, const QString& clientSign, const QByteArray& jpeg);
     void messageRequested(const QString& room, const QString& clientSign);
+    // "VNC Fernsteuerung": the VNC window for this PC (its opener starts the PC's VNC server first).
     void vncRequested(const QString& address, const QString& clientSign, const QString& room);
     void processListRequested(const QString& address, const QString& room, const QString& clientSign);
 
@@ -55,7 +56,6 @@ private:
 
     std::unique_ptr<Ui::TScreenShotViewGridDlg> ui;
     TMainObject& main;
-    net::CommandQueue& commands;
     ScreenShotGrid grid;
     std::vector<TZEMPicturePanel*> panels;
     std::vector<QFrame*> shadows;

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -57,6 +58,9 @@ private slots:
     void signsInOnlyTheAccount_data();
     void signsInOnlyTheAccount();
     void logsConnectionsAndSignInsButNoPassword();
+    void manyFailedSignInsKeepTheLogSmall();
+    void theLogRotatesAtItsSizeLimit();
+    void aFullDiskStopsTheLogWithOneWarning();
     void pathsStayInsideUpload_data();
     void pathsStayInsideUpload();
     void writeCommandsAreOffByDefault();
@@ -183,6 +187,76 @@ void FtpServerTest::logsConnectionsAndSignInsButNoPassword()
     QVERIFY(log.contains("STATUS : want to login anonymous\r\n"));
     QVERIFY(!log.contains("login anonymous accepted"));
     QVERIFY(!log.contains(Password.toUtf8()));
+}
+
+void FtpServerTest::manyFailedSignInsKeepTheLogSmall()
+{
+    startServer(false);
+    // 20,000 failed sign-ins with 8 KB user names, on four connections.
+    constexpr int Connections = 4, PerConnection = 5000;
+    const QByteArray attempt = "USER " + QByteArray(8000, 'u') + "\r\nPASS falsch\r\n";
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    int refused = 0;
+    for (int c = 0; c < Connections; ++c) {
+        auto socket = std::make_unique<QTcpSocket>();
+        connect(socket.get(), &QTcpSocket::readyRead, this, [&refused, s = socket.get()] {
+            while (s->canReadLine())
+                refused += s->readLine().startsWith("530 ") ? 1 : 0;
+        });
+        socket->connectToHost(Host, ControlPort);
+        QVERIFY(socket->waitForConnected(3000));
+        sockets.push_back(std::move(socket));
+    }
+    for (int i = 0; i < PerConnection; ++i) {
+        for (auto& socket : sockets)
+            socket->write(attempt);
+        if (i % 50 == 0)
+            QTest::qWait(1); // let the server take its share
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(refused, Connections * PerConnection, 120000);
+    // The account still signs in; the address's left-out lines are summed up then.
+    QCOMPARE(python({QStringLiteral("NOOP")}).value(1), QStringLiteral("230 User logged in, proceed."));
+
+    const QByteArray log = readFile(scratch(QStringLiteral("FTPLog.txt")));
+    QVERIFY2(log.size() < 8 * 1024, qPrintable(QString::number(log.size())));
+    for (const QByteArray& line : log.split('\n'))
+        QVERIFY2(line.size() <= 512 + 1, line.left(80).constData());
+    QVERIFY(log.contains("STATUS : 127.0.0.1: 5 failed logins; its further lines are counted once a minute\r\n"));
+    QVERIFY(log.contains("lines of failed logins not logged\r\nSTATUS : login varnel accepted\r\n"));
+}
+
+void FtpServerTest::theLogRotatesAtItsSizeLimit()
+{
+    FtpLog::Limits limits;
+    limits.fileBytes = 1000;
+    FtpLog log(scratch(QStringLiteral("small.txt")), limits);
+    log.begin();
+    for (int i = 0; i < 50; ++i)
+        log.status(QStringLiteral("line %1 ").arg(i) + QString(40, QLatin1Char('x')));
+    const QByteArray current = readFile(log.fileName());
+    const QByteArray older = readFile(log.rotatedFileName());
+    QVERIFY(current.size() <= 1000 && older.size() <= 1000);
+    QVERIFY(current.endsWith("line 49 " + QByteArray(40, 'x') + "\r\n"));
+    QVERIFY(older.contains("line 3") || older.contains("line 4"));
+    QVERIFY(!log.isStopped());
+}
+
+void FtpServerTest::aFullDiskStopsTheLogWithOneWarning()
+{
+    static int warnings = 0;
+    warnings = 0;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString&) {
+        warnings += type == QtWarningMsg ? 1 : 0;
+    });
+    {
+        FtpLog log(QStringLiteral("/dev/full")); // every write fails as on a full disk
+        log.begin();
+        for (int i = 0; i < 1000; ++i)
+            log.status(QStringLiteral("Connect  127.0.0.1"));
+        QVERIFY(log.isStopped());
+    }
+    qInstallMessageHandler(previous);
+    QCOMPARE(warnings, 1);
 }
 
 void FtpServerTest::pathsStayInsideUpload_data()

@@ -1,0 +1,386 @@
+// The master under attack from pupil PCs, on real loopback sockets against the real command server
+// and stream intake: a SECURE burst, a line flood, thousands of idle connections and trickled
+// pictures. Each attack has a bound the master must hold: another PC's GetGroups is answered within
+// 100 ms, and the intake's memory stays within its budget.
+#include "master/core/net/ImageServer.h"
+#include "master/core/server/MasterCommandServer.h"
+#include "master/core/server/SecureSignIn.h"
+#include "master/core/server/SignInThrottle.h"
+#include "master/tests/support/MasterFixture.h"
+#include "master/tests/support/PlainSocket.h"
+#include "master/tests/support/RawClient.h"
+#include "master/tests/support/TestPorts.h"
+#include "platform/ProcessLimits.h"
+
+#include "common/ByteOrder.h"
+#include "common/PasswordHash.h"
+
+#include <QElapsedTimer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+using namespace varnel;
+using namespace varnel::master;
+using varnel::master::test::MasterFixture;
+using varnel::master::test::PlainSocket;
+using varnel::master::test::RawClient;
+using std::chrono::milliseconds;
+
+namespace {
+
+const quint16 CommandPort = varnel::master::test::portOfThisProcess(46600);
+const quint16 ImagePort = varnel::master::test::portOfThisProcess(46700);
+constexpr qint64 AnswerBoundMs = 100;
+
+QString pc(int block, int number)
+{
+    return QStringLiteral("127.0.%1.%2").arg(block).arg(number);
+}
+
+// How long another PC waits for its GetGroups reply.
+qint64 getGroupsMs(RawClient& client)
+{
+    QElapsedTimer clock;
+    clock.start();
+    client.sendLine("GetGroups");
+    const QStringList rows = client.readReplyRows(3000);
+    return rows.isEmpty() ? 3000 : clock.elapsed();
+}
+
+std::string blockHead(qint32 size)
+{
+    std::string head;
+    appendBigEndian32(head, size);
+    return head;
+}
+
+long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+} // namespace
+
+class HostilePeersTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void secureBurstLeavesTheConsoleAnswering();
+    void repliesKeepTheOrderOfTheirLines();
+    void anUnknownNameCostsTheSameHashing();
+    void throttleDelaysThenRefuses_data();
+    void throttleDelaysThenRefuses();
+    void repeatedFailuresAreRefusedAndLoggedOnce();
+    void aLineFloodIsCutAndStarvesNobody();
+    void idleConnectionsCostTheOthersNothing();
+    void oneAddressHoldsOnlyItsShareOfConnections();
+    void trickledPicturesStayWithinTheMemoryBudget();
+    void aTrickleDoesNotKeepItsConnection();
+
+private:
+    RawClient& connect(const QString& address);
+
+    std::unique_ptr<MasterFixture> fixture;
+    std::unique_ptr<MasterCommandServer> server;
+    std::vector<std::unique_ptr<RawClient>> clients;
+};
+
+void HostilePeersTest::initTestCase()
+{
+    raiseOpenFileLimit(); // 2,000 connections hold both their ends in this process
+}
+
+void HostilePeersTest::init()
+{
+    fixture = std::make_unique<MasterFixture>(nullptr);
+    QVERIFY(fixture->main.CreateAdministrator(QStringLiteral("ADMIN"), QStringLiteral("GEHEIM")));
+    server = std::make_unique<MasterCommandServer>(fixture->main);
+    server->listen(CommandPort, QHostAddress(QStringLiteral("127.0.0.1")));
+}
+
+void HostilePeersTest::cleanup()
+{
+    clients.clear();
+    server.reset();
+    fixture.reset();
+}
+
+RawClient& HostilePeersTest::connect(const QString& address)
+{
+    clients.push_back(std::make_unique<RawClient>(address, CommandPort));
+    return *clients.back();
+}
+
+void HostilePeersTest::secureBurstLeavesTheConsoleAnswering()
+{
+    // Eight PCs send SECURE lines as fast as they can, each line a full password hash to check.
+    std::vector<RawClient*> attackers;
+    for (int i = 1; i <= 8; ++i) {
+        attackers.push_back(&connect(pc(1, i)));
+        std::string burst;
+        for (int n = 0; n < 20; ++n)
+            burst += "SECURE,\"ADMIN\",\"FALSCH" + std::to_string(n) + "\"\r\n";
+        attackers.back()->send(burst);
+    }
+    RawClient& other = connect(pc(1, 100));
+    for (int round = 0; round < 5; ++round) {
+        const qint64 ms = getGroupsMs(other);
+        QVERIFY2(ms < AnswerBoundMs, qPrintable(QString::number(ms)));
+        QTest::qWait(50);
+    }
+    // Each attacker has its few checks answered; the lines past the per-address bound at once.
+    for (RawClient* attacker : attackers)
+        QCOMPARE(attacker->readReplyRows(30000), QStringList{"UNAUTHORISIERT"});
+}
+
+void HostilePeersTest::repliesKeepTheOrderOfTheirLines()
+{
+    RawClient& client = connect(pc(1, 20));
+    client.send("SECURE,\"ADMIN\",\"GEHEIM\"\r\nGetGroups\r\nSECURE,\"ADMIN\",\"X\"\r\nGetGroups\r\n");
+    QCOMPARE(client.readReplyRows(), QStringList{"OK"});
+    QCOMPARE(client.readReplyRows(), QStringList{"NO GROUPS FOUND"});
+    QCOMPARE(client.readReplyRows(), QStringList{"UNAUTHORISIERT"});
+    QCOMPARE(client.readReplyRows(), QStringList{"NO GROUPS FOUND"});
+}
+
+void HostilePeersTest::anUnknownNameCostsTheSameHashing()
+{
+    // One hash of the stored strength, on this machine, now.
+    const std::string stored = hashPassword("X");
+    QElapsedTimer clock;
+    clock.start();
+    verifyPassword("Y", stored);
+    const qint64 hashMs = clock.elapsed();
+
+    RawClient& client = connect(pc(1, 21));
+    for (const char* line : {"SECURE,\"NIEMAND\",\"X\"", "SECURE,\"ADMIN\",\"X\""}) {
+        clock.restart();
+        client.sendLine(line);
+        QCOMPARE(client.readReplyRows(), QStringList{"UNAUTHORISIERT"});
+        QVERIFY2(clock.elapsed() * 3 >= hashMs, qPrintable(QStringLiteral("%1 ms against %2 ms").arg(clock.elapsed()).arg(hashMs)));
+    }
+}
+
+void HostilePeersTest::throttleDelaysThenRefuses_data()
+{
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<int>("secondsLater");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<int>("delayMs");
+    QTest::newRow("first tries answered at once") << 3 << 0 << false << 0;
+    QTest::newRow("then 250 ms") << 4 << 0 << false << 250;
+    QTest::newRow("doubling") << 6 << 0 << false << 1000;
+    QTest::newRow("up to 4 s") << 9 << 0 << false << 4000;
+    QTest::newRow("refused after ten") << 10 << 0 << true << 0;
+    QTest::newRow("still refused") << 10 << 299 << true << 0;
+    QTest::newRow("tries again after the refusal") << 10 << 301 << false << 0;
+    QTest::newRow("forgotten after a quiet spell") << 8 << 901 << false << 0;
+}
+
+void HostilePeersTest::throttleDelaysThenRefuses()
+{
+    QFETCH(int, failures);
+    QFETCH(int, secondsLater);
+    QFETCH(bool, refused);
+    QFETCH(int, delayMs);
+    SignInThrottle throttle;
+    const auto start = SignInThrottle::Clock::now();
+    int refusals = 0;
+    for (int i = 0; i < failures; ++i)
+        refusals += throttle.failed(QStringLiteral("127.0.1.30"), start) ? 1 : 0;
+    QCOMPARE(refusals, failures >= 10 ? 1 : 0);
+    const SignInThrottle::Decision decision =
+        throttle.decide(QStringLiteral("127.0.1.30"), start + std::chrono::seconds(secondsLater));
+    QCOMPARE(decision.refused, refused);
+    QCOMPARE(decision.delay.count(), delayMs);
+    QVERIFY(!throttle.decide(QStringLiteral("127.0.1.31"), start).refused); // other addresses go on
+}
+
+void HostilePeersTest::repeatedFailuresAreRefusedAndLoggedOnce()
+{
+    const std::vector<db::TUsers::StoredPassword> account = {{QStringLiteral("{A}"), QString::fromStdString(hashPassword("RICHTIG", 1000))}};
+    SignInThrottle::Rules rules;
+    rules.failuresWithoutDelay = 1;
+    rules.firstDelay = milliseconds(40);
+    rules.failuresBeforeRefusal = 4;
+    SecureSignIn secure([&](const QString&) { return account; }, rules);
+    QStringList answers;
+    const auto check = [&](const QString& address, const char* password) {
+        const int before = answers.size();
+        secure.check(address, QStringLiteral("ADMIN"), QString::fromLatin1(password),
+            [&, address](bool ok) { answers << address + (ok ? " OK" : " no"); });
+        QTRY_COMPARE_WITH_TIMEOUT(answers.size(), before + 1, 5000);
+    };
+    static int refusalWarnings = 0;
+    refusalWarnings = 0;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        if (text.contains(QStringLiteral("too many failed sign-ins from")))
+            ++refusalWarnings;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 4; ++i)
+        check(QStringLiteral("127.0.1.40"), "FALSCH");
+    QVERIFY(clock.elapsed() >= 40 + 80); // the third and fourth failure waited
+    // Refused now, also with the right password, and without a second warning; others go on.
+    check(QStringLiteral("127.0.1.40"), "RICHTIG");
+    check(QStringLiteral("127.0.1.40"), "FALSCH");
+    check(QStringLiteral("127.0.1.41"), "RICHTIG");
+    qInstallMessageHandler(previous);
+    QCOMPARE(answers.mid(4), (QStringList{"127.0.1.40 no", "127.0.1.40 no", "127.0.1.41 OK"}));
+    QCOMPARE(refusalWarnings, 1);
+}
+
+void HostilePeersTest::aLineFloodIsCutAndStarvesNobody()
+{
+    RawClient& flooder = connect(pc(1, 50));
+    RawClient& other = connect(pc(1, 51));
+    QTRY_COMPARE(server->connectionCount(), 2);
+    // Lines just under the bound are served a share per turn: the other PC does not wait for them.
+    std::string lines;
+    for (std::size_t i = 0; i < net::CommandConnection::MaxWaitingLines - 10; ++i)
+        lines += "GetGroups\r\n";
+    flooder.send(lines);
+    qint64 ms = getGroupsMs(other);
+    QVERIFY2(ms < AnswerBoundMs, qPrintable(QString::number(ms)));
+    // A flood past the bound ends the flooder's connection.
+    const std::string flood(4 * 1024 * 1024, 'x');
+    for (std::size_t at = 0; at < flood.size() && flooder.connected(); at += 64 * 1024) {
+        std::string chunk;
+        for (int i = 0; i < 6000; ++i)
+            chunk += "PING\r\n";
+        flooder.send(chunk);
+        ms = getGroupsMs(other);
+        QVERIFY2(ms < AnswerBoundMs, qPrintable(QString::number(ms)));
+    }
+    QTRY_COMPARE(server->connectionCount(), 1);
+    QVERIFY(other.connected());
+}
+
+void HostilePeersTest::idleConnectionsCostTheOthersNothing()
+{
+    // 2,000 connections that say nothing, from 40 addresses.
+    std::vector<std::unique_ptr<PlainSocket>> idle;
+    for (int i = 0; i < 2000; ++i) {
+        idle.push_back(std::make_unique<PlainSocket>(pc(2, 1 + i % 40), CommandPort));
+        QVERIFY(idle.back()->connected);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(server->connectionCount(), 2000, 20000);
+    RawClient& other = connect(pc(1, 60));
+    for (int round = 0; round < 5; ++round) {
+        const qint64 ms = getGroupsMs(other);
+        QVERIFY2(ms < AnswerBoundMs, qPrintable(QString::number(ms)));
+    }
+}
+
+void HostilePeersTest::oneAddressHoldsOnlyItsShareOfConnections()
+{
+    std::vector<std::unique_ptr<PlainSocket>> held;
+    for (int i = 0; i < net::IPServer::DefaultMaxConnectionsPerAddress + 20; ++i)
+        held.push_back(std::make_unique<PlainSocket>(pc(1, 70), CommandPort));
+    QTest::qWait(300);
+    QTRY_COMPARE(server->ipServer().connectionsFrom(pc(1, 70)).size(), net::IPServer::DefaultMaxConnectionsPerAddress);
+    // Another PC still gets in and is answered.
+    RawClient& other = connect(pc(1, 71));
+    QVERIFY(getGroupsMs(other) < AnswerBoundMs);
+}
+
+void HostilePeersTest::trickledPicturesStayWithinTheMemoryBudget()
+{
+    net::ImageServer::Limits limits;
+    limits.memoryBudget = 16 * 1024 * 1024;
+    int blocks = 0;
+    net::ImageServer intake([](const QString&) { return true; }, [&](const QString&, const QByteArray&) { ++blocks; },
+        limits);
+    QVERIFY(intake.listen(QHostAddress(QStringLiteral("127.0.0.1")), ImagePort));
+    const long before = residentKiB();
+
+    // 64 senders (8 addresses) announce the largest block and send 1 MiB of it each: 64 MiB
+    // that would be held without a budget.
+    const std::string start = blockHead(32 * 1024 * 1024) + std::string(1024 * 1024, 'j');
+    std::vector<std::unique_ptr<PlainSocket>> senders;
+    std::vector<std::size_t> sent(64, 0);
+    for (int i = 0; i < 64; ++i)
+        senders.push_back(std::make_unique<PlainSocket>(pc(3, 1 + i % 8), ImagePort));
+    std::size_t mostHeld = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 1500) {
+        for (int i = 0; i < 64; ++i)
+            senders[std::size_t(i)]->push(start, sent[std::size_t(i)]);
+        QTest::qWait(5);
+        mostHeld = std::max(mostHeld, intake.bufferedBytes());
+    }
+    QVERIFY2(mostHeld <= limits.memoryBudget, qPrintable(QString::number(mostHeld)));
+    QVERIFY(mostHeld > limits.memoryBudget / 2); // the budget was really reached
+    const long grownKiB = residentKiB() - before;
+    QVERIFY2(grownKiB < 48 * 1024, qPrintable(QString::number(grownKiB)));
+    QCOMPARE(blocks, 0);
+
+    // A ninth connection from one address is refused.
+    QSignalSpy dropped(&intake, &net::ImageServer::dropped);
+    senders.clear();
+    QTRY_COMPARE(intake.bufferedBytes(), std::size_t(0));
+    std::vector<std::unique_ptr<PlainSocket>> same;
+    for (int i = 0; i < limits.connectionsPerAddress + 1; ++i)
+        same.push_back(std::make_unique<PlainSocket>(pc(3, 20), ImagePort));
+    QTRY_VERIFY(intake.openConnections() == limits.connectionsPerAddress);
+    QTRY_VERIFY(!dropped.isEmpty());
+    QCOMPARE(dropped.last().at(1).toString(), QStringLiteral("too many connections from this address"));
+}
+
+void HostilePeersTest::aTrickleDoesNotKeepItsConnection()
+{
+    net::ImageServer::Limits limits;
+    limits.grace = milliseconds(400);
+    limits.minRateBytesPerSecond = 10 * 1024;
+    QList<QByteArray> received;
+    net::ImageServer intake([](const QString&) { return true; },
+        [&](const QString&, const QByteArray& block) { received.append(block); }, limits);
+    QVERIFY(intake.listen(QHostAddress(QStringLiteral("127.0.0.1")), ImagePort));
+    QSignalSpy dropped(&intake, &net::ImageServer::dropped);
+
+    // One byte every 50 ms: each renews nothing beyond what its bytes earn.
+    QTcpSocket trickle;
+    trickle.bind(QHostAddress(pc(3, 30)), 0);
+    trickle.connectToHost(QStringLiteral("127.0.0.1"), ImagePort);
+    QTRY_COMPARE(trickle.state(), QAbstractSocket::ConnectedState);
+    trickle.write(QByteArray::fromStdString(blockHead(1000)));
+    QElapsedTimer clock;
+    clock.start();
+    while (trickle.state() == QAbstractSocket::ConnectedState && clock.elapsed() < 3000) {
+        trickle.write("t");
+        QTest::qWait(50);
+    }
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QTRY_VERIFY(!dropped.isEmpty());
+    QCOMPARE(dropped.last().at(1).toString(), QStringLiteral("too slow"));
+
+    // A block that keeps the rate arrives whole.
+    QTcpSocket steady;
+    steady.bind(QHostAddress(pc(3, 31)), 0);
+    steady.connectToHost(QStringLiteral("127.0.0.1"), ImagePort);
+    QTRY_COMPARE(steady.state(), QAbstractSocket::ConnectedState);
+    steady.write(QByteArray::fromStdString(blockHead(20 * 1024)));
+    for (int i = 0; i < 10; ++i) {
+        steady.write(QByteArray(2 * 1024, 's'));
+        QTest::qWait(80); // 25 KiB/s
+    }
+    QTRY_COMPARE(received.size(), 1);
+    QCOMPARE(received[0].size(), 20 * 1024);
+}
+
+QTEST_GUILESS_MAIN(HostilePeersTest)
+#include "HostilePeersTest.moc"

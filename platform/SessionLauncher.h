@@ -1,0 +1,19 @@
+#pragma once
+// Runs a program for the pupil: as the user of the pupil's session, with that user's environment,
+// in a process of its own outside the agent's control group. Every program the agent opens for
+// the pupil goes through here, so nothing the pupil can drive runs with the agent's rights.
+#include <string>
+#include <vector>
+
+namespace varnel {
+
+class SessionLauncher {
+public:
+    virtual ~SessionLauncher() = default;
+    // Starts `command` (the program, a path or a name looked up in the pupil's PATH, and its
+    // arguments; no shell) without waiting for it to end. False with `error` set when it could
+    // not be started.
+    virtual bool launch(const std::vector<std::string>& command, std::string& error) = 0;
+};
+
+} // namespace varnel

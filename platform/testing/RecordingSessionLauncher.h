@@ -1,0 +1,28 @@
+#pragma once
+// Tests only: a session launcher that records the commands it was asked to run and fails chosen
+// programs.
+#include "platform/SessionLauncher.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace varnel::testing {
+
+class RecordingSessionLauncher : public SessionLauncher {
+public:
+    bool launch(const std::vector<std::string>& command, std::string& error) override
+    {
+        launched.push_back(command);
+        if (!command.empty() && failing.count(command.front())) {
+            error = "cannot start " + command.front();
+            return false;
+        }
+        return true;
+    }
+
+    std::vector<std::vector<std::string>> launched;
+    std::set<std::string> failing;
+};
+
+} // namespace varnel::testing

@@ -1,0 +1,138 @@
+#include "session-service/LogindSeat.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusVariant>
+#include <QTimer>
+
+namespace varnel::session {
+
+namespace {
+
+const QString Service = QStringLiteral("org.freedesktop.login1");
+const QString ManagerPath = QStringLiteral("/org/freedesktop/login1");
+const QString ManagerInterface = QStringLiteral("org.freedesktop.login1.Manager");
+const QString SessionInterface = QStringLiteral("org.freedesktop.login1.Session");
+constexpr int AnswerTimeoutMs = 2000;
+
+// The first field of a struct property with an object behind it, such as User (uo) or Seat (so).
+template <typename First>
+First firstField(const QVariant& value)
+{
+    First first{};
+    if (value.canConvert<QDBusArgument>()) {
+        const QDBusArgument argument = value.value<QDBusArgument>();
+        QDBusObjectPath object;
+        argument.beginStructure();
+        argument >> first >> object;
+        argument.endStructure();
+    }
+    return first;
+}
+
+} // namespace
+
+QDBusArgument& operator<<(QDBusArgument& argument, const LogindSessionEntry& entry)
+{
+    argument.beginStructure();
+    argument << entry.id << entry.uid << entry.userName << entry.seat << entry.path;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, LogindSessionEntry& entry)
+{
+    argument.beginStructure();
+    argument >> entry.id >> entry.uid >> entry.userName >> entry.seat >> entry.path;
+    argument.endStructure();
+    return argument;
+}
+
+void LogindSeat::registerTypes()
+{
+    // Known by name before a signal is connected to a slot that takes it.
+    qRegisterMetaType<QDBusObjectPath>();
+    qDBusRegisterMetaType<LogindSessionEntry>();
+    qDBusRegisterMetaType<QList<LogindSessionEntry>>();
+}
+
+LogindSeat::LogindSeat(QString seat, QObject* parent) : QObject(parent), seat_(std::move(seat))
+{
+    registerTypes();
+}
+
+bool LogindSeat::start(QString& error)
+{
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected()) {
+        error = QStringLiteral("no system bus: ") + bus.lastError().message();
+        return false;
+    }
+    const QDBusMessage answer = bus.call(
+        QDBusMessage::createMethodCall(Service, ManagerPath, ManagerInterface, QStringLiteral("ListSessions")),
+        QDBus::Block, AnswerTimeoutMs);
+    if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty()) {
+        error = QStringLiteral("logind does not answer: ") + answer.errorMessage();
+        return false;
+    }
+    // Any program on the bus may send signals of these names: each is only a cue to ask logind
+    // itself, so none is matched on its sender.
+    if (!bus.connect(QString(), ManagerPath, ManagerInterface, QStringLiteral("SessionNew"), this,
+                     SLOT(SessionNew(QString,QDBusObjectPath)))
+        || !bus.connect(QString(), ManagerPath, ManagerInterface, QStringLiteral("SessionRemoved"), this,
+                        SLOT(SessionRemoved(QString,QDBusObjectPath)))) {
+        error = QStringLiteral("cannot listen to logind's signals: ") + bus.lastError().message();
+        return false;
+    }
+    QList<LogindSessionEntry> entries;
+    answer.arguments().first().value<QDBusArgument>() >> entries;
+    for (const LogindSessionEntry& entry : entries) {
+        const QString path = entry.path.path();
+        QTimer::singleShot(0, this, [this, id = entry.id, path] { SessionNew(id, QDBusObjectPath(path)); });
+    }
+    return true;
+}
+
+std::optional<SeatSession> LogindSeat::session(const QString& objectPath) const
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(Service, objectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                       QStringLiteral("GetAll"));
+    call << SessionInterface;
+    const QDBusMessage answer = QDBusConnection::systemBus().call(call, QDBus::Block, AnswerTimeoutMs);
+    if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty())
+        return std::nullopt;
+    QVariantMap properties;
+    answer.arguments().first().value<QDBusArgument>() >> properties;
+    SeatSession session;
+    session.objectPath = objectPath;
+    session.id = properties.value(QStringLiteral("Id")).toString();
+    session.userName = properties.value(QStringLiteral("Name")).toString();
+    session.uid = firstField<uint>(properties.value(QStringLiteral("User")));
+    session.seat = firstField<QString>(properties.value(QStringLiteral("Seat")));
+    session.display = properties.value(QStringLiteral("Display")).toString();
+    session.type = properties.value(QStringLiteral("Type")).toString();
+    session.sessionClass = properties.value(QStringLiteral("Class")).toString();
+    session.state = properties.value(QStringLiteral("State")).toString();
+    session.remote = properties.value(QStringLiteral("Remote")).toBool();
+    session.leader = properties.value(QStringLiteral("Leader")).toUInt();
+    return session;
+}
+
+void LogindSeat::SessionNew(const QString&, const QDBusObjectPath& path)
+{
+    const std::optional<SeatSession> found = session(path.path());
+    if (found && found->isServedOn(seat_))
+        emit sessionStarted(*found);
+}
+
+void LogindSeat::SessionRemoved(const QString& id, const QDBusObjectPath& path)
+{
+    // Ended only when logind says so: a session it still knows, and that is not closing, goes on.
+    const std::optional<SeatSession> found = session(path.path());
+    if (found && found->id == id && found->state != QLatin1String("closing"))
+        return;
+    emit sessionEnded(id);
+}
+
+} // namespace varnel::session

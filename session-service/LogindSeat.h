@@ -1,0 +1,60 @@
+#pragma once
+// The graphical sessions of one seat, from logind on the system bus: the sessions there at start,
+// then each new one (SessionNew) and each that ended (SessionRemoved). A signal is only a cue:
+// what a session is, and whether it has ended, is always asked from logind itself, so a program
+// that sends such signals on the bus can neither start nor stop an agent. Each session's properties
+// are asked from logind when it appears and whenever the service needs them again; logind
+// answers at once, so these calls wait (at most two seconds) without an event loop.
+#include "session-service/SeatSession.h"
+
+#include <QDBusArgument>
+#include <QDBusObjectPath>
+#include <QObject>
+
+#include <optional>
+
+namespace varnel::session {
+
+// One entry of logind's ListSessions: (susso).
+struct LogindSessionEntry {
+    QString id;
+    uint uid = 0;
+    QString userName;
+    QString seat;
+    QDBusObjectPath path;
+};
+
+class LogindSeat : public QObject {
+    Q_OBJECT
+public:
+    explicit LogindSeat(QString seat, QObject* parent = nullptr);
+
+    // Listens for logind's session signals and reports every session already there (queued, so
+    // the caller connects first). False with `error` set without a system bus or logind.
+    bool start(QString& error);
+
+    // The session's properties as logind tells them now; nothing when it is gone.
+    std::optional<SeatSession> session(const QString& objectPath) const;
+
+    static void registerTypes();
+
+signals:
+    // A session of this seat that the agent serves (SeatSession::isServedOn).
+    void sessionStarted(const varnel::session::SeatSession& session);
+    // A session ended (for any session of logind; the receiver knows which it served).
+    void sessionEnded(const QString& id);
+
+private slots:
+    void SessionNew(const QString& id, const QDBusObjectPath& path);
+    void SessionRemoved(const QString& id, const QDBusObjectPath& path);
+
+private:
+    QString seat_;
+};
+
+QDBusArgument& operator<<(QDBusArgument& argument, const LogindSessionEntry& entry);
+const QDBusArgument& operator>>(const QDBusArgument& argument, LogindSessionEntry& entry);
+
+} // namespace varnel::session
+
+Q_DECLARE_METATYPE(varnel::session::LogindSessionEntry)

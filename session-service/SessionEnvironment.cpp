@@ -1,0 +1,179 @@
+#include "session-service/SessionEnvironment.h"
+
+#include "common/AtomicFile.h"
+#include "platform/PupilSession.h"
+
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <pwd.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace varnel::session {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t MaxEnvironmentBytes = 1 << 20;
+constexpr std::size_t MaxCookieBytes = 64 * 1024;
+constexpr const char* AgentPath = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
+
+// Reads at most `cap` bytes of a file; false when it cannot be opened.
+bool readCapped(int fd, std::size_t cap, std::string& bytes)
+{
+    char buffer[8192];
+    while (bytes.size() <= cap) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n == 0;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    return false;
+}
+
+std::vector<unsigned> processesOf(uid_t uid)
+{
+    std::vector<unsigned> result;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        struct stat status {};
+        if (::stat(entry.path().c_str(), &status) == 0 && status.st_uid == uid)
+            result.push_back(static_cast<unsigned>(std::stoul(name)));
+    }
+    return result;
+}
+
+} // namespace
+
+const std::vector<std::string>& SessionEnvironment::PupilVariables()
+{
+    static const std::vector<std::string> names{
+        "XAUTHORITY",          "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "LANG",
+        "LANGUAGE",            "XDG_CURRENT_DESKTOP",      "XDG_SESSION_DESKTOP", "DESKTOP_SESSION",
+        "XDG_SESSION_TYPE",    "XDG_DATA_DIRS",            "XDG_CONFIG_DIRS", "XDG_MENU_PREFIX",
+    };
+    return names;
+}
+
+SessionEnvironment::Environment SessionEnvironment::processEnvironment(unsigned pid)
+{
+    Environment result;
+    const int fd = ::open(("/proc/" + std::to_string(pid) + "/environ").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return result;
+    std::string bytes;
+    const bool whole = readCapped(fd, MaxEnvironmentBytes, bytes);
+    ::close(fd);
+    if (!whole)
+        return result;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find('\0', start);
+        if (end == std::string::npos)
+            end = bytes.size();
+        const std::string entry = bytes.substr(start, end - start);
+        if (const auto equals = entry.find('='); equals != std::string::npos && equals > 0)
+            result.emplace(entry.substr(0, equals), entry.substr(equals + 1));
+        start = end + 1;
+    }
+    return result;
+}
+
+SessionEnvironment::Environment SessionEnvironment::pupilEnvironment(const SeatSession& session) const
+{
+    std::vector<unsigned> candidates{session.leader};
+    for (const unsigned pid : processesOf(session.uid))
+        if (pid != session.leader)
+            candidates.push_back(pid);
+    Environment best;
+    for (const unsigned pid : candidates) {
+        const Environment environment = processEnvironment(pid);
+        const auto display = environment.find("DISPLAY");
+        if (display == environment.end() || display->second != session.display.toStdString())
+            continue;
+        Environment chosen;
+        for (const std::string& name : PupilVariables())
+            if (const auto value = environment.find(name); value != environment.end())
+                chosen[name] = value->second;
+        if (chosen.count("XAUTHORITY"))
+            return chosen;
+        if (best.empty())
+            best = std::move(chosen);
+    }
+    return best;
+}
+
+fs::path SessionEnvironment::sessionFolder(const SeatSession& session) const
+{
+    return runFolder_ / ("session-" + session.id.toStdString());
+}
+
+std::string SessionEnvironment::copyCookie(const SeatSession& session, const std::string& cookieFile) const
+{
+    // Only a plain file of the pupil is copied: never a link, a pipe, a device or a file of another user.
+    const int fd = ::open(cookieFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    struct stat status {};
+    std::string cookie;
+    const bool read = fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)
+        && status.st_uid == session.uid && readCapped(fd, MaxCookieBytes, cookie);
+    const int failure = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (!read) {
+        log_(QStringLiteral("session %1: cannot copy the X cookie %2 (%3); the agent uses it in place")
+                 .arg(session.id, QString::fromStdString(cookieFile), QString::fromLocal8Bit(std::strerror(failure))));
+        return cookieFile;
+    }
+    const fs::path copy = sessionFolder(session) / "Xauthority";
+    writeFileAtomically(copy, cookie, 0600);
+    return copy.string();
+}
+
+QProcessEnvironment SessionEnvironment::forAgent(const SeatSession& session) const
+{
+    static const QRegularExpression sessionId(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
+    if (!sessionId.match(session.id).hasMatch())
+        throw std::runtime_error("not a session id: " + session.id.toStdString());
+    const fs::path folder = sessionFolder(session);
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all);
+
+    Environment pupil = pupilEnvironment(session);
+    if (!pupil.count("XAUTHORITY")) {
+        const passwd* entry = ::getpwuid(session.uid);
+        const std::string gdmCookie = "/run/user/" + std::to_string(session.uid) + "/gdm/Xauthority";
+        pupil["XAUTHORITY"] = fs::exists(gdmCookie) ? gdmCookie : std::string(entry ? entry->pw_dir : "") + "/.Xauthority";
+    }
+    pupil["XDG_SESSION_ID"] = session.id.toStdString();
+
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"), QString::fromLatin1(AgentPath));
+    environment.insert(QStringLiteral("HOME"), qEnvironmentVariable("HOME", QStringLiteral("/root")));
+    for (const char* passed : {"LANG", "LANGUAGE", "QT_QPA_PLATFORM"})
+        if (qEnvironmentVariableIsSet(passed))
+            environment.insert(QString::fromLatin1(passed), qEnvironmentVariable(passed));
+    environment.insert(QStringLiteral("DISPLAY"), session.display);
+    environment.insert(QStringLiteral("XAUTHORITY"), QString::fromStdString(copyCookie(session, pupil["XAUTHORITY"])));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(folder.string()));
+    for (const auto& [name, value] : PupilSession::handOver(session.userName.toStdString(), pupil))
+        environment.insert(QString::fromStdString(name), QString::fromStdString(value));
+    return environment;
+}
+
+void SessionEnvironment::forget(const SeatSession& session) const
+{
+    std::error_code ignored;
+    fs::remove_all(sessionFolder(session), ignored);
+}
+
+} // namespace varnel::session

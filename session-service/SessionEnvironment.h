@@ -1,0 +1,56 @@
+#pragma once
+// The environment the launcher and the agent get for a pupil's session. The agent runs as root on
+// the session's display with a copy of the session's X cookie that only root can read (the
+// pupil's own file could be changed under it); what the pupil's programs need (their
+// XAUTHORITY, DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR, language, desktop) is read from a
+// process of the session that shows on that display and handed over as VARNEL_PUPIL_*
+// (PupilSession).
+#include "session-service/SeatSession.h"
+
+#include <QProcessEnvironment>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace varnel::session {
+
+class SessionEnvironment {
+public:
+    using Environment = std::map<std::string, std::string>;
+    using Log = std::function<void(const QString&)>;
+
+    // The variables taken over from the pupil's session into the pupil's environment.
+    static const std::vector<std::string>& PupilVariables();
+
+    // `runFolder` holds one folder per session, root's only (the agent's runtime folder and the
+    // cookie's copy).
+    SessionEnvironment(std::filesystem::path runFolder, Log log) : runFolder_(std::move(runFolder)), log_(std::move(log)) {}
+
+    // The launcher's environment for `session`; throws std::runtime_error when the session's
+    // folder cannot be made.
+    QProcessEnvironment forAgent(const SeatSession& session) const;
+
+    // The pupil's environment as a process of the session shows it (the leader first, then the
+    // user's processes on the session's display), limited to PupilVariables.
+    Environment pupilEnvironment(const SeatSession& session) const;
+
+    // Removes the session's folder.
+    void forget(const SeatSession& session) const;
+
+    std::filesystem::path sessionFolder(const SeatSession& session) const;
+
+    // A process's environment from /proc (at most 1 MiB); empty when it cannot be read.
+    static Environment processEnvironment(unsigned pid);
+
+private:
+    // Copies the pupil's X cookie file into the session's folder; the copy's path, or the
+    // original when it cannot be copied.
+    std::string copyCookie(const SeatSession& session, const std::string& cookieFile) const;
+
+    std::filesystem::path runFolder_;
+    Log log_;
+};
+
+} // namespace varnel::session
