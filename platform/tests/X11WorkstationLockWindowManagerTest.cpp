@@ -51,11 +51,15 @@ TEST_P(X11WorkstationLockWindowManagerTest, EveryCombinationLockHoldsAgainstTheW
     X11ProbeWindow second(server->name(), 600, 400, 300, 200, 0xFFFF00, X11ProbeWindow::Kind::Managed);
     X11TestUser keyboard(server->name());
 
-    // Unlocked, the window manager takes Alt+Tab and switches to the other window.
+    // Unlocked, the window manager takes Alt+Tab and switches to the other window. A manager
+    // that has only just started on a busy machine may grab its keys a moment after it announced
+    // itself, so the press is tried a few times.
     ASSERT_TRUE(first.activate());
-    keyboard.press({XK_Alt_L, XK_Tab}, PauseMs);
-    for (int attempt = 0; attempt < 100 && first.isActive(); ++attempt)
-        usleep(20000);
+    for (int press = 0; press < 3 && !second.isActive(); ++press) {
+        keyboard.press({XK_Alt_L, XK_Tab}, PauseMs);
+        for (int attempt = 0; attempt < 100 && first.isActive(); ++attempt)
+            usleep(20000);
+    }
     ASSERT_TRUE(second.isActive()) << GetParam() << " did not switch windows on Alt+Tab";
 
     X11WorkstationLock lock({server->name(), {}, nullptr});
