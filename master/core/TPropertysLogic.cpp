@@ -51,12 +51,13 @@ PropertysForm TPropertysLogic::Load() const
     PropertysForm form;
     form.serverTypeItem = LocalServerItem;
     const TMainObject::StartSettings start = main.NextStart();
+    // Also at a first start: saving the database folder must not put back a port the file sets.
+    form.port = QString::number(start.BasePort);
     if (start.DataBaseDir.isEmpty())
         return form;
     form.DataBaseDir = start.DataBaseDir;
     form.DataDir = start.DataDir;
     form.serverTypeItem = serverTypeItemOf(start.ServerType);
-    form.port = QString::number(start.BasePort);
     form.DelByTeacher = main.DelByTeacher;
     form.DelByStudent = main.DelByStudent;
     form.ResetOnClose = main.ResetOnClose;

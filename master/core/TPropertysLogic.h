@@ -72,8 +72,9 @@ public:
     QString buttonsPath() const;
 
     // What the dialog shows when it opens: the form values while the settings name no database
-    // folder (a first start), otherwise the settings, the two files' values and their defaults.
-    // Folders, server type and port are those the next start will use.
+    // folder (a first start; the port is the settings' one even then), otherwise the settings, the
+    // two files' values and their defaults. Folders, server type and port are those the next
+    // start will use.
     PropertysForm Load() const;
     // Checks the port first: one that is no whole number, or whose ports P to P+10 leave
     // 1..65535, changes nothing. Then the central object (folders, server type and port for the

@@ -99,6 +99,8 @@ void SettingsDialogTest::firstStartShowsTheFormValues()
     const PropertysForm form = TPropertysLogic(main).Load();
     QCOMPARE(form.serverTypeItem, TPropertysLogic::LocalServerItem);
     QCOMPARE(form.port, QStringLiteral("57000"));
+    main.BasePort = 43400; // set in the file: kept
+    QCOMPARE(TPropertysLogic(main).Load().port, QStringLiteral("43400"));
     QCOMPARE(form.Compress, 60);
     QVERIFY(form.RestoreOnStart && !form.DelByTeacher);
     QCOMPARE(form.buttons[1].Caption, QStringLiteral("WWW-Sperre"));
