@@ -1,12 +1,11 @@
 // End to end: the real agent program on a private Xvfb signs in to a master made of the real
 // command server and the classroom console's logic; "Bildschirmsperre" with a text makes its
 // lock screen cover the pupil's screen, and its stored profile holds the text.
-#include "TestDatabases.h"
-
 #include "master/core/TMainObject.h"
 #include "master/core/console/ConsoleCommands.h"
 #include "master/core/console/TActiveConnectLogic.h"
 #include "master/core/server/MasterCommandServer.h"
+#include "master/tests/support/MasterFixture.h"
 #include "master/tests/support/RealAgent.h"
 #include "master/tests/support/Seed.h"
 #include "platform/testing/XvfbServer.h"
@@ -33,14 +32,10 @@ private slots:
     void lockScreenCoversThePupilsScreen()
     {
         testing::XvfbServer display(1024, 768);
-        QTemporaryDir masterHome, clientHome;
-        test::ScriptedPrompt prompt;
-        TMainObject main(masterHome.path(), prompt);
-        main.LoadSettings();
+        QTemporaryDir clientHome;
+        test::MasterFixture master(nullptr);
+        TMainObject& main = master.main;
         main.BasePort = basePort;
-        main.ImageRep = 0;
-        main.SetScreenshotTimer();
-        main.OpenDatabase();
         main.SignedInUser.USR_IDENT = session;
         main.Disabletext = QString::fromUtf8(lockText);
         test::seed::profile(main.Connection(), profileIdent, QStringLiteral("Klasse 7a"), session);
