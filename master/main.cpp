@@ -9,6 +9,7 @@
 #include "master/ui/console/TActiveConnectDlg.h"
 #include "master/ui/admin/AdminWindows.h"
 #include "master/ui/TMainFormDlg.h"
+#include "master/ui/TPropertysDlg.h"
 #include "platform/DesktopHelpOpener.h"
 #include "platform/ProcessLimits.h"
 #include "platform/ProgramHome.h"
@@ -76,8 +77,12 @@ int main(int argc, char** argv)
     using MainButton = varnel::master::TMainFormDlg::MainButton;
     window.setWindowFactory(MainButton::Restriktionen, [](varnel::master::TMainFormDlg& form) -> QWidget* {
         auto* console = new varnel::master::TActiveConnectDlg(form.mainObject());
+        console->setHelpOpener(form.helpOpener());
         form.mdiArea()->addSubWindow(console)->setWindowState(Qt::WindowMaximized);
         return console;
+    });
+    window.setSettingsDialogFactory([](varnel::master::TMainObject& main, QWidget* owner) -> QDialog* {
+        return new varnel::master::TPropertysDlg(main, owner);
     });
     window.show();
     return app.exec();

@@ -115,8 +115,7 @@ void TMainFormLogic::failWith(const QString& message)
 
 bool TMainFormLogic::Stop()
 {
-    if (!main.SaveSettings())
-        main.Prompt().error(SettingsNotSavedMessage.arg(main.settingsPath(), main.SettingsError()));
+    main.SaveSettingsOrTell();
     if (main.isDatabaseOpen() && running) {
         if (main.DelByTeacher) {
             try {

@@ -14,7 +14,6 @@ inline const QString DatabaseFailureMessage = QStringLiteral("Fehler bei Versuch
 inline const QString ProgramEndsMessage = QStringLiteral("Das Programm wird beendet.");
 // "%1": the settings file, "%2": why it cannot be read or written.
 inline const QString SettingsUnreadableMessage = QStringLiteral("Die Einstellungsdatei \"%1\" kann nicht gelesen werden: %2");
-inline const QString SettingsNotSavedMessage = QStringLiteral("Die Einstellungen konnten nicht in \"%1\" gespeichert werden: %2");
 // "%1": the base port, "%2": the highest port of its plan.
 inline const QString BasePortRefusedMessage =
     QStringLiteral("Der Basisport %1 (TCPIPPort) ist nicht möglich: die Ports %1 bis %2 müssen zwischen 1 und 65535 liegen.");

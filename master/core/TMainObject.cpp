@@ -3,6 +3,7 @@
 #include "common/IniFile.h"
 #include "platform/FileNameResolver.h"
 #include "platform/KeyStore.h"
+#include "platform/Check.h"
 #include "platform/ProcessLimits.h"
 #include "master/core/Logging.h"
 #include "master/core/db/Connected.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <optional>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -49,6 +51,10 @@ QString withoutTrailingSlash(QString path)
 // read from the INI file.
 enum class Kept { IniAndRegistry, IniOnly, ReadOnly };
 
+// When a change takes effect: at once, or (the database and its folders, the ports) only when the
+// master starts, as the servers and the database connection are made once at start-up.
+enum class Applies { AtOnce, AtStart };
+
 // One setting: its section and key, its member, and its default (a text default may lie below
 // the home). LoadSettings, SaveSettings and the registry copy each run one loop over the table.
 struct Setting {
@@ -58,21 +64,23 @@ struct Setting {
     std::variant<QString, int, bool> fallback;
     Kept kept = Kept::IniAndRegistry;
     bool belowHome = false; // the text default is a path below the home
+    Applies applies = Applies::AtOnce;
 };
 
 const std::vector<Setting>& settingsTable()
 {
     using M = TMainObject;
+    constexpr Applies AtStart = Applies::AtStart;
     static const std::vector<Setting> table = {
-        {"DATABASE", "DataBaseDir", &M::DataBaseDir, QStringLiteral("Daten/Default"), Kept::IniAndRegistry, true},
-        {"DATABASE", "DataDir", &M::DataDir, QStringLiteral("Daten/"), Kept::IniAndRegistry, true},
-        {"DATABASE", "ServerType", &M::ServerType, QString()},
-        {"DATABASE", "DBHost", &M::DatabaseHost, QStringLiteral("localhost")},
-        {"DATABASE", "DBPort", &M::DatabasePort, 5432},
-        {"DATABASE", "DBName", &M::DatabaseName, QStringLiteral("tablaro")},
-        {"DATABASE", "DBUser", &M::DatabaseUser, QStringLiteral("varnel")},
-        {"DATABASE", "DBPasswordFile", &M::DatabasePasswordFile, TMainObject::PasswordFileName, Kept::IniOnly, true},
-        {"CONNECT", "TCPIPPort", &M::BasePort, DefaultBasePort},
+        {"DATABASE", "DataBaseDir", &M::DataBaseDir, QStringLiteral("Daten/Default"), Kept::IniAndRegistry, true, AtStart},
+        {"DATABASE", "DataDir", &M::DataDir, QStringLiteral("Daten/"), Kept::IniAndRegistry, true, AtStart},
+        {"DATABASE", "ServerType", &M::ServerType, QString(), Kept::IniAndRegistry, false, AtStart},
+        {"DATABASE", "DBHost", &M::DatabaseHost, QStringLiteral("localhost"), Kept::IniAndRegistry, false, AtStart},
+        {"DATABASE", "DBPort", &M::DatabasePort, 5432, Kept::IniAndRegistry, false, AtStart},
+        {"DATABASE", "DBName", &M::DatabaseName, QStringLiteral("tablaro"), Kept::IniAndRegistry, false, AtStart},
+        {"DATABASE", "DBUser", &M::DatabaseUser, QStringLiteral("varnel"), Kept::IniAndRegistry, false, AtStart},
+        {"DATABASE", "DBPasswordFile", &M::DatabasePasswordFile, TMainObject::PasswordFileName, Kept::IniOnly, true, AtStart},
+        {"CONNECT", "TCPIPPort", &M::BasePort, DefaultBasePort, Kept::IniAndRegistry, false, AtStart},
         {"SETTINGS", "DelByTeacher", &M::DelByTeacher, true},
         {"SETTINGS", "DelByStudent", &M::DelByStudent, false},
         {"SETTINGS", "ResetOnClose", &M::ResetOnClose, true},
@@ -84,6 +92,46 @@ const std::vector<Setting>& settingsTable()
         {"NEWS", "SHOW", &M::ShowNews, true, Kept::ReadOnly},
     };
     return table;
+}
+
+// The values of the start-only settings, in table order.
+TMainObject::StartValues startValuesOf(const TMainObject& main)
+{
+    TMainObject::StartValues values;
+    for (const Setting& setting : settingsTable())
+        if (setting.applies == Applies::AtStart)
+            std::visit([&](auto member) { values.push_back(main.*member); }, setting.member);
+    return values;
+}
+
+void putStartValues(TMainObject& main, const TMainObject::StartValues& values)
+{
+    std::size_t next = 0;
+    for (const Setting& setting : settingsTable())
+        if (setting.applies == Applies::AtStart)
+            std::visit(
+                [&](auto member) {
+                    using Value = std::remove_reference_t<decltype(main.*member)>;
+                    main.*member = std::get<Value>(values.at(next++));
+                },
+                setting.member);
+}
+
+// One start-only setting's value among `values`.
+template <class Value>
+Value startValueIn(const TMainObject::StartValues& values, Value TMainObject::*wanted)
+{
+    std::size_t next = 0;
+    for (const Setting& setting : settingsTable()) {
+        if (setting.applies != Applies::AtStart)
+            continue;
+        const auto* member = std::get_if<Value TMainObject::*>(&setting.member);
+        if (member && *member == wanted)
+            return std::get<Value>(values.at(next));
+        ++next;
+    }
+    VARNEL_CHECK(false, return Value());
+    return Value();
 }
 
 } // namespace
@@ -137,6 +185,8 @@ bool TMainObject::LoadSettings()
     if (file.exists() && !file.open(QIODevice::ReadOnly))
         settingsError = file.errorString();
     file.close();
+    // While the master runs, what the file holds for the start-only settings waits for the next start.
+    const std::optional<StartValues> running = isDatabaseOpen() ? std::optional(startValuesOf(*this)) : std::nullopt;
     const IniFile ini = IniFile::load(utf8(settingsPath()));
     setDefaults();
     for (const Setting& setting : settingsTable())
@@ -152,12 +202,66 @@ bool TMainObject::LoadSettings()
                     value = ini.readBool(setting.section, setting.key, value);
             },
             setting.member);
+    nextStart.reset();
+    if (running) {
+        nextStart = startValuesOf(*this);
+        putStartValues(*this, *running);
+    }
     AdminIdent = AdministratorIdent;
     SetScreenshotTimer();
-    return !DataBaseDir.isEmpty();
+    return !NextStart().DataBaseDir.isEmpty();
 }
 
 bool TMainObject::SaveSettings()
+{
+    // The file and its registry copy get the next start's values of the start-only settings; the
+    // running master keeps its own.
+    const StartValues running = startValuesOf(*this);
+    if (nextStart)
+        putStartValues(*this, *nextStart);
+    const bool saved = writeSettings();
+    putStartValues(*this, running);
+    return saved;
+}
+
+bool TMainObject::SaveSettingsOrTell()
+{
+    if (SaveSettings())
+        return true;
+    prompt.error(SettingsNotSavedMessage.arg(settingsPath(), settingsError));
+    return false;
+}
+
+TMainObject::StartSettings TMainObject::NextStart() const
+{
+    if (!nextStart)
+        return {DataBaseDir, DataDir, ServerType, BasePort};
+    return {startValueIn(*nextStart, &TMainObject::DataBaseDir), startValueIn(*nextStart, &TMainObject::DataDir),
+        startValueIn(*nextStart, &TMainObject::ServerType), startValueIn(*nextStart, &TMainObject::BasePort)};
+}
+
+void TMainObject::SetNextStart(const StartSettings& settings)
+{
+    const auto put = [this, &settings] {
+        DataBaseDir = settings.DataBaseDir;
+        DataDir = settings.DataDir;
+        ServerType = settings.ServerType;
+        BasePort = settings.BasePort;
+    };
+    // Before start-up has opened the database the values are those of this start.
+    if (!isDatabaseOpen()) {
+        put();
+        return;
+    }
+    const StartValues running = startValuesOf(*this);
+    if (nextStart)
+        putStartValues(*this, *nextStart);
+    put();
+    nextStart = startValuesOf(*this);
+    putStartValues(*this, running);
+}
+
+bool TMainObject::writeSettings()
 {
     try {
         writeRegistryCopy();
@@ -344,6 +448,11 @@ void TMainObject::OpenClientMessage(const QString& room, const QString& sign)
     const QString client = FindConnectedClient(room, sign);
     if (!client.isEmpty())
         emit clientMessageRequested(client, room.trimmed() + QStringLiteral(" / ") + sign.trimmed());
+}
+
+void TMainObject::OpenTreeMessage(int mode, ConsoleTreeRows rows)
+{
+    emit treeMessageRequested(mode, rows);
 }
 
 void TMainObject::ChoosePrograms(const db::TRoule& roule)

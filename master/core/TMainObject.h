@@ -18,9 +18,23 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
 
 namespace varnel::master {
+
+// "%1": the settings file, "%2": why it could not be written.
+inline const QString SettingsNotSavedMessage = QStringLiteral("Die Einstellungen konnten nicht in \"%1\" gespeichert werden: %2");
+
+// One pupil PC of the classroom console's tree as the message dialog reaches it.
+struct ConsoleTreeRow {
+    QString address; // TCPConnectID
+    bool marked = false;
+};
+using ConsoleTreeRows = std::function<std::vector<ConsoleTreeRow>()>;
 
 class TMainObject : public QObject {
     Q_OBJECT
@@ -88,13 +102,29 @@ public:
     QString settingsPath() const;
     QString registryRoot() const;
 
+    // The settings that take effect only when the master starts: the database with its folders
+    // and server type, and the base port. Before start-up has opened the database they change at
+    // once; afterwards a change, and what LoadSettings reads for them, waits for the next start
+    // (SaveSettings writes it), so the running master keeps the ports and folders it started with.
+    struct StartSettings {
+        QString DataBaseDir;
+        QString DataDir;
+        QString ServerType;
+        int BasePort = DefaultBasePort;
+    };
+    using StartValues = std::vector<std::variant<QString, int, bool>>;
+    StartSettings NextStart() const;
+    void SetNextStart(const StartSettings& settings);
+
     // Reads the INI file (missing keys and a missing file give the defaults); true when
-    // DataBaseDir is not empty. Sets the screenshot timer. A file that exists but cannot be read
-    // leaves its reason in SettingsError(): it must not silently mean the defaults.
+    // DataBaseDir (of the next start) is not empty. Sets the screenshot timer. A file that exists
+    // but cannot be read leaves its reason in SettingsError(): it must not silently mean the defaults.
     bool LoadSettings();
     // Writes the registry copy (errors ignored), then the INI file; sets the screenshot timer.
     // False only when the INI file could not be written (the reason in SettingsError()).
     bool SaveSettings();
+    // SaveSettings; when the file cannot be written the teacher is told why.
+    bool SaveSettingsOrTell();
     // Why the last LoadSettings or SaveSettings failed to read or write the file; empty when it did not.
     const QString& SettingsError() const { return settingsError; }
 
@@ -140,6 +170,10 @@ public:
     // Asks for the message dialog of the client signed in with this room and sign (both trimmed),
     // titled room + " / " + sign (clientMessageRequested); nothing without such a client.
     void OpenClientMessage(const QString& room, const QString& sign);
+    // Asks for the message dialog for the classroom console's tree (treeMessageRequested) in the
+    // message dialog's mode 0 (marked PCs), 1 (the group) or 2 (all); `rows` reads the tree when
+    // the message goes out.
+    void OpenTreeMessage(int mode, ConsoleTreeRows rows);
     // Asks for the program choice of a profile with a copy of its record (programChoiceRequested).
     void ChoosePrograms(const db::TRoule& roule);
 
@@ -149,15 +183,19 @@ public:
 signals:
     // The window that has the message dialog opens it for this client.
     void clientMessageRequested(const QString& clientIdent, const QString& title);
+    // The window that has the message dialog opens it for the classroom console's tree.
+    void treeMessageRequested(int mode, const ConsoleTreeRows& rows);
     // The window that has the program choice opens it with this copy of a profile's record.
     void programChoiceRequested(const db::TRoule& roule);
 
 private:
+    bool writeSettings();
     void writeRegistryCopy();
     void setDefaults();
 
     QString homeFolder;
     QString settingsError;
+    std::optional<StartValues> nextStart;
     UserPrompt& prompt;
     QTimer screenshotTimer;
     std::unique_ptr<db::Database> database;

@@ -6,7 +6,12 @@
 #include "master/tests/support/TestPorts.h"
 #include "master/tests/support/Seed.h"
 
+#include "master/ui/console/TDisableTextDlg.h"
+#include "master/ui/console/TInternetPropsDlg.h"
+
 #include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -23,18 +28,9 @@ const QString Profile = QStringLiteral("{11111111-0000-0000-0000-000000000001}")
 const QString PcIdent = QStringLiteral("{A0000000-0000-0000-0000-000000000001}");
 const QString PcAddress = QStringLiteral("127.0.0.130");
 
-} // namespace
-
-class ConsoleWindowTest : public QObject {
-    Q_OBJECT
-
-private slots:
-    void showsTheTreeAndAppliesTheTicks();
-};
-
-void ConsoleWindowTest::showsTheTreeAndAppliesTheTicks()
+// The teacher's profile "Klasse 7a" with PC01, signed in as "anna".
+void seedOnePc(test::MasterFixture& fixture)
 {
-    test::MasterFixture fixture(nullptr);
     fixture.main.SignedInUser.USR_IDENT = Session;
     fixture.main.BasePort = BasePort;
     db::Database& db = fixture.db();
@@ -42,6 +38,22 @@ void ConsoleWindowTest::showsTheTreeAndAppliesTheTicks()
     test::seed::client(db, PcIdent, QStringLiteral("PC01"));
     test::seed::member(db, Profile, PcIdent);
     test::seed::signedIn(db, {.clientIdent = PcIdent, .address = PcAddress, .userName = QStringLiteral("anna")});
+}
+
+} // namespace
+
+class ConsoleWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void showsTheTreeAndAppliesTheTicks();
+    void quickButtonsAndTheirDialogs();
+};
+
+void ConsoleWindowTest::showsTheTreeAndAppliesTheTicks()
+{
+    test::MasterFixture fixture(nullptr);
+    seedOnePc(fixture);
     test::FakePupil pupil(PcAddress, quint16(BasePort + 5));
 
     TActiveConnectDlg window(fixture.main);
@@ -82,6 +94,49 @@ void ConsoleWindowTest::showsTheTreeAndAppliesTheTicks()
     emit roules->activated(1);
     QVERIFY(topPanel->isHidden());
     QCOMPARE(tree->topLevelItemCount(), 0);
+}
+
+void ConsoleWindowTest::quickButtonsAndTheirDialogs()
+{
+    test::MasterFixture fixture(nullptr);
+    seedOnePc(fixture);
+    test::FakePupil pupil(PcAddress, quint16(BasePort + 5));
+    QFile buttons(fixture.home.filePath(QStringLiteral("VarnelButtons.INI")));
+    QVERIFY(buttons.open(QIODevice::WriteOnly));
+    buttons.write("[F1]\r\nCaption=Alles zu\r\nHint=Sperrt alles\r\nRestrict=1111\r\n");
+    buttons.close();
+
+    TActiveConnectDlg window(fixture.main);
+    window.show();
+    auto* f1 = window.findChild<QPushButton*>(QStringLiteral("F1Button"));
+    auto* f2 = window.findChild<QPushButton*>(QStringLiteral("F2Button"));
+    QVERIFY(f1 && f2);
+    QCOMPARE(f1->text(), QStringLiteral("Alles zu"));
+    QCOMPARE(f1->toolTip(), QStringLiteral("Sperrt alles"));
+    QCOMPARE(f2->text(), QString());
+
+    f1->click();
+    QVERIFY(f1->isChecked());
+    QVERIFY(window.logic().quickButtons()[0]);
+    QVERIFY(window.logic().isChecked(Restriction::AltF4));
+    QTRY_COMPARE(pupil.connections().size(), std::size_t(1));
+    f1->click();
+    QVERIFY(!f1->isChecked());
+
+    // The two dialogs are made once, with the window.
+    QCOMPARE(window.findChildren<TDisableTextDlg*>().size(), 1);
+    QCOMPARE(window.findChildren<TInternetPropsDlg*>().size(), 1);
+    auto* lockText = window.findChild<TDisableTextDlg*>();
+    fixture.main.Disabletext = QStringLiteral("Pause");
+    window.findChild<QPushButton*>(QStringLiteral("LockScreenButton"))->click();
+    QVERIFY(lockText->isVisible());
+    auto* edit = lockText->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+    QCOMPARE(edit->text(), QStringLiteral("Pause"));
+    edit->setText(QStringLiteral("Bitte zuhören"));
+    lockText->findChild<QPushButton*>(QStringLiteral("ActivateButton"))->click();
+    QCOMPARE(fixture.main.Disabletext, QStringLiteral("Bitte zuhören"));
+    QTRY_COMPARE(pupil.connections().size(), std::size_t(3));
+    QVERIFY(window.logic().isChecked(Restriction::Screen));
 }
 
 QTEST_MAIN(ConsoleWindowTest)

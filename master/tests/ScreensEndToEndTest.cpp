@@ -4,6 +4,7 @@
 #include "TestDatabases.h"
 
 #include "master/core/TMainObject.h"
+#include "master/tests/support/RealAgent.h"
 #include "master/tests/support/Seed.h"
 #include "master/core/screens/BigImageView.h"
 #include "master/core/server/ImageIntake.h"
@@ -53,20 +54,9 @@ private slots:
         intake.receivers().ScreenShot = [&](const QByteArray& b, const QString& a) { grid.ReceiveScreen(b, a); };
         intake.receivers().BigImage = [&](const QByteArray& b, const QString& a) { view.pictureArrived(b, a); };
 
-        QFile ini(clientHome.filePath("VarnelClient.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[CONNECT]\r\nSrvAddress=127.0.0.1\r\nSrvPort=%1\r\nRegister=1\r\n[ROOM]\r\nRoomSign=Raum 1\r\n"
-                                 "[IDENT]\r\nClientSign=PC01\r\nClientGUID=%2\r\n[DEBUG]\r\nISDEBUG=1\r\n")
-                      .arg(basePort).arg(clientGuid).toUtf8());
-        ini.close();
-        QProcess agent;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("DISPLAY", QString::fromStdString(display.name()));
-        environment.remove("QT_QPA_PLATFORM");
-        agent.setProcessEnvironment(environment);
-        agent.setProcessChannelMode(QProcess::ForwardedChannels);
-        agent.start(VARNEL_CLIENT_EXE, {"--home", clientHome.path()});
-        QVERIFY(agent.waitForStarted());
+        test::RealAgent agent(clientHome.path(), display.name(), basePort, clientGuid);
+        QVERIFY(agent.start());
+        const QProcessEnvironment& environment = agent.environment();
         const auto signedIn = [&] {
             return main.Connection().scalar("SELECT COUNT(*) FROM CONNECTED WHERE CON_USERSIGN = 'PC01'").toInt() == 1;
         };
@@ -114,8 +104,7 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(messageWindowShown(), 10000);
 
-        agent.terminate();
-        QVERIFY(agent.waitForFinished(5000));
+        QVERIFY(agent.stop());
     }
 };
 

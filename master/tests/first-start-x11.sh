@@ -4,36 +4,7 @@
 # program with SIGTERM and find the settings, the registry copy and the account written.
 set -euo pipefail
 exe=$1
-if [ -z "${VARNEL_TEST_DISPLAY:-}" ]; then
-  echo "VARNEL_TEST_DISPLAY is not set (scripts/test starts Xvfb)"
-  exit 77
-fi
-export DISPLAY=$VARNEL_TEST_DISPLAY
-home=$(mktemp -d /tmp/varnel-first-start.XXXXXX)
-pid=
-cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$home"; }
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*"; cat "$home/out.log" 2>/dev/null; exit 1; }
-
-# The id of a visible window with exactly this title other than $2, waiting up to ten seconds.
-window() {
-  for _ in $(seq 100); do
-    for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
-      [ "$id" != "${2:-}" ] && { echo "$id"; return 0; }
-    done
-    sleep 0.1
-  done
-  return 1
-}
-
-gone() {
-  for _ in $(seq 100); do
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  return 1
-}
+. "$(dirname "$0")/x11-test-lib.sh" first-start
 
 typeInto() { # window id, then texts to type, separated by Tab
   local id=$1; shift

@@ -9,3 +9,8 @@ add_dependencies(master-screens-end-to-end-tests VarnelClient)
 # The VNC window against x11vnc on a private Xvfb.
 varnel_qtest(master-vnc-tests SOURCES VncViewerTest.cpp FakePupilPc.cpp
   LIBS varnel-master-test-databases varnel-master-ui-screens varnel-platform-testing LABELS master x11)
+# The console's lock screen reaching the real agent.
+varnel_qtest(master-lockscreen-end-to-end-tests SOURCES LockScreenEndToEndTest.cpp
+  LIBS varnel-master-test-databases varnel-master-console varnel-platform-testing LABELS master client x11)
+target_compile_definitions(master-lockscreen-end-to-end-tests PRIVATE VARNEL_CLIENT_EXE="$<TARGET_FILE:VarnelClient>")
+add_dependencies(master-lockscreen-end-to-end-tests VarnelClient)

@@ -170,6 +170,21 @@ void TMainFormDlg::editSettings(std::function<void(bool)> done)
     openDialog(dialog, [this, done](bool saved) { done(saved && !main->DataBaseDir.isEmpty()); });
 }
 
+void TMainFormDlg::EditSettingsAtStart(std::function<void(bool)> done)
+{
+    main->LoadSettings();
+    if (!main->SettingsError().isEmpty()) {
+        main->Prompt().error(SettingsUnreadableMessage.arg(main->settingsPath(), main->SettingsError()));
+        done(false);
+        return;
+    }
+    if (!settingsDialog) {
+        done(false);
+        return;
+    }
+    openDialog(settingsDialog(*main, this), [this, done](bool saved) { done(saved && main->SaveSettingsOrTell()); });
+}
+
 void TMainFormDlg::showFatalError(const QString& text, std::function<void()> done)
 {
     auto* box = new QMessageBox(QMessageBox::Critical, QCoreApplication::applicationName(),

@@ -55,6 +55,10 @@ public:
     void setHelpOpener(OpenHelpTopic opener);
     const OpenHelpTopic& helpOpener() const { return helpTopics; }
 
+    // `EditSettingsAtStart` (the information window's "Optionen"): the settings read again, the
+    // settings dialog, the settings written; `done` gets true when the dialog was saved and closed.
+    void EditSettingsAtStart(std::function<void(bool saved)> done);
+
     // Refreshes the information box ("Basisport", "Adresse", "Clients", "Zeit").
     void refreshInformation();
 

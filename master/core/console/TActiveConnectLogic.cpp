@@ -12,6 +12,7 @@
 #include "platform/Check.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace varnel::master {
 
@@ -102,6 +103,13 @@ void TActiveConnectLogic::setMarked(int index, bool marked)
 {
     VARNEL_CHECK(index >= 0 && std::size_t(index) < tree.size(), return);
     tree[index].marked = marked;
+}
+
+void TActiveConnectLogic::MarkAll()
+{
+    for (ClientNode& node : tree)
+        node.marked = true;
+    emit marksChanged();
 }
 
 void TActiveConnectLogic::LoadClientTree(const QString& profileIdent)
@@ -274,6 +282,13 @@ void TActiveConnectLogic::RestoreChecks()
     emit checksChanged();
 }
 
+void TActiveConnectLogic::UncheckShutdown()
+{
+    const RestrictionInfo& info = restrictionInfo(Restriction::Shutdown);
+    checkBuffer[std::size_t(sectionListIndex(info.section, info.item))] = false;
+    setChecked(Restriction::Shutdown, false);
+}
+
 // --- program list ---
 
 QString TActiveConnectLogic::programDisplayName(const QString& link)
@@ -385,14 +400,27 @@ void TActiveConnectLogic::ApplyToClient(int index)
 void TActiveConnectLogic::send(const ClientNode& node, const TreeList& profile)
 {
     const QString host = node.TCPConnectID.trimmed();
-    if (host.isEmpty())
-        return; // never seen online: nowhere to send it
+    if (host.isEmpty()) {
+        // Never seen online: nowhere to send it.
+        if (delivery)
+            delivery->notReached << node.UserSign;
+        return;
+    }
     const std::string bytes = TreeListStream::write(profile);
     const auto port = quint16(portFor(main.BasePort, PortOffset::Restriction));
-    queue.submit(net::OutgoingCommand::block(host, port, bytes), [host, pc = node.UserSign](const net::CommandOutcome& outcome) {
-        if (!outcome.ok())
-            qCInfo(masterLog) << "profile for" << pc << "at" << host << "not sent:" << outcome.error;
-    });
+    if (delivery)
+        ++delivery->pending;
+    queue.submit(net::OutgoingCommand::block(host, port, bytes),
+        [host, pc = node.UserSign, report = delivery](const net::CommandOutcome& outcome) {
+            if (!outcome.ok())
+                qCInfo(masterLog) << "profile for" << pc << "at" << host << "not sent:" << outcome.error;
+            if (!report)
+                return;
+            if (!outcome.ok())
+                report->notReached << pc;
+            --report->pending;
+            report->settle();
+        });
 }
 
 void TActiveConnectLogic::ApplyToNodes(const std::function<bool(const ClientNode&)>& pick)
@@ -404,6 +432,28 @@ void TActiveConnectLogic::ApplyToNodes(const std::function<bool(const ClientNode
         ApplyToClient(int(i));
     }
     ReportStoreFailures();
+}
+
+void TActiveConnectLogic::BeginDeliveryReport()
+{
+    delivery = std::make_shared<DeliveryReport>();
+}
+
+void TActiveConnectLogic::EndDeliveryReport(std::function<void(QStringList notReached)> done)
+{
+    VARNEL_CHECK(delivery, return);
+    const std::shared_ptr<DeliveryReport> report = std::exchange(delivery, nullptr);
+    report->ended = true;
+    report->done = std::move(done);
+    report->settle();
+}
+
+void TActiveConnectLogic::DeliveryReport::settle()
+{
+    if (!ended || pending > 0 || !done)
+        return;
+    const auto tell = std::exchange(done, nullptr);
+    tell(notReached);
 }
 
 void TActiveConnectLogic::ReportStoreFailures()

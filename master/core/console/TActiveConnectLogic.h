@@ -19,6 +19,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace varnel::master {
@@ -65,6 +66,8 @@ public:
     int focusedNode() const { return focused; }
     int findNode(const QString& clientIdent) const;
     void setMarked(int index, bool marked);
+    // Marks every node (the lock screen goes to the whole tree).
+    void MarkAll();
     void LoadClientTree(const QString& profileIdent);
     // What the request workers' Events set off.
     // Sets every node online or offline from the signed-in clients; `clientIdent` may be empty.
@@ -90,6 +93,9 @@ public:
     static int sectionOfRow(int row);
     void StoreChecks() { checkBuffer = listChecks; }
     void RestoreChecks();
+    // Unticks "PC herunterfahren" in the list and in the buffer: shutting down is a one-shot that
+    // the next command, restoring the buffer, must not send again.
+    void UncheckShutdown();
 
     // --- program list ---
     const QList<ProgramEntry>& programs() const { return programList; }
@@ -113,6 +119,12 @@ public:
     // message for the stores that failed.
     void ApplyToNodes(const std::function<bool(const ClientNode&)>& pick);
     void ReportStoreFailures();
+
+    // Follows the profiles sent from here to EndDeliveryReport: `done` gets the names of the PCs
+    // they did not reach (never signed in, unreachable, or the send failed) once every one of them
+    // has gone out or failed; at once when none was sent.
+    void BeginDeliveryReport();
+    void EndDeliveryReport(std::function<void(QStringList notReached)> done);
 
     // "Aktivieren" and "für markierte Benutzer Restriktionen aktivieren".
     void ActivateMarked();
@@ -138,6 +150,8 @@ signals:
     void onlineStateChanged();
     void checksChanged();
     void quickButtonsChanged();
+    // Nodes were marked by a command, not by the teacher in the tree.
+    void marksChanged();
 
 private:
     void activate(const std::function<bool(const ClientNode&)>& pick);
@@ -161,6 +175,14 @@ private:
     std::array<bool, QuickButtonCount> quickButtonLit{};
     QStringList storeFailures;
     QString firstStoreError;
+    struct DeliveryReport {
+        int pending = 0;
+        bool ended = false;
+        QStringList notReached;
+        std::function<void(QStringList)> done;
+        void settle();
+    };
+    std::shared_ptr<DeliveryReport> delivery;
 };
 
 } // namespace varnel::master

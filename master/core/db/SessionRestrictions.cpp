@@ -149,4 +149,10 @@ void SessionRestrictions::DeleteSession(const QString& sessionIdent)
     db.execute(QStringLiteral("DELETE FROM SHARPAPP WHERE SHP_SESSIONID = ?"), {sessionIdent});
 }
 
+void SessionRestrictions::DeleteSessionProfile(const QString& sessionIdent, const QString& profileIdent)
+{
+    db.execute(QStringLiteral("DELETE FROM DADUVIVUVARU WHERE SHP_SESSIONID = ? AND SHP_INDEX_ROLE = ?"),
+        {sessionIdent, profileIdent});
+}
+
 } // namespace varnel::master::db

@@ -80,6 +80,9 @@ public:
     std::vector<StartMenuEntry> StartMenuOf(const QString& clientIdent);
     // Removes the rows the teacher's session wrote (at the teacher's closing).
     void DeleteSession(const QString& sessionIdent);
+    // Removes the restriction rows the teacher's session wrote for the clients of one profile
+    // ("Profil für Gruppe aufheben"); their start-menu rows go with the next apply.
+    void DeleteSessionProfile(const QString& sessionIdent, const QString& profileIdent);
 
     // The text as it may be stored: shutdown ('1' at its position) never is.
     static RestrictionFlags withoutShutdown(RestrictionFlags flags);

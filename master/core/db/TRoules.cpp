@@ -42,6 +42,23 @@ QString TRoules::sign2() const
     return text;
 }
 
+RestrictionFlags TRoules::SwitchFlags(const TRoule& r)
+{
+    using R = Restriction;
+    const std::pair<R, bool> switches[] = {{R::AltTab, r.ROL_IS_ALTTAB}, {R::AltEsc, r.ROL_IS_ALTESC},
+        {R::AltF4, r.ROL_IS_ALTF4}, {R::WinKeys, r.ROL_IS_WINKEYS}, {R::CtrlAltDel, r.ROL_IS_CRTLALTDEL},
+        {R::AppKey, r.ROL_IS_APPKEY}, {R::CtrlEsc, r.ROL_IS_CTRLESC}, {R::AltReturn, r.ROL_IS_ALTRETURN},
+        {R::Taskbar, r.ROL_IS_TASKBAR}, {R::Desktop, r.ROL_IS_DESKTOP}, {R::StartButton, r.ROL_IS_STARTBUTTON},
+        {R::TaskTray, r.ROL_IS_SYSTEMTRAY}, {R::TaskLinks, r.ROL_IS_TASKBARLINKS}, {R::RightButton, r.ROL_IS_RIGHTMOUSE},
+        {R::ReplaceStartMenu, r.ROL_IS_REPLACEMENU}, {R::Keyboard, r.ROL_IS_DISABLEKEYBOARD},
+        {R::Screen, r.ScreenLock}, {R::Internet, r.InternetLock}, {R::MultimediaKeys, r.MultimediaKeysLock},
+        {R::RemovableMedia, r.RemovableMediaLock}};
+    RestrictionFlags flags = RestrictionFlags::allOff();
+    for (const auto& [restriction, on] : switches)
+        flags.set(restriction, on);
+    return flags;
+}
+
 bool TRoules::Load(const QString& ident)
 {
     try {

@@ -4,6 +4,8 @@
 #include "master/core/db/DataAccess.h"
 #include "master/core/db/Records.h"
 
+#include "common/RestrictionFlags.h"
+
 #include <functional>
 
 namespace varnel::master::db {
@@ -26,6 +28,9 @@ public:
 
     // ROL_SIGN2 for the record: 25 '0' with the four switches kept there at characters 0 to 3.
     QString sign2() const;
+    // A profile's switches as `RestrictionFlags` (22 characters): positions 0 to 14 and 17 to 21;
+    // starting a program (15) and shutting down (16) are no switches of a profile.
+    static RestrictionFlags SwitchFlags(const TRoule& roule);
 
 private:
     QVariantList switchValues() const;

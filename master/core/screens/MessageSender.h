@@ -5,6 +5,8 @@
 // commas arrive unchanged; a line break travels as a lone CR, which the pupil PC's line reader
 // keeps inside the field and shows as a line break. The text is capped so the line stays below
 // the line limit.
+#include "master/core/TMainObject.h"
+
 #include <QObject>
 #include <QString>
 
@@ -27,11 +29,8 @@ public:
 
     // A top-level row of the classroom console's client tree: its `TCPConnectID` and whether it
     // is marked.
-    struct TreeRow {
-        QString address;
-        bool marked = false;
-    };
-    using TreeRows = std::function<std::vector<TreeRow>()>;
+    using TreeRow = ConsoleTreeRow;
+    using TreeRows = ConsoleTreeRows;
 
     // Bytes a line may hold before its LF, the CR included.
     static constexpr std::size_t MaxLineBytes = 16384;

@@ -1,7 +1,13 @@
 #include "master/ui/console/TActiveConnectDlg.h"
 
 #include "master/core/TMainObject.h"
+#include "master/ui/console/TDisableTextDlg.h"
+#include "master/ui/console/TInternetPropsDlg.h"
 #include "ui_TActiveConnectDlg.h"
+
+#include <QCursor>
+#include <QEvent>
+#include <QPointer>
 
 #include <QMenu>
 #include <QPainter>
@@ -14,25 +20,35 @@ namespace {
 constexpr int NodeIndexRole = Qt::UserRole;
 constexpr int ListIndexRole = Qt::UserRole + 1;
 
-// Image 0 (online) and image 1 (offline) of the tree's rows.
-QIcon stateIcon(bool online)
+// A round lamp of this colour: the tree's online state, the quick buttons' lit state.
+QIcon lampIcon(const QColor& colour)
 {
     QPixmap lamp(12, 12);
     lamp.fill(Qt::transparent);
     QPainter painter(&lamp);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(online ? QColor(40, 170, 60) : QColor(150, 150, 150));
+    painter.setBrush(colour);
     painter.setPen(Qt::NoPen);
     painter.drawEllipse(1, 1, 10, 10);
     return QIcon(lamp);
 }
 
+// Image 0 (online) and image 1 (offline) of the tree's rows.
+QIcon stateIcon(bool online)
+{
+    return lampIcon(online ? QColor(40, 170, 60) : QColor(150, 150, 150));
+}
+
 } // namespace
 
 TActiveConnectDlg::TActiveConnectDlg(TMainObject& main, QWidget* parent)
-    : QWidget(parent), ui(new Ui::TActiveConnectDlg), console(std::make_unique<TActiveConnectLogic>(main))
+    : QWidget(parent), ui(new Ui::TActiveConnectDlg), central(main), console(std::make_unique<TActiveConnectLogic>(main))
 {
     ui->setupUi(this);
+    consoleCommands = std::make_unique<ConsoleCommands>(main, *console);
+    lockTextDialog = new TDisableTextDlg(main, this);
+    browserDialog = new TInternetPropsDlg(main, this);
+    quickButtons = {ui->F1Button, ui->F2Button, ui->F3Button, ui->F4Button};
     buildSectionList();
     buildPopups();
 
@@ -57,14 +73,88 @@ TActiveConnectDlg::TActiveConnectDlg(TMainObject& main, QWidget* parent)
     connect(ui->LiftButton, &QPushButton::clicked, console.get(), &TActiveConnectLogic::LiftMarked);
     connect(ui->LiftAllButton, &QPushButton::clicked, console.get(), &TActiveConnectLogic::LiftAll);
     connect(ui->ProfileDeleteButton, &QPushButton::clicked, console.get(), &TActiveConnectLogic::DeleteProfile);
+
+    ConsoleCommands* commands = consoleCommands.get();
+    connect(console.get(), &TActiveConnectLogic::marksChanged, this, &TActiveConnectDlg::showMarks);
+    connect(console.get(), &TActiveConnectLogic::quickButtonsChanged, this, &TActiveConnectDlg::showQuickButtons);
+    connect(commands, &ConsoleCommands::quickButtonsLoaded, this, &TActiveConnectDlg::showQuickButtons);
+    for (int i = 0; i < int(quickButtons.size()); ++i)
+        connect(quickButtons[std::size_t(i)], &QPushButton::clicked, commands, [commands, i] { commands->QuickButtonClick(i); });
+    connect(ui->ProfileActivateButton, &QPushButton::clicked, commands, &ConsoleCommands::ActivateProfileForGroup);
+    connect(ui->ProfileLiftButton, &QPushButton::clicked, commands, &ConsoleCommands::LiftProfileForGroup);
+    // The two dialogs are modal and answer when they close, so no command waits inside them.
+    connect(ui->LockScreenButton, &QPushButton::clicked, lockTextDialog, &QDialog::open);
+    connect(lockTextDialog, &QDialog::accepted, commands, &ConsoleCommands::LockScreens);
+    connect(browserDialog, &QDialog::accepted, commands, &ConsoleCommands::StartBrowser);
+    connect(ui->InternetButton, &QPushButton::clicked, this, [this] {
+        // Below the button, at the mouse's last place.
+        const QPoint below = ui->InternetButton->mapToGlobal(QPoint(0, ui->InternetButton->height()));
+        internetMenu->popup(QPoint(QCursor::pos().x(), below.y()));
+    });
+    connect(ui->MessageButton, &QPushButton::clicked, this,
+        [this] { messageMenu->popup(ui->MessageButton->mapToGlobal(QPoint(0, ui->MessageButton->height()))); });
+    connect(ui->MessageAllButton, &QPushButton::clicked, this, [this] { openTreeMessage(2); });
 }
 
 TActiveConnectDlg::~TActiveConnectDlg() = default;
+
+void TActiveConnectDlg::setHelpOpener(OpenHelpTopic opener)
+{
+    lockTextDialog->setHelpOpener(opener);
+    browserDialog->setHelpOpener(std::move(opener));
+}
 
 void TActiveConnectDlg::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     console->LoadProfiles();
+    consoleCommands->LoadQuickButtons();
+}
+
+bool TActiveConnectDlg::event(QEvent* event)
+{
+    // The quick buttons may have been set up meanwhile in the settings dialog.
+    if (event->type() == QEvent::WindowActivate && isVisible())
+        consoleCommands->LoadQuickButtons();
+    return QWidget::event(event);
+}
+
+void TActiveConnectDlg::showQuickButtons()
+{
+    const auto& lit = console->quickButtons();
+    const QuickButtonSettings& settings = consoleCommands->quickButtons();
+    for (std::size_t i = 0; i < quickButtons.size(); ++i) {
+        QPushButton* button = quickButtons[i];
+        const QuickButton& values = settings.buttons[i];
+        button->setText(values.Caption);
+        button->setToolTip(values.Hint);
+        button->setStatusTip(values.Hint);
+        button->setChecked(lit[i]);
+        button->setIcon(lampIcon(lit[i] ? QColor(250, 200, 30) : QColor(90, 90, 90)));
+    }
+}
+
+void TActiveConnectDlg::showMarks()
+{
+    filling = true;
+    const auto& nodes = console->nodes();
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        if (QTreeWidgetItem* item = ui->Tree->topLevelItem(int(i)))
+            item->setSelected(nodes[i].marked);
+    filling = false;
+}
+
+void TActiveConnectDlg::openTreeMessage(int mode)
+{
+    QPointer<TActiveConnectLogic> logic = console.get();
+    // The rows are read when the message is sent, so the marks and addresses are those of then.
+    central.OpenTreeMessage(mode, [logic] {
+        std::vector<ConsoleTreeRow> rows;
+        if (logic)
+            for (const ClientNode& node : logic->nodes())
+                rows.push_back({node.TCPConnectID, node.marked});
+        return rows;
+    });
 }
 
 void TActiveConnectDlg::buildSectionList()
@@ -99,8 +189,39 @@ void TActiveConnectDlg::buildPopups()
         &TActiveConnectLogic::LiftMarked);
     treeMenu->addAction(
         QStringLiteral("Restriktionen für alle deaktivieren"), console.get(), &TActiveConnectLogic::LiftAll);
+    ConsoleCommands* commands = consoleCommands.get();
+    treeMenu->addSeparator();
+    treeMenu->addAction(QStringLiteral("markierte Anwendung starten"), commands, &ConsoleCommands::StartProgramForMarked);
+    treeMenu->addAction(
+        QStringLiteral("markierte Anwendung für alle starten"), commands, &ConsoleCommands::StartProgramForAll);
+    treeMenu->addAction(
+        QStringLiteral("Profil an Clients als Sartprofil senden"), commands, &ConsoleCommands::SendStartProfile);
+    QMenu* treeMessages = treeMenu->addMenu(QStringLiteral("Mitteilung"));
+    // Shown once the running applications have their window.
+    treeMenu->addAction(QStringLiteral("Laufende Anwendungen anzeigen"))->setEnabled(false);
     connect(ui->Tree, &QWidget::customContextMenuRequested, this,
         [this](const QPoint& position) { treeMenu->popup(ui->Tree->viewport()->mapToGlobal(position)); });
+
+    messageMenu = new QMenu(this);
+    const QStringList messageTargets{
+        QStringLiteral("An markierte"), QStringLiteral("An gewählte Gruppe"), QStringLiteral("An Alle")};
+    for (int mode = 0; mode < messageTargets.size(); ++mode) {
+        treeMessages->addAction(messageTargets[mode], this, [this, mode] { openTreeMessage(mode); });
+        messageMenu->addAction(
+            mode == 1 ? QStringLiteral("an gewählte Gruppe") : messageTargets[mode], this, [this, mode] { openTreeMessage(mode); });
+    }
+
+    programMenu = new QMenu(this);
+    programMenu->addAction(
+        QStringLiteral("für markierte Anwendung starten"), commands, &ConsoleCommands::StartProgramThroughActivate);
+    programMenu->addAction(
+        QStringLiteral("für Gruppe Anwendung starten"), commands, &ConsoleCommands::StartProgramThroughActivate);
+    connect(ui->ListView1, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint& position) { programMenu->popup(ui->ListView1->viewport()->mapToGlobal(position)); });
+
+    internetMenu = new QMenu(this);
+    internetMenu->addAction(QStringLiteral("Internetbrwoser starten"), browserDialog, &QDialog::open);
+    internetMenu->addAction(QStringLiteral("Internetbrowser schließen"), commands, &ConsoleCommands::CloseBrowser);
 
     sectionMenu = new QMenu(this);
     sectionMenu->addAction(QStringLiteral("Alle dieser Sektion setzen"), this,

@@ -39,6 +39,10 @@ ScreenWindows::ScreenWindows(TMainFormDlg& form)
     });
     // The one way to the message dialog for one client: the central object's OpenClientMessage.
     connect(&main, &TMainObject::clientMessageRequested, &messages->logic(), &MessageSender::OpenForClient);
+    connect(&main, &TMainObject::treeMessageRequested, &messages->logic(),
+        [logic = &messages->logic()](int mode, const ConsoleTreeRows& rows) {
+            logic->OpenForTree(MessageSender::Mode(mode), rows);
+        });
 
     auto* imageServer = dynamic_cast<TImageServer*>(mainForm.logic().servers().ImageServer.get());
     if (!imageServer)
