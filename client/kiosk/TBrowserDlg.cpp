@@ -5,6 +5,7 @@
 
 #include <QCloseEvent>
 #include <QLineEdit>
+#include <QScreen>
 #include <QStyle>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -92,6 +93,10 @@ void TBrowserDlg::OpenKiosk(const BrowserFlags& flags, const std::string& addres
         activateWindow();
         return;
     }
+    // Without title-bar buttons some window managers refuse to maximise; the window then takes
+    // the screen's work area itself.
+    if (const QScreen* where = screen())
+        setGeometry(where->availableGeometry());
     showMaximized();
     raise();
     activateWindow();
@@ -160,8 +165,18 @@ void TBrowserDlg::NeuLadenClick()
 
 void TBrowserDlg::closeEvent(QCloseEvent* event)
 {
+    // The window manager's close (its button, Alt+F4) is "Beenden": allowed only when that is.
     event->ignore();
-    hide();
+    if (logic_.controls().quitEnabled)
+        hide();
+}
+
+void TBrowserDlg::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Minimising through the window manager needs the window buttons the flags allow.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && !logic_.controls().windowButtonsEnabled)
+        QMetaObject::invokeMethod(this, &QWidget::showMaximized, Qt::QueuedConnection);
 }
 
 } // namespace varnel::client

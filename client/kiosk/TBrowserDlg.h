@@ -32,8 +32,10 @@ public:
     QWebEngineView& view() { return *view_; }
 
 protected:
-    // Closing (Alt+F4 where allowed) only hides the window, as "Beenden" does.
+    // Closing through the window manager hides the window as "Beenden" does, and only when the
+    // flags allow "Beenden"; minimising needs the window buttons.
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void showControls();

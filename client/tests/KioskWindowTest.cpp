@@ -3,12 +3,14 @@
 // first page is there, the history of "Zurück" and a new address, and "Beenden".
 #include "client/kiosk/TBrowserDlg.h"
 #include "client/tests/LocalWebServer.h"
+#include "platform/testing/X11WindowManager.h"
 #include "platform/testing/XvfbServer.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -49,6 +51,15 @@ Widget& child(TBrowserDlg& window, const char* name)
 void clickElement(TBrowserDlg& window, const char* id)
 {
     window.view().page()->runJavaScript(QStringLiteral("document.getElementById('%1').click()").arg(QLatin1String(id)));
+}
+
+// An X property of a window as xprop prints it.
+QString windowProperty(WId window, const char* name)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QString::fromLatin1(name)});
+    xprop.waitForFinished(5000);
+    return QString::fromUtf8(xprop.readAllStandardOutput());
 }
 
 QString pagePath(TBrowserDlg& window)
@@ -157,6 +168,25 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(loaded(window, QStringLiteral("/start")), 10000);
     }
 
+    void underAWindowManagerItIsMaximisedAboveAllWithoutClosing()
+    {
+        for (const char* program : {"openbox", "xfwm4"}) {
+            varnel::testing::X11WindowManager manager(qEnvironmentVariable("DISPLAY").toStdString(), program);
+            TBrowserDlg window;
+            window.OpenKiosk(BrowserFlags("100000000"), "");
+            QTRY_VERIFY2(window.isVisible(), program);
+            QTRY_VERIFY2(windowProperty(window.winId(), "_NET_WM_STATE").contains(QStringLiteral("_NET_WM_STATE_ABOVE")), program);
+            QTRY_VERIFY2(windowProperty(window.winId(), "_NET_WM_STATE").contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_HORZ")),
+                         program);
+            QTRY_VERIFY2(window.frameGeometry().width() == 1280, program);
+            // What the window manager may still offer, closing and minimising, the flags refuse.
+            window.close();
+            window.showMinimized();
+            QTest::qWait(300);
+            QTRY_VERIFY2(window.isVisible() && !window.isMinimized(), program);
+        }
+    }
+
     void beendenHidesAndTheHistoryStays()
     {
         LocalWebServer web(pages());
@@ -166,12 +196,15 @@ private slots:
         QVERIFY(child<QWidget>(window, "BeendenButton").isEnabled());
         QTest::mouseClick(&child<QToolButton>(window, "BeendenButton"), Qt::LeftButton);
         QTRY_VERIFY(!window.isVisible());
-        window.close(); // Alt+F4 where it is allowed: hidden as well
+        window.OpenKiosk(BrowserFlags("100000010"), "");
+        QTRY_VERIFY(window.isVisible());
+        window.close(); // the window manager's close where "Beenden" is allowed: hidden as well
+        QVERIFY(!window.isVisible());
         window.OpenKiosk(BrowserFlags("100000000"), "");
         QTRY_VERIFY(window.isVisible());
         QCOMPARE(window.logic().history().size(), std::size_t(1));
         window.close();
-        QVERIFY(!window.isVisible());
+        QVERIFY(window.isVisible());
     }
 };
 

@@ -17,6 +17,7 @@
 #include "platform/testing/RecordingProgramStarter.h"
 #include "platform/testing/SystemTestUser.h"
 #include "platform/testing/X11TestUser.h"
+#include "platform/testing/X11WindowManager.h"
 #include "platform/x11/X11WorkstationLock.h"
 
 #include <QAbstractButton>
@@ -24,6 +25,7 @@
 #include <QDir>
 #include <QImage>
 #include <QMessageBox>
+#include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -91,6 +93,16 @@ private:
 
     QTemporaryDir folder_;
 };
+
+// An X property of a window as xprop prints it.
+QString windowProperty(const std::string& display, WId window, const char* name)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-display"), QString::fromStdString(display), QStringLiteral("-id"),
+                                          QString::number(window), QString::fromLatin1(name)});
+    xprop.waitForFinished(5000);
+    return QString::fromUtf8(xprop.readAllStandardOutput());
+}
 
 QColor iconColour(const QIcon& icon)
 {
@@ -227,6 +239,39 @@ private slots:
         QVERIFY(startedBy.open(QIODevice::ReadOnly));
         QCOMPARE(startedBy.readAll().trimmed(), QByteArray::number(pupil.uid()));
         menu.logic().switchOff();
+    }
+
+    void underAWindowManagerTheStartButtonStaysAboveAtTheBottomLeft()
+    {
+        for (const char* program : {"openbox", "xfwm4"}) {
+            varnel::testing::X11WindowManager manager(display_, program);
+            ProgramFolder programs;
+            RecordingProgramStarter starter;
+            LogindSystemPower power;
+            StartMenuServices menu({*lock_, starter, power, [] { return true; }});
+            X11TypedWindow panel(display_, "_NET_WM_WINDOW_TYPE_DOCK", 0, 994);
+            RestrictionProfile::Content content;
+            content.menuPrograms = {programs.entry("Editor.desktop")};
+            menu.logic().BuildProfileStartMenu(RestrictionProfile::build(content));
+            QTRY_VERIFY(!panel.isMapped());
+            StartButton& button = *menu.startButtons().front();
+            const QRect screen = QGuiApplication::primaryScreen()->geometry();
+            QTRY_VERIFY2(button.frameGeometry().bottomLeft() == screen.bottomLeft(), program);
+            QTRY_VERIFY2(windowProperty(display_, button.winId(), "_NET_WM_STATE").contains(QStringLiteral("_NET_WM_STATE_ABOVE")),
+                         program);
+            // Managed: the window manager has framed it (without a border) and takes clicks for it.
+            QTRY_VERIFY2(windowProperty(display_, button.winId(), "_NET_FRAME_EXTENTS").contains(QLatin1Char('=')), program);
+            QTest::qWait(200);
+            // The pupil clicks it, and the menu opens above it.
+            varnel::testing::X11TestUser pupil(display_);
+            const QPoint centre = button.frameGeometry().center();
+            pupil.click(centre.x(), centre.y(), 1);
+            QTRY_VERIFY2(menu.ReplaceMenu().isVisible(), program);
+            QVERIFY(menu.ReplaceMenu().geometry().bottom() <= button.frameGeometry().top());
+            menu.ReplaceMenu().hide();
+            menu.logic().switchOff();
+            QTRY_VERIFY(panel.isMapped());
+        }
     }
 
     void theShutdownAsksAndGoesOnWithoutTheMaster()

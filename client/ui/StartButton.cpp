@@ -9,7 +9,7 @@
 namespace varnel::client {
 
 StartButton::StartButton(QMenu& menu, QScreen* screen)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , menu_(menu)
     , screen_(screen)
     , button_(new QToolButton(this))
