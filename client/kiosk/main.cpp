@@ -18,13 +18,11 @@ int main(int argc, char** argv)
         std::puts("VarnelKiosk --agent SOCKET   (started by VarnelClient)");
         return options.has("--help") ? 0 : 2;
     }
-    // The web engine's sandbox needs a user that is not root; only tests run the kiosk as root.
+    // The pupil's web pages run in the web engine's sandbox, which does not work for root; and
+    // what the pupil drives never runs as root.
     if (::geteuid() == 0) {
-        if (!options.has("--allow-root")) {
-            std::fputs("VarnelKiosk: not started as root\n", stderr);
-            return 2;
-        }
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        std::fputs("VarnelKiosk: not started as root\n", stderr);
+        return 2;
     }
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);

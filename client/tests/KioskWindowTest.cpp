@@ -3,6 +3,7 @@
 // first page is there, the history of "Zurück" and a new address, and "Beenden".
 #include "client/kiosk/TBrowserDlg.h"
 #include "client/tests/LocalWebServer.h"
+#include "platform/testing/WindowProperty.h"
 #include "platform/testing/X11WindowManager.h"
 #include "platform/testing/XvfbServer.h"
 
@@ -10,7 +11,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -19,6 +19,7 @@
 
 using namespace varnel;
 using namespace varnel::client;
+using varnel::testing::windowProperty;
 using test::LocalWebServer;
 
 namespace {
@@ -51,15 +52,6 @@ Widget& child(TBrowserDlg& window, const char* name)
 void clickElement(TBrowserDlg& window, const char* id)
 {
     window.view().page()->runJavaScript(QStringLiteral("document.getElementById('%1').click()").arg(QLatin1String(id)));
-}
-
-// An X property of a window as xprop prints it.
-QString windowProperty(WId window, const char* name)
-{
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QString::fromLatin1(name)});
-    xprop.waitForFinished(5000);
-    return QString::fromUtf8(xprop.readAllStandardOutput());
 }
 
 QString pagePath(TBrowserDlg& window)

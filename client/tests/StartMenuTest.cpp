@@ -17,6 +17,7 @@
 #include "platform/testing/RecordingProgramStarter.h"
 #include "platform/testing/SystemTestUser.h"
 #include "platform/testing/X11TestUser.h"
+#include "platform/testing/WindowProperty.h"
 #include "platform/testing/X11WindowManager.h"
 #include "platform/x11/X11WorkstationLock.h"
 
@@ -25,7 +26,6 @@
 #include <QDir>
 #include <QImage>
 #include <QMessageBox>
-#include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -34,6 +34,7 @@
 
 using namespace varnel;
 using namespace varnel::client;
+using varnel::testing::windowProperty;
 using varnel::testing::RecordingProgramStarter;
 using varnel::testing::SystemTestUser;
 using varnel::testing::X11TypedWindow;
@@ -94,15 +95,18 @@ private:
     QTemporaryDir folder_;
 };
 
-// An X property of a window as xprop prints it.
-QString windowProperty(const std::string& display, WId window, const char* name)
-{
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-display"), QString::fromStdString(display), QStringLiteral("-id"),
-                                          QString::number(window), QString::fromLatin1(name)});
-    xprop.waitForFinished(5000);
-    return QString::fromUtf8(xprop.readAllStandardOutput());
-}
+// The start menu with a recording program starter and the power-off through (fake) logind.
+struct RecordedMenu {
+    explicit RecordedMenu(WorkstationLock& lock, std::function<bool()> sendLogout = [] { return true; })
+        : services({lock, starter, power, std::move(sendLogout)})
+    {
+    }
+    StartMenuServices* operator->() { return &services; }
+
+    RecordingProgramStarter starter;
+    LogindSystemPower power;
+    StartMenuServices services;
+};
 
 QColor iconColour(const QIcon& icon)
 {
@@ -138,9 +142,7 @@ private slots:
     void aProfileGivesItsShortcutsASeparatorAndTheShutdown()
     {
         ProgramFolder programs;
-        RecordingProgramStarter starter;
-        LogindSystemPower power;
-        StartMenuServices menu({*lock_, starter, power, [] { return true; }});
+        RecordedMenu menu(*lock_);
         X11TypedWindow panel(display_, "_NET_WM_WINDOW_TYPE_DOCK", 0, 994);
 
         RestrictionProfile::Content content;
@@ -150,16 +152,16 @@ private slots:
         // A start row between the shortcuts: it gets no item and no tag.
         profile.rows.insert(profile.rows.begin() + RestrictionProfile::FirstProgramRow, TreeNode{});
         profile.rows[RestrictionProfile::FirstProgramRow].setValue(0, "START," + programs.entry("Editor.desktop"));
-        menu.logic().BuildProfileStartMenu(profile);
+        menu->logic().BuildProfileStartMenu(profile);
 
-        QCOMPARE(menu.logic().MenuList(), (std::vector<std::string>{programs.entry("Rechner.desktop"), programs.entry("Kaputt.desktop"),
+        QCOMPARE(menu->logic().MenuList(), (std::vector<std::string>{programs.entry("Rechner.desktop"), programs.entry("Kaputt.desktop"),
                                                                    "/bin/true", programs.entry("Editor.desktop")}));
-        QCOMPARE(menu.logic().items(), (std::vector<StartMenuItem>{{"Rechner", 0, 0}, {"Editor", 1, 3}, {"-", -1, 9998},
+        QCOMPARE(menu->logic().items(), (std::vector<StartMenuItem>{{"Rechner", 0, 0}, {"Editor", 1, 3}, {"-", -1, 9998},
                                                                   {"PC herunterfahren", 2, 9999}}));
-        QCOMPARE(menu.ImageList1().size(), 3);
-        QCOMPARE(iconColour(menu.ImageList1()[0]), QColor(Qt::red));
-        QCOMPARE(iconColour(menu.ImageList1()[1]), QColor(Qt::blue));
-        const QList<QAction*> actions = menu.ReplaceMenu().actions();
+        QCOMPARE(menu->ImageList1().size(), 3);
+        QCOMPARE(iconColour(menu->ImageList1()[0]), QColor(Qt::red));
+        QCOMPARE(iconColour(menu->ImageList1()[1]), QColor(Qt::blue));
+        const QList<QAction*> actions = menu->ReplaceMenu().actions();
         QCOMPARE(actions.size(), 4);
         QCOMPARE(actions[0]->text(), QStringLiteral("Rechner"));
         QCOMPARE(iconColour(actions[1]->icon()), QColor(Qt::blue));
@@ -168,49 +170,45 @@ private slots:
 
         // The desktop's panel goes, the agent's start button takes its place.
         QTRY_VERIFY(!panel.isMapped());
-        QCOMPARE(menu.startButtons().size(), std::size_t(QGuiApplication::screens().size()));
-        StartButton& button = *menu.startButtons().front();
+        QCOMPARE(menu->startButtons().size(), std::size_t(QGuiApplication::screens().size()));
+        StartButton& button = *menu->startButtons().front();
         QTRY_VERIFY(button.isVisible());
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         QCOMPARE(button.geometry().bottomLeft(), screen.bottomLeft());
 
         actions[1]->trigger();
-        QTRY_COMPARE(starter.opened, std::vector<std::string>{programs.entry("Editor.desktop")});
+        QTRY_COMPARE(menu.starter.opened, std::vector<std::string>{programs.entry("Editor.desktop")});
 
         // The next profile without the menu switches it off.
-        menu.logic().switchOff();
-        QVERIFY(menu.startButtons().empty());
+        menu->logic().switchOff();
+        QVERIFY(menu->startButtons().empty());
         QTRY_VERIFY(panel.isMapped());
     }
 
     void onlyStartRowsGiveJustTheShutdown()
     {
-        RecordingProgramStarter starter;
-        LogindSystemPower power;
-        StartMenuServices menu({*lock_, starter, power, [] { return true; }});
+        RecordedMenu menu(*lock_);
         RestrictionProfile::Content content;
         content.startProgram = "/bin/true";
-        menu.logic().BuildProfileStartMenu(RestrictionProfile::build(content));
-        QCOMPARE(menu.logic().items(), (std::vector<StartMenuItem>{{"-", -1, 9998}, {"PC herunterfahren", 0, 9999}}));
-        menu.logic().switchOff();
+        menu->logic().BuildProfileStartMenu(RestrictionProfile::build(content));
+        QCOMPARE(menu->logic().items(), (std::vector<StartMenuItem>{{"-", -1, 9998}, {"PC herunterfahren", 0, 9999}}));
+        menu->logic().switchOff();
     }
 
     void aLessonsProgramWithoutIconIsLeftOut()
     {
         ProgramFolder programs;
-        RecordingProgramStarter starter;
-        LogindSystemPower power;
-        StartMenuServices menu({*lock_, starter, power, [] { return true; }});
+        RecordedMenu menu(*lock_);
         TreeList PrgTree;
         for (const auto& [caption, entry] : {std::pair{"Taschenrechner", "Rechner.desktop"}, std::pair{"Kaputt", "Kaputt.desktop"},
                                             std::pair{"Texte", "Editor.desktop"}}) {
             TreeNode& row = PrgTree.addRow(caption);
             row.setValue(1, programs.entry(entry));
         }
-        menu.logic().BuildLessonStartMenu(PrgTree);
-        QCOMPARE(menu.logic().items(), (std::vector<StartMenuItem>{{"Taschenrechner", 0, 0}, {"Texte", 1, 2},
+        menu->logic().BuildLessonStartMenu(PrgTree);
+        QCOMPARE(menu->logic().items(), (std::vector<StartMenuItem>{{"Taschenrechner", 0, 0}, {"Texte", 1, 2},
                                                                   {"-", -1, 9998}, {"PC herunterfahren", 2, 9999}}));
-        menu.logic().switchOff();
+        menu->logic().switchOff();
     }
 
     void anItemOpensItsEntryAsThePupil()
@@ -246,64 +244,60 @@ private slots:
         for (const char* program : {"openbox", "xfwm4"}) {
             varnel::testing::X11WindowManager manager(display_, program);
             ProgramFolder programs;
-            RecordingProgramStarter starter;
-            LogindSystemPower power;
-            StartMenuServices menu({*lock_, starter, power, [] { return true; }});
+            RecordedMenu menu(*lock_);
             X11TypedWindow panel(display_, "_NET_WM_WINDOW_TYPE_DOCK", 0, 994);
             RestrictionProfile::Content content;
             content.menuPrograms = {programs.entry("Editor.desktop")};
-            menu.logic().BuildProfileStartMenu(RestrictionProfile::build(content));
+            menu->logic().BuildProfileStartMenu(RestrictionProfile::build(content));
             QTRY_VERIFY(!panel.isMapped());
-            StartButton& button = *menu.startButtons().front();
+            StartButton& button = *menu->startButtons().front();
             const QRect screen = QGuiApplication::primaryScreen()->geometry();
             QTRY_VERIFY2(button.frameGeometry().bottomLeft() == screen.bottomLeft(), program);
-            QTRY_VERIFY2(windowProperty(display_, button.winId(), "_NET_WM_STATE").contains(QStringLiteral("_NET_WM_STATE_ABOVE")),
+            QTRY_VERIFY2(windowProperty(button.winId(), "_NET_WM_STATE", display_).contains(QStringLiteral("_NET_WM_STATE_ABOVE")),
                          program);
             // Managed: the window manager has framed it (without a border) and takes clicks for it.
-            QTRY_VERIFY2(windowProperty(display_, button.winId(), "_NET_FRAME_EXTENTS").contains(QLatin1Char('=')), program);
+            QTRY_VERIFY2(windowProperty(button.winId(), "_NET_FRAME_EXTENTS", display_).contains(QLatin1Char('=')), program);
             QTest::qWait(200);
             // The pupil clicks it, and the menu opens above it.
             varnel::testing::X11TestUser pupil(display_);
             const QPoint centre = button.frameGeometry().center();
             pupil.click(centre.x(), centre.y(), 1);
-            QTRY_VERIFY2(menu.ReplaceMenu().isVisible(), program);
-            QVERIFY(menu.ReplaceMenu().geometry().bottom() <= button.frameGeometry().top());
-            menu.ReplaceMenu().hide();
-            menu.logic().switchOff();
+            QTRY_VERIFY2(menu->ReplaceMenu().isVisible(), program);
+            QVERIFY(menu->ReplaceMenu().geometry().bottom() <= button.frameGeometry().top());
+            menu->ReplaceMenu().hide();
+            menu->logic().switchOff();
             QTRY_VERIFY(panel.isMapped());
         }
     }
 
     void theShutdownAsksAndGoesOnWithoutTheMaster()
     {
-        RecordingProgramStarter starter;
-        LogindSystemPower power;
         int logouts = 0;
-        StartMenuServices menu({*lock_, starter, power, [&logouts] {
-                                    ++logouts;
-                                    return false; // the master cannot be reached
-                                }});
-        menu.logic().BuildProfileStartMenu(RestrictionProfile::build({}));
-        QAction* shutdown = menu.ReplaceMenu().actions().back();
+        RecordedMenu menu(*lock_, [&logouts] {
+            ++logouts;
+            return false; // the master cannot be reached
+        });
+        menu->logic().BuildProfileStartMenu(RestrictionProfile::build({}));
+        QAction* shutdown = menu->ReplaceMenu().actions().back();
 
         shutdown->trigger();
-        QTRY_VERIFY(menu.shutdownQuestion() && menu.shutdownQuestion()->isVisible());
-        QCOMPARE(menu.shutdownQuestion()->text(), QStringLiteral("Wollen Sie den PC wirklich herunterfahren?"));
-        menu.shutdownQuestion()->button(QMessageBox::Cancel)->click();
-        QTRY_VERIFY(!menu.shutdownQuestion());
+        QTRY_VERIFY(menu->shutdownQuestion() && menu->shutdownQuestion()->isVisible());
+        QCOMPARE(menu->shutdownQuestion()->text(), QStringLiteral("Wollen Sie den PC wirklich herunterfahren?"));
+        menu->shutdownQuestion()->button(QMessageBox::Cancel)->click();
+        QTRY_VERIFY(!menu->shutdownQuestion());
         QTest::qWait(200);
         QCOMPARE(logouts, 0);
         QCOMPARE(logind_.powerOffs, 0);
         QVERIFY(!lock_->isOn(LockSwitch::KeyboardHook));
 
         shutdown->trigger();
-        QTRY_VERIFY(menu.shutdownQuestion() && menu.shutdownQuestion()->isVisible());
-        menu.shutdownQuestion()->button(QMessageBox::Yes)->click();
+        QTRY_VERIFY(menu->shutdownQuestion() && menu->shutdownQuestion()->isVisible());
+        menu->shutdownQuestion()->button(QMessageBox::Yes)->click();
         QTRY_COMPARE(logind_.powerOffs, 1);
         QCOMPARE(logouts, 1);
         QVERIFY(lock_->isOn(LockSwitch::KeyboardHook));
         lock_->restoreAll();
-        menu.logic().switchOff();
+        menu->logic().switchOff();
     }
 
 private:
