@@ -191,6 +191,25 @@ private slots:
         QVERIFY(!missing.error().empty());
     }
 
+    void thisMachinesSystemDiskIsMarkedAndItsLoopDevicesLeftAlone()
+    {
+        LinuxRemovableMedia media;
+        std::vector<Drive> drives;
+        const Result listed = media.drives(drives);
+        QVERIFY2(listed, listed.error().c_str());
+        struct stat root {};
+        QCOMPARE(::stat("/", &root), 0);
+        const bool onBlockDevice = major(root.st_dev) != 0;
+        bool systemSeen = false;
+        for (const Drive& drive : drives) {
+            if (drive.name.starts_with("loop") || drive.name.starts_with("zram") || drive.name.starts_with("dm-"))
+                QVERIFY2(drive.kind == DriveKind::Other, drive.name.c_str());
+            systemSeen = systemSeen || drive.holdsSystem;
+        }
+        // Where "/" lies on a disk (not an overlay or network file system), that disk is known.
+        QCOMPARE(systemSeen, onBlockDevice);
+    }
+
     void ejectUnmountsTheDrivesFileSystemsThroughUDisks()
     {
         testing::PrivateBus bus;
