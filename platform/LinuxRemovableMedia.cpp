@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <sstream>
 
 namespace varnel {
 
@@ -142,14 +143,45 @@ DriveKind LinuxRemovableMedia::kindOf(const std::string& name) const
 std::set<std::string> LinuxRemovableMedia::systemDisks() const
 {
     std::set<std::string> disks;
+    const auto addDevice = [&](dev_t device) {
+        if (major(device) == 0)
+            return; // no block device: an overlay, tmpfs or network file system
+        const std::string number = std::to_string(major(device)) + ":" + std::to_string(minor(device));
+        addDisksBehind(options_.sysfs / "dev" / "block" / number, disks, 0);
+    };
     for (const fs::path& folder : options_.systemFolders) {
         struct stat status {};
-        if (::stat(folder.c_str(), &status) != 0)
-            continue;
-        const std::string number = std::to_string(major(status.st_dev)) + ":" + std::to_string(minor(status.st_dev));
-        addDisksBehind(options_.sysfs / "dev" / "block" / number, disks, 0);
+        if (::stat(folder.c_str(), &status) == 0)
+            addDevice(status.st_dev);
+        // Some file systems (btrfs) give their files a number of their own; the device the
+        // folder's mount comes from tells the disk then.
+        struct stat source {};
+        const std::string device = mountSource(folder);
+        if (!device.empty() && ::stat(device.c_str(), &source) == 0 && S_ISBLK(source.st_mode))
+            addDevice(source.st_rdev);
     }
     return disks;
+}
+
+std::string LinuxRemovableMedia::mountSource(const fs::path& folder) const
+{
+    // Lines of mountinfo: ID PARENT MAJOR:MINOR ROOT MOUNT-POINT OPTIONS [TAGS...] - TYPE SOURCE ...
+    std::ifstream in(options_.mountInfo);
+    std::string line;
+    std::string source;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string id, parent, numbers, root, mountPoint;
+        if (!(fields >> id >> parent >> numbers >> root >> mountPoint) || mountPoint != folder.string())
+            continue;
+        std::string word;
+        while (fields >> word && word != "-") {
+        }
+        std::string type;
+        fields >> type >> word;
+        source = word; // the last mount over the folder counts
+    }
+    return source.starts_with('/') ? source : std::string();
 }
 
 void LinuxRemovableMedia::addDisksBehind(const fs::path& blockFolder, std::set<std::string>& disks, int depth) const

@@ -3,8 +3,8 @@
 // 5 (CD/DVD) is optical; one with the kernel's removable flag, or attached through USB, is
 // removable; other disks with a device behind them are fixed, and virtual block devices (loop,
 // RAM, device mapper, RAID) count as other. A disk that holds the running system (the file
-// systems of "/", "/usr" and "/boot", through device mapper and RAID down to their disks) is
-// marked, so the lock never touches it.
+// systems of "/", "/usr" and "/boot", by their device numbers or the devices they are mounted
+// from, through device mapper and RAID down to their disks) is marked, so the lock never touches it.
 //
 // Optical doors are locked with the CD-ROM door-lock request, which the kernel keeps after the
 // device is closed. Removable media are unmounted and ejected through udisks2 on the system bus.
@@ -29,6 +29,7 @@ public:
         std::filesystem::path flagFile = DefaultFlagFile;
         // The folders whose file systems make a disk the system's.
         std::vector<std::filesystem::path> systemFolders = {"/", "/usr", "/boot"};
+        std::filesystem::path mountInfo = "/proc/self/mountinfo";
         int udisksTimeoutMs = 10000;
     };
 
@@ -46,6 +47,8 @@ public:
 private:
     DriveKind kindOf(const std::string& name) const;
     void addDisksBehind(const std::filesystem::path& blockFolder, std::set<std::string>& disks, int depth) const;
+    // The file a mount over `folder` comes from ("/dev/sda2"), or an empty text.
+    std::string mountSource(const std::filesystem::path& folder) const;
 
     Options options_;
 };

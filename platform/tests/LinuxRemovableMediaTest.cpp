@@ -173,9 +173,18 @@ private slots:
         fs::create_directories(sysfs / "dev" / "block");
         fs::create_symlink(dm, sysfs / "dev" / "block" / (std::to_string(major(root.st_dev)) + ":" + std::to_string(minor(root.st_dev))));
 
+        // "/usr" is a btrfs volume of the card in the reader, whose files carry no device number.
+        const fs::path card = fs::path(folder_.path().toStdString()) / "card";
+        QCOMPARE(::mknod(card.c_str(), S_IFBLK | 0600, makedev(259, 7)), 0);
+        fs::create_symlink(sysfs / "devices" / "pci0000:00/ata2/host1/target1:0:0/1:0:0:0" / "block" / "sdc",
+                           sysfs / "dev" / "block" / "259:7");
+        const fs::path mountInfo = fs::path(folder_.path().toStdString()) / "mountinfo";
+        writeFile(mountInfo, "21 1 0:33 / /usr rw,relatime shared:1 - btrfs " + card.string() + " rw");
+
         LinuxRemovableMedia::Options options;
         options.sysfs = sysfs;
-        options.systemFolders = {"/"};
+        options.systemFolders = {"/", "/usr"};
+        options.mountInfo = mountInfo;
         LinuxRemovableMedia media(options);
         std::vector<Drive> drives;
         const Result listed = media.drives(drives);
@@ -183,7 +192,7 @@ private slots:
         QStringList seen;
         for (const Drive& drive : drives)
             seen << QStringLiteral("%1 %2%3").arg(QString::fromStdString(drive.name)).arg(int(drive.kind)).arg(drive.holdsSystem ? " system" : "");
-        QCOMPARE(seen, (QStringList{"dm-0 3", "loop0 3", "nvme0n1 2 system", "sda 2", "sdb 1", "sdc 1", "sr0 0"}));
+        QCOMPARE(seen, (QStringList{"dm-0 3", "loop0 3", "nvme0n1 2 system", "sda 2", "sdb 1", "sdc 1 system", "sr0 0"}));
 
         options.sysfs = sysfs / "missing";
         const Result missing = LinuxRemovableMedia(options).drives(drives);
@@ -207,7 +216,8 @@ private slots:
             systemSeen = systemSeen || drive.holdsSystem;
         }
         // Where "/" lies on a disk (not an overlay or network file system), that disk is known.
-        QCOMPARE(systemSeen, onBlockDevice);
+        if (onBlockDevice)
+            QVERIFY(systemSeen);
     }
 
     void ejectUnmountsTheDrivesFileSystemsThroughUDisks()
