@@ -4,6 +4,7 @@
 #include "client/core/StartMenuImages.h"
 #include "common/Cp1252.h"
 #include "common/RestrictionProfile.h"
+#include "common/TrimBlanks.h"
 #include "platform/ProgramStarter.h"
 #include "platform/SystemPower.h"
 #include "platform/WorkstationLock.h"
@@ -27,14 +28,6 @@ void logFailure(const char* step, const Result& result)
 {
     if (!result)
         qCWarning(clientLog) << "start menu:" << step << "-" << result.error().c_str();
-}
-
-std::string trimmed(const std::string& text)
-{
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 } // namespace
@@ -110,7 +103,7 @@ void ReplacementStartMenu::itemClicked(int tag)
     if (tag < 0 || tag >= int(MenuList_.size()))
         return;
     // The pupil is not told: the program simply does not come.
-    logFailure("open", parts_.programs.open(trimmed(MenuList_[std::size_t(tag)])));
+    logFailure("open", parts_.programs.open(std::string(trimBlanks(MenuList_[std::size_t(tag)]))));
 }
 
 void ReplacementStartMenu::ShutdownPC()
