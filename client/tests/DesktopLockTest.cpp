@@ -102,8 +102,9 @@ private slots:
 
         sendProfile(basePort, flagsOf({Restriction::Screen}));
         QTRY_VERIFY(panel.isMapped());
-        auto* lockScreen = QApplication::topLevelWidgets().isEmpty() ? nullptr
-                                                                     : qobject_cast<TDisableScreenDlg*>(QApplication::topLevelWidgets().first());
+        TDisableScreenDlg* lockScreen = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            lockScreen = lockScreen ? lockScreen : qobject_cast<TDisableScreenDlg*>(window);
         QVERIFY(lockScreen);
         QTRY_VERIFY(lockScreen->isVisible() && lockScreen->holdsInput());
         desk.press({XK_a});
