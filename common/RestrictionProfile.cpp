@@ -1,20 +1,12 @@
 #include "common/RestrictionProfile.h"
 
+#include "common/TrimBlanks.h"
+
 namespace varnel {
 
 namespace {
 
 const std::string emptyText;
-
-std::string_view trimBlanks(std::string_view text)
-{
-    // Blanks and control characters, as the system's trim removes them.
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
-        text.remove_suffix(1);
-    return text;
-}
 
 bool isStartRow(const std::string& text)
 {

@@ -26,9 +26,10 @@ enum class LockSwitch : int {
     RightButton,
     KeyboardHook,   // every key swallowed
     ShellHook,      // the multimedia and application-command keys swallowed
+    ReplaceStartMenu, // the agent's start menu stands in for the desktop's: its panels are hidden
 };
 
-inline constexpr std::size_t LockSwitchCount = 16;
+inline constexpr std::size_t LockSwitchCount = 17;
 
 // The switch's name as the profile application knows it ("noAltTab", ..., "KeyboardHook").
 std::string_view lockSwitchName(LockSwitch which);

@@ -33,10 +33,12 @@ namespace {
 
 using Commands = std::vector<std::vector<qint32>>;
 
-// What the master's console sends: a profile for this client with the given flags.
-void sendProfile(int basePort, const RestrictionFlags& flags)
+// What the master's console sends: a profile for this client with the given flags and programs
+// of its start menu.
+void sendProfile(int basePort, const RestrictionFlags& flags, std::vector<std::string> menuPrograms = {})
 {
     RestrictionProfile::Content content;
+    content.menuPrograms = std::move(menuPrograms);
     content.lockAndBrowser = RestrictionProfile::LockAndBrowser{"Pause", "00000000", ""};
     content.clientIdent = test::ClientFolder::ClientGUID;
     content.flags = flags;
@@ -100,8 +102,9 @@ private slots:
 
         sendProfile(basePort, flagsOf({Restriction::Screen}));
         QTRY_VERIFY(panel.isMapped());
-        auto* lockScreen = QApplication::topLevelWidgets().isEmpty() ? nullptr
-                                                                     : qobject_cast<TDisableScreenDlg*>(QApplication::topLevelWidgets().first());
+        TDisableScreenDlg* lockScreen = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            lockScreen = lockScreen ? lockScreen : qobject_cast<TDisableScreenDlg*>(window);
         QVERIFY(lockScreen);
         QTRY_VERIFY(lockScreen->isVisible() && lockScreen->holdsInput());
         desk.press({XK_a});
@@ -137,6 +140,48 @@ private slots:
                      std::string("0000000010000000000000"));
         QTest::qWait(100);
         QVERIFY(panel.isMapped());
+    }
+
+    void aProfileGivesTheStartMenuAndLocksRemovableMedia()
+    {
+        const int basePort = test::freeBasePort(47800, 20, 5, {1, 5, 9, 10});
+        test::ClientFolder folder(basePort);
+        folder.writeRestore(false, false, false, false);
+        TMainObject settings(folder.path());
+        ClientAgentOptions options;
+        options.listenAddress = QHostAddress("127.0.0.1");
+        ClientAgent agent(settings, options);
+        X11TypedWindow panel(display_, "_NET_WM_WINDOW_TYPE_DOCK", 0, 994);
+        // The PC's drives: an empty sysfs, so nothing real is touched; the flag file of the test.
+        const std::filesystem::path root(folder.path().toStdString());
+        std::filesystem::create_directories(root / "sys" / "block");
+        ProfileServices::Options where{display_, root / "system", DesktopSessionKind::X11};
+        where.removableMedia.sysfs = root / "sys";
+        where.removableMedia.flagFile = root / "run" / "removable-media-locked";
+        auto services = std::make_unique<ProfileServices>(agent, where);
+        agent.firstActivation();
+        QTRY_VERIFY(agent.serversListening());
+
+        sendProfile(basePort, flagsOf({Restriction::ReplaceStartMenu, Restriction::RemovableMedia}), {"/bin/true"});
+        QTRY_VERIFY(services->startMenu().logic().isOn());
+        QCOMPARE(services->startMenu().ReplaceMenu().actions().last()->text(), QStringLiteral("PC herunterfahren"));
+        QTRY_VERIFY(!panel.isMapped());
+        QVERIFY(!services->startMenu().startButtons().empty());
+        QVERIFY(std::filesystem::exists(where.removableMedia.flagFile));
+        QVERIFY(services->driveLock().DriveTimer().isActive());
+
+        sendProfile(basePort, RestrictionFlags::allOff());
+        QTRY_VERIFY(!services->startMenu().logic().isOn());
+        QTRY_VERIFY(panel.isMapped());
+        QVERIFY(services->startMenu().startButtons().empty());
+        QVERIFY(!std::filesystem::exists(where.removableMedia.flagFile));
+        QVERIFY(!services->driveLock().DriveTimer().isActive());
+
+        // The agent's end frees the drives also when the last profile locked them.
+        sendProfile(basePort, flagsOf({Restriction::RemovableMedia}));
+        QTRY_VERIFY(std::filesystem::exists(where.removableMedia.flagFile));
+        services.reset();
+        QVERIFY(!std::filesystem::exists(where.removableMedia.flagFile));
     }
 
     void aWaylandSessionIsNotLockedAndSaysSo()

@@ -7,8 +7,11 @@
 #include "platform/UserSessionLauncher.h"
 #include "platform/x11/X11WorkstationLock.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+
+#include <stdexcept>
 
 namespace varnel::client {
 
@@ -71,6 +74,22 @@ std::unique_ptr<WorkstationLock> openLock(const ProfileServices::Options& where,
     }
 }
 
+// The pupil's user, whose kiosk browser alone may take the agent's commands; nobody's when no
+// pupil's session could be found.
+uid_t pupilUser(const SessionLauncher& launcher)
+{
+    const auto* pupil = dynamic_cast<const UserSessionLauncher*>(&launcher);
+    return pupil ? pupil->session().uid : static_cast<uid_t>(-1);
+}
+
+std::vector<std::string> kioskCommand(const std::filesystem::path& program)
+{
+    if (!program.empty())
+        return {program.string()};
+    return {QFile::encodeName(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("VarnelKiosk")))
+                .toStdString()};
+}
+
 } // namespace
 
 ProfileServices::ProfileServices(ClientAgent& agent, Options options, ProfileApplier::Extensions extensions)
@@ -81,7 +100,14 @@ ProfileServices::ProfileServices(ClientAgent& agent, Options options, ProfileApp
     , pupilPrograms_(openPupilSession(agent.log()))
     , programs_(*pupilPrograms_)
     , firewall_(std::make_unique<FirewallCommandSender>(agent.settings()))
+    , media_(options.removableMedia)
+    , drives_(std::make_unique<DriveLock>(media_))
 {
+    const auto sendLogout = [&agent] { return agent.IPClient().sendLine(CommandLineWriter("LOGOUT").line()); };
+    startMenu_ = std::make_unique<StartMenuServices>(StartMenuServices::Parts{*lock_, programs_, power_, sendLogout});
+    kiosk_ = std::make_unique<KioskBrowser>(
+        KioskBrowser::Parts{*pupilPrograms_, *lock_, kioskCommand(options.kioskProgram), pupilUser(*pupilPrograms_)});
+    plugIn(extensions);
     ProfileApplier::Parts parts{
         agent.settings(),
         *lock_,
@@ -89,7 +115,7 @@ ProfileServices::ProfileServices(ClientAgent& agent, Options options, ProfileApp
         programs_,
         power_,
         *firewall_,
-        [&agent] { return agent.IPClient().sendLine(CommandLineWriter("LOGOUT").line()); },
+        sendLogout,
         [&agent](const QString& line) { agent.log().append(line); },
     };
     applier_ = std::make_unique<ProfileApplier>(std::move(parts), std::move(extensions));
@@ -101,7 +127,29 @@ ProfileServices::~ProfileServices()
     hooks_.applyRestrictTree = nullptr;
     hooks_.liftAllRestrictions = nullptr;
     lockScreen_.hideLock();
+    // Nothing stays locked without an agent to free it: drives, mounts, the start menu's panels.
+    drives_->SetDriveLock(true);
+    startMenu_->logic().switchOff();
     lock_->restoreAll();
+}
+
+void ProfileServices::plugIn(ProfileApplier::Extensions& extensions)
+{
+    if (!extensions.buildProfileStartMenu)
+        extensions.buildProfileStartMenu = [this](const TreeList& profile) { startMenu_->logic().BuildProfileStartMenu(profile); };
+    if (!extensions.resetStartMenu)
+        extensions.resetStartMenu = [this] { startMenu_->logic().switchOff(); };
+    if (!extensions.showKioskBrowser) {
+        extensions.showKioskBrowser = [this](const BrowserFlags& flags, const std::string& address) {
+            std::string error;
+            if (!kiosk_->OpenKiosk(flags, address, error))
+                throw std::runtime_error(error);
+        };
+    }
+    if (!extensions.hideKioskBrowser)
+        extensions.hideKioskBrowser = [this] { kiosk_->hide(); };
+    if (!extensions.setDriveLock)
+        extensions.setDriveLock = [this](bool unlock) { drives_->SetDriveLock(unlock); };
 }
 
 } // namespace varnel::client

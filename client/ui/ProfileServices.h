@@ -2,14 +2,19 @@
 // Everything the profile application needs on the pupil's Linux desktop, made once by the program
 // and plugged into the agent's hooks: the X11 workstation lock (with the Ctrl+Alt+Del target of
 // the running system), the lock screen, the program starter (which runs every program as the
-// pupil, see PupilSession), the power-off, the firewall command sender and the applier itself. Released in reverse, which unplugs the hooks and lifts every lock
+// pupil, see PupilSession), the power-off, the firewall command sender, the replacement start
+// menu, the kiosk browser, the removable-media lock and the applier itself. Released in reverse, which unplugs the hooks and lifts every lock
 // when the agent ends.
+#include "client/core/DriveLock.h"
 #include "client/core/FirewallCommandSender.h"
+#include "client/core/KioskBrowser.h"
 #include "client/core/ProfileApplier.h"
+#include "client/ui/StartMenuServices.h"
 #include "client/ui/TDisableScreenDlg.h"
 #include "platform/DesktopProgramStarter.h"
 #include "platform/SessionLauncher.h"
 #include "platform/DesktopSession.h"
+#include "platform/LinuxRemovableMedia.h"
 #include "platform/LogindSystemPower.h"
 #include "platform/SystemdCtrlAltDel.h"
 
@@ -32,6 +37,8 @@ public:
         std::string display;                 // empty: $DISPLAY
         std::filesystem::path systemRoot;    // empty: the running system's systemd units
         std::optional<DesktopSessionKind> session; // none: as the environment tells
+        std::filesystem::path kioskProgram;  // empty: VarnelKiosk beside the agent
+        LinuxRemovableMedia::Options removableMedia;
     };
 
     // Said in the agent's log and beside its tray icon in a Wayland session.
@@ -40,7 +47,9 @@ public:
                        "sperren. Gesperrt werden nur X11-Sitzungen.");
 
     // Opens the lock on the display; without a display, or in a Wayland session, every lock
-    // switch reports a failure and the rest of the profile still applies.
+    // switch reports a failure and the rest of the profile still applies. The start menu, the
+    // kiosk browser and the removable-media lock serve the profile's extensions that the caller
+    // leaves empty.
     explicit ProfileServices(ClientAgent& agent, Options options = {}, ProfileApplier::Extensions extensions = {});
     ~ProfileServices();
 
@@ -52,8 +61,14 @@ public:
     SessionLauncher& pupilPrograms() { return *pupilPrograms_; }
     FirewallCommandSender& firewall() { return *firewall_; }
     WorkstationLock& lock() { return *lock_; }
+    StartMenuServices& startMenu() { return *startMenu_; }
+    KioskBrowser& kioskBrowser() { return *kiosk_; }
+    DriveLock& driveLock() { return *drives_; }
 
 private:
+    // Fills the extensions the caller left empty with this object's parts.
+    void plugIn(ProfileApplier::Extensions& extensions);
+
     ClientHooks& hooks_;
     QString lockNotice_;
     SystemdCtrlAltDel ctrlAltDel_;
@@ -63,6 +78,10 @@ private:
     DesktopProgramStarter programs_;
     LogindSystemPower power_;
     std::unique_ptr<FirewallCommandSender> firewall_;
+    LinuxRemovableMedia media_;
+    std::unique_ptr<DriveLock> drives_;
+    std::unique_ptr<StartMenuServices> startMenu_;
+    std::unique_ptr<KioskBrowser> kiosk_;
     std::unique_ptr<ProfileApplier> applier_;
 };
 

@@ -157,6 +157,7 @@ Result X11WorkstationLock::setSwitch(LockSwitch which, bool on)
     case LockSwitch::TaskTray:
     case LockSwitch::TaskLinks:
     case LockSwitch::Desktop:
+    case LockSwitch::ReplaceStartMenu:
         break; // the window state follows all switches together, below
     case LockSwitch::CtrlAltDel:
         done = applyKeys(which, on);
@@ -355,7 +356,7 @@ bool X11WorkstationLock::applyCtrlAltDelMask(bool masked)
 bool X11WorkstationLock::hidesPanels() const
 {
     return isOn(LockSwitch::Taskbar) || isOn(LockSwitch::StartButton) || isOn(LockSwitch::TaskTray)
-        || isOn(LockSwitch::TaskLinks);
+        || isOn(LockSwitch::TaskLinks) || isOn(LockSwitch::ReplaceStartMenu);
 }
 
 void X11WorkstationLock::updateHiddenWindows()

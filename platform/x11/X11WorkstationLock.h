@@ -2,7 +2,8 @@
 // The workstation lock on an X11 desktop. Key combinations are grabbed on the root window for
 // every variant of the lock modifiers (Caps, Num and Scroll Lock), so they reach no program; the
 // right mouse button is grabbed the same way; taskbar, tray, start button and task links hide the
-// panels (the EWMH dock windows), the desktop switch hides the desktop windows; the keyboard hook
+// panels (the EWMH dock windows), and so does the agent's replacement start menu, whose own start
+// button stands in for them; the desktop switch hides the desktop windows; the keyboard hook
 // grabs the whole keyboard; Ctrl+Alt+Del also masks systemd's ctrl-alt-del target.
 //
 // Window managers grab some combinations themselves (openbox and xfwm4 Alt+Tab and Alt+F4), and

@@ -1,0 +1,87 @@
+#pragma once
+// The replacement start menu: the programs the teacher allowed, a separator and "PC
+// herunterfahren", built from a restriction profile's program rows or a lesson's program list.
+// While it is on, the desktop's own panels are hidden by the workstation lock and the agent shows
+// this menu behind its own start button. An item opens its shortcut as the pupil; the shutdown
+// entry asks first, then blocks the keyboard, signs out from the master and powers the PC off.
+#include "common/TreeList.h"
+
+#include <QObject>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace varnel {
+class ProgramStarter;
+class SystemPower;
+class WorkstationLock;
+} // namespace varnel
+
+namespace varnel::client {
+
+class StartMenuImages;
+
+struct StartMenuItem {
+    std::string caption;
+    int imageIndex = -1;
+    int tag = 0;
+
+    bool operator==(const StartMenuItem&) const = default;
+};
+
+class ReplacementStartMenu : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int SeparatorTag = 9998;
+    static constexpr int ShutdownTag = 9999;
+    static inline const std::string SeparatorCaption = "-";
+    static inline const std::string ShutdownCaption = "PC herunterfahren";
+    static inline const QString ShutdownQuestion = QStringLiteral("Wollen Sie den PC wirklich herunterfahren?");
+
+    struct Parts {
+        WorkstationLock& lock;
+        ProgramStarter& programs;
+        SystemPower& power;
+        StartMenuImages& images;
+        // Sends `LOGOUT` to the master; false when there is no connection.
+        std::function<bool()> sendLogout;
+        // Asks `ShutdownQuestion` (Yes and Cancel) without waiting; calls `yes` on Yes.
+        std::function<void(std::function<void()> yes)> confirmShutdown;
+    };
+
+    explicit ReplacementStartMenu(Parts parts, QObject* parent = nullptr);
+
+    // From the program rows of a restriction profile (row 8 on, "START," rows left out).
+    void BuildProfileStartMenu(const TreeList& RestrictTree);
+    // From a lesson's program list (`PrgTree`): value 0 the caption, value 1 the shortcut.
+    void BuildLessonStartMenu(const TreeList& PrgTree);
+    // `ReplaceStartmenu` off: the desktop's own menu and panels are back, the start button goes.
+    void switchOff();
+
+    // The click on the item with `tag`.
+    void itemClicked(int tag);
+    // Blocks the keyboard, sends `LOGOUT` (a failure is ignored) and powers the PC off.
+    void ShutdownPC();
+
+    bool isOn() const { return on_; }
+    const std::vector<StartMenuItem>& items() const { return items_; }
+    const std::vector<std::string>& MenuList() const { return MenuList_; }
+
+signals:
+    // The items changed, or the menu was switched on or off.
+    void menuChanged();
+
+private:
+    void beginBuild();
+    void addProgram(const std::string& path, const std::string& caption);
+    void endBuild();
+
+    Parts parts_;
+    bool on_ = false;
+    int imageCount_ = 0;
+    std::vector<StartMenuItem> items_;
+    std::vector<std::string> MenuList_;
+};
+
+} // namespace varnel::client

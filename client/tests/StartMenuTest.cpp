@@ -1,0 +1,311 @@
+// The replacement start menu on a private X display with the X11 workstation lock: a profile's
+// program rows and "START," rows give exactly their items, tags and icons; the desktop's panel is
+// hidden and the agent's start button stands at the bottom left; an item opens its desktop entry as
+// a pupil of the system (a user made for the test); "PC herunterfahren" asks, does nothing on
+// Cancel, and on Yes blocks the keyboard and powers off through a fake logind, although the master
+// cannot be reached.
+#include "client/core/ReplacementStartMenu.h"
+#include "client/tests/PrivateDisplayMain.h"
+#include "client/ui/StartButton.h"
+#include "client/ui/StartMenuServices.h"
+#include "common/RestrictionProfile.h"
+#include "platform/DesktopProgramStarter.h"
+#include "platform/LogindSystemPower.h"
+#include "platform/PupilSession.h"
+#include "platform/UserSessionLauncher.h"
+#include "platform/testing/PrivateBus.h"
+#include "platform/testing/RecordingProgramStarter.h"
+#include "platform/testing/SystemTestUser.h"
+#include "platform/testing/X11TestUser.h"
+#include "platform/testing/WindowProperty.h"
+#include "platform/testing/X11WindowManager.h"
+#include "platform/x11/X11WorkstationLock.h"
+
+#include <QAbstractButton>
+#include <QDBusConnection>
+#include <QDir>
+#include <QImage>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <sys/stat.h>
+
+using namespace varnel;
+using namespace varnel::client;
+using varnel::testing::windowProperty;
+using varnel::testing::RecordingProgramStarter;
+using varnel::testing::SystemTestUser;
+using varnel::testing::X11TypedWindow;
+
+namespace {
+
+class FakeLogindManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
+public:
+    int powerOffs = 0;
+public slots:
+    void PowerOff(bool) { ++powerOffs; }
+    void Reboot(bool) {}
+};
+
+// Programs of the pupil PC: desktop entries with their icons, in a folder everyone may read.
+class ProgramFolder {
+public:
+    ProgramFolder()
+    {
+        ::chmod(folder_.path().toLocal8Bit(), 0755);
+        writeIcon(QStringLiteral("rechner.png"), Qt::red);
+        writeIcon(QStringLiteral("editor.png"), Qt::blue);
+        // The calculator writes down who started it.
+        const QString script = path(QStringLiteral("rechner.sh"));
+        writeText(script, QStringLiteral("#!/bin/sh\nid -u > %1/started-by\n").arg(folder_.path()));
+        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                          | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
+        ::chmod(folder_.path().toLocal8Bit(), 0777);
+        writeEntry(QStringLiteral("Rechner.desktop"), script, path(QStringLiteral("rechner.png")));
+        writeEntry(QStringLiteral("Editor.desktop"), QStringLiteral("/bin/true"), path(QStringLiteral("editor.png")));
+        writeEntry(QStringLiteral("Kaputt.desktop"), QStringLiteral("/no/such/program"), path(QStringLiteral("editor.png")));
+    }
+
+    QString path(const QString& name) const { return folder_.filePath(name); }
+    std::string entry(const char* name) const { return path(QString::fromLatin1(name)).toStdString(); }
+
+private:
+    void writeText(const QString& file, const QString& text)
+    {
+        QFile out(file);
+        out.open(QIODevice::WriteOnly);
+        out.write(text.toUtf8());
+    }
+    void writeIcon(const QString& name, Qt::GlobalColor colour)
+    {
+        QImage icon(32, 32, QImage::Format_ARGB32);
+        icon.fill(colour);
+        icon.save(path(name));
+    }
+    void writeEntry(const QString& name, const QString& program, const QString& icon)
+    {
+        writeText(path(name), QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\nIcon=%3\n")
+                                  .arg(name.chopped(8), program, icon));
+    }
+
+    QTemporaryDir folder_;
+};
+
+// The start menu with a recording program starter and the power-off through (fake) logind.
+struct RecordedMenu {
+    explicit RecordedMenu(WorkstationLock& lock, std::function<bool()> sendLogout = [] { return true; })
+        : services({lock, starter, power, std::move(sendLogout)})
+    {
+    }
+    StartMenuServices* operator->() { return &services; }
+
+    RecordingProgramStarter starter;
+    LogindSystemPower power;
+    StartMenuServices services;
+};
+
+QColor iconColour(const QIcon& icon)
+{
+    return icon.pixmap(16, 16).toImage().pixelColor(8, 8);
+}
+
+} // namespace
+
+class StartMenuTest : public QObject {
+    Q_OBJECT
+public:
+    explicit StartMenuTest(std::string display) : display_(std::move(display)) {}
+
+private slots:
+    void initTestCase()
+    {
+        bus_ = std::make_unique<varnel::testing::PrivateBus>();
+        QDBusConnection logind = QDBusConnection::connectToBus(bus_->address(), QStringLiteral("logind"));
+        QVERIFY(logind.registerObject(QStringLiteral("/org/freedesktop/login1"), &logind_, QDBusConnection::ExportAllSlots));
+        QVERIFY(logind.registerService(QStringLiteral("org.freedesktop.login1")));
+        X11WorkstationLock::Options options;
+        options.display = display_;
+        lock_ = std::make_unique<X11WorkstationLock>(options);
+    }
+
+    void cleanupTestCase()
+    {
+        lock_.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("logind"));
+        bus_.reset();
+    }
+
+    void aProfileGivesItsShortcutsASeparatorAndTheShutdown()
+    {
+        ProgramFolder programs;
+        RecordedMenu menu(*lock_);
+        X11TypedWindow panel(display_, "_NET_WM_WINDOW_TYPE_DOCK", 0, 994);
+
+        RestrictionProfile::Content content;
+        content.menuPrograms = {programs.entry("Rechner.desktop"), programs.entry("Kaputt.desktop"), "/bin/true",
+                                programs.entry("Editor.desktop")};
+        TreeList profile = RestrictionProfile::build(content);
+        // A start row between the shortcuts: it gets no item and no tag.
+        profile.rows.insert(profile.rows.begin() + RestrictionProfile::FirstProgramRow, TreeNode{});
+        profile.rows[RestrictionProfile::FirstProgramRow].setValue(0, "START," + programs.entry("Editor.desktop"));
+        menu->logic().BuildProfileStartMenu(profile);
+
+        QCOMPARE(menu->logic().MenuList(), (std::vector<std::string>{programs.entry("Rechner.desktop"), programs.entry("Kaputt.desktop"),
+                                                                   "/bin/true", programs.entry("Editor.desktop")}));
+        QCOMPARE(menu->logic().items(), (std::vector<StartMenuItem>{{"Rechner", 0, 0}, {"Editor", 1, 3}, {"-", -1, 9998},
+                                                                  {"PC herunterfahren", 2, 9999}}));
+        QCOMPARE(menu->ImageList1().size(), 3);
+        QCOMPARE(iconColour(menu->ImageList1()[0]), QColor(Qt::red));
+        QCOMPARE(iconColour(menu->ImageList1()[1]), QColor(Qt::blue));
+        const QList<QAction*> actions = menu->ReplaceMenu().actions();
+        QCOMPARE(actions.size(), 4);
+        QCOMPARE(actions[0]->text(), QStringLiteral("Rechner"));
+        QCOMPARE(iconColour(actions[1]->icon()), QColor(Qt::blue));
+        QVERIFY(actions[2]->isSeparator());
+        QCOMPARE(actions[3]->text(), QStringLiteral("PC herunterfahren"));
+
+        // The desktop's panel goes, the agent's start button takes its place.
+        QTRY_VERIFY(!panel.isMapped());
+        QCOMPARE(menu->startButtons().size(), std::size_t(QGuiApplication::screens().size()));
+        StartButton& button = *menu->startButtons().front();
+        QTRY_VERIFY(button.isVisible());
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QCOMPARE(button.geometry().bottomLeft(), screen.bottomLeft());
+
+        actions[1]->trigger();
+        QTRY_COMPARE(menu.starter.opened, std::vector<std::string>{programs.entry("Editor.desktop")});
+
+        // The next profile without the menu switches it off.
+        menu->logic().switchOff();
+        QVERIFY(menu->startButtons().empty());
+        QTRY_VERIFY(panel.isMapped());
+    }
+
+    void onlyStartRowsGiveJustTheShutdown()
+    {
+        RecordedMenu menu(*lock_);
+        RestrictionProfile::Content content;
+        content.startProgram = "/bin/true";
+        menu->logic().BuildProfileStartMenu(RestrictionProfile::build(content));
+        QCOMPARE(menu->logic().items(), (std::vector<StartMenuItem>{{"-", -1, 9998}, {"PC herunterfahren", 0, 9999}}));
+        menu->logic().switchOff();
+    }
+
+    void aLessonsProgramWithoutIconIsLeftOut()
+    {
+        ProgramFolder programs;
+        RecordedMenu menu(*lock_);
+        TreeList PrgTree;
+        for (const auto& [caption, entry] : {std::pair{"Taschenrechner", "Rechner.desktop"}, std::pair{"Kaputt", "Kaputt.desktop"},
+                                            std::pair{"Texte", "Editor.desktop"}}) {
+            TreeNode& row = PrgTree.addRow(caption);
+            row.setValue(1, programs.entry(entry));
+        }
+        menu->logic().BuildLessonStartMenu(PrgTree);
+        QCOMPARE(menu->logic().items(), (std::vector<StartMenuItem>{{"Taschenrechner", 0, 0}, {"Texte", 1, 2},
+                                                                  {"-", -1, 9998}, {"PC herunterfahren", 2, 9999}}));
+        menu->logic().switchOff();
+    }
+
+    void anItemOpensItsEntryAsThePupil()
+    {
+        ProgramFolder programs;
+        SystemTestUser pupil("startmenu");
+        PupilSession::Environment handed = PupilSession::handOver(pupil.name(), {});
+        handed["DISPLAY"] = display_;
+        UserSessionLauncher launcher(PupilSession::fromEnvironment(handed));
+        DesktopProgramStarter starter(launcher);
+        LogindSystemPower power;
+        StartMenuServices menu({*lock_, starter, power, [] { return true; }});
+        RestrictionProfile::Content content;
+        content.menuPrograms = {programs.entry("Rechner.desktop")};
+        menu.logic().BuildProfileStartMenu(RestrictionProfile::build(content));
+
+        // Opened from the start button, as a pupil does it.
+        StartButton& button = *menu.startButtons().front();
+        QTRY_VERIFY(button.isVisible());
+        QTest::mouseClick(&button.button(), Qt::LeftButton);
+        QTRY_VERIFY(menu.ReplaceMenu().isVisible());
+        menu.ReplaceMenu().actions().front()->trigger();
+        menu.ReplaceMenu().hide();
+        QFile startedBy(programs.path(QStringLiteral("started-by")));
+        QTRY_VERIFY_WITH_TIMEOUT(startedBy.exists() && startedBy.size() > 0, 15000);
+        QVERIFY(startedBy.open(QIODevice::ReadOnly));
+        QCOMPARE(startedBy.readAll().trimmed(), QByteArray::number(pupil.uid()));
+        menu.logic().switchOff();
+    }
+
+    void underAWindowManagerTheStartButtonStaysAboveAtTheBottomLeft()
+    {
+        for (const char* program : {"openbox", "xfwm4"}) {
+            varnel::testing::X11WindowManager manager(display_, program);
+            ProgramFolder programs;
+            RecordedMenu menu(*lock_);
+            X11TypedWindow panel(display_, "_NET_WM_WINDOW_TYPE_DOCK", 0, 994);
+            RestrictionProfile::Content content;
+            content.menuPrograms = {programs.entry("Editor.desktop")};
+            menu->logic().BuildProfileStartMenu(RestrictionProfile::build(content));
+            QTRY_VERIFY(!panel.isMapped());
+            StartButton& button = *menu->startButtons().front();
+            const QRect screen = QGuiApplication::primaryScreen()->geometry();
+            QTRY_VERIFY2(button.frameGeometry().bottomLeft() == screen.bottomLeft(), program);
+            QTRY_VERIFY2(windowProperty(button.winId(), "_NET_WM_STATE", display_).contains(QStringLiteral("_NET_WM_STATE_ABOVE")),
+                         program);
+            // Managed: the window manager has framed it (without a border) and takes clicks for it.
+            QTRY_VERIFY2(windowProperty(button.winId(), "_NET_FRAME_EXTENTS", display_).contains(QLatin1Char('=')), program);
+            QTest::qWait(200);
+            // The pupil clicks it, and the menu opens above it.
+            varnel::testing::X11TestUser pupil(display_);
+            const QPoint centre = button.frameGeometry().center();
+            pupil.click(centre.x(), centre.y(), 1);
+            QTRY_VERIFY2(menu->ReplaceMenu().isVisible(), program);
+            QVERIFY(menu->ReplaceMenu().geometry().bottom() <= button.frameGeometry().top());
+            menu->ReplaceMenu().hide();
+            menu->logic().switchOff();
+            QTRY_VERIFY(panel.isMapped());
+        }
+    }
+
+    void theShutdownAsksAndGoesOnWithoutTheMaster()
+    {
+        int logouts = 0;
+        RecordedMenu menu(*lock_, [&logouts] {
+            ++logouts;
+            return false; // the master cannot be reached
+        });
+        menu->logic().BuildProfileStartMenu(RestrictionProfile::build({}));
+        QAction* shutdown = menu->ReplaceMenu().actions().back();
+
+        shutdown->trigger();
+        QTRY_VERIFY(menu->shutdownQuestion() && menu->shutdownQuestion()->isVisible());
+        QCOMPARE(menu->shutdownQuestion()->text(), QStringLiteral("Wollen Sie den PC wirklich herunterfahren?"));
+        menu->shutdownQuestion()->button(QMessageBox::Cancel)->click();
+        QTRY_VERIFY(!menu->shutdownQuestion());
+        QTest::qWait(200);
+        QCOMPARE(logouts, 0);
+        QCOMPARE(logind_.powerOffs, 0);
+        QVERIFY(!lock_->isOn(LockSwitch::KeyboardHook));
+
+        shutdown->trigger();
+        QTRY_VERIFY(menu->shutdownQuestion() && menu->shutdownQuestion()->isVisible());
+        menu->shutdownQuestion()->button(QMessageBox::Yes)->click();
+        QTRY_COMPARE(logind_.powerOffs, 1);
+        QCOMPARE(logouts, 1);
+        QVERIFY(lock_->isOn(LockSwitch::KeyboardHook));
+        lock_->restoreAll();
+        menu->logic().switchOff();
+    }
+
+private:
+    std::string display_;
+    std::unique_ptr<varnel::testing::PrivateBus> bus_;
+    FakeLogindManager logind_;
+    std::unique_ptr<X11WorkstationLock> lock_;
+};
+
+VARNEL_PRIVATE_DISPLAY_TEST_MAIN(StartMenuTest)
+#include "StartMenuTest.moc"
