@@ -1,0 +1,249 @@
+// The restriction profile editor end to end on a private Xvfb under openbox, driven with xdotool
+// as a teacher would: "Profil neu" in the classroom console, a name, some switches, programs
+// chosen from the room's tree, pupil PCs assigned, "Schließen" and Yes. The console then lists
+// the profile and its programs with their icons, and "Startmenü ersetzen" sends a fake pupil PC
+// the programs' links. The questions are real message boxes.
+#include "master/tests/support/FakePupil.h"
+#include "master/tests/support/ProgramTreeDelivery.h"
+#include "master/tests/support/PupilProfiles.h"
+#include "master/tests/support/TestPorts.h"
+#include "master/ui/QtUserPrompt.h"
+#include "master/ui/admin/ProfileWindows.h"
+#include "master/ui/admin/TAppChoiceDlg.h"
+#include "master/ui/admin/TGroupUsersDlg.h"
+#include "master/ui/admin/TRouleDlg.h"
+#include "master/ui/admin/TZEMADODBGrid.h"
+#include "master/ui/console/TActiveConnectDlg.h"
+
+#include "platform/testing/RecordingProgramStarter.h"
+#include "platform/testing/X11WindowManager.h"
+#include "platform/testing/XvfbServer.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <memory>
+
+using namespace varnel;
+using namespace varnel::master;
+
+namespace {
+
+// This program's ports: 42500 to 42649.
+const int BasePort = 42500 + int(test::portOfThisProcess(0) % 15) * 10;
+const QString MasterAddress = QStringLiteral("127.0.0.195");
+const QString ScanAddress = QStringLiteral("127.0.0.196");
+const QString PupilAddress = QStringLiteral("127.0.0.197");
+const QString Teacher = QStringLiteral("{7D3E9A21-5B8C-4F60-9E2D-A41C6B0F8357}");
+const QString PcA = QStringLiteral("{A3000000-0000-0000-0000-000000000001}");
+const QString PcB = QStringLiteral("{A3000000-0000-0000-0000-000000000002}");
+
+void xdotool(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    QVERIFY2(process.waitForFinished(10000) && process.exitCode() == 0, qPrintable(arguments.join(QLatin1Char(' '))));
+}
+
+void clickAt(const QWidget* widget, QPoint local)
+{
+    const QPoint p = widget->mapToGlobal(local);
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(p.x()), QString::number(p.y())});
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+}
+
+void click(const QWidget* widget)
+{
+    clickAt(widget, widget->rect().center());
+}
+
+// Ticks a check cell as a teacher does with the keyboard: a click on the cell, then Space.
+void tick(QTreeWidget* tree, QTreeWidgetItem* item, int column)
+{
+    const QHeaderView* header = tree->header();
+    clickAt(tree->viewport(), QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                                  tree->visualItemRect(item).center().y()));
+    xdotool({QStringLiteral("key"), QStringLiteral("space")});
+}
+
+// Answers the next question box with "Yes", clicked like a teacher, from inside its own loop.
+void answerYesSoon()
+{
+    QTimer::singleShot(300, [] {
+        for (int i = 0; i < 50; ++i) {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+                if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+                    QTest::qWait(100);
+                    click(yes);
+                    return;
+                }
+            }
+            QTest::qWait(100);
+        }
+    });
+}
+
+template <typename T>
+T* visibleDialog()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<T*>(w); found && found->isVisible())
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
+class ProfileEditorX11Test : public QObject {
+    Q_OBJECT
+
+private slots:
+    void newProfileReachesTheConsoleAndThePupil();
+};
+
+void ProfileEditorX11Test::newProfileReachesTheConsoleAndThePupil()
+{
+    QTemporaryDir home;
+    QtUserPrompt prompt;
+    TMainObject main(home.path(), prompt);
+    main.LoadSettings();
+    main.DataBaseDir = home.filePath(QStringLiteral("Daten/Default"));
+    main.DataDir = home.filePath(QStringLiteral("Daten/"));
+    main.BasePort = BasePort;
+    main.OpenDatabase();
+    main.SignedInUser.USR_IDENT = Teacher;
+    main.SignedInUser.USR_LOGINNAME = QStringLiteral("MEIER");
+    test::deliverProgramTree(main, MasterAddress, ScanAddress, PcB, QStringLiteral("Raum 1"), test::programTreeContainer());
+    test::seed::client(main.Connection(), PcA, QStringLiteral("PC01"));
+    test::seed::client(main.Connection(), PcB, QStringLiteral("PC02"));
+    test::seed::signedIn(main.Connection(), {.clientIdent = PcA, .room = QStringLiteral("Raum 1"),
+                                                .clientSign = QStringLiteral("PC01"), .address = PupilAddress});
+    test::FakePupil pupil(PupilAddress, quint16(BasePort + 5));
+    QVERIFY(pupil.isListening());
+
+    testing::RecordingProgramStarter starter;
+    QStringList helpTopics;
+    ProfileWindows profiles(main, starter, [&] {
+        return ProfileWindows::HelpOpener([&](const QString& topic) { helpTopics << topic; });
+    });
+    TActiveConnectDlg console(main);
+    console.resize(1000, 700);
+    console.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&console));
+    auto* roules = console.findChild<QComboBox*>(QStringLiteral("RouleBox"));
+    QCOMPARE(roules->currentText(), QStringLiteral("Ohne Gruppenzuordnung"));
+
+    // "Profil neu": the editor in mode 1.
+    click(console.findChild<QPushButton*>(QStringLiteral("ProfileNewButton")));
+    QTRY_VERIFY(profiles.editor() && profiles.editor()->isVisible());
+    TRouleDlg* editor = profiles.editor();
+    QVERIFY(QTest::qWaitForWindowExposed(editor));
+    QCOMPARE(editor->findChild<QLabel*>(QStringLiteral("StatusLabel"))->text(), QStringLiteral("Neuanlage"));
+    QCOMPARE(editor->findChild<QComboBox*>(QStringLiteral("RoomBox"))->currentText(), QStringLiteral("Raum 1"));
+    click(editor->findChild<QLineEdit*>(QStringLiteral("Edit1")));
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("Klasse 8b")});
+    QTRY_COMPARE(editor->logic().name(), QStringLiteral("Klasse 8b"));
+    for (const char* box : {"CheckBox3", "CheckBox17"})
+        click(editor->findChild<QCheckBox*>(QString::fromLatin1(box)));
+    QTRY_VERIFY(editor->logic().switchOn(0) && editor->logic().switchOn(14));
+    click(editor->findChild<QPushButton*>(QStringLiteral("HelpButton")));
+    QCOMPARE(helpTopics, QStringList{QStringLiteral("profileverwalten")});
+
+    // Programs: "Änderungen speichern?" Yes stores the profile, then the room's tree opens.
+    answerYesSoon();
+    click(editor->findChild<QPushButton*>(QStringLiteral("AddProgramButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(profiles.programChoice() && profiles.programChoice()->isVisible(), 10000);
+    QCOMPARE(editor->logic().mode(), 2);
+    TAppChoiceDlg* choice = profiles.programChoice();
+    QVERIFY(QTest::qWaitForWindowExposed(choice));
+    QVERIFY(choice->windowState() & Qt::WindowMaximized);
+    auto* programTree = choice->findChild<QTreeWidget*>(QStringLiteral("Tree"));
+    tick(programTree, choice->itemOf(2), admin::TAppChoiceLogic::OkValue); // Writer
+    tick(programTree, choice->itemOf(3), admin::TAppChoiceLogic::OkValue); // Calc
+    tick(programTree, choice->itemOf(1), admin::TAppChoiceLogic::OkValue); // a folder: no tick
+    QTRY_VERIFY(choice->logic().isChecked(2) && choice->logic().isChecked(3));
+    QVERIFY(!choice->logic().isChecked(1));
+    QCOMPARE(choice->itemOf(2)->background(0).color(), QColor(Qt::yellow));
+    click(choice->findChild<QPushButton*>(QStringLiteral("ApplyButton")));
+    QTRY_VERIFY(!profiles.programChoice());
+    auto* programList = editor->findChild<QListWidget*>(QStringLiteral("ListView1"));
+    QTRY_COMPARE(programList->count(), 2);
+
+    // Pupil PCs: the profile is stored, so nothing is asked.
+    click(editor->findChild<QPushButton*>(QStringLiteral("AddClientButton")));
+    QTRY_VERIFY(visibleDialog<TGroupUsersDlg>());
+    auto* clients = visibleDialog<TGroupUsersDlg>();
+    QVERIFY(QTest::qWaitForWindowExposed(clients));
+    auto* clientTree = clients->findChild<QTreeWidget*>(QStringLiteral("Tree"));
+    QCOMPARE(clientTree->topLevelItemCount(), 2);
+    tick(clientTree, clientTree->topLevelItem(0), TGroupUsersDlg::IsChecked);
+    QTRY_VERIFY(clients->logic().rows()[0].assigned);
+    click(clients->findChild<QPushButton*>(QStringLiteral("SaveButton")));
+    QTRY_VERIFY(!visibleDialog<TGroupUsersDlg>());
+    QTRY_COMPARE(editor->grid().logic().model().dataRows().size(), std::size_t(1));
+    // The unsaved name edit survived both sub-dialogs.
+    QCOMPARE(editor->findChild<QLineEdit*>(QStringLiteral("Edit1"))->text(), QStringLiteral("Klasse 8b"));
+
+    // One more switch, then "Schließen" and Yes.
+    click(editor->findChild<QCheckBox*>(QStringLiteral("CheckBox5")));
+    QTRY_VERIFY(editor->logic().modified());
+    answerYesSoon();
+    click(editor->findChild<QPushButton*>(QStringLiteral("CloseButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(!profiles.editor(), 10000);
+
+    // The console lists the profile, chosen, with its programs and their icons.
+    QTRY_COMPARE(roules->currentText(), QStringLiteral("Klasse 8b"));
+    auto* consolePrograms = console.findChild<QListWidget*>(QStringLiteral("ListView1"));
+    QTRY_COMPARE(consolePrograms->count(), 2);
+    QStringList names;
+    for (int i = 0; i < consolePrograms->count(); ++i) {
+        names << consolePrograms->item(i)->text();
+        QVERIFY(!consolePrograms->item(i)->icon().isNull());
+    }
+    names.sort();
+    QCOMPARE(names, (QStringList{"libreoffice-calc", "libreoffice-writer"}));
+
+    // "Startmenü ersetzen" for all: the pupil PC gets the programs' links.
+    console.logic().UncheckAll();
+    console.logic().setChecked(Restriction::ReplaceStartMenu, true);
+    click(console.findChild<QPushButton*>(QStringLiteral("ActivateAllButton")));
+    QTRY_COMPARE_WITH_TIMEOUT(test::profilesAt(pupil).size(), std::size_t(1), 5000);
+    QStringList rows;
+    for (const TreeNode& row : test::profilesAt(pupil)[0].rows)
+        rows << QString::fromStdString(row.value(0));
+    QVERIFY2(rows.contains(QStringLiteral("/usr/share/applications/libreoffice-writer.desktop"))
+            && rows.contains(QStringLiteral("/usr/share/applications/libreoffice-calc.desktop")),
+        qPrintable(rows.join(QLatin1Char('|'))));
+}
+
+int main(int argc, char** argv)
+{
+    std::unique_ptr<testing::XvfbServer> display;
+    std::unique_ptr<testing::X11WindowManager> windowManager;
+    try {
+        display = std::make_unique<testing::XvfbServer>(1280, 1024, 200, 209);
+        windowManager = std::make_unique<testing::X11WindowManager>(display->name(), "openbox");
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "no Xvfb with openbox: %s\n", error.what());
+        return 77;
+    }
+    qputenv("DISPLAY", QByteArray::fromStdString(display->name()));
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    ProfileEditorX11Test test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "ProfileEditorX11Test.moc"
