@@ -5,9 +5,11 @@
 #include "master/core/admin/TAppChoiceLogic.h"
 #include "master/core/admin/TGroupUsersLogic.h"
 #include "master/core/admin/TRouleDlgLogic.h"
+#include "master/core/console/TActiveConnectLogic.h"
 #include "master/core/db/DataAccess.h"
 #include "master/tests/support/MasterFixture.h"
 #include "master/tests/support/ProgramTreeDelivery.h"
+#include "master/tests/support/RefusedInserts.h"
 #include "master/tests/support/Seed.h"
 #include "master/tests/support/TestPorts.h"
 #include "master/ui/admin/QtIconConverter.h"
@@ -40,6 +42,16 @@ const QString PcA = QStringLiteral("{A2000000-0000-0000-0000-000000000001}");
 const QString PcB = QStringLiteral("{A2000000-0000-0000-0000-000000000002}");
 const QString PcC = QStringLiteral("{A2000000-0000-0000-0000-000000000003}");
 
+// The record the program choice opens with: the profile "Klasse 7a" of `room`.
+db::TRoule profileOfRoom(const QString& room)
+{
+    db::TRoule record;
+    record.ROL_IDENT = Profile7a;
+    record.ROL_INDEX_GROUP = room;
+    record.ROL_SIGN1 = QStringLiteral("Klasse 7a");
+    return record;
+}
+
 } // namespace
 
 class ProfileEditorTest : public QObject {
@@ -57,6 +69,7 @@ private slots:
     void saveCheck();
     void addButtonsWaitForAStoredProfile();
     void failedAlterKeepsTheEditsAndTheDialog();
+    void consoleOpensTheEditorAndShowsTheStoredProfile();
     void clientGridAndRemovals();
     void clientAssignmentStoresTheTickedPcs();
     void emptyClientListDeletesTheProfilesPcs();
@@ -67,7 +80,6 @@ private slots:
     void badImageIndexOrFailedInsertKeepsTheOldPrograms();
 
 private:
-    bool postgres() const { return engine == QLatin1String("postgres"); }
     // The pupil PC at 127.0.0.191 answers the program-tree request for `room` with `block`.
     void deliverProgramTree(const QString& room, const QByteArray& block);
     void refuseInserts(const QString& table, const QString& column, const QString& value);
@@ -75,7 +87,6 @@ private:
         bool othersMayChange = false);
     QString column(const QString& sql, const QString& ident);
 
-    QString engine;
     test::BothEngines engines;
     std::unique_ptr<MasterFixture> fixture;
     QtIconConverter converter;
@@ -84,7 +95,6 @@ private:
 void ProfileEditorTest::init()
 {
     QFETCH_GLOBAL(QString, engine);
-    this->engine = engine;
     fixture = std::make_unique<MasterFixture>(engines.scratchFor(engine));
     TMainObject& main = fixture->main;
     main.SignedInUser.USR_IDENT = Teacher;
@@ -100,17 +110,7 @@ void ProfileEditorTest::deliverProgramTree(const QString& room, const QByteArray
 
 void ProfileEditorTest::refuseInserts(const QString& table, const QString& column, const QString& value)
 {
-    db::Database& db = fixture->db();
-    if (postgres()) {
-        db.execute(QStringLiteral("CREATE FUNCTION refuse_row() RETURNS trigger AS $$ BEGIN "
-                                  "IF NEW.%1 = '%2' THEN RAISE EXCEPTION 'Zeile abgelehnt'; END IF; "
-                                  "RETURN NEW; END $$ LANGUAGE plpgsql").arg(column, value));
-        db.execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON %1 FOR EACH ROW EXECUTE FUNCTION refuse_row()")
-                       .arg(table));
-    } else {
-        db.execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON %1 WHEN NEW.%2 = '%3' "
-                                  "BEGIN SELECT RAISE(ABORT, 'Zeile abgelehnt'); END").arg(table, column, value));
-    }
+    test::refuseInserts(fixture->db(), table, column, value);
 }
 
 void ProfileEditorTest::addProfile(
@@ -293,6 +293,33 @@ void ProfileEditorTest::failedAlterKeepsTheEditsAndTheDialog()
         QStringLiteral("Physik"));
 }
 
+void ProfileEditorTest::consoleOpensTheEditorAndShowsTheStoredProfile()
+{
+    addProfile(Profile7a, QStringLiteral("Klasse 7a"), Teacher, QStringLiteral("Raum 1"));
+    addProfile(ProfilePhysics, QStringLiteral("Physik"), Teacher, QStringLiteral("Raum 1"));
+    TMainObject& main = fixture->main;
+    TActiveConnectLogic console(main);
+    console.LoadProfiles();
+    QCOMPARE(console.profiles().size(), 3);
+    QSignalSpy requests(&main, &TMainObject::profileDialogRequested);
+    console.NewProfile();
+    console.ChooseProfile(2); // "Ohne Gruppenzuordnung" is no profile: nothing to change
+    console.EditProfile();
+    console.ChooseProfile(1);
+    console.EditProfile();
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(requests[0], (QVariantList{1, QString()}));
+    QCOMPARE(requests[1], (QVariantList{2, ProfilePhysics}));
+    QCOMPARE(main.Roules().Roule.ROL_SIGN1, QStringLiteral("Physik"));
+
+    // An editor closed without a save leaves the box; after a save it shows the stored profile.
+    console.ChooseProfile(0);
+    main.Roules().DialogClosed(ProfilePhysics, false);
+    QCOMPARE(console.currentProfile(), 0);
+    main.Roules().DialogClosed(ProfilePhysics, true);
+    QCOMPARE(console.profiles()[console.currentProfile()].ident, ProfilePhysics);
+}
+
 void ProfileEditorTest::clientGridAndRemovals()
 {
     test::seed::programTree(fixture->db(), QStringLiteral("Raum 1"), "tree");
@@ -414,10 +441,7 @@ void ProfileEditorTest::programChoiceShowsTheRoomsTreeWithTicks()
     test::seed::program(fixture->db(), QStringLiteral("{M1}"), Profile7a, QStringLiteral("old link"));
     fixture->db().execute(QStringLiteral("UPDATE MENUAPP SET MAP_INDEX_TREE = ?"), {QStringLiteral("N-CALC")});
 
-    db::TRoule record;
-    record.ROL_IDENT = Profile7a;
-    record.ROL_INDEX_GROUP = QStringLiteral("Raum 1");
-    record.ROL_SIGN1 = QStringLiteral("Klasse 7a");
+    db::TRoule record = profileOfRoom(QStringLiteral("Raum 1"));
     admin::TAppChoiceLogic choice(fixture->main, converter);
     choice.open(record);
     QVERIFY2(fixture->prompt.errors.isEmpty(), qPrintable(fixture->prompt.errors.join('\n')));
@@ -445,9 +469,7 @@ void ProfileEditorTest::programChoiceShowsTheRoomsTreeWithTicks()
 void ProfileEditorTest::programChoiceStoresIcoIconsAndLinks()
 {
     deliverProgramTree(QStringLiteral("Raum 1"), programTreeContainer());
-    db::TRoule record;
-    record.ROL_IDENT = Profile7a;
-    record.ROL_INDEX_GROUP = QStringLiteral("Raum 1");
+    db::TRoule record = profileOfRoom(QStringLiteral("Raum 1"));
     admin::TAppChoiceLogic choice(fixture->main, converter);
     choice.open(record);
     choice.setChecked(2, true);
@@ -484,9 +506,7 @@ void ProfileEditorTest::programChoiceStoresIcoIconsAndLinks()
 
 void ProfileEditorTest::refusedRoomNameIsAFileErrorWithAnEmptyTree()
 {
-    db::TRoule record;
-    record.ROL_IDENT = Profile7a;
-    record.ROL_INDEX_GROUP = QStringLiteral("../Raum 1");
+    db::TRoule record = profileOfRoom(QStringLiteral("../Raum 1"));
     // A tree beside the database folder that the name would reach.
     QVERIFY(QDir().mkpath(fixture->main.DataBaseDir));
     QFile outside(QFileInfo(fixture->main.DataBaseDir).dir().filePath(QStringLiteral("Raum 1.prg")));
@@ -513,9 +533,7 @@ void ProfileEditorTest::badImageIndexOrFailedInsertKeepsTheOldPrograms()
 {
     deliverProgramTree(QStringLiteral("Raum 1"), programTreeContainer());
     test::seed::program(fixture->db(), QStringLiteral("{M1}"), Profile7a, QStringLiteral("old link"));
-    db::TRoule record;
-    record.ROL_IDENT = Profile7a;
-    record.ROL_INDEX_GROUP = QStringLiteral("Raum 1");
+    db::TRoule record = profileOfRoom(QStringLiteral("Raum 1"));
     admin::TAppChoiceLogic choice(fixture->main, converter);
     choice.open(record);
 

@@ -7,6 +7,7 @@
 #include "master/tests/support/ProgramTreeDelivery.h"
 #include "master/tests/support/PupilProfiles.h"
 #include "master/tests/support/TestPorts.h"
+#include "master/tests/support/Xdotool.h"
 #include "master/ui/QtUserPrompt.h"
 #include "master/ui/admin/ProfileWindows.h"
 #include "master/ui/admin/TAppChoiceDlg.h"
@@ -38,6 +39,9 @@
 
 using namespace varnel;
 using namespace varnel::master;
+using varnel::master::test::click;
+using varnel::master::test::clickAt;
+using varnel::master::test::xdotool;
 
 namespace {
 
@@ -49,25 +53,6 @@ const QString PupilAddress = QStringLiteral("127.0.0.197");
 const QString Teacher = QStringLiteral("{7D3E9A21-5B8C-4F60-9E2D-A41C6B0F8357}");
 const QString PcA = QStringLiteral("{A3000000-0000-0000-0000-000000000001}");
 const QString PcB = QStringLiteral("{A3000000-0000-0000-0000-000000000002}");
-
-void xdotool(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    QVERIFY2(process.waitForFinished(10000) && process.exitCode() == 0, qPrintable(arguments.join(QLatin1Char(' '))));
-}
-
-void clickAt(const QWidget* widget, QPoint local)
-{
-    const QPoint p = widget->mapToGlobal(local);
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(p.x()), QString::number(p.y())});
-    xdotool({QStringLiteral("click"), QStringLiteral("1")});
-}
-
-void click(const QWidget* widget)
-{
-    clickAt(widget, widget->rect().center());
-}
 
 // Ticks a check cell as a teacher does with the keyboard: a click on the cell, then Space.
 void tick(QTreeWidget* tree, QTreeWidgetItem* item, int column)
@@ -93,15 +78,6 @@ void answerYesSoon()
             QTest::qWait(100);
         }
     });
-}
-
-template <typename T>
-T* visibleDialog()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* found = qobject_cast<T*>(w); found && found->isVisible())
-            return found;
-    return nullptr;
 }
 
 } // namespace
@@ -183,15 +159,15 @@ void ProfileEditorX11Test::newProfileReachesTheConsoleAndThePupil()
 
     // Pupil PCs: the profile is stored, so nothing is asked.
     click(editor->findChild<QPushButton*>(QStringLiteral("AddClientButton")));
-    QTRY_VERIFY(visibleDialog<TGroupUsersDlg>());
-    auto* clients = visibleDialog<TGroupUsersDlg>();
+    QTRY_VERIFY(test::visibleTopLevel<TGroupUsersDlg>());
+    auto* clients = test::visibleTopLevel<TGroupUsersDlg>();
     QVERIFY(QTest::qWaitForWindowExposed(clients));
     auto* clientTree = clients->findChild<QTreeWidget*>(QStringLiteral("Tree"));
     QCOMPARE(clientTree->topLevelItemCount(), 2);
     tick(clientTree, clientTree->topLevelItem(0), TGroupUsersDlg::IsChecked);
     QTRY_VERIFY(clients->logic().rows()[0].assigned);
     click(clients->findChild<QPushButton*>(QStringLiteral("SaveButton")));
-    QTRY_VERIFY(!visibleDialog<TGroupUsersDlg>());
+    QTRY_VERIFY(!test::visibleTopLevel<TGroupUsersDlg>());
     QTRY_COMPARE(editor->grid().logic().model().dataRows().size(), std::size_t(1));
     // The unsaved name edit survived both sub-dialogs.
     QCOMPARE(editor->findChild<QLineEdit*>(QStringLiteral("Edit1"))->text(), QStringLiteral("Klasse 8b"));
