@@ -7,6 +7,7 @@
 #include "master/core/admin/TRouleDlgLogic.h"
 #include "master/core/console/TActiveConnectLogic.h"
 #include "master/core/db/DataAccess.h"
+#include "master/core/db/ProgramTrees.h"
 #include "master/tests/support/MasterFixture.h"
 #include "master/tests/support/ProgramTreeDelivery.h"
 #include "master/tests/support/RefusedInserts.h"
@@ -83,6 +84,8 @@ private:
     // The pupil PC at 127.0.0.191 answers the program-tree request for `room` with `block`.
     void deliverProgramTree(const QString& room, const QByteArray& block);
     void refuseInserts(const QString& table, const QString& column, const QString& value);
+    // A room's tree row as the master stores it (the tree's bytes do not matter here).
+    void storeRoom(const QString& room) { db::ProgramTrees(fixture->db()).replace(room, "tree", Teacher); }
     void addProfile(const QString& ident, const QString& name, const QString& owner, const QString& room,
         bool othersMayChange = false);
     QString column(const QString& sql, const QString& ident);
@@ -198,7 +201,7 @@ void ProfileEditorTest::saveCheck()
 
     if (withRooms)
         for (const char* name : {"Raum 1", "Raum 2"})
-            test::seed::programTree(fixture->db(), QString::fromUtf8(name), "tree");
+            storeRoom(QString::fromUtf8(name));
     addProfile(Profile7a, QStringLiteral("Klasse 7a"), Teacher, QStringLiteral("Raum 2"));
     addProfile(ProfilePhysics, QStringLiteral("Physik"), Teacher, QStringLiteral("Raum 1"));
     addProfile(ProfileForeign, QStringLiteral("Fremd"), OtherTeacher, QStringLiteral("Raum 2"));
@@ -241,7 +244,7 @@ void ProfileEditorTest::saveCheck()
 
 void ProfileEditorTest::addButtonsWaitForAStoredProfile()
 {
-    test::seed::programTree(fixture->db(), QStringLiteral("Raum 1"), "tree");
+    storeRoom(QStringLiteral("Raum 1"));
     TMainObject& main = fixture->main;
     admin::TZEMADODBGridLogic grid;
     admin::TRouleDlgLogic editor(main, grid);
@@ -275,7 +278,7 @@ void ProfileEditorTest::addButtonsWaitForAStoredProfile()
 
 void ProfileEditorTest::failedAlterKeepsTheEditsAndTheDialog()
 {
-    test::seed::programTree(fixture->db(), QStringLiteral("Raum 1"), "tree");
+    storeRoom(QStringLiteral("Raum 1"));
     addProfile(ProfilePhysics, QStringLiteral("Physik"), Teacher, QStringLiteral("Raum 1"));
     TMainObject& main = fixture->main;
     QVERIFY(main.Roules().Load(ProfilePhysics));
@@ -322,7 +325,7 @@ void ProfileEditorTest::consoleOpensTheEditorAndShowsTheStoredProfile()
 
 void ProfileEditorTest::clientGridAndRemovals()
 {
-    test::seed::programTree(fixture->db(), QStringLiteral("Raum 1"), "tree");
+    storeRoom(QStringLiteral("Raum 1"));
     addProfile(Profile7a, QStringLiteral("Klasse 7a"), Teacher, QStringLiteral("Raum 1"));
     db::Database& db = fixture->db();
     test::seed::client(db, PcB, QStringLiteral("PC02"), QStringLiteral("Raum 1"));

@@ -66,7 +66,7 @@ inline void deliverProgramTree(TMainObject& main, const QString& masterAddress, 
     const QString& clientIdent, const QString& room, const QByteArray& block)
 {
     seed::signedIn(main.Connection(),
-        {.clientIdent = clientIdent, .room = room, .clientSign = QStringLiteral("PC-Scan"), .address = pupilAddress});
+        {.clientIdent = clientIdent, .createStamp = {}, .room = room, .clientSign = QStringLiteral("PC-Scan"), .address = pupilAddress, .userName = {}});
     ImageIntake intake(main);
     const quint16 imagePort = quint16(main.Ports().ImageServer);
     QVERIFY(intake.start(QHostAddress(masterAddress), imagePort));

@@ -34,6 +34,16 @@ ProfileWindows::ProfileWindows(
     });
 }
 
+TRouleDlg* ProfileWindows::editor() const
+{
+    return editorWindow;
+}
+
+TAppChoiceDlg* ProfileWindows::programChoice() const
+{
+    return choiceWindow;
+}
+
 void ProfileWindows::openEditor(int mode, const QString& profileIdent)
 {
     auto* dialog = new TRouleDlg(main, starter, frontWindow());

@@ -27,8 +27,8 @@ public:
     ProfileWindows(TMainObject& main, ProgramStarter& starter, std::function<HelpOpener()> helpOpener,
         QObject* parent = nullptr);
 
-    TRouleDlg* editor() const { return editorWindow; }
-    TAppChoiceDlg* programChoice() const { return choiceWindow; }
+    TRouleDlg* editor() const;
+    TAppChoiceDlg* programChoice() const;
 
 private:
     void openEditor(int mode, const QString& profileIdent);
