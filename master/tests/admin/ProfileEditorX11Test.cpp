@@ -54,6 +54,12 @@ const QString Teacher = QStringLiteral("{7D3E9A21-5B8C-4F60-9E2D-A41C6B0F8357}")
 const QString PcA = QStringLiteral("{A3000000-0000-0000-0000-000000000001}");
 const QString PcB = QStringLiteral("{A3000000-0000-0000-0000-000000000002}");
 
+// A check box is clicked on its box: a wide one does not take clicks beside its caption.
+void clickCheckBox(const QCheckBox* box)
+{
+    clickAt(box, QPoint(8, box->height() / 2));
+}
+
 // Ticks a check cell as a teacher does with the keyboard: a click on the cell, then Space.
 void tick(QTreeWidget* tree, QTreeWidgetItem* item, int column)
 {
@@ -104,8 +110,9 @@ void ProfileEditorX11Test::newProfileReachesTheConsoleAndThePupil()
     test::deliverProgramTree(main, MasterAddress, ScanAddress, PcB, QStringLiteral("Raum 1"), test::programTreeContainer());
     test::seed::client(main.Connection(), PcA, QStringLiteral("PC01"));
     test::seed::client(main.Connection(), PcB, QStringLiteral("PC02"));
-    test::seed::signedIn(main.Connection(), {.clientIdent = PcA, .room = QStringLiteral("Raum 1"),
-                                                .clientSign = QStringLiteral("PC01"), .address = PupilAddress});
+    test::seed::signedIn(main.Connection(), {.clientIdent = PcA, .createStamp = {}, .room = QStringLiteral("Raum 1"),
+                                                .clientSign = QStringLiteral("PC01"), .address = PupilAddress,
+                                                .userName = QStringLiteral("anna")});
     test::FakePupil pupil(PupilAddress, quint16(BasePort + 5));
     QVERIFY(pupil.isListening());
 
@@ -132,10 +139,10 @@ void ProfileEditorX11Test::newProfileReachesTheConsoleAndThePupil()
     xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("Klasse 8b")});
     QTRY_COMPARE(editor->logic().name(), QStringLiteral("Klasse 8b"));
     for (const char* box : {"CheckBox3", "CheckBox17"})
-        click(editor->findChild<QCheckBox*>(QString::fromLatin1(box)));
+        clickCheckBox(editor->findChild<QCheckBox*>(QString::fromLatin1(box)));
     QTRY_VERIFY(editor->logic().switchOn(0) && editor->logic().switchOn(14));
     click(editor->findChild<QPushButton*>(QStringLiteral("HelpButton")));
-    QCOMPARE(helpTopics, QStringList{QStringLiteral("profileverwalten")});
+    QTRY_COMPARE(helpTopics, QStringList{QStringLiteral("profileverwalten")});
 
     // Programs: "Änderungen speichern?" Yes stores the profile, then the room's tree opens.
     answerYesSoon();
@@ -173,7 +180,7 @@ void ProfileEditorX11Test::newProfileReachesTheConsoleAndThePupil()
     QCOMPARE(editor->findChild<QLineEdit*>(QStringLiteral("Edit1"))->text(), QStringLiteral("Klasse 8b"));
 
     // One more switch, then "Schließen" and Yes.
-    click(editor->findChild<QCheckBox*>(QStringLiteral("CheckBox5")));
+    clickCheckBox(editor->findChild<QCheckBox*>(QStringLiteral("CheckBox5")));
     QTRY_VERIFY(editor->logic().modified());
     answerYesSoon();
     click(editor->findChild<QPushButton*>(QStringLiteral("CloseButton")));
@@ -197,7 +204,8 @@ void ProfileEditorX11Test::newProfileReachesTheConsoleAndThePupil()
     click(console.findChild<QPushButton*>(QStringLiteral("ActivateAllButton")));
     QTRY_COMPARE_WITH_TIMEOUT(test::profilesAt(pupil).size(), std::size_t(1), 5000);
     QStringList rows;
-    for (const TreeNode& row : test::profilesAt(pupil)[0].rows)
+    const std::vector<TreeList> received = test::profilesAt(pupil);
+    for (const TreeNode& row : received[0].rows)
         rows << QString::fromStdString(row.value(0));
     QVERIFY2(rows.contains(QStringLiteral("/usr/share/applications/libreoffice-writer.desktop"))
             && rows.contains(QStringLiteral("/usr/share/applications/libreoffice-calc.desktop")),
