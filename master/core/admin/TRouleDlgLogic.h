@@ -7,6 +7,7 @@
 // a closed sub-dialog never throws edits away, and after the client or program dialog only that
 // list is read again. A profile of another teacher that others may not change is read-only.
 // Main thread only.
+#include "master/core/admin/EditorDialog.h"
 #include "master/core/admin/TZEMADODBGridLogic.h"
 
 #include <QByteArray>
@@ -52,8 +53,8 @@ public:
     static inline const QString ModulName = QStringLiteral("MAIN");
     static inline const QString HelpTopic = QStringLiteral("profileverwalten");
     static inline const QString NewStatus = QStringLiteral("Neuanlage");
-    static inline const QString ChangeStatus = QStringLiteral("Ändern...  ");
-    static inline const QString SaveQuestion = QStringLiteral("Änderungen speichern?");
+    static inline const QString& ChangeStatus = EditorDialog::ChangeHeader;
+    static inline const QString& SaveQuestion = EditorDialog::SaveQuestion;
     static inline const QString NameMissing = QStringLiteral("Bezeichnung muss angegeben werden!");
     static inline const QString RoomMissing =
         QStringLiteral("Die zugehörige Registrierung (Raum) muss angegeben werden!");

@@ -352,6 +352,13 @@ void ProfileEditorTest::clientGridAndRemovals()
     };
     // By room, then name.
     QCOMPARE(signs(), (QStringList{"PC02", "PC03", "PC01"}));
+    // The shipped layout (German captions, idents hidden), kept in the teacher's own folder.
+    QStringList shown;
+    for (const admin::GridColumn& c : grid.layout().columns)
+        if (c.Visible)
+            shown << c.FieldName.toUpper() + QLatin1Char('=') + c.Caption;
+    QCOMPARE(shown, (QStringList{"RGC_SIGN=PC-Name", "RGC_ROOM=Raum", "GRC_CREATESTAMP=Zugewiesen am"}));
+    QVERIFY(grid.OptionsDataEx.userLayoutFile().startsWith(main.DataDir + QStringLiteral("UserData/MEIER/")));
     QCOMPARE(editor.programs().size(), 1);
     QCOMPARE(editor.programs()[0].caption, QStringLiteral("gimp"));
 
