@@ -35,6 +35,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <QWindow>
+
+#include <algorithm>
 #include <memory>
 
 using namespace varnel;
@@ -69,21 +72,30 @@ void tick(QTreeWidget* tree, QTreeWidgetItem* item, int column)
     xdotool({QStringLiteral("key"), QStringLiteral("space")});
 }
 
-// Answers the next question box with "Yes", clicked like a teacher, from inside its own loop.
+// Answers the next question box with "Yes", clicked like a teacher. A timer looks for the box
+// without waiting in between, so it also runs inside the box's own loop; a box left unanswered
+// for ten seconds is cancelled, so a missed click fails the test instead of hanging it.
 void answerYesSoon()
 {
-    QTimer::singleShot(300, [] {
-        for (int i = 0; i < 50; ++i) {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
-                if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
-                    QTest::qWait(100);
-                    click(yes);
-                    return;
-                }
-            }
-            QTest::qWait(100);
+    auto* poll = new QTimer;
+    auto ticks = std::make_shared<int>(0);
+    auto clicked = std::make_shared<bool>(false);
+    QObject::connect(poll, &QTimer::timeout, [poll, ticks, clicked] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        const bool shown = box && box->isVisible() && box->windowHandle() && box->windowHandle()->isExposed();
+        if (++*ticks > 100 || (*clicked && !shown)) {
+            if (shown)
+                box->reject();
+            poll->stop();
+            poll->deleteLater();
+        } else if (shown && *ticks % 10 == 1) {
+            *clicked = true;
+            click(box->button(QMessageBox::Yes));
+        } else if (!shown) {
+            *ticks = std::min(*ticks, 1);
         }
     });
+    poll->start(100);
 }
 
 } // namespace
