@@ -398,8 +398,11 @@ db::TGroups& TMainObject::Groups()
 
 db::TRoules& TMainObject::Roules()
 {
-    if (!roules)
+    if (!roules) {
         roules = std::make_unique<db::TRoules>(Data(), [this] { return SignedInUser.USR_IDENT; });
+        connect(roules.get(), &db::TRoules::dialogRequested, this, &TMainObject::profileDialogRequested);
+        connect(roules.get(), &db::TRoules::dialogClosed, this, &TMainObject::profileDialogClosed);
+    }
     return *roules;
 }
 
@@ -458,6 +461,11 @@ void TMainObject::OpenTreeMessage(int mode, ConsoleTreeRows rows)
 void TMainObject::ChoosePrograms(const db::TRoule& roule)
 {
     emit programChoiceRequested(db::TRoule(roule));
+}
+
+void TMainObject::ProgramChoiceClosed(const QString& profileIdent)
+{
+    emit programChoiceClosed(profileIdent);
 }
 
 void TMainObject::SetDatabasePassword(const QString& password)

@@ -176,6 +176,8 @@ public:
     void OpenTreeMessage(int mode, ConsoleTreeRows rows);
     // Asks for the program choice of a profile with a copy of its record (programChoiceRequested).
     void ChoosePrograms(const db::TRoule& roule);
+    // The program choice for the profile `profileIdent` has closed (programChoiceClosed).
+    void ProgramChoiceClosed(const QString& profileIdent);
 
     // Stores the database password in its owner-only file.
     void SetDatabasePassword(const QString& password);
@@ -187,6 +189,11 @@ signals:
     void treeMessageRequested(int mode, const ConsoleTreeRows& rows);
     // The window that has the program choice opens it with this copy of a profile's record.
     void programChoiceRequested(const db::TRoule& roule);
+    void programChoiceClosed(const QString& profileIdent);
+    // The profile holder's requests for the profile editor and the editor's end (TRoules), here
+    // so that windows made before the database is open can connect.
+    void profileDialogRequested(int mode, const QString& ident);
+    void profileDialogClosed(const QString& ident, bool changed);
 
 private:
     bool writeSettings();

@@ -6,6 +6,7 @@
 #include "master/tests/support/FakePupil.h"
 #include "master/tests/support/MasterFixture.h"
 #include "master/tests/support/PupilProfiles.h"
+#include "master/tests/support/RefusedInserts.h"
 #include "master/tests/support/TestPorts.h"
 #include "master/tests/support/Seed.h"
 
@@ -194,17 +195,7 @@ int ClassroomConsoleTest::rowsOf(const QString& table, const Pc& pc)
 
 void ClassroomConsoleTest::refuseInsertsFor(const Pc& pc)
 {
-    db::Database& db = fixture->db();
-    if (engine == QLatin1String("postgres")) {
-        db.execute(QStringLiteral("CREATE FUNCTION refuse_row() RETURNS trigger AS $$ BEGIN "
-                                  "IF NEW.SHP_USERID = '%1' THEN RAISE EXCEPTION 'Zeile abgelehnt'; END IF; "
-                                  "RETURN NEW; END $$ LANGUAGE plpgsql").arg(pc.ident));
-        db.execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON DADUVIVUVARU "
-                                  "FOR EACH ROW EXECUTE FUNCTION refuse_row()"));
-    } else {
-        db.execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON DADUVIVUVARU WHEN NEW.SHP_USERID = '%1' "
-                                  "BEGIN SELECT RAISE(ABORT, 'Zeile abgelehnt'); END").arg(pc.ident));
-    }
+    test::refuseInserts(fixture->db(), QStringLiteral("DADUVIVUVARU"), QStringLiteral("SHP_USERID"), pc.ident);
 }
 
 void ClassroomConsoleTest::listsTheTeachersProfilesAndTheirClients()

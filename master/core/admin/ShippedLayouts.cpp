@@ -53,6 +53,14 @@ QByteArray shippedLayout(const QString& modulName)
         layoutOf({{"RGC_SIGN", "PC-Name", true, 160}, {"RGC_ROOM", "Raum", true, 160},
             {"RGC_CREATESTAMP", "Registriert am", true, 140}, {"RGC_CHANGESTAMP", "Geändert am", true, 140},
             {"RGC_LFDNR", "Laufende Nummer", false, 280}, {"RGC_IDENT", "Kennung", false, 280}}));
+    GridLayoutFile::write(file, QStringLiteral("ROULECLIENTS"),
+        layoutOf({{"RGC_SIGN", "PC-Name", true, 160}, {"RGC_ROOM", "Raum", true, 160},
+            {"GRC_CREATESTAMP", "Zugewiesen am", true, 140}, {"GRC_LFDNR", "Laufende Nummer", false, 280},
+            {"GRC_IDENT", "Kennung", false, 280}, {"GRC_USERID", "Zugewiesen von", false, 280},
+            {"GRC_CHANGESTAMP", "Geändert am", false, 140}, {"GRC_INDEX_GROUP", "Profil", false, 280},
+            {"GRC_INDEX_CLIENT", "PC-Kennung", false, 280}, {"RGC_LFDNR", "Laufende Nummer (PC)", false, 280},
+            {"RGC_IDENT", "Kennung (PC)", false, 280}, {"RGC_CREATESTAMP", "Registriert am", false, 140},
+            {"RGC_CHANGESTAMP", "PC geändert am", false, 140}}));
     return QByteArray::fromStdString(file.text());
 }
 

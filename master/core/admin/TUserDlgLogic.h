@@ -4,6 +4,8 @@
 // delivers them. In mode 2 the password field holds a stand-in, never the stored hash: left as it
 // is, the account keeps its password; typed over, the typed password is hashed and stored. A save
 // that fails keeps the dialog open with what was typed. Main thread only.
+#include "master/core/admin/EditorDialog.h"
+
 #include <QString>
 
 namespace varnel::master {
@@ -16,9 +18,9 @@ class TUserDlgLogic {
 public:
     enum class Field { None, LoginName, Password, FullName };
 
-    static inline const QString NewHeader = QStringLiteral("Neuanlage...  ");
-    static inline const QString ChangeHeader = QStringLiteral("Ändern...  ");
-    static inline const QString SaveQuestion = QStringLiteral("Änderungen speichern?");
+    static inline const QString& NewHeader = EditorDialog::NewHeader;
+    static inline const QString& ChangeHeader = EditorDialog::ChangeHeader;
+    static inline const QString& SaveQuestion = EditorDialog::SaveQuestion;
     static inline const QString LoginMissing = QStringLiteral("Anmeldename muss angegeben werden!");
     static inline const QString PasswordMissing = QStringLiteral("Passwort muss angegeben werden!");
     static inline const QString FullNameMissing = QStringLiteral("Voller Name muss angegeben werden!");

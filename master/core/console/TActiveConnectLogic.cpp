@@ -39,6 +39,11 @@ TActiveConnectLogic::TActiveConnectLogic(TMainObject& mainObject, QObject* paren
         [this](const QString& clientIdent) { guarded("re-apply", [&] { ReapplyClient(clientIdent); }); });
     connect(&main.Events, &MasterEvents::addressSignedOut, this,
         [this](const QString& address) { guarded("sign-out", [&] { MarkAddressOffline(address); }); });
+    // A profile editor that stored something: the box is read again and shows that profile.
+    connect(&main, &TMainObject::profileDialogClosed, this, [this](const QString& ident, bool changed) {
+        if (changed)
+            guarded("profile box", [&] { LoadProfiles(ident); });
+    });
     // The kiosk browser starts switched off with every console.
     main.BrowserFlags = QString::fromLatin1(BrowserFlags::Off.data(), BrowserFlags::Off.size());
     main.BrowserAddress.clear();
@@ -48,7 +53,7 @@ TActiveConnectLogic::~TActiveConnectLogic() = default;
 
 // --- profile box ---
 
-void TActiveConnectLogic::LoadProfiles()
+void TActiveConnectLogic::LoadProfiles(const QString& chosenIdent)
 {
     profileList.clear();
     profileIndex = -1;
@@ -63,10 +68,13 @@ void TActiveConnectLogic::LoadProfiles()
         [](const ProfileEntry& entry) { return entry.ident == NoProfileIdent; });
     if (!listed)
         profileList.append({NoProfileIdent, NoProfileSign});
-    // The box shows the first profile as chosen from the start, not an empty choice.
-    profileIndex = 0;
+    // The box shows the first profile as chosen from the start, not an empty choice, unless it
+    // is asked to show another.
+    const auto chosen = std::find_if(profileList.begin(), profileList.end(),
+        [&](const ProfileEntry& entry) { return !chosenIdent.isEmpty() && entry.ident == chosenIdent; });
+    profileIndex = chosen == profileList.end() ? 0 : int(chosen - profileList.begin());
     emit profilesChanged();
-    ChooseProfile(0);
+    ChooseProfile(profileIndex);
 }
 
 void TActiveConnectLogic::ChooseProfile(int index)
@@ -77,6 +85,18 @@ void TActiveConnectLogic::ChooseProfile(int index)
     LoadClientTree(profileList[index].ident);
     RefreshOnlineState({});
     LoadPrograms();
+}
+
+void TActiveConnectLogic::NewProfile()
+{
+    main.Roules().NewDialog();
+}
+
+void TActiveConnectLogic::EditProfile()
+{
+    if (profileIndex < 0 || profileList[profileIndex].ident == NoProfileIdent)
+        return;
+    main.Roules().EditDialog(profileList[profileIndex].ident);
 }
 
 void TActiveConnectLogic::DeleteProfile()
@@ -291,16 +311,6 @@ void TActiveConnectLogic::UncheckShutdown()
 
 // --- program list ---
 
-QString TActiveConnectLogic::programDisplayName(const QString& link)
-{
-    const qsizetype slash = std::max(link.lastIndexOf(QLatin1Char('\\')), link.lastIndexOf(QLatin1Char('/')));
-    QString name = link.mid(slash + 1);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot > 0)
-        name.truncate(dot);
-    return name;
-}
-
 void TActiveConnectLogic::LoadPrograms()
 {
     programList.clear();
@@ -308,7 +318,7 @@ void TActiveConnectLogic::LoadPrograms()
     if (profileIndex >= 0) {
         try {
             for (const db::ProfileProgramRow& row : db::Profiles(main.Connection()).programsOf(profileList[profileIndex].ident))
-                programList.append({row.ident, row.link, programDisplayName(row.link), row.icon});
+                programList.append({row.ident, row.link, db::Profiles::linkCaption(row.link), row.icon});
         } catch (const db::DatabaseError& error) {
             qCWarning(masterLog) << "program list not read:" << error.what();
         }

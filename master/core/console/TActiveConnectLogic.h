@@ -51,10 +51,15 @@ public:
     const QList<ProfileEntry>& profiles() const { return profileList; }
     int currentProfile() const { return profileIndex; }
     // Fills the profile box (the teacher's own and the public profiles, then the clients without
-    // a profile), chooses the first and shows its clients and programs.
-    void LoadProfiles();
+    // a profile), chooses the profile `chosenIdent` when it is listed, else the first, and shows
+    // its clients and programs. A profile editor that closes after a save fills it again.
+    void LoadProfiles(const QString& chosenIdent = {});
     // The teacher chose another profile in the box.
     void ChooseProfile(int index);
+    // "Profil neu" and "Profil ändern" (the chosen profile; nothing for the clients without a
+    // profile): the profile holder's editor.
+    void NewProfile();
+    void EditProfile();
     // "Profil löschen": deletes the chosen profile with its members and programs after the
     // teacher confirms, then fills the box again. The clients without a profile are no profile.
     void DeleteProfile();
@@ -102,7 +107,6 @@ public:
     int selectedProgram() const { return programIndex; }
     void selectProgram(int index);
     void LoadPrograms();
-    static QString programDisplayName(const QString& link);
 
     // --- state shared with the quick buttons, the browser and the start profile ---
     CaptionParts& captionParts() { return captions; }

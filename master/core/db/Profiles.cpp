@@ -2,7 +2,19 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace varnel::master::db {
+
+QString Profiles::linkCaption(const QString& link)
+{
+    const qsizetype slash = std::max(link.lastIndexOf(QLatin1Char('\\')), link.lastIndexOf(QLatin1Char('/')));
+    QString name = link.mid(slash + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0)
+        name.truncate(dot);
+    return name;
+}
 
 QStringList Profiles::names()
 {

@@ -27,6 +27,9 @@ class Profiles {
 public:
     explicit Profiles(Database& database) : db(database) {}
 
+    // How a start-menu program is captioned: its shortcut's file name without the extension.
+    static QString linkCaption(const QString& link);
+
     // Every profile's name, sorted.
     QStringList names();
     // The ident of the profile with this name, or empty.

@@ -18,6 +18,15 @@ QStringList ProgramTrees::rooms()
     return rooms;
 }
 
+std::vector<ProgramTreeRoom> ProgramTrees::roomBox()
+{
+    QSqlQuery query = db.query(QStringLiteral("SELECT DISTINCT TRE_ROOM, TRE_IDENT FROM PRGTREE ORDER BY TRE_ROOM"));
+    std::vector<ProgramTreeRoom> rooms;
+    while (query.next())
+        rooms.push_back({Database::text(query.value(0)).trimmed(), Database::text(query.value(1)).trimmed()});
+    return rooms;
+}
+
 void ProgramTrees::replace(const QString& room, const QByteArray& tree, const QString& writerIdent)
 {
     Transaction transaction(db);

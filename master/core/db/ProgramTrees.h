@@ -8,7 +8,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace varnel::master::db {
+
+// A room of the profile editor's room box.
+struct ProgramTreeRoom {
+    QString room;  // TRE_ROOM
+    QString ident; // TRE_IDENT
+};
 
 class ProgramTrees {
 public:
@@ -16,6 +24,8 @@ public:
 
     // The rooms that have a program tree, sorted, without empty names.
     QStringList rooms();
+    // Every room with its tree's ident, by room (a room appears once per stored row).
+    std::vector<ProgramTreeRoom> roomBox();
     // Replaces the room's tree in one transaction: a failed insert keeps the old row.
     void replace(const QString& room, const QByteArray& tree, const QString& writerIdent);
 

@@ -53,4 +53,9 @@ std::vector<RegisteredClientRow> RegisteredClients::withoutProfile()
                                           "REGCLIENTS.RGC_IDENT) ORDER BY RGC_SIGN")));
 }
 
+std::vector<RegisteredClientRow> RegisteredClients::all()
+{
+    return rowsOf(db.query(QStringLiteral("SELECT RGC_IDENT, RGC_SIGN, RGC_ROOM FROM REGCLIENTS ORDER BY RGC_ROOM, RGC_SIGN")));
+}
+
 } // namespace varnel::master::db

@@ -27,6 +27,8 @@ public:
     // The clients of a profile, and the clients of no profile; both ordered by the PC's name.
     std::vector<RegisteredClientRow> ofProfile(const QString& profileIdent);
     std::vector<RegisteredClientRow> withoutProfile();
+    // Every registered client, by room, then name.
+    std::vector<RegisteredClientRow> all();
 
 private:
     Database& db;

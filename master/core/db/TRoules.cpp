@@ -18,9 +18,27 @@ constexpr int Sign2Length = 25;
 
 } // namespace
 
-TRoules::TRoules(DataAccess& dataAccess, std::function<QString()> writerIdent)
-    : access(dataAccess), writer(std::move(writerIdent))
+TRoules::TRoules(DataAccess& dataAccess, std::function<QString()> writerIdent, QObject* parent)
+    : QObject(parent), access(dataAccess), writer(std::move(writerIdent))
 {
+}
+
+void TRoules::NewDialog()
+{
+    emit dialogRequested(1, QString());
+}
+
+bool TRoules::EditDialog(const QString& ident)
+{
+    if (!Load(ident))
+        return false;
+    emit dialogRequested(2, Roule.ROL_IDENT);
+    return true;
+}
+
+void TRoules::DialogClosed(const QString& ident, bool changed)
+{
+    emit dialogClosed(ident, changed);
 }
 
 QVariantList TRoules::switchValues() const

@@ -9,7 +9,8 @@
 
 namespace varnel::master {
 
-AdminWindows::AdminWindows(TMainFormDlg& form) : mainForm(form)
+AdminWindows::AdminWindows(TMainFormDlg& form)
+    : mainForm(form), profileWindows(form.mainObject(), starter, [this] { return mainForm.helpOpener(); })
 {
     using MainButton = TMainFormDlg::MainButton;
     mainForm.setWindowFactory(MainButton::Benutzer, [this](TMainFormDlg& f) -> QWidget* {

@@ -1,7 +1,10 @@
 #pragma once
 // The administration windows put together: the teacher accounts behind "Benutzer" and the extras
-// window behind "Extras", both in the main window's area. The print file opens through the
-// desktop's default application. Made once by the program for its main window.
+// window behind "Extras", both in the main window's area, and the restriction profile dialogs.
+// The print file opens through the desktop's default application. Made once by the program for
+// its main window.
+#include "master/ui/admin/ProfileWindows.h"
+
 #include "platform/DesktopProgramStarter.h"
 #include "platform/UserSessionLauncher.h"
 
@@ -23,12 +26,14 @@ public:
 
     TUsers* users() const;
     TExtensionMainDlg* extras() const;
+    ProfileWindows& profiles() { return profileWindows; }
 
 private:
     TMainFormDlg& mainForm;
     // The console runs as the teacher: what it opens runs as the teacher too.
     UserSessionLauncher teacherPrograms{PupilSession::current(), {}, {}, true};
     DesktopProgramStarter starter{teacherPrograms};
+    ProfileWindows profileWindows;
     QPointer<TUsers> usersWindow;
     QPointer<TExtensionMainDlg> extrasWindow;
 };

@@ -72,6 +72,8 @@ TActiveConnectDlg::TActiveConnectDlg(TMainObject& main, QWidget* parent)
     connect(ui->ActivateAllButton, &QPushButton::clicked, console.get(), &TActiveConnectLogic::ActivateAll);
     connect(ui->LiftButton, &QPushButton::clicked, console.get(), &TActiveConnectLogic::LiftMarked);
     connect(ui->LiftAllButton, &QPushButton::clicked, console.get(), &TActiveConnectLogic::LiftAll);
+    connect(ui->ProfileNewButton, &QPushButton::clicked, console.get(), &TActiveConnectLogic::NewProfile);
+    connect(ui->ProfileEditButton, &QPushButton::clicked, console.get(), &TActiveConnectLogic::EditProfile);
     connect(ui->ProfileDeleteButton, &QPushButton::clicked, console.get(), &TActiveConnectLogic::DeleteProfile);
 
     ConsoleCommands* commands = consoleCommands.get();

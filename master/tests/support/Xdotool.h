@@ -1,0 +1,56 @@
+#pragma once
+// Test helpers for windows driven like a person on an X display: xdotool moves the real pointer,
+// clicks and types, so the window manager and Qt see what a teacher's hand would do.
+#include <QApplication>
+#include <QPoint>
+#include <QProcess>
+#include <QStringList>
+#include <QTest>
+#include <QWidget>
+
+namespace varnel::master::test {
+
+inline void xdotool(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    QVERIFY2(process.waitForFinished(10000) && process.exitCode() == 0, qPrintable(arguments.join(QLatin1Char(' '))));
+}
+
+// The screen position of a point of a widget, as xdotool's "x y".
+inline QString at(const QWidget* widget, QPoint local)
+{
+    const QPoint p = widget->mapToGlobal(local);
+    return QStringLiteral("%1 %2").arg(p.x()).arg(p.y());
+}
+
+inline void moveTo(const QWidget* widget, QPoint local)
+{
+    const QPoint p = widget->mapToGlobal(local);
+    xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
+}
+
+// A left click at a point of a widget, once the pointer is there.
+inline void clickAt(const QWidget* widget, QPoint local)
+{
+    const QPoint p = widget->mapToGlobal(local);
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(p.x()), QString::number(p.y())});
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+}
+
+inline void click(const QWidget* widget)
+{
+    clickAt(widget, widget->rect().center());
+}
+
+// The visible top-level window of this class, or null.
+template <typename T>
+T* visibleTopLevel()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<T*>(w); found && found->isVisible())
+            return found;
+    return nullptr;
+}
+
+} // namespace varnel::master::test
