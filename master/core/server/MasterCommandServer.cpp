@@ -10,7 +10,7 @@
 namespace varnel::master {
 
 MasterCommandServer::MasterCommandServer(TMainObject& mainObject, QObject* parent)
-    : QObject(parent), main(mainObject), bodies(mainObject), server(dispatcher)
+    : QObject(parent), bodies(mainObject), server(dispatcher)
 {
     buildKeywordTable();
     server.setDropHandler([this](net::CommandConnection& dropped) {

@@ -51,7 +51,6 @@ private:
     void answerLater(const net::CommandRequest& request,
         const std::function<void(std::function<void(const TreeList&)> send)>& start);
 
-    TMainObject& main;
     RequestWorkers bodies;
     std::vector<net::CommandRequest> batch;
     std::vector<net::CommandConnection::ReplyPlace> batchPlaces; // each request's reply place
