@@ -1,17 +1,32 @@
 // tcp-throughput: a plain TCP bulk sender and sink for the filter's throughput benchmark.
-//   tcp-throughput serve PORT             sink every connection's bytes until killed
-//   tcp-throughput send HOST PORT SECONDS  send for SECONDS and print the rate in Mbit/s
+//   tcp-throughput serve PORT             sink every connection's bytes until killed; after each
+//                                         connection prints "BYTES CPU-NS" (the bytes it took and
+//                                         the CPU time its thread spent on them)
+//   tcp-throughput send HOST PORT SECONDS  send for SECONDS and print "MBIT/S CPU-NS BYTES" (the rate,
+//                                         the CPU time the sender spent, the bytes sent)
+// The CPU times include the kernel's work in the thread's context (on veth that is most of the
+// stack, the packet filter's hooks among it), and they do not grow while the thread waits for a
+// core, so they show the filter's cost even when other programs take turns on the machine.
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
 namespace {
+
+long long cpuNanoseconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    const auto ns = [](const timeval& t) { return t.tv_sec * 1'000'000'000LL + t.tv_usec * 1'000LL; };
+    return ns(usage.ru_utime) + ns(usage.ru_stime);
+}
 
 int serve(int port)
 {
@@ -33,9 +48,14 @@ int serve(int port)
             continue;
         std::thread([connection] {
             static thread_local char sink[1 << 16];
-            while (read(connection, sink, sizeof sink) > 0) {
-            }
+            const long long cpuBefore = cpuNanoseconds(RUSAGE_THREAD);
+            unsigned long long bytes = 0;
+            for (ssize_t n; (n = read(connection, sink, sizeof sink)) > 0;)
+                bytes += static_cast<unsigned long long>(n);
+            const long long cpu = cpuNanoseconds(RUSAGE_THREAD) - cpuBefore;
             close(connection);
+            std::printf("%llu %lld\n", bytes, cpu);
+            std::fflush(stdout);
         }).detach();
     }
 }
@@ -53,6 +73,7 @@ int send(const char* host, int port, double seconds)
     }
     static char block[1 << 16];
     std::memset(block, 'x', sizeof block);
+    const long long cpuBefore = cpuNanoseconds(RUSAGE_SELF);
     const auto start = std::chrono::steady_clock::now();
     const auto end = start + std::chrono::duration<double>(seconds);
     unsigned long long bytes = 0;
@@ -64,7 +85,7 @@ int send(const char* host, int port, double seconds)
     }
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     close(fd);
-    std::printf("%.0f\n", bytes * 8.0 / elapsed / 1e6);
+    std::printf("%.0f %lld %llu\n", bytes * 8.0 / elapsed / 1e6, cpuNanoseconds(RUSAGE_SELF) - cpuBefore, bytes);
     return 0;
 }
 

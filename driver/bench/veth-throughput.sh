@@ -30,8 +30,19 @@ for log in sink pc-sink; do
   for _ in $(seq 50); do grep -q ready "$work/$log.log" 2>/dev/null && break; sleep 0.1; done
 done
 
-send() { ip netns exec "$NETNS_PC" "$bench" send "$NETNS_PEER_ADDR" 5201 "$seconds"; }
-receive() { ip netns exec "$NETNS_PEER" "$bench" send "$NETNS_PC_ADDR" 5201 "$seconds"; }
+# One run: the sender's namespace, the address, the sink's log; prints "MBIT/S NS-PER-KIB", the rate
+# and the CPU time sender and sink spent per KiB (their threads' own time, kernel work included).
+run() {
+  local lines out rate cpu bytes sink_cpu
+  lines=$(wc -l <"$3")
+  out=$(ip netns exec "$1" "$bench" send "$2" 5201 "$seconds")
+  for _ in $(seq 50); do [ "$(wc -l <"$3")" -gt "$lines" ] && break; sleep 0.1; done
+  read -r rate cpu bytes <<<"$out"
+  sink_cpu=$(tail -n 1 "$3" | cut -d' ' -f2)
+  awk -v r="$rate" -v a="$cpu" -v b="$sink_cpu" -v n="$bytes" 'BEGIN { printf "%s %.1f\n", r, (a + b) * 1024 / n }'
+}
+send() { run "$NETNS_PC" "$NETNS_PEER_ADDR" "$work/sink.log"; }
+receive() { run "$NETNS_PEER" "$NETNS_PC_ADDR" "$work/pc-sink.log"; }
 ctl() { "$ctl" --socket-dir "$work/run" "$@" >/dev/null; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
@@ -54,17 +65,22 @@ for _ in $(seq "$rounds"); do
   ctl init
 done
 
-# The cost from the medians, and the median of each round's own cost (a round's two runs lie
-# next to each other in time, so a load that comes and goes weighs less on it).
-report() { # report DIRECTION PLAIN-RATES FILTERED-RATES
-  local plain_median filtered_median paired
-  plain_median=$(tr ' ' '\n' <<<"$2" | median)
-  filtered_median=$(tr ' ' '\n' <<<"$3" | median)
-  paired=$(paste <(tr ' ' '\n' <<<"$2") <(tr ' ' '\n' <<<"$3") | awk '{ printf "%.1f\n", ($1 - $2) * 100 / $1 }' | median)
-  echo "$1 without filter: $2 Mbit/s (median $plain_median)"
-  echo "$1 with filter:    $3 Mbit/s (median $filtered_median)"
-  awk -v a="$plain_median" -v b="$filtered_median" -v d="$1" -v p="$paired" \
-    'BEGIN { printf "%s filter cost:    %.1f%% of unfiltered throughput (median of the rounds: %.1f%%)\n", d, (a - b) * 100 / a, p }'
+# The cost from the medians, and the median of each round's own cost (a round's two runs lie next
+# to each other in time, so a load that comes and goes weighs less on it): in throughput, which
+# drops whenever another program takes the core, and in CPU time per KiB, which does not.
+column() { tr ' ' '\n' <<<"$1" | paste - - | cut -f"$2"; }
+report() { # report DIRECTION PLAIN-RUNS FILTERED-RUNS
+  local plain_rate filtered_rate plain_cpu filtered_cpu rate_paired cpu_paired
+  plain_rate=$(column "$2" 1 | median) filtered_rate=$(column "$3" 1 | median)
+  plain_cpu=$(column "$2" 2 | median) filtered_cpu=$(column "$3" 2 | median)
+  rate_paired=$(paste <(column "$2" 1) <(column "$3" 1) | awk '{ printf "%.1f\n", ($1 - $2) * 100 / $1 }' | median)
+  cpu_paired=$(paste <(column "$2" 2) <(column "$3" 2) | awk '{ printf "%.1f\n", ($2 - $1) * 100 / $1 }' | median)
+  echo "$1 without filter: $(column "$2" 1 | xargs) Mbit/s (median $plain_rate), $(column "$2" 2 | xargs) ns CPU per KiB (median $plain_cpu)"
+  echo "$1 with filter:    $(column "$3" 1 | xargs) Mbit/s (median $filtered_rate), $(column "$3" 2 | xargs) ns CPU per KiB (median $filtered_cpu)"
+  awk -v a="$plain_rate" -v b="$filtered_rate" -v d="$1" -v p="$rate_paired" \
+    'BEGIN { printf "%s filter cost in throughput: %.1f%% (median of the rounds: %.1f%%)\n", d, (a - b) * 100 / a, p }'
+  awk -v a="$plain_cpu" -v b="$filtered_cpu" -v d="$1" -v p="$cpu_paired" \
+    'BEGIN { printf "%s filter cost in CPU per KiB: %.1f%% (median of the rounds: %.1f%%)\n", d, (b - a) * 100 / a, p }'
 }
 report "PC to peer" "${sent_plain[*]}" "${sent_filtered[*]}"
 report "peer to PC" "${received_plain[*]}" "${received_filtered[*]}"

@@ -227,6 +227,38 @@ private slots:
             quoted);
     }
 
+    void batchValuesReadBackAsBound_data() { engines(); }
+    void batchValuesReadBackAsBound()
+    {
+        QFETCH(QString, engine);
+        ScratchDatabase scratch(engine);
+        Database& db = scratch.database();
+        const std::vector<QStringList> rows = {
+            {QStringLiteral("O'Brien\"; DROP TABLE CLASSES; --"), QStringLiteral("C:\\Programme\\x.lnk")},
+            {QStringLiteral("Grüße, Äpfel & Öl € µ"), QStringLiteral("tab\tline\nbell\x01 ")},
+            {QStringLiteral("Klasse 7b   "), QStringLiteral(" ")},
+            {QString(), QStringLiteral("[\"]},{")},
+        };
+        const QStringList expected = {QStringLiteral("O'Brien\"; DROP TABLE CLASSES; --"),
+            QStringLiteral("C:\\Programme\\x.lnk"), QStringLiteral("Grüße, Äpfel & Öl € µ"),
+            QStringLiteral("tab\tline\nbell\x01"), QStringLiteral("Klasse 7b"), QStringLiteral(""), QStringLiteral("NULL"),
+            QStringLiteral("[\"]},{")};
+        QSqlQuery q = db.query(QStringLiteral("SELECT %1, %2 FROM %3")
+                                   .arg(Database::batchColumn(QStringLiteral("b"), 0),
+                                       Database::batchColumn(QStringLiteral("b"), 1), db.batchRows(QStringLiteral("b"))),
+            {Database::batchValue(rows)});
+        QStringList read;
+        while (q.next())
+            for (int i = 0; i < 2; ++i)
+                read << (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
+        QCOMPARE(read, expected); // one blank is empty and a null text NULL, as when bound on its own
+        QCOMPARE(count(db, QStringLiteral("CLASSES")), 0);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(db.batchRows(QStringLiteral("b"))),
+                     {Database::batchValue({})})
+                     .toInt(),
+            0);
+    }
+
     void valueKindsRoundTrip_data() { engines(); }
     void valueKindsRoundTrip()
     {

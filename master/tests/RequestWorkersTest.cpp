@@ -16,6 +16,8 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <tuple>
+
 using namespace varnel;
 using namespace varnel::master;
 using varnel::master::test::MasterFixture;
@@ -80,6 +82,7 @@ private slots:
     void loginAnswersWithTheSessionProfile();
     void repliesOfInterleavedRequestsStayApart();
     void signInsOfOneTurnCommitTogetherAndFailAlone();
+    void signInsOfOneTurnAnswerEachWithItsOwnProfile();
     void aSignInReplacesThePcsRow();
     void secureChecksTheTeacherAccount();
     void keywordsInsideFieldsStartNothing();
@@ -315,6 +318,44 @@ void RequestWorkersTest::signInsOfOneTurnCommitTogetherAndFailAlone()
     while (q.next())
         signedIn << q.value(0).toString();
     QCOMPARE(signedIn, (QStringList{PcA, pcC}));
+}
+
+void RequestWorkersTest::signInsOfOneTurnAnswerEachWithItsOwnProfile()
+{
+    // PC A has the session's profile with a start menu, PC C a row of no session and a start menu
+    // whose first entry belongs to none; PC B is not registered.
+    const QString pcC = QStringLiteral("{CCCCCCCC-0000-4000-8000-000000000003}");
+    registerPc(PcA);
+    registerPc(pcC);
+    db::Database& db = fixture->db();
+    for (const auto& [pc, session, program] : {std::tuple{PcA, Session, QStringLiteral("{PROGRAM-OF-PC-A}")},
+             std::tuple{pcC, QStringLiteral("{SHORT}"), QStringLiteral("{PROGRAM-OF-PC-C}")}}) {
+        QVariantList row{session, QStringLiteral("0101"), QStringLiteral("{ROLE}"), pc};
+        for (int i = 0; i <= 15; ++i)
+            row << (pc == PcA ? i == 1 : i == 2);
+        row << program << false << false;
+        test::seed::restrictionRow(db, row);
+    }
+    test::seed::program(db, QStringLiteral("{APP-A}"), {}, QStringLiteral("C:\\Programme\\Writer.exe"));
+    test::seed::program(db, QStringLiteral("{APP-C}"), {}, QStringLiteral("C:\\Programme\\Rechner.exe"));
+    test::seed::startMenuEntry(db, Session, PcA, QStringLiteral("{APP-A}"), QStringLiteral("x"));
+    test::seed::startMenuEntry(db, QStringLiteral("{SHORT}"), pcC, QStringLiteral("{APP-C}"), QStringLiteral("x"));
+
+    // Four sign-ins in one write, PC A twice: one turn, one batch.
+    RawClient& client = connect(QStringLiteral("127.0.0.17"));
+    client.send(loginLine(PcA, QStringLiteral("erster")) + "\r\n" + loginLine(PcB) + "\r\n" + loginLine(pcC) + "\r\n"
+        + loginLine(PcA, QStringLiteral("zweiter")) + "\r\n");
+    const QStringList pcA = {"LOGIN OK", "01000000000000000", "{PROGRAM-OF-PC-A}", "C:\\Programme\\Writer.exe"};
+    QCOMPARE(client.readReplyRows(), pcA);
+    QCOMPARE(client.readReplyRows(), (QStringList{"NO PROFILE", NoProfileFlags, ""}));
+    QCOMPARE(client.readReplyRows(), (QStringList{"NO PROFILE", "00100000000000000", "{PROGRAM-OF-PC-C}"}));
+    QCOMPARE(client.readReplyRows(), pcA);
+    QVERIFY(client.staysSilent(100));
+    QSqlQuery q = db.query(QStringLiteral("SELECT CON_LFDNR, CON_USERNAME FROM CONNECTED ORDER BY CON_LFDNR"));
+    QStringList signedIn;
+    while (q.next())
+        signedIn << q.value(0).toString() + " " + q.value(1).toString();
+    QCOMPARE(signedIn, (QStringList{PcA + " zweiter", pcC + " schueler"}));
 }
 
 void RequestWorkersTest::aSignInReplacesThePcsRow()

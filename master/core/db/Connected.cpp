@@ -1,5 +1,6 @@
 #include "master/core/db/Connected.h"
 
+#include <QHash>
 #include <QSqlQuery>
 
 namespace varnel::master::db {
@@ -7,6 +8,12 @@ namespace varnel::master::db {
 namespace {
 
 const QString Columns = QStringLiteral("CON_LFDNR, CON_CREATESTAMP, CON_ROOM, CON_USERSIGN, CON_IP, CON_USERNAME");
+
+// A sign-in replaces the client's earlier row.
+const QString ReplaceEarlierRow = QStringLiteral(
+    "ON CONFLICT (CON_LFDNR) DO UPDATE SET CON_CREATESTAMP = excluded.CON_CREATESTAMP, "
+    "CON_ROOM = excluded.CON_ROOM, CON_USERSIGN = excluded.CON_USERSIGN, CON_IP = excluded.CON_IP, "
+    "CON_USERNAME = excluded.CON_USERNAME");
 
 QString column(const QSqlQuery& query, int index)
 {
@@ -36,17 +43,41 @@ void Connected::add(const ConnectedRow& row)
 
 bool Connected::signIn(const ConnectedRow& row)
 {
-    // One statement, so a burst of sign-ins costs one round trip each: the registration check,
-    // and the PC's row replaced whatever a crash or a lost LOGOUT left.
-    static const QString signInStatement = QStringLiteral(
-        "INSERT INTO CONNECTED (%1) "
-        "SELECT ?, ?, ?, ?, ?, ? WHERE EXISTS (SELECT 1 FROM REGCLIENTS WHERE RGC_IDENT = ?) "
-        "ON CONFLICT (CON_LFDNR) DO UPDATE SET CON_CREATESTAMP = excluded.CON_CREATESTAMP, "
-        "CON_ROOM = excluded.CON_ROOM, CON_USERSIGN = excluded.CON_USERSIGN, CON_IP = excluded.CON_IP, "
-        "CON_USERNAME = excluded.CON_USERNAME").arg(Columns);
+    // One statement, so a sign-in costs one round trip: the registration check, and the PC's row
+    // replaced whatever a crash or a lost LOGOUT left.
+    static const QString signInStatement =
+        QStringLiteral("INSERT INTO CONNECTED (%1) SELECT ?, ?, ?, ?, ?, ? "
+                       "WHERE EXISTS (SELECT 1 FROM REGCLIENTS WHERE RGC_IDENT = ?) %2")
+            .arg(Columns, ReplaceEarlierRow);
     return db.execute(signInStatement,
                {row.clientIdent, row.createStamp, row.room, row.clientSign, row.address, row.userName, row.clientIdent})
         > 0;
+}
+
+QSet<QString> Connected::signIn(const std::vector<ConnectedRow>& rows)
+{
+    // A client twice in one batch: its last row is the one that stays, as when written one by one
+    // (and PostgreSQL refuses to replace a row twice in one statement).
+    QHash<QString, std::size_t> lastRowOf;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        lastRowOf.insert(rows[i].clientIdent, i);
+    std::vector<QStringList> batch;
+    batch.reserve(static_cast<std::size_t>(lastRowOf.size()));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const ConnectedRow& row = rows[i];
+        if (lastRowOf.value(row.clientIdent) == i)
+            batch.push_back({row.clientIdent, row.createStamp, row.room, row.clientSign, row.address, row.userName});
+    }
+    const auto sent = [](int n) { return Database::batchColumn(QStringLiteral("sent"), n); };
+    const QString statement = QStringLiteral("INSERT INTO CONNECTED (%1) SELECT %2, %3, %4, %5, %6, %7 FROM %8 "
+                                             "WHERE EXISTS (SELECT 1 FROM REGCLIENTS WHERE RGC_IDENT = %2) %9 "
+                                             "RETURNING CON_LFDNR")
+                                  .arg(Columns, sent(0), sent(1), sent(2), sent(3), sent(4), sent(5),
+                                      db.batchRows(QStringLiteral("sent")), ReplaceEarlierRow);
+    QSet<QString> written;
+    db.forEachRow(statement, {Database::batchValue(batch)},
+        [&](const QSqlQuery& q) { written.insert(Database::text(q.value(0))); });
+    return written;
 }
 
 void Connected::removeAddress(const QString& address)

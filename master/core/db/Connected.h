@@ -4,6 +4,7 @@
 // online, and where" goes through here. Every call throws DatabaseError; main thread only.
 #include "master/core/db/Database.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +31,10 @@ public:
     // Records the sign-in of a registered client, replacing its earlier row; false (and nothing
     // written) when the client is not registered.
     bool signIn(const ConnectedRow& row);
+    // Records the sign-ins of a batch in one statement (the last row of a client counts); the
+    // idents of the registered clients among them, whose rows were written. When any row fails,
+    // none is written and the call throws.
+    QSet<QString> signIn(const std::vector<ConnectedRow>& rows);
     // Signs out every client at the address.
     void removeAddress(const QString& address);
     // Signs out one client at the address.

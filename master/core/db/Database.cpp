@@ -155,6 +155,51 @@ QVariant Database::bindable(const QVariant& value)
     return value;
 }
 
+QString Database::batchValue(const std::vector<QStringList>& rows)
+{
+    QString json;
+    json.reserve(static_cast<qsizetype>(rows.size()) * 128);
+    json += QLatin1Char('[');
+    for (const QStringList& row : rows) {
+        if (json.size() > 1)
+            json += QLatin1Char(',');
+        json += QLatin1Char('[');
+        for (qsizetype i = 0; i < row.size(); ++i) {
+            if (i > 0)
+                json += QLatin1Char(',');
+            const QString text = trimmedRight(row[i]);
+            if (text.isNull()) {
+                json += QLatin1String("null");
+                continue;
+            }
+            json += QLatin1Char('"');
+            for (const QChar c : text) {
+                if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+                    json += QLatin1Char('\\');
+                if (c.unicode() < 0x20)
+                    json += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+                else
+                    json += c;
+            }
+            json += QLatin1Char('"');
+        }
+        json += QLatin1Char(']');
+    }
+    json += QLatin1Char(']');
+    return json;
+}
+
+QString Database::batchRows(const QString& name) const
+{
+    return kind == Engine::Postgres ? QStringLiteral("json_array_elements(CAST(? AS json)) AS %1(value)").arg(name)
+                                    : QStringLiteral("json_each(?) AS %1").arg(name);
+}
+
+QString Database::batchColumn(const QString& name, int n)
+{
+    return QStringLiteral("(%1.value ->> %2)").arg(name).arg(n);
+}
+
 QString Database::text(const QVariant& value)
 {
     return trimmedRight(value.toString());

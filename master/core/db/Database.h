@@ -13,10 +13,12 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace varnel::master::db {
 
@@ -60,6 +62,14 @@ public:
 
     // A value as it is bound: texts without trailing blanks.
     static QVariant bindable(const QVariant& value);
+
+    // A statement that takes a whole batch of rows at once binds them as one value: a JSON array
+    // of rows, each an array of texts (without trailing blanks, as every bound text; a null text
+    // is NULL). In the statement, batchRows(name) is the FROM item with one row per element of the
+    // batch bound at its '?', and batchColumn(name, n) is the n-th text of that row.
+    static QString batchValue(const std::vector<QStringList>& rows);
+    QString batchRows(const QString& name) const;
+    static QString batchColumn(const QString& name, int n);
     // A column value read as text, without trailing blanks (the engines keep none, older rows may).
     static QString text(const QVariant& value);
 

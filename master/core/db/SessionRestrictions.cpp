@@ -18,6 +18,51 @@ QString insertStatement()
     return QStringLiteral("INSERT INTO DADUVIVUVARU (%1) VALUES (%2)").arg(columns, marks);
 }
 
+// What a sign-in reads, for one client ("= ?") or a batch (anyOfBatch) in place of %1.
+const QString SignInRowStatement = [] {
+    QString columns = QStringLiteral("SHP_SESSIONID");
+    for (int i = 0; i <= 16; ++i)
+        columns += QStringLiteral(", SHP_FLAG_%1").arg(i, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("SELECT %1, SHP_PROGRAMMID, SHP_USERID FROM DADUVIVUVARU WHERE SHP_USERID ").arg(columns)
+        + QStringLiteral("%1");
+}();
+constexpr int SignInRowClientColumn = 19;
+const QString StartMenuStatement = QStringLiteral(
+    "SELECT SHARPAPP.SHP_SESSIONID, MENUAPP.MAP_LINK, SHARPAPP.SHP_USERID FROM SHARPAPP "
+    "JOIN MENUAPP ON MENUAPP.MAP_IDENT = SHARPAPP.SHP_APPID WHERE SHARPAPP.SHP_USERID %1");
+constexpr int StartMenuClientColumn = 2;
+
+SignInRestrictions signInRestrictionsOf(const QSqlQuery& q)
+{
+    SignInRestrictions row;
+    row.sessionIdent = Database::text(q.value(0));
+    for (std::size_t i = 0; i < row.switches.size(); ++i)
+        row.switches[i] = q.value(int(1 + i)).toBool();
+    row.programId = Database::text(q.value(int(1 + row.switches.size())));
+    return row;
+}
+
+StartMenuEntry startMenuEntryOf(const QSqlQuery& q)
+{
+    return {Database::text(q.value(0)), Database::text(q.value(1))};
+}
+
+// "IN" the idents of a batch bound at its '?'.
+QString anyOfBatch(const Database& db)
+{
+    return QStringLiteral("IN (SELECT %1 FROM %2)")
+        .arg(Database::batchColumn(QStringLiteral("wanted"), 0), db.batchRows(QStringLiteral("wanted")));
+}
+
+QString identBatch(const QStringList& clientIdents)
+{
+    std::vector<QStringList> rows;
+    rows.reserve(static_cast<std::size_t>(clientIdents.size()));
+    for (const QString& clientIdent : clientIdents)
+        rows.push_back({clientIdent});
+    return Database::batchValue(rows);
+}
+
 } // namespace
 
 SessionRestrictionRow SessionRestrictionRow::fromConsole(const QString& sessionIdent, const RestrictionFlags& flags,
@@ -112,22 +157,10 @@ QStringList SessionRestrictions::MenuLinksFor(const QString& clientIdent)
 
 std::optional<SignInRestrictions> SessionRestrictions::SignInRowOf(const QString& clientIdent)
 {
-    // Read at every sign-in: one statement text, prepared once per connection.
-    static const QString restrictionsOfClient = [] {
-        QString columns = QStringLiteral("SHP_SESSIONID");
-        for (int i = 0; i <= 16; ++i)
-            columns += QStringLiteral(", SHP_FLAG_%1").arg(i, 2, 10, QLatin1Char('0'));
-        return QStringLiteral("SELECT %1, SHP_PROGRAMMID FROM DADUVIVUVARU WHERE SHP_USERID = ?").arg(columns);
-    }();
     std::optional<SignInRestrictions> first;
-    db.forEachRow(restrictionsOfClient, {clientIdent}, [&](const QSqlQuery& q) {
-        if (first)
-            return; // the first row counts
-        SignInRestrictions& row = first.emplace();
-        row.sessionIdent = Database::text(q.value(0));
-        for (std::size_t i = 0; i < row.switches.size(); ++i)
-            row.switches[i] = q.value(int(1 + i)).toBool();
-        row.programId = Database::text(q.value(int(1 + row.switches.size())));
+    db.forEachRow(SignInRowStatement.arg(QStringLiteral("= ?")), {clientIdent}, [&](const QSqlQuery& q) {
+        if (!first)
+            first = signInRestrictionsOf(q); // the first row counts
     });
     return first;
 }
@@ -135,12 +168,29 @@ std::optional<SignInRestrictions> SessionRestrictions::SignInRowOf(const QString
 std::vector<StartMenuEntry> SessionRestrictions::StartMenuOf(const QString& clientIdent)
 {
     std::vector<StartMenuEntry> entries;
-    db.forEachRow(QStringLiteral("SELECT SHARPAPP.SHP_SESSIONID, MENUAPP.MAP_LINK FROM SHARPAPP "
-                                 "JOIN MENUAPP ON MENUAPP.MAP_IDENT = SHARPAPP.SHP_APPID "
-                                 "WHERE SHARPAPP.SHP_USERID = ?"),
-        {clientIdent},
-        [&](const QSqlQuery& q) { entries.push_back({Database::text(q.value(0)), Database::text(q.value(1))}); });
+    db.forEachRow(StartMenuStatement.arg(QStringLiteral("= ?")), {clientIdent},
+        [&](const QSqlQuery& q) { entries.push_back(startMenuEntryOf(q)); });
     return entries;
+}
+
+QHash<QString, SignInRestrictions> SessionRestrictions::SignInRowsOf(const QStringList& clientIdents)
+{
+    QHash<QString, SignInRestrictions> rows;
+    db.forEachRow(SignInRowStatement.arg(anyOfBatch(db)), {identBatch(clientIdents)}, [&](const QSqlQuery& q) {
+        const QString clientIdent = Database::text(q.value(SignInRowClientColumn));
+        if (!rows.contains(clientIdent))
+            rows.insert(clientIdent, signInRestrictionsOf(q));
+    });
+    return rows;
+}
+
+QHash<QString, std::vector<StartMenuEntry>> SessionRestrictions::StartMenusOf(const QStringList& clientIdents)
+{
+    QHash<QString, std::vector<StartMenuEntry>> menus;
+    db.forEachRow(StartMenuStatement.arg(anyOfBatch(db)), {identBatch(clientIdents)}, [&](const QSqlQuery& q) {
+        menus[Database::text(q.value(StartMenuClientColumn))].push_back(startMenuEntryOf(q));
+    });
+    return menus;
 }
 
 void SessionRestrictions::DeleteSession(const QString& sessionIdent)

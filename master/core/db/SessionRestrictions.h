@@ -8,6 +8,7 @@
 
 #include "common/RestrictionFlags.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -78,6 +79,10 @@ public:
     std::optional<SignInRestrictions> SignInRowOf(const QString& clientIdent);
     // The client's start menu joined with its programs' links.
     std::vector<StartMenuEntry> StartMenuOf(const QString& clientIdent);
+    // The same for a batch of sign-ins, each in one statement, by client ident (without trailing
+    // blanks); a client without rows is missing.
+    QHash<QString, SignInRestrictions> SignInRowsOf(const QStringList& clientIdents);
+    QHash<QString, std::vector<StartMenuEntry>> StartMenusOf(const QStringList& clientIdents);
     // Removes the rows the teacher's session wrote (at the teacher's closing).
     void DeleteSession(const QString& sessionIdent);
     // Removes the restriction rows the teacher's session wrote for the clients of one profile

@@ -154,6 +154,9 @@ void CommandConnection::writePending()
 
 void CommandConnection::watchForWriting(bool on)
 {
+    if (on == watchingForWriting)
+        return; // most replies leave at once: no system call for them
+    watchingForWriting = on;
     epoll_event event{};
     event.events = EPOLLIN | EPOLLRDHUP | (on ? EPOLLOUT : 0u);
     event.data.ptr = this;

@@ -114,6 +114,7 @@ private:
     QSet<QString> clients;
     bool ended = false;
     bool finishing = false;
+    bool watchingForWriting = false;
 };
 
 } // namespace varnel::master::net

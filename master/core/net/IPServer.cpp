@@ -92,6 +92,11 @@ bool IPServer::listen(const QHostAddress& address, quint16 port)
         ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         if (where.ss_family == AF_INET6)
             ::setsockopt(listener, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+        // Every accepted connection inherits these from the listener, so no connection pays for
+        // them: keepalive, and replies (single small writes) without Nagle's delay.
+        if (!enableKeepAlive(listener))
+            qCWarning(netLog) << "keepalive refused:" << systemError();
+        ::setsockopt(listener, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     }
     if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&where), length) != 0
         || ::listen(listener, ListenBacklog) != 0) {
@@ -193,8 +198,8 @@ void IPServer::serveWaitingLines()
 {
     const QList<CommandConnection*> turn = std::exchange(withWaitingLines, {});
     for (CommandConnection* connection : turn) {
-        if (!open.contains(connection))
-            continue; // ended by an earlier line of this turn
+        if (!connection->isOpen())
+            continue; // ended by an earlier line of this turn (and freed only later)
         if (connection->dispatchWaiting() && !withWaitingLines.contains(connection))
             withWaitingLines.append(connection);
     }
@@ -206,6 +211,7 @@ void IPServer::serveWaitingLines()
 
 void IPServer::acceptPending()
 {
+    const int before = connectionCount();
     for (;;) {
         sockaddr_storage peer{};
         socklen_t length = sizeof peer;
@@ -217,17 +223,13 @@ void IPServer::acceptPending()
                 pauseAccepting(); // out of descriptors: the waiting peers would keep the loop spinning
             else if (errno != EAGAIN && errno != EWOULDBLOCK)
                 qCWarning(netLog) << "accept failed:" << systemError();
-            return;
+            break;
         }
         const QString address = peerText(peer);
         if (!admit(address)) {
             ::close(fd);
             continue;
         }
-        if (!enableKeepAlive(fd))
-            qCWarning(netLog) << "keepalive refused for" << address;
-        const int on = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on); // replies are single small writes
         auto* connection = new CommandConnection(fd, epoll, address, nextSerial++, this);
         epoll_event event{};
         event.events = EPOLLIN | EPOLLRDHUP;
@@ -241,8 +243,10 @@ void IPServer::acceptPending()
         connect(connection, &CommandConnection::closed, this, &IPServer::handleClosed);
         open.append(connection);
         ++openPerAddress[address];
-        emit connectionCountChanged(connectionCount());
     }
+    // Told once for all the connections of this turn, not once for each.
+    if (connectionCount() != before)
+        emit connectionCountChanged(connectionCount());
 }
 
 bool IPServer::admit(const QString& address)

@@ -10,10 +10,9 @@
 namespace varnel::master {
 
 MasterCommandServer::MasterCommandServer(TMainObject& mainObject, QObject* parent)
-    : QObject(parent), main(mainObject), bodies(mainObject), server(dispatcher)
+    : QObject(parent), bodies(mainObject), server(dispatcher)
 {
     buildKeywordTable();
-    bodies.setSignInWriter([this](const db::ConnectedRow& row) { return writeSignIn(row); });
     server.setDropHandler([this](net::CommandConnection& dropped) {
         finishBatch(); // its sign-out is written after the sign-ins before it
         bodies.ConnectionDropped(dropped, server.connectionsFrom(dropped.peerAddress()));
@@ -75,70 +74,23 @@ void MasterCommandServer::buildKeywordTable()
 
 void MasterCommandServer::signIn(const net::CommandRequest& request)
 {
-    if (!batch) {
-        try {
-            batch = std::make_unique<db::Transaction>(main.Connection());
-        } catch (const std::exception& error) {
-            qCWarning(masterLog) << "sign-ins without a batch:" << error.what();
-            answer(request, bodies.ClientLogin(request));
-            return;
-        }
-    }
-    const TreeList reply = bodies.ClientLogin(request);
-    if (request.connection)
-        batchReplies.push_back(
-            {request.connection, request.connection->reserveReply(), TreeListStream::write(reply), request.peerAddress});
-    if (!batch)
-        finishBatch(); // a failed write ended the batch, and the writes before it are made again by now
-}
-
-bool MasterCommandServer::writeSignIn(const db::ConnectedRow& row)
-{
-    db::Database& db = main.Connection();
-    db::Connected connected(db);
-    if (!batch || db.engine() != db::Engine::Postgres) {
-        // Its own transaction, or a savepoint of the batch that is rolled back alone when it fails.
-        db::Transaction write(db);
-        const bool written = connected.signIn(row);
-        write.commit();
-        return written;
-    }
-    // On PostgreSQL a savepoint costs two more round trips to the server for every sign-in, and a
-    // failed statement spoils the whole transaction. So the batch writes without savepoints, and
-    // when one write fails the batch is rolled back and the writes before it are made again, each
-    // on its own; the failed one is reported to its sign-in.
-    try {
-        const bool written = connected.signIn(row);
-        batchRows.push_back(row);
-        return written;
-    } catch (const std::exception&) {
-        batch.reset();
-        for (const db::ConnectedRow& earlier : std::exchange(batchRows, {})) {
-            try {
-                connected.signIn(earlier);
-            } catch (const std::exception& error) {
-                qCWarning(masterLog) << "sign-in written again, and not written:" << error.what();
-            }
-        }
-        throw;
-    }
+    batchPlaces.push_back(request.connection ? request.connection->reserveReply() : 0);
+    batch.push_back(request);
 }
 
 void MasterCommandServer::finishBatch()
 {
-    if (batch) {
-        try {
-            batch->commit();
-        } catch (const std::exception& error) {
-            // Rolled back: LOGIN answers the same whether its row was written or not.
-            qCWarning(masterLog) << "sign-ins not committed:" << error.what();
-        }
-        batch.reset();
+    if (batch.empty())
+        return;
+    // Taken first: a window told of a sign-in may end a connection, whose drop finishes the batch.
+    const std::vector<net::CommandRequest> requests = std::exchange(batch, {});
+    const std::vector<net::CommandConnection::ReplyPlace> places = std::exchange(batchPlaces, {});
+    const std::vector<TreeList> replies = bodies.ClientLogins(requests);
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        const net::CommandRequest& request = requests[i];
+        if (!request.connection || !request.connection->sendReply(places[i], TreeListStream::write(replies[i])))
+            qCDebug(masterLog) << "reply to" << request.peerAddress << "dropped: the connection has closed";
     }
-    batchRows.clear();
-    for (const HeldReply& held : std::exchange(batchReplies, {}))
-        if (!held.connection || !held.connection->sendReply(held.place, held.block))
-            qCDebug(masterLog) << "reply to" << held.peer << "dropped: the connection has closed";
 }
 
 void MasterCommandServer::answer(const net::CommandRequest& request, const TreeList& reply)

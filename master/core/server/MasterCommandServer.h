@@ -3,20 +3,16 @@
 // order, the replies, and the sign-out of dropped connections. Start-up activates it on
 // MasterCommandPort after the stream intake and before the FTP server; every PC is signed out then.
 //
-// The LOGIN lines handed on in one turn of the server are one batch: their writes go into one
-// transaction, committed when the turn ends or another kind of line comes (or a connection drops);
-// their replies leave only after that commit. A failing write spoils none of the others: on SQLite
-// each write is a savepoint of its own, on PostgreSQL the others are made again (writeSignIn).
+// The LOGIN lines handed on in one turn of the server are one batch (RequestWorkers::ClientLogins),
+// done when the turn ends or another kind of line comes (or a connection drops): their rows are
+// written and committed by one statement, and their replies leave after it, each in its place
+// among its connection's replies.
 #include "master/core/MasterServer.h"
 #include "master/core/net/IPServer.h"
 #include "master/core/server/RequestWorkers.h"
 
-#include "master/core/db/Database.h"
-
 #include <QObject>
-#include <QPointer>
 
-#include <memory>
 #include <vector>
 
 namespace varnel::master {
@@ -45,17 +41,9 @@ signals:
     void connectionCountChanged(int count);
 
 private:
-    struct HeldReply {
-        QPointer<net::CommandConnection> connection;
-        net::CommandConnection::ReplyPlace place = 0;
-        std::string block;
-        QString peer;
-    };
-
     void buildKeywordTable();
     void signIn(const net::CommandRequest& request);
-    bool writeSignIn(const db::ConnectedRow& row);
-    // Commits the batch of sign-ins and sends their replies.
+    // Does the batch of sign-ins and sends their replies.
     void finishBatch();
     void answer(const net::CommandRequest& request, const TreeList& reply);
     // For a request answered later: keeps the reply's place among the connection's replies and
@@ -63,11 +51,9 @@ private:
     void answerLater(const net::CommandRequest& request,
         const std::function<void(std::function<void(const TreeList&)> send)>& start);
 
-    TMainObject& main;
     RequestWorkers bodies;
-    std::unique_ptr<db::Transaction> batch;
-    std::vector<HeldReply> batchReplies;
-    std::vector<db::ConnectedRow> batchRows; // the sign-ins written in the batch (PostgreSQL)
+    std::vector<net::CommandRequest> batch;
+    std::vector<net::CommandConnection::ReplyPlace> batchPlaces; // each request's reply place
     net::CommandDispatcher dispatcher;
     net::IPServer server;
 };

@@ -26,6 +26,32 @@ void addRow(TreeList& reply, const QString& text)
     reply.addRow(net::toWire(text));
 }
 
+// The first rows of a LOGIN reply: its profile state, flags and program.
+void addRestrictionRows(TreeList& reply, const std::optional<db::SignInRestrictions>& row)
+{
+    QString profileFlags(RequestWorkers::ProfileFlagsLength, QLatin1Char('0'));
+    QString programId;
+    reply.addRow(row && row->sessionIdent.size() >= 30 ? "LOGIN OK" : "NO PROFILE");
+    if (row) {
+        for (int i = 0; i < RequestWorkers::ProfileFlagsLength; ++i)
+            if (row->switches[std::size_t(i)])
+                profileFlags[i] = QLatin1Char('1');
+        if (row->programId.size() > 3)
+            programId = row->programId;
+    }
+    addRow(reply, profileFlags);
+    addRow(reply, programId);
+}
+
+// The links of the replacement start menu, unless its first row belongs to no session.
+void addStartMenuRows(TreeList& reply, const std::vector<db::StartMenuEntry>& startMenu)
+{
+    if (!startMenu.empty() && startMenu.front().sessionIdent.size() <= 20)
+        return;
+    for (const db::StartMenuEntry& entry : startMenu)
+        addRow(reply, entry.link);
+}
+
 } // namespace
 
 RequestWorkers::RequestWorkers(TMainObject& mainObject)
@@ -67,54 +93,104 @@ TreeList RequestWorkers::Registerclient(const net::CommandRequest& request)
     return reply;
 }
 
-TreeList RequestWorkers::ClientLogin(const net::CommandRequest& request)
+std::vector<TreeList> RequestWorkers::ClientLogins(const std::vector<net::CommandRequest>& requests)
 {
-    const QString clientSign = field(request, 1);
-    const QString clientIdent = field(request, 2);
-    const QString roomSign = field(request, 3);
-    const QString userName = request.hasField(4) ? field(request, 4) : QStringLiteral(" ");
-    TreeList reply;
+    const QString stamp = db::currentStamp();
+    std::vector<db::ConnectedRow> rows;
+    rows.reserve(requests.size());
+    for (const net::CommandRequest& request : requests)
+        rows.push_back({field(request, 2), stamp, field(request, 3), field(request, 1), request.peerAddress,
+            request.hasField(4) ? field(request, 4) : QStringLiteral(" ")});
+    const std::vector<bool> registered = recordSignIns(rows);
 
-    // The PC's row is written only when the PC is registered, in one statement with the check; it
-    // replaces the PC's row, whatever a crash or a lost LOGOUT left.
-    bool registered = false;
-    try {
-        const db::ConnectedRow row{clientIdent, db::currentStamp(), roomSign, clientSign, request.peerAddress, userName};
-        registered = !clientIdent.isEmpty() && writeSignIn(row);
-    } catch (const std::exception& error) {
-        qCWarning(masterLog) << "LOGIN: sign-in not recorded:" << error.what();
-        registered = isRegisteredClient(clientIdent);
+    std::vector<TreeList> replies(requests.size());
+    QStringList signedIn;
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        if (!registered[i]) {
+            // An unknown PC is not recorded and nothing is sent to it; it learns it has no profile.
+            replies[i].addRow("NO PROFILE");
+            replies[i].addRow(std::string(ProfileFlagsLength, '0'));
+            replies[i].addRow("");
+            continue;
+        }
+        const net::CommandRequest& request = requests[i];
+        const QString& clientIdent = rows[i].clientIdent;
+        if (request.connection)
+            request.connection->noteSignedIn(clientIdent);
+        guarded("LOGIN: online state", [&] { emit main.Events.onlineStateChanged(clientIdent); });
+        guarded("LOGIN: signed in", [&] { emit main.Events.clientSignedIn(clientIdent); });
+        guarded("LOGIN: lesson view", [&] { emit main.Events.loginReceived(request); });
+        signedIn << clientIdent;
     }
-    if (!registered) {
-        // An unknown PC is not recorded and nothing is sent to it; it learns it has no profile.
-        reply.addRow("NO PROFILE");
-        reply.addRow(std::string(ProfileFlagsLength, '0'));
-        reply.addRow("");
-        return reply;
-    }
-    if (request.connection)
-        request.connection->noteSignedIn(clientIdent);
-    guarded("LOGIN: online state", [&] { emit main.Events.onlineStateChanged(clientIdent); });
-    guarded("LOGIN: signed in", [&] { emit main.Events.clientSignedIn(clientIdent); });
-    guarded("LOGIN: lesson view", [&] { emit main.Events.loginReceived(request); });
+    if (signedIn.isEmpty())
+        return replies;
 
-    try {
-        addProfileRows(reply, clientIdent);
-    } catch (const std::exception& error) {
-        // The reply goes out with the rows added so far.
-        qCWarning(masterLog) << "LOGIN: profile not read:" << error.what();
+    db::SessionRestrictions stored(main.Connection());
+    std::optional<SignInProfiles> profiles;
+    if (signedIn.size() > 1) {
+        try {
+            profiles = SignInProfiles{stored.SignInRowsOf(signedIn), stored.StartMenusOf(signedIn)};
+        } catch (const std::exception& error) {
+            qCWarning(masterLog) << "LOGIN: the profiles of" << signedIn.size()
+                                 << "sign-ins not read at once, each is read on its own:" << error.what();
+        }
     }
-    return reply;
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        if (!registered[i])
+            continue;
+        TreeList& reply = replies[i];
+        const QString& clientIdent = rows[i].clientIdent;
+        try {
+            if (profiles) {
+                const QString key = db::Database::text(clientIdent);
+                const auto row = profiles->restrictions.constFind(key);
+                addRestrictionRows(reply, row == profiles->restrictions.cend() ? std::nullopt : std::optional(*row));
+                addStartMenuRows(reply, profiles->startMenus.value(key));
+            } else {
+                addRestrictionRows(reply, stored.SignInRowOf(clientIdent));
+                addStartMenuRows(reply, stored.StartMenuOf(clientIdent));
+            }
+        } catch (const std::exception& error) {
+            // The reply goes out with the rows added so far.
+            qCWarning(masterLog) << "LOGIN: profile not read:" << error.what();
+        }
+    }
+    return replies;
 }
 
-bool RequestWorkers::writeSignIn(const db::ConnectedRow& row)
+std::vector<bool> RequestWorkers::recordSignIns(const std::vector<db::ConnectedRow>& rows)
 {
-    if (signInWriter)
-        return signInWriter(row);
-    db::Database& db = main.Connection();
-    db::Transaction write(db);
-    const bool written = db::Connected(db).signIn(row);
-    write.commit();
+    // The PC's row is written only when the PC is registered, in one statement with the check; it
+    // replaces the PC's row, whatever a crash or a lost LOGOUT left.
+    db::Connected connected(main.Connection());
+    std::vector<bool> written(rows.size(), false);
+    if (rows.size() > 1) {
+        try {
+            std::vector<db::ConnectedRow> known;
+            for (const db::ConnectedRow& row : rows)
+                if (!row.clientIdent.isEmpty())
+                    known.push_back(row);
+            const QSet<QString> registered = connected.signIn(known);
+            for (std::size_t i = 0; i < rows.size(); ++i)
+                written[i] = !rows[i].clientIdent.isEmpty()
+                    && registered.contains(db::Database::text(rows[i].clientIdent));
+            return written;
+        } catch (const std::exception& error) {
+            // Nothing of the batch is written; each sign-in is written on its own, so a failing
+            // one spoils none of the others.
+            qCWarning(masterLog) << "LOGIN:" << rows.size()
+                                 << "sign-ins not recorded at once, each is recorded on its own:" << error.what();
+        }
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const QString& clientIdent = rows[i].clientIdent;
+        try {
+            written[i] = !clientIdent.isEmpty() && connected.signIn(rows[i]);
+        } catch (const std::exception& error) {
+            qCWarning(masterLog) << "LOGIN: sign-in not recorded:" << error.what();
+            written[i] = isRegisteredClient(clientIdent);
+        }
+    }
     return written;
 }
 
@@ -126,30 +202,6 @@ bool RequestWorkers::isRegisteredClient(const QString& clientIdent)
         qCWarning(masterLog) << "LOGIN: REGCLIENTS not read:" << error.what();
         return false;
     }
-}
-
-void RequestWorkers::addProfileRows(TreeList& reply, const QString& clientIdent)
-{
-    db::SessionRestrictions stored(main.Connection());
-    QString profileFlags(ProfileFlagsLength, QLatin1Char('0'));
-    QString programId;
-    const auto row = stored.SignInRowOf(clientIdent);
-    reply.addRow(row && row->sessionIdent.size() >= 30 ? "LOGIN OK" : "NO PROFILE");
-    if (row) {
-        for (int i = 0; i < ProfileFlagsLength; ++i)
-            if (row->switches[std::size_t(i)])
-                profileFlags[i] = QLatin1Char('1');
-        if (row->programId.size() > 3)
-            programId = row->programId;
-    }
-    addRow(reply, profileFlags);
-    addRow(reply, programId);
-
-    const std::vector<db::StartMenuEntry> startMenu = stored.StartMenuOf(clientIdent);
-    if (!startMenu.empty() && startMenu.front().sessionIdent.size() <= 20)
-        return;
-    for (const db::StartMenuEntry& entry : startMenu)
-        addRow(reply, entry.link);
 }
 
 void RequestWorkers::GetLogin(const net::CommandRequest& request, std::function<void(const TreeList& reply)> answer)

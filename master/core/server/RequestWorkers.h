@@ -4,6 +4,7 @@
 // the lines arrive. Every answering body builds its ReplyTree in a tree of its own, so no reply
 // ever carries another request's rows, and every one of them answers, also when the database fails.
 #include "master/core/db/Connected.h"
+#include "master/core/db/SessionRestrictions.h"
 #include "master/core/net/CommandConnection.h"
 #include "master/core/net/CommandRequest.h"
 #include "master/core/server/SecureSignIn.h"
@@ -13,6 +14,8 @@
 #include <QList>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace varnel::master {
 
@@ -22,23 +25,20 @@ class RequestWorkers {
 public:
     static constexpr int ProfileFlagsLength = 17;
 
-    // Records a registered PC's sign-in (db::Connected::signIn); false: the PC is not registered.
-    using SignInWriter = std::function<bool(const db::ConnectedRow& row)>;
-
     // The windows are told through the central object's Events, the program-tree request is its ProgramTree.
     explicit RequestWorkers(TMainObject& main);
-
-    // Writes the row of each sign-in (throws on failure); without one, each row is written in a
-    // transaction of its own.
-    void setSignInWriter(SignInWriter writer) { signInWriter = std::move(writer); }
 
     // GetGroups: the rooms that have a program tree, or "NO GROUPS FOUND".
     TreeList SendGroups();
     // Register,<ClientGUID>,"<ClientSign>","<room>": records or updates the registered client.
     TreeList Registerclient(const net::CommandRequest& request);
     // LOGIN,"<ClientSign>",<ClientGUID>,"<RoomSign>","<user>": records the sign-in of a
-    // registered client and answers with its profile state.
-    TreeList ClientLogin(const net::CommandRequest& request);
+    // registered client and answers with its profile state. The LOGIN lines of one turn of the
+    // server come together: their rows are written in one statement, which commits them, and
+    // their profiles read in one statement each; the replies, in the order of the requests, are
+    // those each line would have had alone. When a statement of the batch fails, its work is done
+    // again for each line on its own, so a failing line spoils none of the others.
+    std::vector<TreeList> ClientLogins(const std::vector<net::CommandRequest>& requests);
     // SECURE,"<login name>","<password>": "OK" for a teacher account, else "UNAUTHORISIERT";
     // answered later, once the password has been checked off the main thread (SecureSignIn).
     void GetLogin(const net::CommandRequest& request, std::function<void(const TreeList& reply)> answer);
@@ -60,13 +60,17 @@ public:
     void SetLessonClose(const net::CommandRequest& request);
 
 private:
-    bool writeSignIn(const db::ConnectedRow& row);
+    struct SignInProfiles {
+        QHash<QString, db::SignInRestrictions> restrictions;
+        QHash<QString, std::vector<db::StartMenuEntry>> startMenus;
+    };
+
+    // Whether each row was written (its PC is registered).
+    std::vector<bool> recordSignIns(const std::vector<db::ConnectedRow>& rows);
     bool isRegisteredClient(const QString& clientIdent);
-    void addProfileRows(TreeList& reply, const QString& clientIdent);
     void deleteConnectedRows(const QString& address, const QString& clientIdent = {});
 
     TMainObject& main;
-    SignInWriter signInWriter;
     SecureSignIn secure;
 };
 
