@@ -5,6 +5,8 @@
 #include <QPixmap>
 #include <QWebEngineView>
 
+#include <algorithm>
+
 namespace varnel::master {
 
 TMainInfoWindowDlg::TMainInfoWindowDlg(TMainObject& main, bool newsAllowed, QWidget* parent)

@@ -5,25 +5,10 @@
 #include "master/core/TMainObject.h"
 #include "master/ui/screens/TZEMPicturePanel.h"
 
-#include <QLinearGradient>
 #include <QMetaMethod>
-#include <QPainter>
 #include <QTimer>
 
 namespace varnel::master {
-
-namespace {
-QImage gradientPicture(int width, int height, QColor top, QColor bottom)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, 0, height);
-    gradient.setColorAt(0, top);
-    gradient.setColorAt(1, bottom);
-    painter.fillRect(image.rect(), gradient);
-    return image;
-}
-} // namespace
 
 TScreenShotViewGridDlg::TScreenShotViewGridDlg(TMainObject& mainObject, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::TScreenShotViewGridDlg>()), main(mainObject), grid(mainObject)
