@@ -50,8 +50,10 @@ QRect onScreen(const QWidget& window)
 void clickOn(QWidget* button)
 {
     const QPoint centre = button->mapToGlobal(button->rect().center());
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(centre.x()), QString::number(centre.y()),
-        QStringLiteral("click"), QStringLiteral("1")});
+    // Without --sync: it would wait forever when the pointer stands there already.
+    xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y())});
+    QTest::qWait(100);
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
 }
 
 } // namespace
@@ -80,6 +82,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&bar));
         const QRect collapsed(screen.width() - 248, 0, 248, 100);
         QTRY_COMPARE_WITH_TIMEOUT(onScreen(bar), collapsed, 5000);
+        xdotool({QStringLiteral("windowactivate"), QString::number(bar.winId())});
+        QVERIFY(QTest::qWaitForWindowActive(&bar));
 
         auto* screens = bar.findChild<QToolButton*>(QStringLiteral("ScreensButton"));
         QCOMPARE(screens->toolTip(), QStringLiteral("Bildschirmansicht einblenden / ausblenden"));

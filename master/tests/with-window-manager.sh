@@ -25,4 +25,6 @@ for _ in $(seq 50); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
   sleep 0.1
 done
+# openbox settles its focus for a moment after it took over; a window shown before then loses it.
+sleep 1
 QT_QPA_PLATFORM=xcb "$@"
