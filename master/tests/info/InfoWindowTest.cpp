@@ -9,6 +9,7 @@
 #include "master/ui/info/InfoWindows.h"
 #include "master/ui/info/TMainInfoWindowDlg.h"
 
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -206,6 +207,22 @@ private slots:
         QVERIFY(!frame->isHidden());
         QVERIFY(!window->isHidden());
         QCOMPARE(window->currentPage(), TMainInfoWindowDlg::InformationPage);
+    }
+
+    // The administrator's "Optionen" opens the main window's settings dialog.
+    void optionenOpensTheSettingsDialog()
+    {
+        TMainFormDlg form(home->path(), *prompt);
+        InfoWindows info(form);
+        int dialogs = 0;
+        form.setSettingsDialogFactory([&](TMainObject&, QWidget* owner) -> QDialog* {
+            ++dialogs;
+            return new QDialog(owner);
+        });
+        form.mainObject().SignedInUser.USR_IDENT = form.mainObject().AdminIdent;
+        info.infoWindow().findChild<QPushButton*>("OptionsButton")->click();
+        QCOMPARE(dialogs, 1);
+        QVERIFY(prompt->informations.isEmpty());
     }
 
     // The start-up fills the window as soon as the version is known.

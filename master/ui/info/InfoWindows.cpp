@@ -26,6 +26,8 @@ InfoWindows::InfoWindows(TMainFormDlg& mainForm)
         frame->setWindowState(Qt::WindowMaximized);
         return window;
     });
+    connect(&window->logic(), &TMainInfoWindowLogic::settingsRequested, &mainForm,
+        [&mainForm] { mainForm.EditSettingsAtStart([](bool) {}); });
     connect(&mainForm, &TMainFormDlg::windowShown, this, [this](TMainFormDlg::MainButton which) {
         if (which == TMainFormDlg::MainButton::Information)
             window->showPage(TMainInfoWindowDlg::InformationPage);

@@ -1,7 +1,8 @@
 #pragma once
 // The information window put together for the main window: made at start, filled by the start-up
 // once the version is known, shown by "Information" on its fourth page (a window in the main
-// window's area that closing only hides, so it lives for the whole run). Made once by the program.
+// window's area that closing only hides, so it lives for the whole run). Its "Optionen" opens the
+// main window's settings dialog (`EditSettingsAtStart`). Made once by the program.
 #include <QObject>
 
 namespace varnel::master {
