@@ -52,8 +52,10 @@ void clickOn(QWidget* button)
     const QPoint centre = button->mapToGlobal(button->rect().center());
     // Without --sync: it would wait forever when the pointer stands there already.
     xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y())});
-    QTest::qWait(100);
-    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    QTest::qWait(300);
+    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    QTest::qWait(50);
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
 }
 
 } // namespace

@@ -133,15 +133,9 @@ void TSpeedBarDlg::showThumbnails()
     shadows.clear();
     int bottom = 0;
     for (const SpeedBarThumbnail& model : bar.thumbnails()) {
-        auto* shadow = new QFrame(ui->ScrollContents);
-        shadow->setStyleSheet(QStringLiteral("background: #606060; border: none;"));
-        shadow->setGeometry(model.x + TSpeedBarLogic::ShadowOffset, model.y + TSpeedBarLogic::ShadowOffset,
-            TSpeedBarLogic::PanelWidth, TSpeedBarLogic::PanelHeight);
-        shadow->show();
-        auto* panel = new TZEMPicturePanel(ui->ScrollContents);
-        panel->setPanelSize({TSpeedBarLogic::PanelWidth, TSpeedBarLogic::PanelHeight});
-        panel->setCaptionImage(captionPicture);
-        panel->setPlaceholder(emptyPicture);
+        const auto [panel, shadow] = makePanelWithShadow(ui->ScrollContents, {model.x, model.y},
+            {TSpeedBarLogic::PanelWidth, TSpeedBarLogic::PanelHeight}, TSpeedBarLogic::ShadowOffset,
+            QStringLiteral("#606060"), captionPicture, emptyPicture);
         panel->ProcessListItem->setEnabled(false); // the bar has nothing behind "Laufende Anwendungen"
         connect(panel, &TZEMPicturePanel::OnClick, this, &TSpeedBarDlg::bigImage);
         connect(panel, &TZEMPicturePanel::OnBigImageClick, this, &TSpeedBarDlg::bigImage);
@@ -153,7 +147,6 @@ void TSpeedBarDlg::showThumbnails()
         });
         panel->IP = model.IP;
         panel->PlacePanel(model.x, model.y, model.RoomSign, model.ClientSign, model.picture);
-        shadow->stackUnder(panel);
         panels.push_back(panel);
         shadows.push_back(shadow);
         bottom = std::max(bottom, shadow->geometry().bottom());

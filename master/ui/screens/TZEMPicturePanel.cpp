@@ -32,6 +32,21 @@ QImage gradientPicture(int width, int height, QColor top, QColor bottom)
     return image;
 }
 
+PanelWithShadow makePanelWithShadow(QWidget* parent, QPoint place, QSize size, int shadowOffset, const QString& shadowColour,
+    const QImage& caption, const QImage& placeholder)
+{
+    auto* shadow = new QFrame(parent);
+    shadow->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(shadowColour));
+    shadow->setGeometry(QRect(place + QPoint(shadowOffset, shadowOffset), size));
+    shadow->show();
+    auto* panel = new TZEMPicturePanel(parent);
+    panel->setPanelSize(size);
+    panel->setCaptionImage(caption);
+    panel->setPlaceholder(placeholder);
+    shadow->stackUnder(panel);
+    return {panel, shadow};
+}
+
 TZEMPicturePanel::TZEMPicturePanel(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("TZEMPicturePanel"));

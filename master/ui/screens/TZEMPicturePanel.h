@@ -77,6 +77,16 @@ private:
     QImage placeholder;
 };
 
+// A new panel of `size` with its caption strip and placeholder, and its shadow: a frame of the same
+// size `shadowOffset` pixels right and down of (x, y), in `shadowColour`, under the panel. Both are
+// children of `parent`; the caller places the panel with PlacePanel.
+struct PanelWithShadow {
+    TZEMPicturePanel* panel;
+    QFrame* shadow;
+};
+PanelWithShadow makePanelWithShadow(QWidget* parent, QPoint place, QSize size, int shadowOffset, const QString& shadowColour,
+    const QImage& caption, const QImage& placeholder);
+
 // The picture of a bitmap, as Qt draws it (the bitmap's layout is Qt's RGB32).
 QImage toImage(const Bitmap& bitmap);
 // A picture running from `top` to `bottom`: the panels' caption strips and placeholders.
