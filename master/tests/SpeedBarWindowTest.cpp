@@ -9,7 +9,9 @@
 #include "master/ui/screens/TSpeedBarDlg.h"
 #include "master/ui/screens/TZEMPicturePanel.h"
 
+#include <QAbstractButton>
 #include <QFrame>
+#include <QSignalSpy>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
@@ -47,15 +49,23 @@ QRect onScreen(const QWidget& window)
     return area;
 }
 
-void clickOn(QWidget* button)
+// Moves the pointer onto the button and clicks there. On a busy machine the window manager now
+// and then swallows a synthetic click before it reaches the window; such a click (the button saw
+// no press) is tried again, at most three times.
+void clickOn(QAbstractButton* button)
 {
-    const QPoint centre = button->mapToGlobal(button->rect().center());
-    // Without --sync: it would wait forever when the pointer stands there already.
-    xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y())});
-    QTest::qWait(300);
-    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
-    QTest::qWait(50);
-    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    QSignalSpy pressed(button, &QAbstractButton::pressed);
+    for (int attempt = 0; attempt < 3 && pressed.isEmpty(); ++attempt) {
+        const QPoint centre = button->mapToGlobal(button->rect().center());
+        // Without --sync: it would wait forever when the pointer stands there already.
+        xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y())});
+        QTest::qWait(300);
+        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+        QTest::qWait(50);
+        xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+        QTest::qWait(200);
+    }
+    QVERIFY2(!pressed.isEmpty(), "the button never saw the click");
 }
 
 } // namespace

@@ -22,4 +22,4 @@ add_executable(master-speedbar-window-test SpeedBarWindowTest.cpp)
 target_link_libraries(master-speedbar-window-test PRIVATE varnel-master-test-databases varnel-master-ui-screens Qt6::Test)
 add_test(NAME master-speedbar-window
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/with-window-manager.sh $<TARGET_FILE:master-speedbar-window-test>)
-set_tests_properties(master-speedbar-window PROPERTIES LABELS "master;x11" SKIP_RETURN_CODE 77)
+set_tests_properties(master-speedbar-window PROPERTIES LABELS "master;x11" SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
