@@ -9,7 +9,7 @@
 #include "master/tests/support/BlackHole.h"
 #include "master/tests/support/MasterFixture.h"
 #include "master/tests/support/PupilProfiles.h"
-#include "master/tests/support/RefuseInserts.h"
+#include "master/tests/support/RefusedInserts.h"
 #include "master/tests/support/Seed.h"
 #include "master/tests/support/TestPorts.h"
 #include "platform/JpegCodec.h"
@@ -226,7 +226,7 @@ private slots:
     {
         FakePupil a(PcA.address, RestrictionPort), b(PcB.address, RestrictionPort);
         test::seed::restrictionRow(fixture->db(), {Session, flagsAt({1}), Profile7a, PcA.ident});
-        test::refuseRestrictionInsertsFor(fixture->db(), engine, PcA.ident);
+        test::refuseInserts(fixture->db(), QStringLiteral("DADUVIVUVARU"), QStringLiteral("SHP_USERID"), PcA.ident);
         bar->shown();
         chooseProfile(QStringLiteral("Klasse 7a"));
         bar->setChecked(18, true); // "Bildschirm sperren": position 18
