@@ -8,6 +8,7 @@
 #include "master/ui/screens/ScreenWindows.h"
 #include "master/ui/console/TActiveConnectDlg.h"
 #include "master/ui/admin/AdminWindows.h"
+#include "master/ui/info/InfoWindows.h"
 #include "master/ui/TMainFormDlg.h"
 #include "master/ui/TPropertysDlg.h"
 #include "platform/DesktopHelpOpener.h"
@@ -52,6 +53,8 @@ int main(int argc, char** argv)
         return varnel::master::runCreateAdmin(home, login ? QString::fromLocal8Bit(login->c_str()) : QString(), stdin);
     }
 
+    // The information window's news view (Qt WebEngine) shares its OpenGL contexts with the windows.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varnel - Olvenza 2.0"));
     if (!varnel::loadGermanTranslations(app))
@@ -66,6 +69,7 @@ int main(int argc, char** argv)
     window.setHelpOpener(varnel::helpTopicOpener(help));
     varnel::master::ScreenWindows screens(window);
     varnel::master::AdminWindows admin(window);
+    varnel::master::InfoWindows information(window);
     QObject::connect(&window, &varnel::master::TMainFormDlg::endRequested, &app,
         [](int exitCode) { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
     // Asked to stop by the system: the normal closing steps, then the end even if they refused.

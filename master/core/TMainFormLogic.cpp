@@ -46,6 +46,7 @@ void TMainFormLogic::afterSettings()
     const TVersion version;
     main.VersionText = version.VersionText();
     main.FileDateText = version.FileDate;
+    emit versionKnown();
     if (main.ServerType.isEmpty())
         main.ServerType = db::LocalServerType;
     try {

@@ -42,6 +42,8 @@ public:
     bool SpeedBarMode = false;
 
 signals:
+    // `VersionText` and `FileDateText` are known (the information window fills itself).
+    void versionKnown();
     void started();
     void endRequested(int exitCode);
 

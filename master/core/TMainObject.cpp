@@ -90,6 +90,8 @@ const std::vector<Setting>& settingsTable()
         {"UPDATE", "LastUpdateVer", &M::LastUpdateVer, QString()},
         {"UPDATE", "Disabletext", &M::Disabletext, QString()},
         {"NEWS", "SHOW", &M::ShowNews, true, Kept::ReadOnly},
+        {"NEWS", "NewsHost", &M::NewsHost, QString(), Kept::ReadOnly},
+        {"NEWS", "NewsPage", &M::NewsPage, QString(), Kept::ReadOnly},
     };
     return table;
 }

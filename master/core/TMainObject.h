@@ -79,6 +79,10 @@ public:
     bool ProgramTreeIntake = false;
     bool SittingPlanIntake = false;
     bool ShowNews;
+    // The information window's news (section NEWS, beside SHOW): the host its probe connects to
+    // ("host" for port 80, or "host:port") and the page shown when it answers; empty, nothing is probed.
+    QString NewsHost;
+    QString NewsPage;
     QString Disabletext;
     bool BrowserForMarkedOnly = false;
     QString BrowserFlags;

@@ -10,6 +10,7 @@
 #include "master/core/server/ImageIntake.h"
 #include "master/core/screens/MessageSender.h"
 #include "master/core/screens/ScreenShotGrid.h"
+#include "master/core/screens/TSpeedBarLogic.h"
 #include "master/core/server/MasterCommandServer.h"
 #include "platform/testing/X11ProbeWindow.h"
 #include "platform/testing/XvfbServer.h"
@@ -103,6 +104,24 @@ private slots:
             return !search.readAllStandardOutput().trimmed().isEmpty();
         };
         QTRY_VERIFY_WITH_TIMEOUT(messageWindowShown(), 10000);
+
+        // The speed bar: the thumbnail of the PC in the teacher's profile gets the agent's picture.
+        const QString profile = QStringLiteral("{44444444-0000-0000-0000-000000000001}");
+        main.SignedInUser.USR_IDENT = QStringLiteral("{44444444-0000-0000-0000-0000000000AA}");
+        test::seed::profile(main.Connection(), profile, QStringLiteral("Klasse 9"), main.SignedInUser.USR_IDENT);
+        test::seed::member(main.Connection(), profile, clientGuid);
+        TSpeedBarLogic bar(main);
+        intake.receivers().SpeedBarScreenShot = [&](const QByteArray& b, const QString& a) { bar.ReceiveScreen(b, a); };
+        intake.receivers().speedBarMode = [] { return true; };
+        bar.shown();
+        bar.ToggleScreens();
+        QTRY_VERIFY_WITH_TIMEOUT(!bar.thumbnails().empty() && !bar.thumbnails()[0].picture.isNull(), 10000);
+        const SpeedBarThumbnail& thumbnail = bar.thumbnails()[0];
+        QCOMPARE(thumbnail.ClientSign, QStringLiteral("PC01"));
+        QVERIFY(thumbnail.picture.width >= TSpeedBarLogic::PanelWidth && thumbnail.picture.width < 1024);
+        const int scale = 1024 / thumbnail.picture.width;
+        const std::uint32_t barGreen = thumbnail.picture.rgbAt(150 / scale, 200 / scale);
+        QVERIFY2(((barGreen >> 8) & 0xFF) > 0xA0 && (barGreen >> 16) < 0x60, qPrintable(QString::number(barGreen, 16)));
 
         QVERIFY(agent.stop());
     }

@@ -14,3 +14,12 @@ varnel_qtest(master-lockscreen-end-to-end-tests SOURCES LockScreenEndToEndTest.c
   LIBS varnel-master-test-databases varnel-master-console varnel-platform-testing LABELS master client x11)
 target_compile_definitions(master-lockscreen-end-to-end-tests PRIVATE VARNEL_CLIENT_EXE="$<TARGET_FILE:VarnelClient>")
 add_dependencies(master-lockscreen-end-to-end-tests VarnelClient)
+# The speed bar's logic with fake pupil PCs, on both engines.
+varnel_qtest(master-speedbar-tests SOURCES SpeedBarTest.cpp FakePupilPc.cpp
+  LIBS varnel-master-test-databases varnel-master-screens LABELS master postgres)
+# The speed bar's window under openbox on a private Xvfb, driven with xdotool.
+add_executable(master-speedbar-window-test SpeedBarWindowTest.cpp)
+target_link_libraries(master-speedbar-window-test PRIVATE varnel-master-test-databases varnel-master-ui-screens Qt6::Test)
+add_test(NAME master-speedbar-window
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/with-window-manager.sh $<TARGET_FILE:master-speedbar-window-test>)
+set_tests_properties(master-speedbar-window PROPERTIES LABELS "master;x11" SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)

@@ -38,8 +38,7 @@ public:
     static inline const QString IndividualSign = QStringLiteral("Individuell");
     static inline const QStringList SectionCaptions{QStringLiteral("Tastenkombinationen"), QStringLiteral("Taskbar"),
         QStringLiteral("Desktop und Tasten"), QStringLiteral("System")};
-    static inline const QString StoreFailedMessage =
-        QStringLiteral("Die Restriktionen konnten für folgende Clients nicht gespeichert werden:\r%1\r\r%2");
+    static inline const QString StoreFailedMessage = db::SessionRestrictions::StoreFailedMessage;
     static constexpr int QuickButtonCount = 4;
 
     // Sends through the central object's command queue `IPClient` and follows the sign-ins and

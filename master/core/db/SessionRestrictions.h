@@ -66,6 +66,11 @@ struct StartMenuEntry {
 
 class SessionRestrictions {
 public:
+    // What a command that applied restrictions tells once at its end: "%1" the PCs whose rows
+    // could not be stored (they keep their old ones), "%2" the first database error.
+    static inline const QString StoreFailedMessage =
+        QStringLiteral("Die Restriktionen konnten für folgende Clients nicht gespeichert werden:\r%1\r\r%2");
+
     explicit SessionRestrictions(Database& database) : db(database) {}
 
     // Replaces the client's rows; throws db::DatabaseError and leaves the old rows on failure.

@@ -7,6 +7,7 @@
 #include "master/ui/TVNCControlWindowDlg.h"
 #include "master/ui/screens/TReceiveMessageDlg.h"
 #include "master/ui/screens/TScreenShotViewGridDlg.h"
+#include "master/ui/screens/TSpeedBarDlg.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -27,6 +28,20 @@ ScreenWindows::ScreenWindows(TMainFormDlg& form)
         connect(window, &TScreenShotViewGridDlg::vncRequested, &vnc->logic(), &TVNCControlWindowLogic::StartAndOpen);
         owner.mdiArea()->addSubWindow(window)->setWindowState(Qt::WindowMaximized);
         return window;
+    });
+    // A window of its own, on top of every other, while the main window is hidden.
+    mainForm.setWindowFactory(TMainFormDlg::MainButton::SpeedBar, [this, &main](TMainFormDlg& owner) -> QWidget* {
+        auto* bar = new TSpeedBarDlg(main, &owner);
+        speedBarWindow = bar;
+        connect(bar, &TSpeedBarDlg::bigImageRequested, this, &ScreenWindows::speedBarBigView);
+        connect(bar, &TSpeedBarDlg::messageRequested, &main, &TMainObject::OpenClientMessage);
+        connect(bar, &TSpeedBarDlg::vncRequested, &vnc->logic(), &TVNCControlWindowLogic::StartAndOpen);
+        connect(&bar->logic(), &TSpeedBarLogic::normalViewRequested, this, [this, bar] {
+            mainForm.logic().SpeedBarMode = false;
+            bar->hide();
+            mainForm.show();
+        });
+        return bar;
     });
     // On every press, also when the grid is open already.
     connect(&mainForm, &TMainFormDlg::windowShown, this, [this](TMainFormDlg::MainButton which) {
@@ -56,6 +71,10 @@ ScreenWindows::ScreenWindows(TMainFormDlg& form)
         if (bigViewWindow)
             bigViewWindow->logic().pictureArrived(block, address);
     };
+    receivers.SpeedBarScreenShot = [this](const QByteArray& block, const QString& address) {
+        if (speedBarWindow)
+            speedBarWindow->logic().ReceiveScreen(block, address);
+    };
     receivers.speedBarMode = [this] { return mainForm.logic().SpeedBarMode; };
 }
 
@@ -69,6 +88,21 @@ TScreenShotViewGridDlg* ScreenWindows::grid() const
 TBigImageViewDlg* ScreenWindows::bigView() const
 {
     return bigViewWindow;
+}
+
+TSpeedBarDlg* ScreenWindows::speedBar() const
+{
+    return speedBarWindow;
+}
+
+void ScreenWindows::speedBarBigView(const QString& address, const QString& room, const QString& clientSign, const QByteArray& jpeg)
+{
+    if (!mainForm.mainObject().BigImageIntake) {
+        openBigView(address, room, clientSign, jpeg);
+        return;
+    }
+    if (bigViewWindow && bigViewWindow->logic().address() == address)
+        bigViewWindow->logic().pictureArrived(jpeg, address);
 }
 
 void ScreenWindows::openBigView(const QString& address, const QString& room, const QString& clientSign, const QByteArray& jpeg)

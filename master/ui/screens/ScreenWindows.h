@@ -1,7 +1,8 @@
 #pragma once
 // The master's screen windows put together: the thumbnail grid behind "Bildschirme" (a window
 // in the main window's area), the big view (one at a time), the message dialog, the VNC window,
-// and the stream intake's pictures routed to them. Made once by the program for its main window.
+// the speed bar behind "SpeedBar", and the stream intake's pictures routed to them. Made once by
+// the program for its main window.
 #include <QObject>
 #include <QPointer>
 
@@ -12,6 +13,7 @@ class TBigImageViewDlg;
 class TMainFormDlg;
 class TReceiveMessageDlg;
 class TScreenShotViewGridDlg;
+class TSpeedBarDlg;
 class TVNCControlWindowDlg;
 
 class ScreenWindows : public QObject {
@@ -24,16 +26,21 @@ public:
 
     TScreenShotViewGridDlg* grid() const;
     TBigImageViewDlg* bigView() const;
+    TSpeedBarDlg* speedBar() const;
     TReceiveMessageDlg& messageDialog() { return *messages; }
     TVNCControlWindowDlg& vncWindow() { return *vnc; }
 
     // `TBigImageThread` without remote control: a new big view for this PC.
     void openBigView(const QString& address, const QString& room, const QString& clientSign, const QByteArray& jpeg);
+    // `TGetBigImageThread` of the speed bar: under remote control only the open big view of the
+    // same PC takes the picture; otherwise a new big view opens.
+    void speedBarBigView(const QString& address, const QString& room, const QString& clientSign, const QByteArray& jpeg);
 
 private:
     TMainFormDlg& mainForm;
     QPointer<TScreenShotViewGridDlg> gridWindow;
     QPointer<TBigImageViewDlg> bigViewWindow;
+    QPointer<TSpeedBarDlg> speedBarWindow;
     TReceiveMessageDlg* messages;
     TVNCControlWindowDlg* vnc;
 };

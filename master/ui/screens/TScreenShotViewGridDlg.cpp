@@ -5,25 +5,10 @@
 #include "master/core/TMainObject.h"
 #include "master/ui/screens/TZEMPicturePanel.h"
 
-#include <QLinearGradient>
 #include <QMetaMethod>
-#include <QPainter>
 #include <QTimer>
 
 namespace varnel::master {
-
-namespace {
-QImage gradientPicture(int width, int height, QColor top, QColor bottom)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, 0, height);
-    gradient.setColorAt(0, top);
-    gradient.setColorAt(1, bottom);
-    painter.fillRect(image.rect(), gradient);
-    return image;
-}
-} // namespace
 
 TScreenShotViewGridDlg::TScreenShotViewGridDlg(TMainObject& mainObject, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::TScreenShotViewGridDlg>()), main(mainObject), grid(mainObject)
@@ -93,14 +78,9 @@ void TScreenShotViewGridDlg::resizeEvent(QResizeEvent* event)
 void TScreenShotViewGridDlg::addPanel(int index)
 {
     const ThumbnailPanel& model = grid.panels()[std::size_t(index)];
-    auto* shadow = new QFrame(ui->ScrollContents);
-    shadow->setStyleSheet(QStringLiteral("background: white; border: none;"));
-    shadow->setGeometry(model.x + ScreenShotGrid::ShadowOffset, model.y + ScreenShotGrid::ShadowOffset,
-                        ScreenShotGrid::PanelWidth, ScreenShotGrid::PanelHeight);
-    shadow->show();
-    auto* panel = new TZEMPicturePanel(ui->ScrollContents);
-    panel->setCaptionImage(captionPicture);
-    panel->setPlaceholder(placeholderPicture);
+    const auto [panel, shadow] = makePanelWithShadow(ui->ScrollContents, {model.x, model.y},
+        {ScreenShotGrid::PanelWidth, ScreenShotGrid::PanelHeight}, ScreenShotGrid::ShadowOffset, QStringLiteral("white"),
+        captionPicture, placeholderPicture);
     // An entry whose window nobody opens stays disabled.
     panel->VNCControlItem->setEnabled(isSignalConnected(QMetaMethod::fromSignal(&TScreenShotViewGridDlg::vncRequested)));
     panel->ProcessListItem->setEnabled(
@@ -114,7 +94,6 @@ void TScreenShotViewGridDlg::addPanel(int index)
             [this](TZEMPicturePanel* p) { emit processListRequested(p->IP, p->RoomSign(), p->ClientSign()); });
     panel->IP = model.IP;
     panel->PlacePanel(model.x, model.y, model.RoomSign, model.ClientSign, model.picture);
-    shadow->stackUnder(panel);
     panels.push_back(panel);
     shadows.push_back(shadow);
     const QRect area = panel->geometry().united(shadow->geometry());

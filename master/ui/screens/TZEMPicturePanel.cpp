@@ -4,7 +4,10 @@
 #include "platform/JpegCodec.h"
 
 #include <QContextMenuEvent>
+#include <QMouseEvent>
 #include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QMenu>
 #include <QPixmap>
 #include <QVBoxLayout>
@@ -18,10 +21,35 @@ QImage toImage(const Bitmap& bitmap)
     return QImage(bitmap.pixels.data(), bitmap.width, bitmap.height, bitmap.bytesPerLine(), QImage::Format_RGB32).copy();
 }
 
+QImage gradientPicture(int width, int height, QColor top, QColor bottom)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, 0, height);
+    gradient.setColorAt(0, top);
+    gradient.setColorAt(1, bottom);
+    painter.fillRect(image.rect(), gradient);
+    return image;
+}
+
+PanelWithShadow makePanelWithShadow(QWidget* parent, QPoint place, QSize size, int shadowOffset, const QString& shadowColour,
+    const QImage& caption, const QImage& placeholder)
+{
+    auto* shadow = new QFrame(parent);
+    shadow->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(shadowColour));
+    shadow->setGeometry(QRect(place + QPoint(shadowOffset, shadowOffset), size));
+    shadow->show();
+    auto* panel = new TZEMPicturePanel(parent);
+    panel->setPanelSize(size);
+    panel->setCaptionImage(caption);
+    panel->setPlaceholder(placeholder);
+    shadow->stackUnder(panel);
+    return {panel, shadow};
+}
+
 TZEMPicturePanel::TZEMPicturePanel(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("TZEMPicturePanel"));
-    setFixedSize(PanelWidth, PanelHeight);
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setCursor(Qt::PointingHandCursor);
     setAutoFillBackground(true);
@@ -30,11 +58,10 @@ TZEMPicturePanel::TZEMPicturePanel(QWidget* parent) : QFrame(parent)
     setPalette(colours);
     hide();
 
-    auto* caption = new QWidget(this);
+    caption = new QWidget(this);
     caption->setFixedHeight(CaptionHeight);
     captionImage = new QLabel(caption);
     captionImage->setScaledContents(true);
-    captionImage->setGeometry(0, 0, PanelWidth, CaptionHeight);
     QFont font(QStringLiteral("Arial"), 8);
     roomLabel = new QLabel(caption);
     signLabel = new QLabel(caption);
@@ -44,8 +71,7 @@ TZEMPicturePanel::TZEMPicturePanel(QWidget* parent) : QFrame(parent)
         label->setStyleSheet(QStringLiteral("color: #FFFF00; background: transparent;"));
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
-    roomLabel->setGeometry(4, 0, PanelWidth - 8, 14);
-    signLabel->setGeometry(4, 13, PanelWidth - 8, 14);
+    setPanelSize({PanelWidth, PanelHeight});
 
     pictureArea = new QLabel(this);
     pictureArea->setScaledContents(true);
@@ -64,6 +90,14 @@ TZEMPicturePanel::TZEMPicturePanel(QWidget* parent) : QFrame(parent)
     ProcessListItem = menu->addAction(QStringLiteral("Laufende Anwendungen"), this, [this] { emit OnProcessListClick(this); });
 }
 
+void TZEMPicturePanel::setPanelSize(QSize size)
+{
+    setFixedSize(size);
+    captionImage->setGeometry(0, 0, size.width(), CaptionHeight);
+    roomLabel->setGeometry(4, 0, size.width() - 8, 14);
+    signLabel->setGeometry(4, 13, size.width() - 8, 14);
+}
+
 void TZEMPicturePanel::setClientSign(const QString& sign)
 {
     clientSign = sign;
@@ -80,7 +114,7 @@ void TZEMPicturePanel::setImage(const QByteArray& jpeg)
 {
     Bitmap bitmap;
     try {
-        bitmap = JpegCodec::decode(std::string_view(jpeg.constData(), std::size_t(jpeg.size())), PanelWidth, PanelHeight);
+        bitmap = JpegCodec::decode(std::string_view(jpeg.constData(), std::size_t(jpeg.size())), width(), height());
     } catch (const std::exception& error) {
         qCInfo(uiLog) << "picture of" << IP << "not shown:" << error.what(); // the placeholder stands in
     }
@@ -126,6 +160,9 @@ void TZEMPicturePanel::contextMenuEvent(QContextMenuEvent* event)
 
 bool TZEMPicturePanel::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == pictureArea && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        emit OnClick(this);
     if (watched == pictureArea && event->type() == QEvent::MouseButtonDblClick) {
         emit OnDblClick(this);
         return true;

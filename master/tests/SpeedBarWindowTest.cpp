@@ -1,0 +1,139 @@
+// The speed bar's window under a real window manager (openbox on a private Xvfb, see
+// with-window-manager.sh), driven with xdotool like a teacher: where it stands collapsed and
+// expanded, where its thumbnails stand, and what the program losing the focus does to it.
+#include "TestDatabases.h"
+
+#include "master/core/TMainObject.h"
+#include "master/tests/support/MasterFixture.h"
+#include "master/tests/support/Seed.h"
+#include "master/ui/screens/TSpeedBarDlg.h"
+#include "master/ui/screens/TZEMPicturePanel.h"
+
+#include <QAbstractButton>
+#include <QFrame>
+#include <QSignalSpy>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace varnel::master;
+
+namespace {
+
+QString xdotool(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    tool.waitForFinished(5000);
+    return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+}
+
+// What the X server says about the window: x, y, width, height.
+QRect onScreen(const QWidget& window)
+{
+    const QString out = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
+        QString::number(window.winId())});
+    QRect area;
+    for (const QString& line : out.split(QLatin1Char('\n'))) {
+        const QStringList pair = line.split(QLatin1Char('='));
+        if (pair.size() != 2)
+            continue;
+        const int value = pair[1].toInt();
+        if (pair[0] == QLatin1String("X")) area.moveLeft(value);
+        if (pair[0] == QLatin1String("Y")) area.moveTop(value);
+        if (pair[0] == QLatin1String("WIDTH")) area.setWidth(value);
+        if (pair[0] == QLatin1String("HEIGHT")) area.setHeight(value);
+    }
+    return area;
+}
+
+// Moves the pointer onto the button and clicks there. On a busy machine the window manager now
+// and then swallows a synthetic click before it reaches the window; such a click (the button saw
+// no press) is tried again, at most three times.
+void clickOn(QAbstractButton* button)
+{
+    QSignalSpy pressed(button, &QAbstractButton::pressed);
+    for (int attempt = 0; attempt < 3 && pressed.isEmpty(); ++attempt) {
+        const QPoint centre = button->mapToGlobal(button->rect().center());
+        // Without --sync: it would wait forever when the pointer stands there already.
+        xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y())});
+        QTest::qWait(300);
+        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+        QTest::qWait(50);
+        xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+        QTest::qWait(200);
+    }
+    QVERIFY2(!pressed.isEmpty(), "the button never saw the click");
+}
+
+} // namespace
+
+class SpeedBarWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void teacherExpandsCollapsesAndLosesTheFocus()
+    {
+        test::MasterFixture fixture(nullptr);
+        TMainObject& main = fixture.main;
+        main.SignedInUser.USR_IDENT = QStringLiteral("{7D3E9A21-5B8C-4F60-9E2D-A41C6B0F8357}");
+        main.ImageRep = 0;
+        const QString profile = QStringLiteral("{33333333-0000-0000-0000-000000000001}");
+        test::seed::profile(fixture.db(), profile, QStringLiteral("Klasse 8b"), main.SignedInUser.USR_IDENT);
+        for (int i = 1; i <= 3; ++i) {
+            const QString ident = QStringLiteral("{D0000000-0000-0000-0000-00000000000%1}").arg(i);
+            test::seed::client(fixture.db(), ident, QStringLiteral("PC0%1").arg(i));
+            test::seed::member(fixture.db(), profile, ident);
+        }
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+
+        TSpeedBarDlg bar(main);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        const QRect collapsed(screen.width() - 248, 0, 248, 100);
+        QTRY_COMPARE_WITH_TIMEOUT(onScreen(bar), collapsed, 5000);
+        xdotool({QStringLiteral("windowactivate"), QString::number(bar.winId())});
+        QVERIFY(QTest::qWaitForWindowActive(&bar));
+
+        auto* screens = bar.findChild<QToolButton*>(QStringLiteral("ScreensButton"));
+        QCOMPARE(screens->toolTip(), QStringLiteral("Bildschirmansicht einblenden / ausblenden"));
+        clickOn(screens);
+        const QRect expanded(screen.width() - 248, 0, 248, screen.height());
+        QTRY_COMPARE_WITH_TIMEOUT(onScreen(bar), expanded, 5000);
+        QCOMPARE(bar.panelWidgets().size(), std::size_t(3));
+        const QPoint places[3] = {{5, 5}, {125, 5}, {5, 115}};
+        for (std::size_t i = 0; i < 3; ++i) {
+            QCOMPARE(bar.panelWidgets()[i]->geometry(), QRect(places[i], QSize(110, 100)));
+            QCOMPARE(bar.shadowWidgets()[i]->geometry(), QRect(places[i] + QPoint(7, 7), QSize(110, 100)));
+            QVERIFY(bar.panelWidgets()[i]->isVisible());
+        }
+        QCOMPARE(bar.panelWidgets()[1]->ClientSign(), QStringLiteral("PC02"));
+
+        // Another program takes the focus: the bar collapses and stays on top.
+        QProcess other;
+        other.start(QStringLiteral("xmessage"), {QStringLiteral("-name"), QStringLiteral("AndereAnwendung"),
+            QStringLiteral("-geometry"), QStringLiteral("400x300+%1+0").arg(screen.width() - 420), QStringLiteral("Hallo")});
+        QVERIFY(other.waitForStarted());
+        QString otherWindow;
+        QTRY_VERIFY_WITH_TIMEOUT(!(otherWindow = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+            QStringLiteral("--classname"), QStringLiteral("AndereAnwendung")}).section(QLatin1Char('\n'), 0, 0)).isEmpty(), 5000);
+        xdotool({QStringLiteral("windowactivate"), otherWindow});
+        QTRY_COMPARE_WITH_TIMEOUT(onScreen(bar), collapsed, 5000);
+        QVERIFY(bar.isVisible());
+        QVERIFY(!main.ScreenshotIntake);
+
+        // The first press only collapses (it is so already), the second shows the thumbnails again.
+        clickOn(screens);
+        QTest::qWait(300);
+        QCOMPARE(onScreen(bar), collapsed);
+        clickOn(screens);
+        QTRY_COMPARE_WITH_TIMEOUT(onScreen(bar), expanded, 5000);
+        other.kill();
+        other.waitForFinished();
+    }
+};
+
+QTEST_MAIN(SpeedBarWindowTest)
+#include "SpeedBarWindowTest.moc"
