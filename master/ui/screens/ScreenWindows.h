@@ -1,6 +1,7 @@
 #pragma once
 // The master's screen windows put together: the thumbnail grid behind "Bildschirme" (a window
 // in the main window's area), the big view (one at a time), the message dialog, the VNC window,
+// "Laufende Anwendungen",
 // and the stream intake's pictures routed to them. Made once by the program for its main window.
 #include <QObject>
 #include <QPointer>
@@ -11,6 +12,7 @@ class ImageIntake;
 class TBigImageViewDlg;
 class TMainFormDlg;
 class TReceiveMessageDlg;
+class TRunningAppsDlg;
 class TScreenShotViewGridDlg;
 class TVNCControlWindowDlg;
 
@@ -26,6 +28,7 @@ public:
     TBigImageViewDlg* bigView() const;
     TReceiveMessageDlg& messageDialog() { return *messages; }
     TVNCControlWindowDlg& vncWindow() { return *vnc; }
+    TRunningAppsDlg& runningApps() { return *runningAppsWindow; }
 
     // `TBigImageThread` without remote control: a new big view for this PC.
     void openBigView(const QString& address, const QString& room, const QString& clientSign, const QByteArray& jpeg);
@@ -36,6 +39,7 @@ private:
     QPointer<TBigImageViewDlg> bigViewWindow;
     TReceiveMessageDlg* messages;
     TVNCControlWindowDlg* vnc;
+    TRunningAppsDlg* runningAppsWindow;
 };
 
 } // namespace varnel::master
