@@ -1,37 +1,16 @@
 #include "client/ui/TReadRegisterDlg.h"
 
 #include "client/core/TReadRegisterLogic.h"
-#include "common/Cp1252.h"
+#include "platform/ui/TreeListWidget.h"
 
 #include "ui_TReadRegisterDlg.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <QPixmap>
 #include <QScreen>
 
 namespace varnel::client {
-namespace {
-
-QString wireText(const std::string& text)
-{
-    return QString::fromStdString(cp1252ToUtf8(text));
-}
-
-void addRows(QTreeWidgetItem* parent, QTreeWidget* tree, const std::vector<TreeNode>& rows, const QList<QIcon>& icons)
-{
-    for (const auto& row : rows) {
-        auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
-        item->setText(0, wireText(row.value(0)));
-        item->setText(1, wireText(row.value(1)));
-        if (row.imageIndex >= 0 && row.imageIndex < icons.size())
-            item->setIcon(0, icons[row.imageIndex]);
-        addRows(item, tree, row.children, icons);
-    }
-}
-
-} // namespace
 
 TReadRegisterDlg::TReadRegisterDlg(TReadRegisterLogic& readRegister, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint), logic(readRegister), ui(std::make_unique<Ui::TReadRegisterDlg>())
@@ -68,14 +47,7 @@ void TReadRegisterDlg::appear()
 
 void TReadRegisterDlg::showTree(const TreeList& tree, const QList<QByteArray>& icons)
 {
-    QList<QIcon> images;
-    for (const auto& bytes : icons) {
-        QPixmap picture;
-        picture.loadFromData(bytes, "ICO");
-        images.append(QIcon(picture));
-    }
-    ui->Tree->clear();
-    addRows(nullptr, ui->Tree, tree.rows, images);
+    showTreeList(*ui->Tree, tree, iconsOfIconFiles(icons), 2);
     ui->Tree->expandAll();
 }
 

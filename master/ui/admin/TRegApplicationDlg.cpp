@@ -1,37 +1,9 @@
 #include "master/ui/admin/TRegApplicationDlg.h"
 
-#include "common/Cp1252.h"
-#include "master/ui/ProgramTreeIcons.h"
+#include "platform/ui/TreeListWidget.h"
 #include "ui_TRegApplicationDlg.h"
 
 namespace varnel::master {
-namespace {
-
-QString wireText(const std::string& text)
-{
-    return QString::fromStdString(cp1252ToUtf8(text));
-}
-
-void addRows(QTreeWidgetItem* parent, QTreeWidget* tree, const std::vector<TreeNode>& rows, const QList<QIcon>& icons)
-{
-    for (const auto& row : rows) {
-        auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
-        for (int column = 0; column < 4; ++column)
-            item->setText(column, wireText(row.value(std::size_t(column))));
-        if (row.imageIndex >= 0 && row.imageIndex < icons.size())
-            item->setIcon(0, icons[row.imageIndex]);
-        if (!parent) { // the profile folders
-            QFont font = item->font(0);
-            font.setBold(true);
-            font.setPointSize(10);
-            item->setFont(0, font);
-            item->setForeground(0, QColor(Qt::darkYellow));
-        }
-        addRows(item, tree, row.children, icons);
-    }
-}
-
-} // namespace
 
 TRegApplicationDlg::TRegApplicationDlg(TMainObject& main, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TRegApplicationDlg>()), viewerLogic(main)
@@ -50,8 +22,17 @@ TRegApplicationDlg::~TRegApplicationDlg() = default;
 void TRegApplicationDlg::ShowProgramTree(const QString& room)
 {
     viewerLogic.load(room);
-    ui->Tree->clear();
-    addRows(nullptr, ui->Tree, viewerLogic.programTree().tree.rows, programTreeIcons(viewerLogic.programTree().icons));
+    const RoomProgramTree& tree = viewerLogic.programTree();
+    showTreeList(*ui->Tree, tree.tree, iconsOfIconFiles(tree.icons), 4);
+    // The profile folders in bold yellow.
+    for (int row = 0; row < ui->Tree->topLevelItemCount(); ++row) {
+        QTreeWidgetItem* item = ui->Tree->topLevelItem(row);
+        QFont font = item->font(0);
+        font.setBold(true);
+        font.setPointSize(10);
+        item->setFont(0, font);
+        item->setForeground(0, QColor(Qt::darkYellow));
+    }
     ui->Tree->expandAll();
     open();
 }

@@ -1,6 +1,6 @@
 #include "master/ui/screens/TRunningAppsDlg.h"
 
-#include "master/ui/ProgramTreeIcons.h"
+#include "platform/ui/TreeListWidget.h"
 
 #include "ui_TRunningAppsDlg.h"
 
@@ -46,7 +46,7 @@ void TRunningAppsDlg::appear()
 
 void TRunningAppsDlg::showRows()
 {
-    const QList<QIcon> icons = programTreeIcons(runningApps.programTree().icons);
+    const QList<QIcon> icons = iconsOfIconFiles(runningApps.programTree().icons);
     ui->Tree->clear();
     for (const auto& row : runningApps.rows()) {
         auto* item = new QTreeWidgetItem(ui->Tree, {row.name, row.path});
