@@ -1,12 +1,7 @@
 #include "client/core/ScreenSender.h"
 
 #include "client/core/BlockSender.h"
-#include "common/BlockParser.h"
 #include "platform/JpegCodec.h"
-
-#include <QPointer>
-#include <QTcpSocket>
-#include <QTimer>
 
 #include <charconv>
 #include <climits>
