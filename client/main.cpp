@@ -1,11 +1,14 @@
 // VarnelClient: the pupil PC's agent. "--home DIR" chooses the program's folder (its INI files,
 // its debug log and, unless "VarnelClient.ini" says otherwise, its data folder).
 #include "client/core/ClientAgent.h"
+#include "client/core/RunningAppsCommands.h"
 #include "client/core/ScreenCommands.h"
 #include "client/core/SingleInstanceGuard.h"
 #include "client/core/TMainObject.h"
+#include "client/core/TReadRegisterLogic.h"
 #include "client/ui/ProfileServices.h"
 #include "client/ui/RegistrationServices.h"
+#include "client/ui/TReadRegisterDlg.h"
 #include "client/ui/TReceiveMessageDlg.h"
 #include "client/ui/TMainFormDlg.h"
 #include "platform/DesktopHelpOpener.h"
@@ -63,6 +66,10 @@ int main(int argc, char** argv)
     varnel::client::ScreenCommands screens(agent, std::move(devices));
     varnel::client::TReceiveMessageDlg messageWindow;
     screens.setMessagePresenter([&messageWindow](const varnel::client::TeacherMessage& message) { messageWindow.showMessage(message); });
+    // The running programs for the teacher, and the shortcut scan with its dialog.
+    varnel::client::RunningAppsCommands runningApps(agent);
+    varnel::client::TReadRegisterLogic shortcutScan(agent, {});
+    varnel::client::TReadRegisterDlg scanWindow(shortcutScan);
     varnel::client::TMainFormDlg window(agent);
     // The help pages lie beside the program and open in the desktop's browser. The pupil can
     // reach "Hilfe", so the browser runs as the pupil, never with the agent's rights.

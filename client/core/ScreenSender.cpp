@@ -1,11 +1,7 @@
 #include "client/core/ScreenSender.h"
 
-#include "common/BlockParser.h"
+#include "client/core/BlockSender.h"
 #include "platform/JpegCodec.h"
-
-#include <QPointer>
-#include <QTcpSocket>
-#include <QTimer>
 
 #include <charconv>
 #include <climits>
@@ -82,29 +78,12 @@ void ScreenSender::onFailed(quint64 id, const QString& reason)
 
 void ScreenSender::send(const Target& target, const QByteArray& jpeg)
 {
-    auto* socket = new QTcpSocket(this);
-    auto* timer = new QTimer(socket);
-    timer->setSingleShot(true);
-    const auto drop = [this, socket](const QString& reason) {
-        socket->abort();
-        socket->deleteLater();
-        emit pictureDropped(reason);
-    };
-    connect(timer, &QTimer::timeout, socket, [drop] { drop(QStringLiteral("connect timed out")); });
-    connect(socket, &QTcpSocket::errorOccurred, socket, [socket, timer, drop](QAbstractSocket::SocketError) {
-        if (timer->isActive()) // still connecting; later errors come after the picture was written
-            drop(socket->errorString());
+    sendBlockTo(this, target.host, target.port, ConnectTimeoutMs, jpeg, [this, size = jpeg.size()](const QString& error) {
+        if (error.isEmpty())
+            emit pictureSent(size);
+        else
+            emit pictureDropped(error);
     });
-    connect(socket, &QTcpSocket::connected, socket, [this, socket, timer, jpeg] {
-        timer->stop();
-        const std::string block = encodeBlock(std::string_view(jpeg.constData(), std::size_t(jpeg.size())));
-        socket->write(block.data(), qint64(block.size()));
-        socket->disconnectFromHost(); // closes once everything is written
-        emit pictureSent(jpeg.size());
-    });
-    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    timer->start(ConnectTimeoutMs);
-    socket->connectToHost(target.host, target.port);
 }
 
 } // namespace varnel::client

@@ -460,6 +460,11 @@ void TMainObject::OpenTreeMessage(int mode, ConsoleTreeRows rows)
     emit treeMessageRequested(mode, rows);
 }
 
+void TMainObject::OpenRunningApps(const QString& address, const QString& room, const QString& title)
+{
+    emit runningAppsRequested(address.trimmed(), room.trimmed(), title);
+}
+
 void TMainObject::ChoosePrograms(const db::TRoule& roule)
 {
     emit programChoiceRequested(db::TRoule(roule));

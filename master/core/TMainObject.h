@@ -178,6 +178,9 @@ public:
     // message dialog's mode 0 (marked PCs), 1 (the group) or 2 (all); `rows` reads the tree when
     // the message goes out.
     void OpenTreeMessage(int mode, ConsoleTreeRows rows);
+    // Asks for "Laufende Anwendungen" of the PC at `address` (runningAppsRequested); every opener
+    // goes this way.
+    void OpenRunningApps(const QString& address, const QString& room, const QString& title);
     // Asks for the program choice of a profile with a copy of its record (programChoiceRequested).
     void ChoosePrograms(const db::TRoule& roule);
     // The program choice for the profile `profileIdent` has closed (programChoiceClosed).
@@ -191,6 +194,8 @@ signals:
     void clientMessageRequested(const QString& clientIdent, const QString& title);
     // The window that has the message dialog opens it for the classroom console's tree.
     void treeMessageRequested(int mode, const ConsoleTreeRows& rows);
+    // The window that has the running-applications dialog opens it for this PC.
+    void runningAppsRequested(const QString& address, const QString& room, const QString& title);
     // The window that has the program choice opens it with this copy of a profile's record.
     void programChoiceRequested(const db::TRoule& roule);
     void programChoiceClosed(const QString& profileIdent);

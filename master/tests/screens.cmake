@@ -1,11 +1,17 @@
 # Tests of the master's screens: stream intake, thumbnails, big view, messages, and end to end
 # with the real agent program.
 varnel_qtest(master-screens-tests SOURCES ScreensTest.cpp FakePupilPc.cpp LIBS varnel-master-test-databases varnel-master-screens LABELS master)
+varnel_qtest(master-running-apps-tests SOURCES RunningAppsTest.cpp LIBS varnel-master-test-databases varnel-master-screens Qt6::Gui LABELS master)
 varnel_qtest(master-screenwindows-tests SOURCES ScreenWindowsTest.cpp FakePupilPc.cpp LIBS varnel-master-test-databases varnel-master-ui-screens LABELS master)
 varnel_qtest(master-screens-end-to-end-tests SOURCES ScreensEndToEndTest.cpp
   LIBS varnel-master-test-databases varnel-master-screens varnel-platform-testing LABELS master client x11)
 target_compile_definitions(master-screens-end-to-end-tests PRIVATE VARNEL_CLIENT_EXE="$<TARGET_FILE:VarnelClient>")
 add_dependencies(master-screens-end-to-end-tests VarnelClient)
+# The shortcut scan and the running applications of the real agent program.
+varnel_qtest(master-programs-end-to-end-tests SOURCES ProgramsEndToEndTest.cpp
+  LIBS varnel-master-test-databases varnel-master-screens varnel-platform-testing Qt6::Gui LABELS master client x11)
+target_compile_definitions(master-programs-end-to-end-tests PRIVATE VARNEL_CLIENT_EXE="$<TARGET_FILE:VarnelClient>")
+add_dependencies(master-programs-end-to-end-tests VarnelClient)
 # The VNC window against x11vnc on a private Xvfb.
 varnel_qtest(master-vnc-tests SOURCES VncViewerTest.cpp FakePupilPc.cpp
   LIBS varnel-master-test-databases varnel-master-ui-screens varnel-platform-testing LABELS master x11)

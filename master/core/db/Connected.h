@@ -45,6 +45,8 @@ public:
     std::vector<ConnectedRow> all();
     // The first row from this address.
     std::optional<ConnectedRow> atAddress(const QString& address);
+    // The row of a signed-in client (CON_LFDNR is its ident).
+    std::optional<ConnectedRow> ofClient(const QString& clientIdent);
     bool hasAddress(const QString& address);
     // The addresses of every row, or of the rows of one client.
     QStringList addresses();

@@ -38,4 +38,10 @@ void ProgramTrees::replace(const QString& room, const QByteArray& tree, const QS
     transaction.commit();
 }
 
+void ProgramTrees::remove(const QString& room)
+{
+    db.execute(QStringLiteral("DELETE FROM PRGTREE WHERE TRE_ROOM = ?"), {room});
+    db.execute(QStringLiteral("DELETE FROM ICONS WHERE ICO_ROOM = ?"), {room});
+}
+
 } // namespace varnel::master::db

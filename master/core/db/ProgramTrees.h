@@ -28,6 +28,8 @@ public:
     std::vector<ProgramTreeRoom> roomBox();
     // Replaces the room's tree in one transaction: a failed insert keeps the old row.
     void replace(const QString& room, const QByteArray& tree, const QString& writerIdent);
+    // Deletes the room's PRGTREE rows and its ICONS rows; the room's file stays.
+    void remove(const QString& room);
 
 private:
     Database& db;

@@ -58,4 +58,16 @@ std::vector<RegisteredClientRow> RegisteredClients::all()
     return rowsOf(db.query(QStringLiteral("SELECT RGC_IDENT, RGC_SIGN, RGC_ROOM FROM REGCLIENTS ORDER BY RGC_ROOM, RGC_SIGN")));
 }
 
+QString RegisteredClients::listStatement()
+{
+    return QStringLiteral("SELECT RGC_LFDNR, RGC_IDENT, RGC_CREATESTAMP, RGC_CHANGESTAMP, RGC_ROOM, RGC_SIGN "
+                          "FROM REGCLIENTS ORDER BY RGC_ROOM, RGC_SIGN");
+}
+
+QSqlQuery RegisteredClients::list()
+{
+    // The grid reads every row at once: no cache of the rows is needed.
+    return db.query(listStatement(), {}, true);
+}
+
 } // namespace varnel::master::db

@@ -4,6 +4,7 @@
 // grid. Every call throws DatabaseError; main thread only.
 #include "master/core/db/Database.h"
 
+#include <QSqlQuery>
 #include <QString>
 
 #include <vector>
@@ -29,6 +30,11 @@ public:
     std::vector<RegisteredClientRow> withoutProfile();
     // Every registered client, by room, then name.
     std::vector<RegisteredClientRow> all();
+
+    // Every registered client with all its columns, ordered by room, then name (the clients window).
+    QSqlQuery list();
+    // The statement `list` runs.
+    static QString listStatement();
 
 private:
     Database& db;

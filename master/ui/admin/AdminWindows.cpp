@@ -2,6 +2,7 @@
 
 #include "master/ui/TMainFormDlg.h"
 #include "master/ui/admin/TExtensionMainDlg.h"
+#include "master/ui/admin/TRegClientsGridDlg.h"
 #include "master/ui/admin/TUsers.h"
 
 #include <QMdiArea>
@@ -19,6 +20,18 @@ AdminWindows::AdminWindows(TMainFormDlg& form)
         usersWindow = window;
         f.mdiArea()->addSubWindow(window)->resize(800, 500);
         return window;
+    });
+    mainForm.setWindowFactory(MainButton::Clients, [this](TMainFormDlg& f) -> QWidget* {
+        auto* window = new TRegClientsGridDlg(f.mainObject(), starter);
+        window->setHelpOpener(f.helpOpener());
+        clientsWindow = window;
+        f.mdiArea()->addSubWindow(window)->setWindowState(Qt::WindowMaximized);
+        return window;
+    });
+    // Every press of "Clients" shows the list afresh.
+    connect(&mainForm, &TMainFormDlg::windowShown, this, [this](MainButton which) {
+        if (which == MainButton::Clients && clientsWindow)
+            clientsWindow->ShowClients();
     });
     mainForm.setWindowFactory(MainButton::Extras, [this](TMainFormDlg& f) -> QWidget* {
         auto* window = new TExtensionMainDlg(f.mainObject().Extras);
@@ -38,6 +51,11 @@ TUsers* AdminWindows::users() const
 TExtensionMainDlg* AdminWindows::extras() const
 {
     return extrasWindow;
+}
+
+TRegClientsGridDlg* AdminWindows::clients() const
+{
+    return clientsWindow;
 }
 
 } // namespace varnel::master

@@ -1,6 +1,7 @@
 #pragma once
-// The administration windows put together: the teacher accounts behind "Benutzer" and the extras
-// window behind "Extras", both in the main window's area, and the restriction profile dialogs.
+// The administration windows put together: the teacher accounts behind "Benutzer", the registered
+// pupil PCs behind "Clients" and the extras window behind "Extras", all in the main window's area,
+// and the restriction profile dialogs.
 // The print file opens through the desktop's default application. Made once by the program for
 // its main window.
 #include "master/ui/admin/ProfileWindows.h"
@@ -14,6 +15,7 @@
 namespace varnel::master {
 
 class TExtensionMainDlg;
+class TRegClientsGridDlg;
 class TMainFormDlg;
 class TUsers;
 
@@ -27,6 +29,7 @@ public:
     TUsers* users() const;
     TExtensionMainDlg* extras() const;
     ProfileWindows& profiles() { return profileWindows; }
+    TRegClientsGridDlg* clients() const;
 
 private:
     TMainFormDlg& mainForm;
@@ -36,6 +39,7 @@ private:
     ProfileWindows profileWindows;
     QPointer<TUsers> usersWindow;
     QPointer<TExtensionMainDlg> extrasWindow;
+    QPointer<TRegClientsGridDlg> clientsWindow;
 };
 
 } // namespace varnel::master

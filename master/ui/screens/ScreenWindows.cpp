@@ -6,6 +6,7 @@
 #include "master/ui/TMainFormDlg.h"
 #include "master/ui/TVNCControlWindowDlg.h"
 #include "master/ui/screens/TReceiveMessageDlg.h"
+#include "master/ui/screens/TRunningAppsDlg.h"
 #include "master/ui/screens/TScreenShotViewGridDlg.h"
 #include "master/ui/screens/TSpeedBarDlg.h"
 
@@ -16,7 +17,8 @@ namespace varnel::master {
 
 ScreenWindows::ScreenWindows(TMainFormDlg& form)
     : mainForm(form), messages(new TReceiveMessageDlg(form.mainObject(), &form)),
-      vnc(new TVNCControlWindowDlg(form.mainObject(), &form))
+      vnc(new TVNCControlWindowDlg(form.mainObject(), &form)),
+      runningAppsWindow(new TRunningAppsDlg(form.mainObject(), &form))
 {
     TMainObject& main = mainForm.mainObject();
     mainForm.setWindowFactory(TMainFormDlg::MainButton::Bildschirme, [this, &main](TMainFormDlg& owner) {
@@ -26,6 +28,10 @@ ScreenWindows::ScreenWindows(TMainFormDlg& form)
         connect(window, &TScreenShotViewGridDlg::messageRequested, &main, &TMainObject::OpenClientMessage);
         window->setHelpOpener(mainForm.helpOpener());
         connect(window, &TScreenShotViewGridDlg::vncRequested, &vnc->logic(), &TVNCControlWindowLogic::StartAndOpen);
+        connect(window, &TScreenShotViewGridDlg::processListRequested, this,
+                [&main](const QString& address, const QString& room, const QString& clientSign) {
+                    main.OpenRunningApps(address, room, room + QStringLiteral(" / ") + clientSign);
+                });
         owner.mdiArea()->addSubWindow(window)->setWindowState(Qt::WindowMaximized);
         return window;
     });
@@ -58,6 +64,9 @@ ScreenWindows::ScreenWindows(TMainFormDlg& form)
         [logic = &messages->logic()](int mode, const ConsoleTreeRows& rows) {
             logic->OpenForTree(MessageSender::Mode(mode), rows);
         });
+    // The one way to "Laufende Anwendungen": the central object's OpenRunningApps.
+    runningAppsWindow->setHelpOpener(mainForm.helpOpener());
+    connect(&main, &TMainObject::runningAppsRequested, &runningAppsWindow->logic(), &TRunningAppsLogic::OpenRunningApps);
 
     auto* imageServer = dynamic_cast<TImageServer*>(mainForm.logic().servers().ImageServer.get());
     if (!imageServer)

@@ -1,8 +1,8 @@
 #pragma once
 // The master's screen windows put together: the thumbnail grid behind "Bildschirme" (a window
 // in the main window's area), the big view (one at a time), the message dialog, the VNC window,
-// the speed bar behind "SpeedBar", and the stream intake's pictures routed to them. Made once by
-// the program for its main window.
+// the speed bar behind "SpeedBar", "Laufende Anwendungen", and the stream intake's pictures
+// routed to them. Made once by the program for its main window.
 #include <QObject>
 #include <QPointer>
 
@@ -12,6 +12,7 @@ class ImageIntake;
 class TBigImageViewDlg;
 class TMainFormDlg;
 class TReceiveMessageDlg;
+class TRunningAppsDlg;
 class TScreenShotViewGridDlg;
 class TSpeedBarDlg;
 class TVNCControlWindowDlg;
@@ -29,6 +30,7 @@ public:
     TSpeedBarDlg* speedBar() const;
     TReceiveMessageDlg& messageDialog() { return *messages; }
     TVNCControlWindowDlg& vncWindow() { return *vnc; }
+    TRunningAppsDlg& runningApps() { return *runningAppsWindow; }
 
     // `TBigImageThread` without remote control: a new big view for this PC.
     void openBigView(const QString& address, const QString& room, const QString& clientSign, const QByteArray& jpeg);
@@ -43,6 +45,7 @@ private:
     QPointer<TSpeedBarDlg> speedBarWindow;
     TReceiveMessageDlg* messages;
     TVNCControlWindowDlg* vnc;
+    TRunningAppsDlg* runningAppsWindow;
 };
 
 } // namespace varnel::master

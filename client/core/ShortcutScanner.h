@@ -1,0 +1,71 @@
+#pragma once
+// The shortcut scan of the pupil PC: the profile folders below the profiles folder, walked depth
+// first for desktop entries (".desktop", the Linux shortcut), into the `ShortcutTree` with the
+// picture of each shortcut's icon. Plain file reading: it runs on a worker thread, and a cancel
+// flag stops it between two entries. Symlinked folders are never entered (so the walk cannot
+// loop), and an unreadable folder or a broken entry leaves its row without children or target.
+#include "common/TreeList.h"
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace varnel {
+struct DesktopEntry;
+}
+
+namespace varnel::client {
+
+struct ShortcutScanResult {
+    TreeList tree; // the `ShortcutTree`; texts in the wire's code page
+    // The pictures of the images in order: image n is icons[n - 1]; image 0 is the folder.
+    std::vector<std::filesystem::path> icons;
+    int rowCount = 0;
+    bool cancelled = false;
+};
+
+class ShortcutScanner {
+public:
+    static constexpr std::string_view ShortcutExtension = ".desktop";
+    static constexpr int IconSize = 16;
+
+    struct Options {
+        std::string searchPath;                        // PATH for the shortcuts' programs
+        std::vector<std::filesystem::path> iconFolders; // where icon themes live
+        std::string iconTheme = "hicolor";
+        const std::atomic<bool>* cancel = nullptr;
+    };
+
+    explicit ShortcutScanner(Options options);
+
+    // The profiles folder of a user's desktop folder: the path up to the first '/' after its
+    // fifth character ("/home/pupil/Desktop" gives "/home"), or the whole path without one.
+    static std::filesystem::path profilesFolder(const std::string& desktopFolder);
+
+    // Scans the entries of `profilesFolder` whose names hold no '.'.
+    ShortcutScanResult scan(const std::filesystem::path& profilesFolder);
+
+private:
+    struct Entry {
+        std::string name;
+        bool folder;
+    };
+    void scanFolder(TreeNode& row, const std::filesystem::path& folder, int depth, ShortcutScanResult& result);
+    void addEntry(TreeNode& parent, const std::filesystem::path& folder, const Entry& entry, int depth,
+                  ShortcutScanResult& result);
+    int imageOf(const DesktopEntry& shortcut, const std::string& target, ShortcutScanResult& result);
+    bool cancelled() const { return options_.cancel && options_.cancel->load(std::memory_order_relaxed); }
+
+    Options options_;
+    std::map<std::string, int> imageOfIcon_; // icon name -> image (0: none)
+    std::map<std::filesystem::path, int> imageOfPicture_;
+};
+
+// The rows of `tree` that are no shortcut and hold none are removed; then every row gets a new
+// ident in value 3 and a shortcut's name loses its extension. Returns the number of rows left.
+int pruneAndNumber(TreeList& tree);
+
+} // namespace varnel::client

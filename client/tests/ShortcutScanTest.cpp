@@ -1,0 +1,242 @@
+// The shortcut scan over a profiles folder on disk: which rows it keeps, their targets and icons,
+// the folders it never enters, and the `ProgramTree` container made from it.
+#include "client/core/ProgramTreePackage.h"
+#include "client/core/ShortcutScanner.h"
+#include "common/Cp1252.h"
+#include "common/Ident.h"
+#include "common/TKvStreams.h"
+#include "common/TreeListStream.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fstream>
+#include <set>
+#include <sys/stat.h>
+
+using namespace varnel;
+using namespace varnel::client;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A profiles folder with two pupils, a profile whose name holds a dot, a profile without
+// shortcuts, programs on a PATH of their own and an icon theme.
+class ProfilesFixture {
+public:
+    ProfilesFixture()
+    {
+        root = fs::path(dir.path().toStdString());
+        profiles = root / "profiles";
+        programs = root / "bin";
+        icons = root / "icons";
+        program("editor");
+        program("notes");
+        picture(icons / "hicolor/16x16/apps/editor-icon.png", Qt::red);
+        write(icons / "hicolor/index.theme", "[Icon Theme]\nName=Hicolor\nDirectories=16x16/apps\n[16x16/apps]\nSize=16\n");
+
+        shortcut("anna/Desktop/Editor.desktop", "editor %F", "editor-icon");
+        shortcut("anna/Desktop/Notizen.desktop", "notes", "");
+        write(profiles / "anna/Desktop/broken.desktop", "this is no desktop entry\n");
+        write(profiles / "anna/Desktop/readme.txt", "no shortcut\n");
+        write(profiles / "anna/Documents/desktop.ini", "[.ShellClassInfo]\n");
+        fs::create_directory_symlink("..", profiles / "anna/Desktop/loop");            // a loop
+        fs::create_directory_symlink(profiles / "bob", profiles / "anna/Desktop/bob"); // another profile
+        shortcut("anna/.local/share/applications/Rechner.desktop", "notes", "");
+        shortcut("bob/Desktop/Editor.desktop", "env LANG=C editor", "editor-icon");
+        shortcut("domain.user/Desktop/Hidden.desktop", "editor", "editor-icon");
+        fs::create_directories(profiles / "empty/Desktop");
+    }
+
+    ShortcutScanner::Options options() const
+    {
+        ShortcutScanner::Options o;
+        o.searchPath = programs.string();
+        o.iconFolders = {icons};
+        return o;
+    }
+
+    void shortcut(const std::string& relative, const std::string& exec, const std::string& icon) const
+    {
+        std::string text = "[Desktop Entry]\nType=Application\nName=" + fs::path(relative).stem().string() + "\nExec=" + exec + "\n";
+        if (!icon.empty())
+            text += "Icon=" + icon + "\n";
+        write(profiles / relative, text);
+    }
+
+    static void write(const fs::path& file, const std::string& text)
+    {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << text;
+    }
+
+    void program(const std::string& name) const
+    {
+        write(programs / name, "#!/bin/sh\n");
+        ::chmod((programs / name).c_str(), 0755);
+    }
+
+    static void picture(const fs::path& file, Qt::GlobalColor colour)
+    {
+        fs::create_directories(file.parent_path());
+        QImage image(32, 32, QImage::Format_ARGB32);
+        image.fill(colour);
+        QVERIFY(image.save(QString::fromStdString(file.string()), "PNG"));
+    }
+
+    QTemporaryDir dir;
+    fs::path root, profiles, programs, icons;
+};
+
+const TreeNode* child(const std::vector<TreeNode>& rows, const std::string& name)
+{
+    for (const auto& row : rows)
+        if (row.value(0) == name)
+            return &row;
+    return nullptr;
+}
+
+std::set<std::string> names(const std::vector<TreeNode>& rows)
+{
+    std::set<std::string> result;
+    for (const auto& row : rows)
+        result.insert(row.value(0));
+    return result;
+}
+
+} // namespace
+
+class ShortcutScanTest : public QObject {
+    Q_OBJECT
+private slots:
+    void profilesFolderIsCutAfterTheFifthCharacter()
+    {
+        QCOMPARE(ShortcutScanner::profilesFolder("/home/pupil/Desktop"), fs::path("/home"));
+        QCOMPARE(ShortcutScanner::profilesFolder("/tmp/x1/anna/Desktop"), fs::path("/tmp/x1"));
+        QCOMPARE(ShortcutScanner::profilesFolder("/root/Desktop"), fs::path("/root"));
+        QCOMPARE(ShortcutScanner::profilesFolder("/a/b"), fs::path("/a/b"));
+    }
+
+    void keepsShortcutsAndTheFoldersThatHoldThem()
+    {
+        ProfilesFixture f;
+        ShortcutScanner scanner(f.options());
+        ShortcutScanResult scan = scanner.scan(f.profiles);
+        QVERIFY(!scan.cancelled);
+        const int rows = pruneAndNumber(scan.tree);
+
+        // "domain.user" has a dot; "empty" and anna's Documents hold no shortcut.
+        QCOMPARE(names(scan.tree.rows), (std::set<std::string>{"anna", "bob"}));
+        const TreeNode* anna = child(scan.tree.rows, "anna");
+        QCOMPARE(names(anna->children), (std::set<std::string>{"Desktop", ".local"}));
+        const TreeNode* desktop = child(anna->children, "Desktop");
+        // Neither symlinked folder was entered; the text file went.
+        QCOMPARE(names(desktop->children), (std::set<std::string>{"Editor", "Notizen", "broken"}));
+
+        const std::string editorProgram = (f.programs / "editor").string();
+        const TreeNode* editor = child(desktop->children, "Editor");
+        QCOMPARE(editor->value(1), editorProgram);
+        QCOMPARE(editor->value(2), (f.profiles / "anna/Desktop/Editor.desktop").string());
+        QCOMPARE(editor->imageIndex, 1);
+        QCOMPARE(editor->selectedIndex, 1);
+        QCOMPARE(editor->stateIndex, 1);
+        QCOMPARE(editor->value(4), std::string("1"));
+        // Without an icon of its own or of its program: the folder image.
+        const TreeNode* notes = child(desktop->children, "Notizen");
+        QCOMPARE(notes->value(1), (f.programs / "notes").string());
+        QCOMPARE(notes->imageIndex, 0);
+        // A broken entry stays as a shortcut without a target.
+        const TreeNode* broken = child(desktop->children, "broken");
+        QCOMPARE(broken->value(1), std::string());
+        QCOMPARE(broken->imageIndex, 0);
+        // The same program in two profiles: two rows sharing one image.
+        const TreeNode* bobs = child(child(child(scan.tree.rows, "bob")->children, "Desktop")->children, "Editor");
+        QCOMPARE(bobs->value(1), editorProgram);
+        QCOMPARE(bobs->imageIndex, 1);
+        QCOMPARE(scan.icons.size(), std::size_t(1));
+
+        // Every row numbered with its own ident.
+        std::set<std::string> idents;
+        std::function<void(const std::vector<TreeNode>&)> collect = [&](const std::vector<TreeNode>& level) {
+            for (const auto& row : level) {
+                QVERIFY(isIdent(row.value(3)));
+                idents.insert(row.value(3));
+                collect(row.children);
+            }
+        };
+        collect(scan.tree.rows);
+        QCOMPARE(int(idents.size()), rows);
+        QCOMPARE(rows, 12); // anna, Desktop, 3 shortcuts, .local, share, applications, Rechner, bob, Desktop, Editor
+    }
+
+    void aCancelledScanStops()
+    {
+        ProfilesFixture f;
+        std::atomic<bool> cancel{true};
+        auto options = f.options();
+        options.cancel = &cancel;
+        const ShortcutScanResult scan = ShortcutScanner(options).scan(f.profiles);
+        QVERIFY(scan.cancelled);
+        QVERIFY(scan.tree.rows.empty());
+    }
+
+    void programTreeHoldsTheTreeAndOneIconPerImage()
+    {
+        ProfilesFixture f;
+        // A second icon whose picture is damaged: its rows fall back to the folder image, and
+        // the icon after it moves up.
+        ProfilesFixture::write(f.icons / "hicolor/16x16/apps/damaged.png", "not a png");
+        ProfilesFixture::picture(f.icons / "hicolor/16x16/apps/notes-icon.png", Qt::blue);
+        f.shortcut("bob/Desktop/Kaputt.desktop", "editor", "damaged");
+        f.shortcut("bob/Desktop/Zettel.desktop", "notes", "notes-icon");
+        ShortcutScanResult scan = ShortcutScanner(f.options()).scan(f.profiles);
+        pruneAndNumber(scan.tree);
+        QList<QByteArray> icons;
+        const std::string bytes = ProgramTreePackage::build(scan, icons);
+
+        TKvStreams container;
+        container.LoadFromStream(bytes);
+        QVERIFY(container.Compressed());
+        QCOMPARE(container.Count(), std::size_t(4)); // TREE, 0, 1, 2
+        QCOMPARE(icons.size(), 3);
+        for (int n = 0; n < icons.size(); ++n) {
+            std::string icon;
+            container.GetStream(std::to_string(n), icon);
+            QCOMPARE(QByteArray::fromStdString(icon), icons[n]);
+            QImage image;
+            QVERIFY(image.loadFromData(icons[n], "ICO"));
+            QCOMPARE(image.size(), QSize(16, 16));
+        }
+        QImage blue;
+        blue.loadFromData(icons[2], "ICO");
+        QCOMPARE(blue.pixelColor(8, 8), QColor(Qt::blue));
+
+        std::string treeBytes;
+        container.GetStream("TREE", treeBytes);
+        const TreeList tree = TreeListStream::parse(treeBytes);
+        QCOMPARE(tree, scan.tree);
+        const TreeNode* bob = child(child(tree.rows, "bob")->children, "Desktop");
+        QCOMPARE(child(bob->children, "Kaputt")->imageIndex, 0);
+        QCOMPARE(child(bob->children, "Zettel")->imageIndex, 2);
+        QCOMPARE(child(bob->children, "Zettel")->value(4), std::string("2"));
+    }
+
+    void anEmptyProfilesFolderGivesAnEmptyTree()
+    {
+        QTemporaryDir dir;
+        ShortcutScanResult scan = ShortcutScanner({}).scan(dir.path().toStdString());
+        QCOMPARE(pruneAndNumber(scan.tree), 0);
+        QList<QByteArray> icons;
+        TKvStreams container;
+        container.LoadFromStream(ProgramTreePackage::build(scan, icons));
+        QCOMPARE(icons.size(), 1); // the folder
+        std::string treeBytes;
+        container.GetStream("TREE", treeBytes);
+        QVERIFY(TreeListStream::parse(treeBytes).rows.empty());
+    }
+};
+
+QTEST_MAIN(ShortcutScanTest)
+#include "ShortcutScanTest.moc"

@@ -1,0 +1,138 @@
+#include "master/core/screens/TRunningAppsLogic.h"
+
+#include "common/AtomicFile.h"
+#include "common/CommandLine.h"
+#include "common/Cp1252.h"
+#include "common/TreeListStream.h"
+#include "master/core/TMainObject.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <exception>
+
+namespace varnel::master {
+namespace {
+
+QString wireText(const std::string& text)
+{
+    return QString::fromStdString(cp1252ToUtf8(text));
+}
+
+// The text after the last '/' (or '\' of a path from a Windows peer).
+std::string fileNameOf(const std::string& path)
+{
+    const auto slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+TRunningAppsLogic::TRunningAppsLogic(TMainObject& mainObject, QObject* parent)
+    : QObject(parent), main(mainObject)
+{
+}
+
+QString TRunningAppsLogic::killQuestion(const QString& name)
+{
+    return QStringLiteral("Sind Sie sicher, dass Sie die Anwendung > ") + name + QStringLiteral(" < beenden wollen?")
+        + QStringLiteral("\r\rACHTUNG!\rDie Beendigung einer für das Betriebssystem wichtigen Anwendung kann zum "
+                         "Systemabsturz führen!");
+}
+
+quint16 TRunningAppsLogic::clientPort() const
+{
+    return quint16(main.Ports().IPClient);
+}
+
+void TRunningAppsLogic::OpenRunningApps(const QString& address, const QString& room, const QString& title)
+{
+    fetch(address, true, room, title);
+}
+
+void TRunningAppsLogic::FetchRunningApps()
+{
+    fetch(clientAddress, false, clientRoom, dialogTitle);
+}
+
+void TRunningAppsLogic::fetch(const QString& address, bool opening, QString room, QString title)
+{
+    auto command = net::OutgoingCommand::line(address, clientPort(), "GET_RUNNING_APPS").expectReply(ReplyTimeoutMs, ReplyCap);
+    main.IPClient.submit(std::move(command), [this, address, opening, room, title](const net::CommandOutcome& outcome) {
+        if (outcome.status != net::CommandOutcome::Status::Replied || !takeList(outcome.reply)) {
+            main.Prompt().information(UnreachableText);
+            return;
+        }
+        if (opening) {
+            clientAddress = address;
+            clientRoom = room;
+            dialogTitle = title;
+        }
+        ShowRunningApps();
+        if (opening)
+            emit opened();
+    });
+}
+
+bool TRunningAppsLogic::takeList(const QByteArray& block)
+{
+    const std::string_view bytes(block.constData(), std::size_t(block.size()));
+    try {
+        writeFileAtomically(QFile::encodeName(main.DataDir + FileName).toStdString(), bytes);
+        TreeList list = TreeListStream::parse(bytes);
+        running = std::move(list);
+        return true;
+    } catch (const std::exception&) {
+        return false; // the dialog keeps the previous list
+    }
+}
+
+void TRunningAppsLogic::setShowAll(bool showAll)
+{
+    showAllRows = showAll;
+    ShowRunningApps();
+}
+
+void TRunningAppsLogic::ShowRunningApps()
+{
+    roomTree.load(main.DataBaseDir, clientRoom); // a missing or damaged tree names nothing
+    shown.clear();
+    for (const auto& process : running.rows) {
+        const std::string& path = process.value(0);
+        Row row;
+        row.wirePath = path;
+        row.path = wireText(path);
+        if (const TreeNode* shortcut = roomTree.shortcutFor(path)) {
+            row.name = wireText(shortcut->value(0));
+            row.image = shortcut->imageIndex;
+            row.listed = true;
+        } else {
+            row.name = wireText(fileNameOf(path));
+        }
+        if (row.listed || showAllRows)
+            shown.push_back(std::move(row));
+    }
+    emit rowsChanged();
+}
+
+void TRunningAppsLogic::Kill(int index)
+{
+    if (index < 0 || std::size_t(index) >= shown.size())
+        return;
+    const Row& row = shown[std::size_t(index)];
+    // A line break in a path would end the line early and start another command on the PC.
+    if (std::any_of(row.wirePath.begin(), row.wirePath.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; }))
+        return;
+    if (!main.Prompt().confirm(killQuestion(row.name)))
+        return;
+    const std::string line = "DESTROY_APPS," + row.wirePath;
+    main.IPClient.submit(net::OutgoingCommand::line(clientAddress, clientPort(), line), [this](const net::CommandOutcome& outcome) {
+        if (!outcome.ok()) {
+            main.Prompt().information(UnreachableText);
+            return;
+        }
+        FetchRunningApps();
+    });
+}
+
+} // namespace varnel::master

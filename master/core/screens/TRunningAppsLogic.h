@@ -1,0 +1,85 @@
+#pragma once
+// "Laufende Anwendungen" without its window: asks one pupil PC for its `RunningAppsList`
+// (`GET_RUNNING_APPS` through the outgoing command queue, with a read time-out and a size cap),
+// keeps it as "RunningApps.str" in the data folder, names each process by the shortcut of the
+// room's program tree whose target is exactly its executable, and ends a process with
+// `DESTROY_APPS`. Nothing waits: the answers arrive as signals. Main thread only.
+#include "common/TreeList.h"
+#include "master/core/server/RoomProgramTree.h"
+
+#include <QObject>
+#include <QString>
+
+#include <string>
+#include <vector>
+
+namespace varnel::master {
+
+class TMainObject;
+
+class TRunningAppsLogic : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString FileName = QStringLiteral("RunningApps.str");
+    static inline const QString UnreachableText = QStringLiteral("Der gewünschte Client ist nicht erreichbar!");
+    static inline const QString HelpTopic = QStringLiteral("benutzerverwaltung");
+    static constexpr int UnlistedImage = 3;
+    // The client ends a process within 5 s before it answers the next list.
+    static constexpr int ReplyTimeoutMs = 10000;
+    static constexpr std::size_t ReplyCap = 8 * 1024 * 1024;
+
+    // One row of the visible list.
+    struct Row {
+        QString name;          // the shortcut's name, or the executable's file name
+        QString path;          // the executable's full path
+        std::string wirePath;  // the same as the client sent it, for `DESTROY_APPS`
+        bool listed = false;   // a shortcut of the room's program tree names it
+        int image = UnlistedImage;
+    };
+
+    explicit TRunningAppsLogic(TMainObject& main, QObject* parent = nullptr);
+
+    // `OpenRunningApps`: fetches the list of the PC at `address`; once it has arrived the dialog
+    // is to be shown (opened), else the teacher is told it is unreachable.
+    void OpenRunningApps(const QString& address, const QString& room, const QString& title);
+    // "Aktualisiseren".
+    void FetchRunningApps();
+    // `CheckBox1` "Alle zeigen".
+    void setShowAll(bool showAll);
+    // Asks the teacher, then ends the process of `row` and fetches the list again.
+    void Kill(int row);
+
+    const QString& address() const { return clientAddress; }
+    const QString& room() const { return clientRoom; }
+    const QString& title() const { return dialogTitle; }
+    bool showAll() const { return showAllRows; }
+    const std::vector<Row>& rows() const { return shown; }
+    const RoomProgramTree& programTree() const { return roomTree; }
+    const TreeList& RunningTree() const { return running; }
+
+    // The confirmation text of a kill.
+    static QString killQuestion(const QString& name);
+
+signals:
+    // The list has arrived for an opening: show the dialog.
+    void opened();
+    // The visible rows changed.
+    void rowsChanged();
+
+private:
+    void fetch(const QString& address, bool opening, QString room, QString title);
+    bool takeList(const QByteArray& block);
+    void ShowRunningApps();
+    quint16 clientPort() const;
+
+    TMainObject& main;
+    QString clientAddress;
+    QString clientRoom;
+    QString dialogTitle;
+    bool showAllRows = false;
+    TreeList running;
+    RoomProgramTree roomTree;
+    std::vector<Row> shown;
+};
+
+} // namespace varnel::master

@@ -1,0 +1,64 @@
+#include "master/core/server/RoomProgramTree.h"
+
+#include "common/TKvStreams.h"
+#include "common/TreeListStream.h"
+#include "master/core/server/ProgramTreeFile.h"
+
+#include <QFile>
+
+#include <exception>
+
+namespace varnel::master {
+namespace {
+
+const TreeNode* findTarget(const std::vector<TreeNode>& rows, std::string_view target)
+{
+    for (const auto& row : rows) {
+        if (row.value(1) == target)
+            return &row;
+        if (const TreeNode* found = findTarget(row.children, target))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool RoomProgramTree::isIconFile(std::string_view bytes)
+{
+    return bytes.size() >= 6 && bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 1 && bytes[3] == 0
+        && (bytes[4] != 0 || bytes[5] != 0);
+}
+
+bool RoomProgramTree::load(const QString& dataBaseDir, const QString& room)
+{
+    tree.clear();
+    icons.clear();
+    const QString file = ProgramTreeFile::path(dataBaseDir, room);
+    if (file.isEmpty() || !QFile::exists(file))
+        return false;
+    try {
+        TKvStreams container;
+        container.LoadFromFile(QFile::encodeName(file).toStdString());
+        for (std::size_t n = 0; n < container.Count(); ++n) {
+            std::string icon;
+            container.GetStream(std::to_string(n), icon);
+            if (!isIconFile(icon))
+                break;
+            icons.append(QByteArray::fromStdString(icon));
+        }
+        std::string treeBytes;
+        container.GetStream("TREE", treeBytes);
+        TreeListStream::read(treeBytes, tree);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+const TreeNode* RoomProgramTree::shortcutFor(std::string_view target) const
+{
+    return target.empty() ? nullptr : findTarget(tree.rows, target);
+}
+
+} // namespace varnel::master
