@@ -81,6 +81,14 @@ std::optional<ConnectedRow> Connected::atAddress(const QString& address)
     return rowOf(query);
 }
 
+std::optional<ConnectedRow> Connected::ofClient(const QString& clientIdent)
+{
+    QSqlQuery query = db.query(QStringLiteral("SELECT %1 FROM CONNECTED WHERE CON_LFDNR = ?").arg(Columns), {clientIdent});
+    if (!query.next())
+        return std::nullopt;
+    return rowOf(query);
+}
+
 bool Connected::hasAddress(const QString& address)
 {
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM CONNECTED WHERE CON_IP = ?"), {address}).toInt() > 0;

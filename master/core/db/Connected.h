@@ -40,6 +40,8 @@ public:
     std::vector<ConnectedRow> all();
     // The first row from this address.
     std::optional<ConnectedRow> atAddress(const QString& address);
+    // The row of this client (CON_LFDNR), if it is signed in.
+    std::optional<ConnectedRow> ofClient(const QString& clientIdent);
     bool hasAddress(const QString& address);
     // The addresses of every row, or of the rows of one client.
     QStringList addresses();
