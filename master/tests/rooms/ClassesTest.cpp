@@ -65,6 +65,7 @@ void ClassesTest::init()
     QFETCH_GLOBAL(QString, engine);
     fixture = std::make_unique<MasterFixture>(engines.scratchFor(engine));
     fixture->main.DataDir = fixture->home.filePath(QStringLiteral("Daten/"));
+    fixture->main.SignedInUser.USR_LOGINNAME = QStringLiteral("CHEF");
     QDir().mkpath(fixture->main.DataDir);
 }
 
@@ -192,7 +193,10 @@ void ClassesTest::classListOrdersByIdentAndFollowsTheClass()
     QCOMPARE(list.classOf(fiveA), Class5a);
     list.RefreshPupils(Class5a, {});
     QCOMPARE(pupilGrid.model().dataRows().size(), std::size_t(2));
-    QVERIFY(pupilGrid.model().rows().fieldIndex(QStringLiteral("STD_FIRSTNAME")) >= 0);
+    QStringList captions;
+    for (const admin::GridColumn& column : pupilGrid.layout().columns)
+        captions << column.Caption;
+    QCOMPARE(captions, QStringList({"Name", "Vorname", "Angelegt am"})); // the shipped layout
 }
 
 void ClassesTest::deletingAClassAsksOrOpensTheDialog()

@@ -73,6 +73,7 @@ void RoomEditorTest::init()
     QFETCH_GLOBAL(QString, engine);
     fixture = std::make_unique<MasterFixture>(engines.scratchFor(engine));
     fixture->main.DataDir = fixture->home.filePath(QStringLiteral("Daten/"));
+    fixture->main.SignedInUser.USR_LOGINNAME = QStringLiteral("CHEF");
     QDir().mkpath(fixture->main.DataDir);
 }
 
@@ -375,6 +376,10 @@ void RoomEditorTest::roomListRefreshesAndDeletes()
     TRoomAreasLogic list(fixture->main, grid);
     const int first = list.RefreshRooms({});
     QCOMPARE(first, grid.model().dataRows().front());
+    QStringList captions;
+    for (const admin::GridColumn& column : grid.layout().columns)
+        captions << column.Caption;
+    QCOMPARE(captions, QStringList{QStringLiteral("Raum")}); // the shipped layout hides the idents
     QCOMPARE(list.identOf(grid.model().dataRows()[0]), RoomA); // ordered by name
     const int zimmer = list.RefreshRooms(RoomB);
     QCOMPARE(list.identOf(zimmer), RoomB);
