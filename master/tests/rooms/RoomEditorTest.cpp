@@ -72,9 +72,7 @@ void RoomEditorTest::init()
 {
     QFETCH_GLOBAL(QString, engine);
     fixture = std::make_unique<MasterFixture>(engines.scratchFor(engine));
-    fixture->main.DataDir = fixture->home.filePath(QStringLiteral("Daten/"));
-    fixture->main.SignedInUser.USR_LOGINNAME = QStringLiteral("CHEF");
-    QDir().mkpath(fixture->main.DataDir);
+    fixture->useDataFolder();
 }
 
 void RoomEditorTest::newRoomWithThreeDownSeatsIsStored()

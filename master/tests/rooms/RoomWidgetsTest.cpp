@@ -309,8 +309,7 @@ void RoomWidgetsTest::doubleClickSelectsAndMouseMovesSelectedSeat()
 void RoomWidgetsTest::roomEditorMakesSeatsAndListsPcs()
 {
     MasterFixture fixture(nullptr);
-    fixture.main.DataDir = fixture.home.filePath(QStringLiteral("Daten/"));
-    QDir().mkpath(fixture.main.DataDir);
+    fixture.useDataFolder();
     test::seed::client(fixture.db(), PcIdent, QStringLiteral("R1-07"), QStringLiteral("Raum 1"));
     TRoomEditDlg editor(fixture.main);
     editor.OpenRoomEditor(1, {});
@@ -358,8 +357,7 @@ void RoomWidgetsTest::roomEditorMakesSeatsAndListsPcs()
 void RoomWidgetsTest::roomListOpensTheEditorAndRefreshes()
 {
     MasterFixture fixture(nullptr);
-    fixture.main.DataDir = fixture.home.filePath(QStringLiteral("Daten/"));
-    QDir().mkpath(fixture.main.DataDir);
+    fixture.useDataFolder();
     const QString room = QStringLiteral("{11111111-1111-4111-8111-111111111111}");
     test::seed::room(fixture.db(), room, QStringLiteral("Aula"));
     testing::RecordingProgramStarter starter;
@@ -387,8 +385,7 @@ namespace {
 std::unique_ptr<MasterFixture> fixtureWithData()
 {
     auto fixture = std::make_unique<MasterFixture>(nullptr);
-    fixture->main.DataDir = fixture->home.filePath(QStringLiteral("Daten/"));
-    QDir().mkpath(fixture->main.DataDir);
+    fixture->useDataFolder();
     return fixture;
 }
 

@@ -71,8 +71,7 @@ private:
 void RoomsX11Test::init()
 {
     fixture = std::make_unique<MasterFixture>(nullptr);
-    fixture->main.DataDir = fixture->home.filePath(QStringLiteral("Daten/"));
-    QDir().mkpath(fixture->main.DataDir);
+    fixture->useDataFolder();
     test::seed::client(fixture->db(), PcIdent, QStringLiteral("R1-07"), QStringLiteral("Raum 1"));
 }
 

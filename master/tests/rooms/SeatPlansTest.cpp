@@ -88,9 +88,8 @@ void SeatPlansTest::init()
 {
     QFETCH_GLOBAL(QString, engine);
     fixture = std::make_unique<MasterFixture>(engines.scratchFor(engine));
-    fixture->main.DataDir = fixture->home.filePath(QStringLiteral("Daten/"));
+    fixture->useDataFolder();
     fixture->main.BasePort = BasePort;
-    QDir().mkpath(fixture->main.DataDir);
     test::seed::room(fixture->db(), RoomA, QStringLiteral("Aula"));
     test::seed::room(fixture->db(), RoomB, QStringLiteral("Zimmer"));
     test::seed::schoolClass(fixture->db(), ClassA, QStringLiteral("5a"));
