@@ -76,6 +76,7 @@ private slots:
     void livePlanShowsTheFirstPairAndMarksThePc();
     void lampsAndUserNamesFollowSignInAndOut();
     void snapshotAsksThePcAndOpensItsPicture();
+    void vncAndMessageGoOnlyToSignedInPcs();
 
 private:
     void writeRoom(const QString& room, const std::vector<SeatRow>& rows);
@@ -317,6 +318,27 @@ void SeatPlansTest::snapshotAsksThePcAndOpensItsPicture()
     live.area().seats()[0]->run(SeatCommand::Snapshot);
     live.deactivated(); // the window lost the activation: later pictures go elsewhere
     QVERIFY(!fixture->main.SittingPlanIntake);
+}
+
+void SeatPlansTest::vncAndMessageGoOnlyToSignedInPcs()
+{
+    test::seed::signedIn(fixture->db(), {Pc1, {}, QStringLiteral("Raum 1"), QStringLiteral("R1"), Pc1Address, {}});
+    writeRoom(RoomA, {seat("PC1", 20, "R1", Pc1), seat("PC2", 120, "R2", Pc2)});
+    TActiveSittingsLogic live(fixture->main);
+    live.PrepareView();
+    QSignalSpy vnc(&live, &TActiveSittingsLogic::vncRequested);
+    QSignalSpy message(&fixture->main, &TMainObject::clientMessageRequested);
+    for (Seat* seat : live.area().seats()) {
+        seat->run(SeatCommand::Vnc);
+        seat->run(SeatCommand::Message);
+    }
+    QCOMPARE(vnc.size(), 1);
+    QCOMPARE(vnc[0].at(0).toString(), Pc1Address);
+    QCOMPARE(vnc[0].at(1).toString(), QStringLiteral("R1"));
+    QCOMPARE(vnc[0].at(2).toString(), QStringLiteral("Raum 1"));
+    QCOMPARE(message.size(), 1);
+    QCOMPARE(message[0].at(0).toString(), Pc1);
+    QCOMPARE(message[0].at(1).toString(), QStringLiteral("Raum 1 / R1"));
 }
 
 QTEST_GUILESS_MAIN(SeatPlansTest)
