@@ -9,8 +9,10 @@
 #include "master/ui/console/TActiveConnectDlg.h"
 #include "master/ui/admin/AdminWindows.h"
 #include "master/ui/info/InfoWindows.h"
+#include "master/ui/rooms/RoomWindows.h"
 #include "master/ui/TMainFormDlg.h"
 #include "master/ui/TPropertysDlg.h"
+#include "master/ui/TVNCControlWindowDlg.h"
 #include "platform/DesktopHelpOpener.h"
 #include "platform/ProcessLimits.h"
 #include "platform/ProgramHome.h"
@@ -70,6 +72,11 @@ int main(int argc, char** argv)
     varnel::master::ScreenWindows screens(window);
     varnel::master::AdminWindows admin(window);
     varnel::master::InfoWindows information(window);
+    varnel::master::rooms::RoomWindows rooms(window);
+    QObject::connect(&rooms, &varnel::master::rooms::RoomWindows::bigViewRequested, &screens,
+        &varnel::master::ScreenWindows::openBigView);
+    QObject::connect(&rooms, &varnel::master::rooms::RoomWindows::vncRequested, &screens.vncWindow().logic(),
+        &varnel::master::TVNCControlWindowLogic::StartAndOpen);
     QObject::connect(&window, &varnel::master::TMainFormDlg::endRequested, &app,
         [](int exitCode) { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
     // Asked to stop by the system: the normal closing steps, then the end even if they refused.
@@ -79,9 +86,12 @@ int main(int argc, char** argv)
         QCoreApplication::exit(0);
     });
     using MainButton = varnel::master::TMainFormDlg::MainButton;
-    window.setWindowFactory(MainButton::Restriktionen, [](varnel::master::TMainFormDlg& form) -> QWidget* {
+    window.setWindowFactory(MainButton::Restriktionen, [&rooms](varnel::master::TMainFormDlg& form) -> QWidget* {
         auto* console = new varnel::master::TActiveConnectDlg(form.mainObject());
         console->setHelpOpener(form.helpOpener());
+        console->offerSeatPlan(true);
+        QObject::connect(console, &varnel::master::TActiveConnectDlg::seatPlanRequested, &rooms,
+            [&rooms] { rooms.ShowPlanFor(); });
         form.mdiArea()->addSubWindow(console)->setWindowState(Qt::WindowMaximized);
         return console;
     });

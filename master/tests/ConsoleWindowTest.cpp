@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -48,7 +49,20 @@ class ConsoleWindowTest : public QObject {
 private slots:
     void showsTheTreeAndAppliesTheTicks();
     void quickButtonsAndTheirDialogs();
+    void seatPlanButtonAsksForTheLivePlanOnceOffered();
 };
+
+void ConsoleWindowTest::seatPlanButtonAsksForTheLivePlanOnceOffered()
+{
+    test::MasterFixture fixture(nullptr);
+    TActiveConnectDlg window(fixture.main);
+    auto* seatPlan = window.findChild<QPushButton*>(QStringLiteral("SeatPlanButton"));
+    QVERIFY(seatPlan && !seatPlan->isEnabled());
+    QSignalSpy asked(&window, &TActiveConnectDlg::seatPlanRequested);
+    window.offerSeatPlan(true);
+    seatPlan->click();
+    QCOMPARE(asked.size(), 1);
+}
 
 void ConsoleWindowTest::showsTheTreeAndAppliesTheTicks()
 {

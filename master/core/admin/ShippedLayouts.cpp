@@ -37,13 +37,9 @@ GridLayout layoutOf(std::initializer_list<ShippedColumn> columns)
     return layout;
 }
 
-} // namespace
-
-QByteArray shippedLayout(const QString& modulName)
+// The layouts of the administration lists (module "MAIN").
+void writeMainLayouts(IniFile& file)
 {
-    if (modulName != QLatin1String("MAIN"))
-        return {};
-    IniFile file;
     GridLayoutFile::write(file, QStringLiteral("PrgUsers"),
         layoutOf({{"USR_LOGINNAME", "Benutzername", true, 160}, {"USR_FULLNAME", "Voller Name", true, 240},
             {"USR_CREATESTAMP", "Angelegt am", true, 140}, {"USR_CHANGESTAMP", "Geändert am", true, 140},
@@ -61,6 +57,35 @@ QByteArray shippedLayout(const QString& modulName)
             {"GRC_INDEX_CLIENT", "PC-Kennung", false, 280}, {"RGC_LFDNR", "Laufende Nummer (PC)", false, 280},
             {"RGC_IDENT", "Kennung (PC)", false, 280}, {"RGC_CREATESTAMP", "Registriert am", false, 140},
             {"RGC_CHANGESTAMP", "PC geändert am", false, 140}}));
+}
+
+// The layouts of the extras' lists (module "Extended"): rooms, classes and pupils.
+void writeExtendedLayouts(IniFile& file)
+{
+    GridLayoutFile::write(file, QStringLiteral("RoomsMain"),
+        layoutOf({{"ROM_SIGN", "Raum", true, 240}, {"ROM_LFDNR", "Laufende Nummer", false, 280},
+            {"ROM_FILE", "Datei", false, 280}}));
+    GridLayoutFile::write(file, QStringLiteral("ClassMain"),
+        layoutOf({{"LCS_SIGN", "Klasse", true, 240}, {"LCS_LFDNR", "Laufende Nummer", false, 280}}));
+    GridLayoutFile::write(file, QStringLiteral("StudentMain"),
+        layoutOf({{"STD_FIRSTNAME", "Name", true, 180}, {"STD_LASTNAME", "Vorname", true, 180},
+            {"STD_DATE", "Angelegt am", true, 110}, {"STD_LFDNR", "Laufende Nummer", false, 280},
+            {"STD_INDEX_CLASS", "Klasse", false, 280}}));
+}
+
+const char* const ShippedModules[] = {"MAIN", "Extended"};
+
+} // namespace
+
+QByteArray shippedLayout(const QString& modulName)
+{
+    IniFile file;
+    if (modulName == QLatin1String("MAIN"))
+        writeMainLayouts(file);
+    else if (modulName == QLatin1String("Extended"))
+        writeExtendedLayouts(file);
+    else
+        return {};
     return QByteArray::fromStdString(file.text());
 }
 
@@ -68,17 +93,20 @@ void installShippedLayouts(const QString& dataPath)
 {
     if (dataPath.isEmpty())
         return;
-    const QString module = QStringLiteral("MAIN");
-    const QString file = QDir(dataPath).filePath(module + QStringLiteral("Default.dat"));
-    if (QFileInfo::exists(file))
-        return;
-    try {
-        QDir().mkpath(dataPath);
-        const QByteArray bytes = shippedLayout(module);
-        writeFileAtomically(QFile::encodeName(file).toStdString(), std::string_view(bytes.constData(), std::size_t(bytes.size())));
-    } catch (const std::exception& error) {
-        // Without it the grids build their columns from the fields.
-        qCWarning(masterLog) << "shipped grid layout not written:" << error.what();
+    for (const char* name : ShippedModules) {
+        const QString module = QString::fromLatin1(name);
+        const QString file = QDir(dataPath).filePath(module + QStringLiteral("Default.dat"));
+        if (QFileInfo::exists(file))
+            continue;
+        try {
+            QDir().mkpath(dataPath);
+            const QByteArray bytes = shippedLayout(module);
+            writeFileAtomically(
+                QFile::encodeName(file).toStdString(), std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        } catch (const std::exception& error) {
+            // Without it the grids build their columns from the fields.
+            qCWarning(masterLog) << "shipped grid layout not written:" << error.what();
+        }
     }
 }
 

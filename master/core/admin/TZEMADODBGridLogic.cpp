@@ -32,6 +32,16 @@ void TZEMADODBGridLogic::bind(const QString& identName, const QString& keyField,
         LoadLayout();
 }
 
+int TZEMADODBGridLogic::rebind(const QString& identName, const QString& keyField, GridRows rows, const QVariant& currentKey)
+{
+    bind(identName, keyField, std::move(rows));
+    const int row = rowsModel.rowOfKey(keyField, currentKey);
+    if (row >= 0)
+        return row;
+    const std::vector<int> shown = rowsModel.dataRows();
+    return shown.empty() ? -1 : shown.front();
+}
+
 void TZEMADODBGridLogic::LoadLayout()
 {
     try {

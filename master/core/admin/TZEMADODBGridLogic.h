@@ -31,6 +31,9 @@ public:
     // On every reload, in place of unbinding, removing the columns, setting ident and key, and
     // binding the reopened query: the rows of this list, its layout loaded.
     void bind(const QString& identName, const QString& keyField, GridRows rows);
+    // `bind`, then the row to show as current: the row whose `keyField` holds `currentKey` (the
+    // key of the row that was current), else the first shown row (-1 for an empty list).
+    int rebind(const QString& identName, const QString& keyField, GridRows rows, const QVariant& currentKey);
     // Unbinds the rows and removes the columns.
     void unbind();
 

@@ -5,6 +5,7 @@
 #include "master/core/TMainObject.h"
 #include "master/tests/TestDatabases.h"
 
+#include <QDir>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -33,6 +34,14 @@ public:
     }
 
     db::Database& db() { return main.Connection(); }
+    // A data folder "Daten/" in the home and a signed-in teacher's login name, for the lists and
+    // files of tests that keep them there.
+    void useDataFolder(const QString& login = QStringLiteral("CHEF"))
+    {
+        main.DataDir = home.filePath(QStringLiteral("Daten/"));
+        main.SignedInUser.USR_LOGINNAME = login;
+        QDir().mkpath(main.DataDir);
+    }
     int count(const QString& sql, const QVariantList& values = {})
     {
         return db().scalar(sql, values).toInt();

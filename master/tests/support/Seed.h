@@ -1,9 +1,11 @@
 #pragma once
 // Test fixtures' rows: each helper writes one row of a table group the way the master's own
 // writers leave it, so tests say what they set up rather than how the tables look.
+#include "master/core/db/Classes.h"
 #include "master/core/db/Connected.h"
 #include "master/core/db/Database.h"
 #include "master/core/db/RegisteredClients.h"
+#include "master/core/db/Rooms.h"
 #include "master/core/db/Stamps.h"
 
 #include <QByteArray>
@@ -78,6 +80,34 @@ inline void programTree(db::Database& db, const QString& room, const QByteArray&
 {
     db.execute(QStringLiteral("INSERT INTO PRGTREE (TRE_LFDNR, TRE_ROOM, TRE_TREE) VALUES (?, ?, ?)"),
         {db::makeIdent(), room, tree.isNull() ? QVariant() : QVariant(tree)});
+}
+
+// A room (ROOMS) whose file ident is its own ident, as the room editor stores it.
+inline void room(db::Database& db, const QString& ident, const QString& name)
+{
+    db::Rooms(db).insert({ident, name, ident});
+}
+
+// The seat plan (SITTINGPLAN) of a room and a class; its key and file ident.
+inline QString seatPlan(db::Database& db, const QString& roomIdent, const QString& classIdent)
+{
+    const QString ident = db::makeIdent();
+    db::Rooms(db).insertPlan(ident, roomIdent, classIdent);
+    return ident;
+}
+
+// A school class (CLASSES).
+inline void schoolClass(db::Database& db, const QString& ident, const QString& name)
+{
+    db::Classes(db).insert({ident, name});
+}
+
+// A pupil of a class entered today, with its "Name" and "Vorname"; its ident.
+inline QString pupil(db::Database& db, const QString& classIdent, const QString& name, const QString& vorname)
+{
+    const QString ident = db::makeIdent();
+    db::Classes(db).insertPupil({ident, name, vorname, classIdent}, QDate::currentDate());
+    return ident;
 }
 
 } // namespace varnel::master::test::seed

@@ -63,6 +63,7 @@ TActiveConnectDlg::TActiveConnectDlg(TMainObject& main, QWidget* parent)
     connect(console.get(), &TActiveConnectLogic::checksChanged, this, &TActiveConnectDlg::showChecks);
 
     connect(ui->RouleBox, &QComboBox::activated, console.get(), &TActiveConnectLogic::ChooseProfile);
+    connect(ui->SeatPlanButton, &QPushButton::clicked, this, &TActiveConnectDlg::seatPlanRequested);
     connect(ui->ListView1, &QListWidget::currentRowChanged, console.get(), &TActiveConnectLogic::selectProgram);
     connect(ui->Tree, &QTreeWidget::itemSelectionChanged, this, &TActiveConnectDlg::treeSelectionChanged);
     connect(ui->Tree, &QTreeWidget::currentItemChanged, this, &TActiveConnectDlg::treeFocusChanged);
@@ -104,6 +105,11 @@ void TActiveConnectDlg::setHelpOpener(OpenHelpTopic opener)
 {
     lockTextDialog->setHelpOpener(opener);
     browserDialog->setHelpOpener(std::move(opener));
+}
+
+void TActiveConnectDlg::offerSeatPlan(bool offered)
+{
+    ui->SeatPlanButton->setEnabled(offered);
 }
 
 void TActiveConnectDlg::showEvent(QShowEvent* event)

@@ -38,6 +38,11 @@ public:
     ConsoleCommands& commands() { return *consoleCommands; }
     // The help topics of its dialogs.
     void setHelpOpener(OpenHelpTopic opener);
+    // "Sitzplan" is enabled once the live seat plan is there to show.
+    void offerSeatPlan(bool offered);
+
+signals:
+    void seatPlanRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,0 +1,50 @@
+#pragma once
+// What the master's record editors share: mode 1 (new, "Neuanlage...  ") or mode 2 (change,
+// "Ändern...  "), a changed flag that opening resets and a save does not, and the question a
+// save asks first. A save that wrote nothing leaves the mode as it was, so an editor in mode 1
+// never goes on to change a row that does not exist.
+#include "master/core/UserPrompt.h"
+
+#include <QString>
+
+namespace varnel::master::rooms {
+
+class EditorMode {
+public:
+    static inline const QString NewHeader = QStringLiteral("Neuanlage...  ");
+    static inline const QString ChangeHeader = QStringLiteral("Ändern...  ");
+    static inline const QString SaveQuestion = QStringLiteral("Änderungen speichern?");
+    static inline const QString HelpTopic = QStringLiteral("benutzerverwaltung");
+
+    int mode() const { return editMode; }
+    QString header() const { return editMode == 1 ? NewHeader : ChangeHeader; }
+    bool changed() const { return isChanged; }
+    void markChanged() { isChanged = true; }
+    // True when the last save stored the record.
+    bool wrote() const { return didWrite; }
+
+protected:
+    void reset(int mode)
+    {
+        editMode = mode == 2 ? 2 : 1;
+        isChanged = false;
+        didWrite = false;
+    }
+    // The first steps of every save: nothing to do when not changed or when the teacher says No.
+    bool wantsToWrite(UserPrompt& prompt)
+    {
+        didWrite = false;
+        return isChanged && prompt.confirm(SaveQuestion);
+    }
+    void written()
+    {
+        editMode = 2;
+        didWrite = true;
+    }
+
+    int editMode = 1;
+    bool isChanged = false;
+    bool didWrite = false;
+};
+
+} // namespace varnel::master::rooms
