@@ -3,8 +3,11 @@
 // writers leave it, so tests say what they set up rather than how the tables look.
 #include "master/core/db/Connected.h"
 #include "master/core/db/Database.h"
+#include "master/core/db/Lessons.h"
 #include "master/core/db/RegisteredClients.h"
 #include "master/core/db/Stamps.h"
+
+#include "common/LessonRecord.h"
 
 #include <QByteArray>
 #include <QString>
@@ -78,6 +81,31 @@ inline void programTree(db::Database& db, const QString& room, const QByteArray&
 {
     db.execute(QStringLiteral("INSERT INTO PRGTREE (TRE_LFDNR, TRE_ROOM, TRE_TREE) VALUES (?, ?, ?)"),
         {db::makeIdent(), room, tree.isNull() ? QVariant() : QVariant(tree)});
+}
+
+// A subject area (THEMETYPES) of a teacher.
+inline void subjectArea(db::Database& db, const QString& ident, const QString& owner, const QString& sign)
+{
+    db::Lessons(db).addSubjectArea(ident, owner, db::currentStamp(), sign);
+}
+
+// A lesson (LESSONS) as the lesson editor stores it.
+inline void lesson(db::Database& db, const db::LessonRow& row)
+{
+    db::Lessons(db).insertLesson(row);
+}
+
+// A distribution (LESSONEXPLOR): its 29 columns in the lesson record's order, from LES_IDENT to
+// LES_INDEX_LESSON.
+inline void distribution(db::Database& db, const QVariantList& values)
+{
+    QStringList columns;
+    for (std::string_view name : LessonRecord::columnNames())
+        columns << QString::fromLatin1(name.data(), qsizetype(name.size()));
+    const QString marks = QStringList(values.size(), QStringLiteral("?")).join(QStringLiteral(", "));
+    db.execute(QStringLiteral("INSERT INTO LESSONEXPLOR (%1) VALUES (%2)")
+                   .arg(columns.mid(0, values.size()).join(QStringLiteral(", ")), marks),
+        values);
 }
 
 } // namespace varnel::master::test::seed
