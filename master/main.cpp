@@ -8,6 +8,7 @@
 #include "master/ui/screens/ScreenWindows.h"
 #include "master/ui/console/TActiveConnectDlg.h"
 #include "master/ui/admin/AdminWindows.h"
+#include "master/ui/lessons/LessonWindows.h"
 #include "master/ui/TMainFormDlg.h"
 #include "master/ui/TPropertysDlg.h"
 #include "platform/DesktopHelpOpener.h"
@@ -66,6 +67,7 @@ int main(int argc, char** argv)
     window.setHelpOpener(varnel::helpTopicOpener(help));
     varnel::master::ScreenWindows screens(window);
     varnel::master::AdminWindows admin(window);
+    varnel::master::LessonWindows lessons(window);
     QObject::connect(&window, &varnel::master::TMainFormDlg::endRequested, &app,
         [](int exitCode) { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
     // Asked to stop by the system: the normal closing steps, then the end even if they refused.
