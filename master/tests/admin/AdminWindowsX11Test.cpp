@@ -4,6 +4,7 @@
 // teacher, and the extras window's buttons waiting for the window they opened.
 #include "master/core/admin/GridLayout.h"
 #include "master/tests/support/MasterFixture.h"
+#include "master/tests/support/Xdotool.h"
 #include "master/ui/admin/TExtensionMainDlg.h"
 #include "master/ui/admin/TUsers.h"
 #include "master/ui/admin/TZEMADODBGrid.h"
@@ -32,38 +33,14 @@
 using namespace varnel;
 using namespace varnel::master;
 using varnel::master::test::MasterFixture;
+using varnel::master::test::at;
+using varnel::master::test::moveTo;
+using varnel::master::test::visibleTopLevel;
+using varnel::master::test::xdotool;
 
 namespace {
 
 const QString Teacher = QStringLiteral("{00000000-0000-0000-0000-00000000AAAA}");
-
-void xdotool(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    QVERIFY2(process.waitForFinished(10000) && process.exitCode() == 0, qPrintable(arguments.join(QLatin1Char(' '))));
-}
-
-QString at(const QWidget* widget, QPoint local)
-{
-    const QPoint p = widget->mapToGlobal(local);
-    return QStringLiteral("%1 %2").arg(p.x()).arg(p.y());
-}
-
-void moveTo(const QWidget* widget, QPoint local)
-{
-    const QPoint p = widget->mapToGlobal(local);
-    xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
-}
-
-template <typename T>
-T* visibleTopLevel()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* found = qobject_cast<T*>(w); found && found->isVisible())
-            return found;
-    return nullptr;
-}
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "master/core/db/Lessons.h"
 #include "master/tests/TestDatabases.h"
 #include "master/tests/support/Seed.h"
+#include "master/tests/support/Xdotool.h"
 #include "master/ui/TMainFormDlg.h"
 #include "master/ui/lessons/LessonWindows.h"
 #include "master/ui/lessons/ProgramIcons.h"
@@ -40,18 +41,13 @@
 
 using namespace varnel;
 using namespace varnel::master;
+using varnel::master::test::visibleTopLevel;
+using varnel::master::test::xdotool;
 
 namespace {
 
 const QString Teacher = QStringLiteral("{00000000-0000-0000-0000-00000000AAAA}");
 const QString Area = QStringLiteral("{10000000-0000-0000-0000-000000000001}");
-
-void xdotool(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    QVERIFY2(process.waitForFinished(10000) && process.exitCode() == 0, qPrintable(arguments.join(QLatin1Char(' '))));
-}
 
 void clickOn(const QWidget* widget, QPoint local, int button = 1)
 {
@@ -68,15 +64,6 @@ void clickOn(const QWidget* widget)
 void type(const QString& text)
 {
     xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
-}
-
-template <typename T>
-T* visibleTopLevel()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* found = qobject_cast<T*>(w); found && found->isVisible())
-            return found;
-    return nullptr;
 }
 
 } // namespace

@@ -96,21 +96,14 @@ void TLessonContentDlg::run(Command command)
     switch (step.action) {
     case Action::Nothing: return;
     case Action::NewSubjectArea:
-    case Action::EditSubjectArea: {
-        auto* editor = new TThemeTypeDlg(main, help, this);
-        dialog = editor;
-        connect(editor, &QDialog::finished, this, &TLessonContentDlg::afterDialog);
-        editor->EditSubjectArea(step.action == Action::NewSubjectArea ? 1 : 2, step.ident);
+    case Action::EditSubjectArea:
+        track(new TThemeTypeDlg(main, help, this))
+            ->EditSubjectArea(step.action == Action::NewSubjectArea ? 1 : 2, step.ident);
         return;
-    }
     case Action::NewLesson:
-    case Action::EditLesson: {
-        auto* editor = new TLessonEditDlg(main, help, this);
-        dialog = editor;
-        connect(editor, &QDialog::finished, this, &TLessonContentDlg::afterDialog);
-        editor->EditLesson(step.action == Action::NewLesson ? 1 : 2, step.ident);
+    case Action::EditLesson:
+        track(new TLessonEditDlg(main, help, this))->EditLesson(step.action == Action::NewLesson ? 1 : 2, step.ident);
         return;
-    }
     case Action::DeleteSubjectArea:
         if (treeLogic.deleteSubjectArea(step.ident))
             ReloadLessonTree();
@@ -120,6 +113,14 @@ void TLessonContentDlg::run(Command command)
             ReloadLessonTree();
         return;
     }
+}
+
+template <typename Dialog>
+Dialog* TLessonContentDlg::track(Dialog* opened)
+{
+    dialog = opened;
+    connect(opened, &QDialog::finished, this, &TLessonContentDlg::afterDialog);
+    return opened;
 }
 
 void TLessonContentDlg::afterDialog(int result)

@@ -46,6 +46,9 @@ protected:
 
 private:
     lessons::TLessonContentLogic::Focus focus() const;
+    // Remembers the dialog the command opened; it reloads the tree when it closes with OK.
+    template <typename Dialog>
+    Dialog* track(Dialog* opened);
     void afterDialog(int result);
 
     std::unique_ptr<Ui::TLessonContentDlg> ui;
