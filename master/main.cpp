@@ -10,6 +10,7 @@
 #include "master/ui/admin/AdminWindows.h"
 #include "master/ui/info/InfoWindows.h"
 #include "master/ui/rooms/RoomWindows.h"
+#include "master/ui/lessons/LessonWindows.h"
 #include "master/ui/TMainFormDlg.h"
 #include "master/ui/TPropertysDlg.h"
 #include "master/ui/TVNCControlWindowDlg.h"
@@ -77,6 +78,7 @@ int main(int argc, char** argv)
         &varnel::master::ScreenWindows::openBigView);
     QObject::connect(&rooms, &varnel::master::rooms::RoomWindows::vncRequested, &screens.vncWindow().logic(),
         &varnel::master::TVNCControlWindowLogic::StartAndOpen);
+    varnel::master::LessonWindows lessons(window);
     QObject::connect(&window, &varnel::master::TMainFormDlg::endRequested, &app,
         [](int exitCode) { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
     // Asked to stop by the system: the normal closing steps, then the end even if they refused.

@@ -14,6 +14,8 @@
 #include "client/core/TreeManager.h"
 #include "client/core/WorkQueue.h"
 
+#include "common/LessonPackage.h"
+
 #include <QHostAddress>
 #include <QObject>
 
@@ -32,7 +34,7 @@ struct ClientAgentOptions {
     // The three servers listen on every local interface unless a test names one.
     QHostAddress listenAddress = QHostAddress::Any;
     std::size_t restrictionBlockCap = 16 * 1024 * 1024;
-    std::size_t lessonBlockCap = DefaultBlockCap;
+    std::size_t lessonBlockCap = LessonPackage::MaxSize;
     std::function<std::string()> userName; // default: the user this program runs as
 };
 

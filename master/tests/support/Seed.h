@@ -4,9 +4,12 @@
 #include "master/core/db/Classes.h"
 #include "master/core/db/Connected.h"
 #include "master/core/db/Database.h"
+#include "master/core/db/Lessons.h"
 #include "master/core/db/RegisteredClients.h"
 #include "master/core/db/Rooms.h"
 #include "master/core/db/Stamps.h"
+
+#include "common/LessonRecord.h"
 
 #include <QByteArray>
 #include <QString>
@@ -108,6 +111,31 @@ inline QString pupil(db::Database& db, const QString& classIdent, const QString&
     const QString ident = db::makeIdent();
     db::Classes(db).insertPupil({ident, name, vorname, classIdent}, QDate::currentDate());
     return ident;
+}
+
+// A subject area (THEMETYPES) of a teacher.
+inline void subjectArea(db::Database& db, const QString& ident, const QString& owner, const QString& sign)
+{
+    db::Lessons(db).addSubjectArea(ident, owner, db::currentStamp(), sign);
+}
+
+// A lesson (LESSONS) as the lesson editor stores it.
+inline void lesson(db::Database& db, const db::LessonRow& row)
+{
+    db::Lessons(db).insertLesson(row);
+}
+
+// A distribution (LESSONEXPLOR): its 29 columns in the lesson record's order, from LES_IDENT to
+// LES_INDEX_LESSON.
+inline void distribution(db::Database& db, const QVariantList& values)
+{
+    QStringList columns;
+    for (std::string_view name : LessonRecord::columnNames())
+        columns << QString::fromLatin1(name.data(), qsizetype(name.size()));
+    const QString marks = QStringList(values.size(), QStringLiteral("?")).join(QStringLiteral(", "));
+    db.execute(QStringLiteral("INSERT INTO LESSONEXPLOR (%1) VALUES (%2)")
+                   .arg(columns.mid(0, values.size()).join(QStringLiteral(", ")), marks),
+        values);
 }
 
 } // namespace varnel::master::test::seed

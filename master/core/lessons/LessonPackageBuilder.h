@@ -1,0 +1,57 @@
+#pragma once
+// `BuildLessonPackage`: the lesson package of one distribution, as the lesson run sends it to the
+// pupil PCs. Rows 0 to 6 of the record name the subject area, the lesson and the distribution's
+// room and class; rows 7 to 35 are the distribution's LESSONEXPLOR columns, read by name in the
+// record's order, as display texts ("Wahr"/"Falsch", decimal numbers, the date in the locale's
+// short format, texts trimmed). The program list and the documents are the lesson's at the time of
+// building. The package is kept as "send.txt" in the lesson folder, written whole or not at all.
+// A package the agents would drop (above LessonPackage::MaxSize) is refused with a German message
+// giving both sizes, before anything is written. Main thread only.
+#include "master/core/db/Database.h"
+
+#include "common/LessonPackage.h"
+
+#include <QString>
+
+#include <string>
+
+namespace varnel::master::lessons {
+
+struct LessonPackageResult {
+    enum class Status {
+        Built,          // `bytes` holds the container, "send.txt" is written
+        NoDistribution, // no LESSONEXPLOR row of that ident; nothing is built
+        TooLarge,       // refused, `message` gives both sizes; "send.txt" stays as it was
+        NotSaved,       // "send.txt" could not be written (`message` says why); nothing is sent
+    };
+    Status status = Status::NoDistribution;
+    std::string bytes;
+    QString message;
+    bool built() const { return status == Status::Built; }
+};
+
+class LessonPackageBuilder {
+public:
+    static inline const QString TooLargeMessage =
+        QStringLiteral("Das Aufgabenpaket ist mit %1 zu groß: Die Schüler-PCs nehmen höchstens %2 an.\r"
+                       "Bitte verkleinern Sie die Dokumente der Aufgabe.");
+
+    // `dataDir` with its final slash; `loginName` of the signed-in teacher names the lesson folder.
+    LessonPackageBuilder(db::Database& database, QString dataDir, QString loginName)
+        : db(database), dataDir(std::move(dataDir)), loginName(std::move(loginName))
+    {
+    }
+
+    // Throws db::DatabaseError.
+    LessonPackageResult BuildLessonPackage(const QString& distributionIdent);
+    // The largest package built; LessonPackage::MaxSize unless a test sets less.
+    void setMaxSize(std::size_t bytes) { maxSize = bytes; }
+
+private:
+    db::Database& db;
+    QString dataDir;
+    QString loginName;
+    std::size_t maxSize = LessonPackage::MaxSize;
+};
+
+} // namespace varnel::master::lessons
