@@ -49,7 +49,8 @@ while IFS= read -r -d '' program; do
     echo "missing libraries of ${program#"$root"}:"; ldd "$program" | grep "not found"; exit 1
   fi
 done < <(find "$root" -type f -perm -u+x -print0)
-[ "$programs" -eq 6 ] || { echo "expected 6 programs in the packages, found $programs"; exit 1; }
+# VarnelClient, VarnelKiosk, VarnelStart, VNFireWallService, PktWarden, VarnelSessionService, VarnelMaster.
+[ "$programs" -eq 7 ] || { echo "expected 7 programs in the packages, found $programs"; exit 1; }
 
 # The pupil PC's units under a temporary systemd root: valid (their programs there), enabled by
 # the targets they name, and disabled again.

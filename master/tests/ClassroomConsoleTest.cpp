@@ -81,6 +81,7 @@ private slots:
     void sectionPopupReadsRowsOfTheExpandedList_data();
     void sectionPopupReadsRowsOfTheExpandedList();
     void shortStoredFlagsShowAnEmptyList();
+    void runningApplicationsAreThoseOfTheFocusedClient();
     void signOutOfAnAddressTurnsItsNodesOffline();
     void speedBarRowsNeverStoreShutdown();
     void deletingTheChosenProfileAsksFirst();
@@ -495,6 +496,22 @@ void ClassroomConsoleTest::shortStoredFlagsShowAnEmptyList()
     console->ShowNodeFlags(1);
     QVERIFY(console->isChecked(Restriction::Taskbar));
     QCOMPARE(console->focusedNode(), 1);
+}
+
+void ClassroomConsoleTest::runningApplicationsAreThoseOfTheFocusedClient()
+{
+    console->LoadProfiles();
+    console->ChooseProfile(1);
+    QSignalSpy asked(&fixture->main, &TMainObject::runningAppsRequested);
+    console->ShowRunningApps(); // no client has the focus yet
+    QCOMPARE(asked.size(), 0);
+    console->ShowNodeFlags(2);
+    console->ShowRunningApps();
+    QCOMPARE(asked.size(), 1);
+    const ClientNode& node = console->nodes()[2];
+    QCOMPARE(asked[0].at(0).toString(), node.TCPConnectID);
+    QCOMPARE(asked[0].at(1).toString(), node.ClientRoom);
+    QCOMPARE(asked[0].at(2).toString(), QStringLiteral("Klasse 7a / PC03"));
 }
 
 void ClassroomConsoleTest::signOutOfAnAddressTurnsItsNodesOffline()

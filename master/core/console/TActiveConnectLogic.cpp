@@ -225,6 +225,14 @@ void TActiveConnectLogic::ShowNodeFlags(int index)
     emit checksChanged();
 }
 
+void TActiveConnectLogic::ShowRunningApps()
+{
+    if (focused < 0 || std::size_t(focused) >= tree.size())
+        return;
+    const ClientNode& node = tree[std::size_t(focused)];
+    main.OpenRunningApps(node.TCPConnectID, node.ClientRoom, node.GroupSign + QStringLiteral(" / ") + node.UserSign);
+}
+
 void TActiveConnectLogic::ReapplyClient(const QString& clientIdent)
 {
     const int index = findNode(clientIdent);

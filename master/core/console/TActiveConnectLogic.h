@@ -84,6 +84,9 @@ public:
     void ReapplyClient(const QString& clientIdent);
     // The tree's focus moved: the node's stored flags are shown in the check list, nothing is applied.
     void ShowNodeFlags(int index);
+    // "Laufende Anwendungen anzeigen": the running applications of the focused client, titled
+    // "<Gruppe> / <PC Name>"; nothing while no client has the focus.
+    void ShowRunningApps();
 
     // --- check list ---
     const Checks& checks() const { return listChecks; }

@@ -22,8 +22,7 @@ void TActiveSittingsLogic::attach(Seat* seat)
     connect(seat, &Seat::snapshotRequested, this, &TActiveSittingsLogic::RequestSnapshot);
     connect(seat, &Seat::vncRequested, this, &TActiveSittingsLogic::RequestVnc);
     connect(seat, &Seat::messageRequested, this, &TActiveSittingsLogic::RequestMessage);
-    // "Laufende Anwendungen" waits for the running-applications window.
-    seat->menuItem(SeatMenuItem::Collect).enabled = false;
+    connect(seat, &Seat::collectRequested, this, &TActiveSittingsLogic::RequestRunningApps); // "Laufende Anwendungen"
 }
 
 void TActiveSittingsLogic::PrepareView()
@@ -140,6 +139,12 @@ void TActiveSittingsLogic::RequestVnc(Seat* seat)
 {
     if (seat && !seat->OnlineIP.isEmpty())
         emit vncRequested(seat->OnlineIP, seat->PCName(), seat->OnlineRoom);
+}
+
+void TActiveSittingsLogic::RequestRunningApps(Seat* seat)
+{
+    if (seat)
+        main.OpenRunningApps(seat->OnlineIP, seat->OnlineRoom, seat->OnlineRoom + QStringLiteral(" / ") + seat->PCName());
 }
 
 void TActiveSittingsLogic::RequestMessage(Seat* seat)

@@ -50,6 +50,8 @@ public:
     void ShowSnapshot(const QByteArray& jpeg);
     void RequestVnc(Seat* seat);
     void RequestMessage(Seat* seat);
+    // "Laufende Anwendungen" of the seat's PC (an offline PC is told as unreachable).
+    void RequestRunningApps(Seat* seat);
 
 signals:
     // Open a big view for this one picture, captioned room + " / " + PC name.

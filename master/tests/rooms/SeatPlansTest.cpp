@@ -77,6 +77,7 @@ private slots:
     void lampsAndUserNamesFollowSignInAndOut();
     void snapshotAsksThePcAndOpensItsPicture();
     void vncAndMessageGoOnlyToSignedInPcs();
+    void runningApplicationsAreThoseOfTheSeatsPc();
 
 private:
     void writeRoom(const QString& room, const std::vector<SeatRow>& rows);
@@ -339,6 +340,20 @@ void SeatPlansTest::vncAndMessageGoOnlyToSignedInPcs()
     QCOMPARE(message.size(), 1);
     QCOMPARE(message[0].at(0).toString(), Pc1);
     QCOMPARE(message[0].at(1).toString(), QStringLiteral("Raum 1 / R1"));
+}
+
+void SeatPlansTest::runningApplicationsAreThoseOfTheSeatsPc()
+{
+    test::seed::signedIn(fixture->db(), {Pc1, {}, QStringLiteral("Raum 1"), QStringLiteral("R1"), Pc1Address, {}});
+    writeRoom(RoomA, {seat("PC1", 20, "R1", Pc1)});
+    TActiveSittingsLogic live(fixture->main);
+    live.PrepareView();
+    QSignalSpy asked(&fixture->main, &TMainObject::runningAppsRequested);
+    live.area().seats()[0]->run(SeatCommand::Collect); // captioned "Laufende Anwendungen" here
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].at(0).toString(), Pc1Address);
+    QCOMPARE(asked[0].at(1).toString(), QStringLiteral("Raum 1"));
+    QCOMPARE(asked[0].at(2).toString(), QStringLiteral("Raum 1 / R1"));
 }
 
 QTEST_GUILESS_MAIN(SeatPlansTest)

@@ -205,8 +205,8 @@ void TActiveConnectDlg::buildPopups()
     treeMenu->addAction(
         QStringLiteral("Profil an Clients als Sartprofil senden"), commands, &ConsoleCommands::SendStartProfile);
     QMenu* treeMessages = treeMenu->addMenu(QStringLiteral("Mitteilung"));
-    // Shown once the running applications have their window.
-    treeMenu->addAction(QStringLiteral("Laufende Anwendungen anzeigen"))->setEnabled(false);
+    treeMenu->addAction(
+        QStringLiteral("Laufende Anwendungen anzeigen"), console.get(), &TActiveConnectLogic::ShowRunningApps);
     connect(ui->Tree, &QWidget::customContextMenuRequested, this,
         [this](const QPoint& position) { treeMenu->popup(ui->Tree->viewport()->mapToGlobal(position)); });
 
