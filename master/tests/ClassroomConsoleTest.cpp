@@ -500,11 +500,11 @@ void ClassroomConsoleTest::shortStoredFlagsShowAnEmptyList()
 
 void ClassroomConsoleTest::runningApplicationsAreThoseOfTheFocusedClient()
 {
+    QSignalSpy asked(&fixture->main, &TMainObject::runningAppsRequested);
+    console->ShowRunningApps(); // no tree yet, so no client has the focus
+    QCOMPARE(asked.size(), 0);
     console->LoadProfiles();
     console->ChooseProfile(1);
-    QSignalSpy asked(&fixture->main, &TMainObject::runningAppsRequested);
-    console->ShowRunningApps(); // no client has the focus yet
-    QCOMPARE(asked.size(), 0);
     console->ShowNodeFlags(2);
     console->ShowRunningApps();
     QCOMPARE(asked.size(), 1);
