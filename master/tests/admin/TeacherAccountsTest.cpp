@@ -5,6 +5,7 @@
 #include "master/core/admin/TUserDlgLogic.h"
 #include "master/core/admin/TUsersLogic.h"
 #include "master/core/admin/TZEMADODBGridLogic.h"
+#include "master/tests/support/GridColumn.h"
 #include "master/tests/support/MasterFixture.h"
 
 #include "common/PasswordHash.h"
@@ -21,14 +22,6 @@ using varnel::master::test::MasterFixture;
 namespace {
 
 const QString Teacher = QStringLiteral("{00000000-0000-0000-0000-00000000AAAA}");
-
-QStringList column(const GridModel& model, const QString& field)
-{
-    QStringList texts;
-    for (int row : model.dataRows())
-        texts << model.fieldValue(row, field).toString();
-    return texts;
-}
 
 } // namespace
 
@@ -96,7 +89,7 @@ void TeacherAccountsTest::administratorSeesEveryAccountTeacherHisOwn()
     QAbstractItemModelTester tester(&grid->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     admin.RefreshUsers({});
     QVERIFY(admin.canCreate());
-    QCOMPARE(column(grid->model(), QStringLiteral("USR_LOGINNAME")), QStringList({"ABEL", "CHEF", "MEIER"}));
+    QCOMPARE(test::gridColumn(grid->model(), QStringLiteral("USR_LOGINNAME")), QStringList({"ABEL", "CHEF", "MEIER"}));
     QVERIFY(!grid->model().rows().fields.contains(QStringLiteral("USR_PASSWORD")));
     QVERIFY(grid->OptionsDataEx.userLayoutFile().endsWith(QStringLiteral("Daten/UserData/CHEF/MAINCHEF.dat")));
 
@@ -106,7 +99,7 @@ void TeacherAccountsTest::administratorSeesEveryAccountTeacherHisOwn()
     QCOMPARE(teacher.RefreshUsers({}), 0);
     QVERIFY(!teacher.canCreate());
     QVERIFY(!teacher.canDelete(0));
-    QCOMPARE(column(teacherGrid.model(), QStringLiteral("USR_LOGINNAME")), QStringList({"MEIER"}));
+    QCOMPARE(test::gridColumn(teacherGrid.model(), QStringLiteral("USR_LOGINNAME")), QStringList({"MEIER"}));
     QSignalSpy asked(&teacher, &TUsersLogic::userDialogRequested);
     teacher.NewDialog();
     QCOMPARE(asked.size(), 0);

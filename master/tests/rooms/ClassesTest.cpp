@@ -7,6 +7,7 @@
 #include "master/core/rooms/TClassEditLogic.h"
 #include "master/core/rooms/TClassesGrridLogic.h"
 #include "master/core/rooms/TStudentEditLogic.h"
+#include "master/tests/support/GridColumn.h"
 #include "master/tests/support/MasterFixture.h"
 #include "master/tests/support/Seed.h"
 
@@ -24,14 +25,6 @@ namespace {
 const QString Class5a = QStringLiteral("{A0000000-0000-4000-8000-000000000002}");
 const QString Class7b = QStringLiteral("{A0000000-0000-4000-8000-000000000001}");
 const QString Room = QStringLiteral("{11111111-1111-4111-8111-111111111111}");
-
-QStringList column(const admin::GridModel& model, const QString& field)
-{
-    QStringList texts;
-    for (int row : model.dataRows())
-        texts << model.fieldValue(row, field).toString();
-    return texts;
-}
 
 } // namespace
 
@@ -185,7 +178,7 @@ void ClassesTest::classListOrdersByIdentAndFollowsTheClass()
     admin::TZEMADODBGridLogic classGrid, pupilGrid;
     TClassesGrridLogic list(fixture->main, classGrid, pupilGrid);
     const int first = list.RefreshClasses({});
-    QCOMPARE(column(classGrid.model(), QStringLiteral("LCS_SIGN")), QStringList({"7b", "5a"})); // by ident
+    QCOMPARE(test::gridColumn(classGrid.model(), QStringLiteral("LCS_SIGN")), QStringList({"7b", "5a"})); // by ident
     QCOMPARE(list.classOf(first), Class7b);
     const int fiveA = list.RefreshClasses(Class5a);
     QCOMPARE(list.classOf(fiveA), Class5a);

@@ -478,7 +478,7 @@ void RoomWidgetsTest::livePlanStaysOnTopAndHoldsNoSeatsWhileHidden()
     QCOMPARE(panel->pcLabel()->palette().color(QPalette::WindowText), QColor(255, 255, 255));
     QMenu* menu = panel->popupMenu();
     QCOMPARE(menu->actions()[8]->text(), QStringLiteral("Laufende Anwendungen"));
-    QVERIFY(!menu->actions()[8]->isEnabled()); // until the running-applications window is there
+    QVERIFY(menu->actions()[8]->isEnabled());
     QVERIFY(menu->actions()[4]->isEnabled());
     fixture->main.SittingPlanIntake = true;
     live.findChild<QPushButton*>(QStringLiteral("CloseButton"))->click();
