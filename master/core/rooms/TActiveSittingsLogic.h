@@ -34,7 +34,7 @@ public:
     void Change(const QString& roomIdent, const QString& classIdent);
     // Reads the plan's file; a failure is reported and gives no seats.
     void LoadPlan();
-    // The lamps, addresses and signed-in users of the seats from CONNECTED.
+    // The lamps, addresses and signed-in users of the seats from the signed-in PCs (db::Connected).
     void RefreshSeatsOnline();
     // Marks the seats of the PC to mark (each activation).
     void HighlightSeat();

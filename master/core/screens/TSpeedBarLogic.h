@@ -6,7 +6,7 @@
 // Applying stores each PC's row in one transaction and hands each signed-in PC its profile to
 // the central object's `IPClient` queue (1000 ms connect time-out), so an unreachable PC holds
 // nobody up; rows that could not be stored are told once, after the loop. "PC herunterfahren" is
-// unticked after every apply: shutting down is a one-shot. Thumbnails find their PC in CONNECTED
+// unticked after every apply: shutting down is a one-shot. Thumbnails find their signed-in PC
 // by its client ident, so two PCs of the same name in different rooms never mix. Main thread only.
 #include "master/core/QuickButtonSettings.h"
 #include "master/core/db/Profiles.h"
@@ -34,7 +34,7 @@ struct SpeedBarThumbnail {
     int x = 0, y = 0;
     QString RoomSign;    // RGC_ROOM
     QString ClientSign;  // RGC_SIGN
-    QString clientIdent; // RGC_IDENT: how the PC is found in CONNECTED
+    QString clientIdent; // RGC_IDENT: how the PC is found among the signed-in ones
     QString IP;          // empty until its screen has been asked for
     std::string jpeg;    // the last picture as received (the big view shows it)
     Bitmap picture;      // decoded for the panel; empty: the bar's empty picture
