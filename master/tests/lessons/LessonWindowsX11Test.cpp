@@ -149,7 +149,16 @@ void LessonWindowsX11Test::lessonTypedIntoTheEditorIsStored()
     clickOn(importButton);
     QTRY_VERIFY(editor->fileDialog() && editor->fileDialog()->isVisible());
     QVERIFY(QTest::qWaitForWindowActive(editor->fileDialog()));
-    type(picked);
+    // On a busy display the dialog's completer can swallow a typed character: the path is typed
+    // again until the name field holds all of it, and only then confirmed.
+    auto* fileName = editor->fileDialog()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(fileName);
+    for (int attempt = 0; attempt < 3 && fileName->text() != picked; ++attempt) {
+        fileName->clear();
+        type(picked);
+        QTest::qWaitFor([&] { return fileName->text() == picked; }, 2000);
+    }
+    QCOMPARE(fileName->text(), picked);
     xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     QTRY_COMPARE(editor->findChild<QLineEdit*>(QStringLiteral("Edit3"))->text(), picked);
 
