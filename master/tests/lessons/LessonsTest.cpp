@@ -5,6 +5,7 @@
 #include "master/core/db/Lessons.h"
 #include "master/core/lessons/LessonFolder.h"
 #include "master/core/lessons/LessonPackageBuilder.h"
+#include "master/core/lessons/LessonResultsFolder.h"
 #include "master/core/lessons/TLessonContentLogic.h"
 #include "master/core/lessons/TLessonEditLogic.h"
 #include "master/core/lessons/TLessonPrgSearchLogic.h"
@@ -145,6 +146,9 @@ private slots:
 
     void chooserListsRoomsAndChecksOnlyLeaves();
     void chooserWithoutFileOrWithHostileRoomShowsNothing();
+
+    void resultsStayInsideTheTeachersFolder_data();
+    void resultsStayInsideTheTeachersFolder();
 
 private:
     QString lessonFolder(const QString& ident, const QString& login = QStringLiteral("MEIER")) const
@@ -758,6 +762,48 @@ void LessonsTest::chooserWithoutFileOrWithHostileRoomShowsNothing()
         QByteArray::fromStdString(programTree(false))));
     QVERIFY(chooser.chooseRoom(1));
     QVERIFY(chooser.icons().empty());
+}
+
+void LessonsTest::resultsStayInsideTheTeachersFolder_data()
+{
+    QTest::addColumn<QStringList>("parts"); // first name, last name, lesson, class, worksheet, PC
+    QTest::addColumn<QString>("folder");    // below DataDir + "LessonResults/MEIER/"
+    QTest::addColumn<QString>("name");
+    const auto row = [](const char* tag, QStringList parts, const char* folder, const char* name) {
+        QTest::newRow(tag) << parts << QString::fromUtf8(folder) << QString::fromUtf8(name);
+    };
+    row("ordinary", {" Anna ", "Berg", "Bruchrechnen ", "7a", "Template_blatt.doc ", "PC01"},
+        "Bruchrechnen/7a/2026-12-17/", "Anna_Berg_Bruchrechnen.doc");
+    row("umlauts and blanks kept", {"Jörg", "Groß", "Mathe Übung", "5 b", "Template_x.ODT", "PC01"},
+        "Mathe Übung/5 b/2026-12-17/", "Jörg_Groß_Mathe Übung.ODT");
+    row("no worksheet", {"Anna", "Berg", "Lesen", "7a", "", "PC01"}, "Lesen/7a/2026-12-17/", "Anna_Berg_Lesen");
+    row("climbing names", {"../../..", "..", "..", "../x", "Template_a.doc", "PC01"},
+        "_/.._x/2026-12-17/", ".._.._.._.._...doc");
+    row("separators and control characters", {"a\\b", "c\td", "e/f", "g\\h", "Template_a/b", "PC01"},
+        "e_f/g_h/2026-12-17/", "a_b_c_d_e_f");
+    row("no names: the PC's", {" ", "", "Lesen", "", "Template_a.txt", "PC07"}, "Lesen/_/2026-12-17/", "PC07_Lesen.txt");
+    row("empty everything", {"", "", "", "", "", ""}, "_/_/2026-12-17/", "_");
+}
+
+void LessonsTest::resultsStayInsideTheTeachersFolder()
+{
+    QFETCH(QStringList, parts);
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    using lessons::LessonResultsFolder;
+    const QString root = fixture->main.DataDir + QStringLiteral("LessonResults/MEIER/");
+    QCOMPARE(LessonResultsFolder::teacherRoot(fixture->main.DataDir, QStringLiteral("MEIER")), root);
+    QCOMPARE(LessonResultsFolder::path(fixture->main.DataDir, QStringLiteral("MEIER"), parts[2], parts[3],
+                 QDate(2026, 12, 17)),
+        root + folder);
+    QCOMPARE(LessonResultsFolder::resultName(parts[0], parts[1], parts[2], parts[4], parts[5]), name);
+    QCOMPARE(LessonResultsFolder::resultName(QStringLiteral("Anna"), QStringLiteral("Berg"), QStringLiteral("Bruchrechnen"),
+                 QStringLiteral("Template_blatt.doc"), QStringLiteral("PC01"), true),
+        QStringLiteral("Anna_Berg_Bruchrechnen_PC01.doc"));
+    QCOMPARE(LessonResultsFolder::teacherRoot(fixture->main.DataDir, QStringLiteral("..")),
+        fixture->main.DataDir + QStringLiteral("LessonResults/_/"));
+    QVERIFY(LessonResultsFolder::path({}, QStringLiteral("MEIER"), parts[2], parts[3], QDate(2026, 12, 17)).isEmpty());
+    QVERIFY(LessonResultsFolder::path(fixture->main.DataDir, QStringLiteral("MEIER"), parts[2], parts[3], QDate()).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(LessonsTest)

@@ -1,0 +1,22 @@
+#pragma once
+// Opens a document the way the desktop opens it: the type is decided by the file's name (the
+// shared MIME database), the application is the desktop's default for that type (mimeapps.list),
+// and the document is handed to it as its one argument, never through a shell.
+#include "platform/Result.h"
+
+#include <string>
+
+namespace varnel {
+
+class DocumentOpener {
+public:
+    virtual ~DocumentOpener() = default;
+    // The desktop entry id (for example "org.gnome.gedit.desktop") of the default application for
+    // the type of `path`; empty when the type is unknown or no application takes it.
+    virtual std::string defaultApplicationFor(const std::string& path) = 0;
+    // Starts the default application with `path` without waiting for it; fails with the reason
+    // when no application takes the type or it cannot be started.
+    virtual Result open(const std::string& path) = 0;
+};
+
+} // namespace varnel
