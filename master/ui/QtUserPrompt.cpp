@@ -18,6 +18,13 @@ bool QtUserPrompt::confirm(const QString& text)
         == QMessageBox::Yes;
 }
 
+bool QtUserPrompt::ask(const QString& text)
+{
+    return QMessageBox::question(parent, QApplication::applicationName(), displayText(text),
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
 void QtUserPrompt::information(const QString& text)
 {
     QMessageBox::information(parent, QApplication::applicationName(), displayText(text));

@@ -12,6 +12,7 @@ public:
     void setParent(QWidget* window) { parent = window; }
 
     bool confirm(const QString& text) override;
+    bool ask(const QString& text) override;
     void information(const QString& text) override;
     void error(const QString& text) override;
 

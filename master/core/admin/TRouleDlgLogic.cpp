@@ -186,7 +186,7 @@ bool TRouleDlgLogic::SaveCheck()
         return true;
     if (!isEditable)
         return true;
-    if (!main.Prompt().confirm(SaveQuestion))
+    if (!EditorDialog::askToSave(main.Prompt()))
         return true;
     if (profileName.isEmpty())
         return refuse(NameMissing);

@@ -7,7 +7,7 @@
 // a closed sub-dialog never throws edits away, and after the client or program dialog only that
 // list is read again. A profile of another teacher that others may not change is read-only.
 // Main thread only.
-#include "master/core/admin/EditorDialog.h"
+#include "master/core/EditorDialog.h"
 #include "master/core/admin/TZEMADODBGridLogic.h"
 
 #include <QByteArray>

@@ -66,7 +66,7 @@ bool TUserDlgLogic::SaveUserIfChanged()
     didSave = false;
     if (!isChanged)
         return true;
-    if (!main.Prompt().confirm(SaveQuestion))
+    if (!EditorDialog::askToSave(main.Prompt()))
         return true;
     if (login.trimmed().isEmpty())
         return refuse(LoginMissing, Field::LoginName);

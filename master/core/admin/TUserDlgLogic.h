@@ -4,7 +4,7 @@
 // delivers them. In mode 2 the password field holds a stand-in, never the stored hash: left as it
 // is, the account keeps its password; typed over, the typed password is hashed and stored. A save
 // that fails keeps the dialog open with what was typed. Main thread only.
-#include "master/core/admin/EditorDialog.h"
+#include "master/core/EditorDialog.h"
 
 #include <QString>
 

@@ -288,7 +288,7 @@ bool TLessonEditLogic::SaveLesson()
     };
     if (!isChanged)
         return leave();
-    if (!main.Prompt().confirm(SaveQuestion))
+    if (!EditorDialog::askToSave(main.Prompt()))
         return leave();
     if (state.sign.trimmed().isEmpty())
         return refuse(NameMissing, Field::Name);

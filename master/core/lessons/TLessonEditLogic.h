@@ -10,6 +10,7 @@
 // copied stops the save and keeps the stored name. The modified mark is cleared only when the
 // editor is opened. Allowed programs are stored at once when chosen, in one transaction.
 // Main thread only.
+#include "master/core/EditorDialog.h"
 #include "master/core/db/Lessons.h"
 
 #include "common/LessonFlags.h"
@@ -28,9 +29,9 @@ namespace varnel::master::lessons {
 
 class TLessonEditLogic {
 public:
-    static inline const QString NewHeader = QStringLiteral("Neuanlage...  ");
-    static inline const QString ChangeHeader = QStringLiteral("Ändern...  ");
-    static inline const QString SaveQuestion = QStringLiteral("Änderungen speichern?");
+    static inline const QString& NewHeader = EditorDialog::NewHeader;
+    static inline const QString& ChangeHeader = EditorDialog::ChangeHeader;
+    static inline const QString& SaveQuestion = EditorDialog::SaveQuestion;
     static inline const QString NameMissing = QStringLiteral("Das Thema muss angegeben werden!");
     static inline const QString SubjectAreaMissing =
         QStringLiteral("Das Sachgebiet muss angegeben werden!\rLegen Sie zuerst ein Sachgebiet an.");

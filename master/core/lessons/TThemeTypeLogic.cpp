@@ -34,7 +34,7 @@ bool TThemeTypeLogic::SaveIfChanged()
 {
     if (!isChanged)
         return true;
-    if (!main.Prompt().confirm(SaveQuestion))
+    if (!EditorDialog::askToSave(main.Prompt()))
         return true;
     if (nameText.trimmed().isEmpty()) {
         main.Prompt().information(NameMissing);

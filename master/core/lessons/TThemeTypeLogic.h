@@ -3,6 +3,8 @@
 // the signed-in teacher, mode 2 renames one of his. The modified mark is set by every change of
 // the name and cleared only when the dialog is opened, so "Schließen" after a save asks again.
 // Main thread only.
+#include "master/core/EditorDialog.h"
+
 #include <QString>
 
 namespace varnel::master {
@@ -13,9 +15,9 @@ namespace varnel::master::lessons {
 
 class TThemeTypeLogic {
 public:
-    static inline const QString NewHeader = QStringLiteral("Neuanlage...  ");
-    static inline const QString ChangeHeader = QStringLiteral("Ändern...  ");
-    static inline const QString SaveQuestion = QStringLiteral("Änderungen speichern?");
+    static inline const QString& NewHeader = EditorDialog::NewHeader;
+    static inline const QString& ChangeHeader = EditorDialog::ChangeHeader;
+    static inline const QString& SaveQuestion = EditorDialog::SaveQuestion;
     static inline const QString NameMissing = QStringLiteral("Die Bezeichnung muss angegeben werden!");
 
     explicit TThemeTypeLogic(TMainObject& main) : main(main) {}

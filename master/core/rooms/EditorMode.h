@@ -3,7 +3,7 @@
 // "Ändern...  "), a changed flag that opening resets and a save does not, and the question a
 // save asks first. A save that wrote nothing leaves the mode as it was, so an editor in mode 1
 // never goes on to change a row that does not exist.
-#include "master/core/UserPrompt.h"
+#include "master/core/EditorDialog.h"
 
 #include <QString>
 
@@ -11,9 +11,9 @@ namespace varnel::master::rooms {
 
 class EditorMode {
 public:
-    static inline const QString NewHeader = QStringLiteral("Neuanlage...  ");
-    static inline const QString ChangeHeader = QStringLiteral("Ändern...  ");
-    static inline const QString SaveQuestion = QStringLiteral("Änderungen speichern?");
+    static inline const QString& NewHeader = EditorDialog::NewHeader;
+    static inline const QString& ChangeHeader = EditorDialog::ChangeHeader;
+    static inline const QString& SaveQuestion = EditorDialog::SaveQuestion;
     static inline const QString HelpTopic = QStringLiteral("benutzerverwaltung");
 
     int mode() const { return editMode; }
@@ -34,7 +34,7 @@ protected:
     bool wantsToWrite(UserPrompt& prompt)
     {
         didWrite = false;
-        return isChanged && prompt.confirm(SaveQuestion);
+        return isChanged && EditorDialog::askToSave(prompt);
     }
     void written()
     {

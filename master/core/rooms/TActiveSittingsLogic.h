@@ -5,6 +5,7 @@
 // (asked with `GiveScreen` while `SittingPlanIntake` routes the answer here), VNC, a message and
 // the running applications. The seat of a PC named by the lesson view is marked (red background,
 // white text). Nothing waits: commands go through the shared command queue. Main thread only.
+#include "master/core/EditorDialog.h"
 #include "master/core/rooms/PlanChoice.h"
 #include "master/core/rooms/SeatArea.h"
 
@@ -17,7 +18,7 @@ class TActiveSittingsLogic : public QObject {
     Q_OBJECT
 
 public:
-    static inline const QString Header = QStringLiteral("Ändern...  ");
+    static inline const QString& Header = EditorDialog::ChangeHeader;
 
     explicit TActiveSittingsLogic(TMainObject& main, QObject* parent = nullptr);
 

@@ -6,6 +6,7 @@
 // offered; seats may be moved. A missing file gives an empty plan without a message; a damaged
 // one, or a row whose file ident is not well formed, is reported and gives no seats. Main
 // thread only.
+#include "master/core/EditorDialog.h"
 #include "master/core/rooms/PlanChoice.h"
 #include "master/core/rooms/SeatArea.h"
 
@@ -17,7 +18,7 @@ class TClassSittingsLogic : public QObject {
     Q_OBJECT
 
 public:
-    static inline const QString Header = QStringLiteral("Ändern...  ");
+    static inline const QString& Header = EditorDialog::ChangeHeader;
 
     explicit TClassSittingsLogic(TMainObject& main, QObject* parent = nullptr);
 
