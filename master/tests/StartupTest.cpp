@@ -12,6 +12,7 @@
 #include "master/ui/TLoginDlg.h"
 #include "master/ui/QtUserPrompt.h"
 #include "master/ui/TMainFormDlg.h"
+#include "master/ui/console/TActiveConnectDlg.h"
 #include "master/ui/screens/TReceiveMessageDlg.h"
 #include "master/ui/screens/TScreenShotViewGridDlg.h"
 #include "master/tests/support/Seed.h"
@@ -263,6 +264,30 @@ private slots:
             QVERIFY2(!topLevel->isVisible(), qPrintable(topLevel->objectName()));
         QCOMPARE(ended.count(), 1);
         QCOMPARE(ended.first().first().toInt(), 0);
+    }
+
+    void theClassroomConsoleFitsTheMainWindowsArea()
+    {
+        // The main window opens at 1024 x 750; the console, maximised in its area, must show all its
+        // buttons there (a wider console was cut off at the right, the close button with it).
+        SignInReady console;
+        showUpToSignIn(console);
+        TMainFormDlg& window = *console.window;
+        type(*console.login, "UserNameEdit", QStringLiteral("CHEF"));
+        type(*console.login, "PasswordEdit", QStringLiteral("GEHEIM"));
+        click(*console.login, "LoginButton");
+        QTRY_VERIFY(window.logic().isStarted());
+        QCOMPARE(window.size(), QSize(1024, 750));
+        auto* classroom = new TActiveConnectDlg(window.mainObject());
+        QMdiSubWindow* frame = window.mdiArea()->addSubWindow(classroom);
+        frame->setWindowState(Qt::WindowMaximized);
+        frame->show();
+        QTRY_VERIFY(classroom->isVisible());
+        QVERIFY2(frame->minimumSizeHint().width() <= window.mdiArea()->viewport()->width(),
+            qPrintable(QStringLiteral("console %1, area %2")
+                           .arg(frame->minimumSizeHint().width())
+                           .arg(window.mdiArea()->viewport()->width())));
+        QCOMPARE(frame->width(), window.mdiArea()->viewport()->width());
     }
 
     void cancellingTheSignInEndsTheProgram()
