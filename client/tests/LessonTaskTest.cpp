@@ -31,6 +31,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -42,7 +45,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Pupil {
-    explicit Pupil(int basePort)
+    explicit Pupil(int basePort, std::optional<uid_t> pupilUser = std::nullopt)
         : base(basePort)
         , folder(basePort, true, test::loopbackAddress())
         , settings(folder.path())
@@ -65,7 +68,7 @@ struct Pupil {
                 return true;
             },
             [this](const std::string& line) { return agent->IPClient().sendLine(line); },
-            {}, std::nullopt, 60000});
+            {}, pupilUser, 60000});
         task->registerWith(agent->hooks(), agent->dispatcher());
         agent->firstActivation();
     }
@@ -164,6 +167,7 @@ private slots:
     void resultsNeverFollowALink();
     void commandsEndTheTaskAndReopenIt();
     void refusedPackagesChangeNothing();
+    void theLessonFolderBelongsToThePupil();
     void buttonsOpenTheDocuments();
 };
 
@@ -465,6 +469,24 @@ void LessonTaskTest::refusedPackagesChangeNothing()
     QVERIFY(!p.settings.taskActive);
     QVERIFY(!fs::exists(p.folder.dataFile("Lesson")));
     QVERIFY(p.agent->documents().LessonTree.rows.empty());
+}
+
+void LessonTaskTest::theLessonFolderBelongsToThePupil()
+{
+    if (::geteuid() != 0)
+        QSKIP("giving files to another user needs root");
+    const uid_t pupil = 4711;
+    Pupil p(basePort(43600), pupil);
+    QVERIFY(p.receive(test::samplePackage()));
+    const auto owner = [](const fs::path& path) {
+        struct stat status {};
+        return ::lstat(path.c_str(), &status) == 0 ? status.st_uid : uid_t(-1);
+    };
+    QCOMPARE(owner(p.lessonFolder()), pupil);
+    QCOMPARE(owner(p.lessonFolder() / "Bruchrechnen.doc"), pupil);
+    QCOMPARE(owner(p.lessonFolder() / "Aufgabe.doc"), pupil);
+    QCOMPARE(owner(p.lessonFolder().parent_path().parent_path()), ::geteuid()); // the caption's folder
+    QCOMPARE(owner(p.folder.dataFile("NoFile.txt")), uid_t(-1));
 }
 
 void LessonTaskTest::buttonsOpenTheDocuments()
