@@ -16,6 +16,7 @@
 #include <QFileInfo>
 
 #include <set>
+#include <utility>
 
 namespace varnel::client {
 
@@ -80,12 +81,12 @@ void LessonTask::ReadLesson(const std::string& bytes)
         return;
     }
     // A new package replaces the task that may still run.
-    if (phase_ == Phase::Confirming)
-        emit confirmationWithdrawn();
-    if (phase_ == Phase::Running)
-        emit barHidden();
     countdown_.stop();
-    phase_ = Phase::Idle;
+    const Phase was = std::exchange(phase_, Phase::Idle);
+    if (was == Phase::Confirming)
+        emit confirmationWithdrawn();
+    if (was == Phase::Running)
+        emit barHidden();
 
     record_ = package.record;
     hasLesson_ = true;

@@ -164,6 +164,18 @@ private slots:
         QVERIFY(!d.bar.button("ArbeitsblattButton")->isEnabled());
         QVERIFY(d.bar.information());
         QCOMPARE(d.bar.information()->text(), LessonTask::ReopenedMessage);
+        // A new package while the bar runs, and another while the pupil confirms: one dialog,
+        // no bar until it is answered.
+        d.task.ReadLesson(package.save());
+        QVERIFY(!d.bar.isVisible());
+        QVERIFY(d.dialog.isVisible());
+        QTest::keyClicks(d.edit("KlasseEdit"), "7a");
+        d.task.ReadLesson(package.save());
+        QVERIFY(d.dialog.isVisible());
+        QVERIFY(d.edit("KlasseEdit")->text().isEmpty());
+        QVERIFY(!d.bar.isVisible());
+        d.dialog.reject();
+        QVERIFY(d.bar.isVisible());
     }
 };
 
