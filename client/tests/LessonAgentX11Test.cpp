@@ -7,12 +7,10 @@
 #include "client/tests/FakeMaster.h"
 #include "client/tests/FreeBasePort.h"
 #include "client/tests/LessonPackages.h"
-#include "common/BlockParser.h"
 #include "platform/testing/X11WindowManager.h"
 #include "platform/testing/XvfbServer.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
@@ -98,23 +96,8 @@ struct RealAgent {
 // `GET_WORKRESULT` as the master sends it; the reply block, or nothing within `waitMs`.
 std::optional<std::string> fetchResult(int basePort, int waitMs = 2000)
 {
-    QTcpSocket socket;
-    socket.bind(QHostAddress(test::loopbackAddress()), 0);
-    socket.connectToHost(QHostAddress(test::loopbackAddress()), quint16(basePort + 1));
-    if (!socket.waitForConnected(2000))
-        return std::nullopt;
-    socket.write("GET_WORKRESULT\r\n");
-    BlockParser parser;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < waitMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        socket.waitForReadyRead(50);
-        parser.feed(socket.readAll().toStdString());
-        if (auto block = parser.takeBlock())
-            return block;
-    }
-    return std::nullopt;
+    const auto socket = test::sendCommand(basePort + 1, "GET_WORKRESULT");
+    return socket ? test::awaitBlock(*socket, waitMs) : std::nullopt;
 }
 
 } // namespace

@@ -15,7 +15,6 @@
 #include "client/tests/LessonPackages.h"
 #include "client/tests/RecordingDocumentOpener.h"
 #include "common/AtomicFile.h"
-#include "common/BlockParser.h"
 #include "common/BrowserFlags.h"
 #include "common/TKvStreams.h"
 #include "common/TreeListStream.h"
@@ -25,7 +24,6 @@
 #include "platform/testing/RecordingWorkstationLock.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -87,39 +85,13 @@ struct Pupil {
     }
 
     // A command line on `ClientCommandPort`; the connection stays open for the reply.
-    std::unique_ptr<QTcpSocket> command(const std::string& line)
-    {
-        auto socket = std::make_unique<QTcpSocket>();
-        socket->bind(QHostAddress(test::loopbackAddress()), 0);
-        socket->connectToHost(QHostAddress(test::loopbackAddress()), quint16(base + 1));
-        if (!socket->waitForConnected(2000))
-            return nullptr;
-        const std::string wire = line + "\r\n";
-        socket->write(wire.data(), qint64(wire.size()));
-        socket->waitForBytesWritten(2000);
-        return socket;
-    }
+    std::unique_ptr<QTcpSocket> command(const std::string& line) { return test::sendCommand(base + 1, line); }
 
-    // `GET_WORKRESULT` as the master sends it: the reply block, or nothing once the task ended
-    // without one.
+    // `GET_WORKRESULT` as the master sends it: the reply block, or nothing.
     std::optional<std::string> fetchResult()
     {
         auto socket = command("GET_WORKRESULT");
-        if (!socket)
-            return std::nullopt;
-        BlockParser parser;
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 3000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            socket->waitForReadyRead(20);
-            parser.feed(socket->readAll().toStdString());
-            if (auto block = parser.takeBlock())
-                return block;
-            if (!settings.taskActive && clock.elapsed() > 1000)
-                break;
-        }
-        return std::nullopt;
+        return socket ? test::awaitBlock(*socket, 1500) : std::nullopt;
     }
 
     bool masterGot(const std::string& line)
