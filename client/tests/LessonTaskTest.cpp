@@ -13,13 +13,13 @@
 #include "client/tests/FakeMaster.h"
 #include "client/tests/FreeBasePort.h"
 #include "client/tests/LessonPackages.h"
-#include "client/tests/RecordingDocumentOpener.h"
 #include "common/AtomicFile.h"
 #include "common/BrowserFlags.h"
 #include "common/TKvStreams.h"
 #include "common/TreeListStream.h"
 #include "platform/DesktopProgramStarter.h"
 #include "platform/UserSessionLauncher.h"
+#include "platform/testing/RecordingDocumentOpener.h"
 #include "platform/testing/RecordingProgramStarter.h"
 #include "platform/testing/RecordingWorkstationLock.h"
 
@@ -111,7 +111,7 @@ struct Pupil {
     std::unique_ptr<FirewallCommandSender> firewall;
     std::vector<bool> driveUnlocks;
     std::vector<TreeList> startMenus;
-    test::RecordingDocumentOpener documents;
+    testing::RecordingDocumentOpener documents;
     testing::RecordingProgramStarter programs;
     std::vector<std::pair<std::string, std::string>> kiosk;
     std::unique_ptr<LessonRestrictions> restrictions;

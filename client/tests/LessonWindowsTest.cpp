@@ -7,9 +7,9 @@
 #include "client/core/TMainObject.h"
 #include "client/core/TreeManager.h"
 #include "client/tests/LessonPackages.h"
-#include "client/tests/RecordingDocumentOpener.h"
 #include "client/ui/TLessonDurationDlg.h"
 #include "client/ui/TLessonUserReactDlg.h"
+#include "platform/testing/RecordingDocumentOpener.h"
 #include "platform/testing/RecordingProgramStarter.h"
 #include "platform/testing/RecordingWorkstationLock.h"
 
@@ -53,7 +53,7 @@ struct Desk {
     testing::RecordingWorkstationLock lock;
     FirewallCommandSender firewall;
     LessonRestrictions restrictions;
-    test::RecordingDocumentOpener opener;
+    testing::RecordingDocumentOpener opener;
     testing::RecordingProgramStarter programs;
     std::vector<std::string> lines;
     LessonTask task;

@@ -3,7 +3,6 @@
 #include "client/core/ClientAgent.h"
 #include "client/core/TMainObject.h"
 #include "client/ui/ProfileServices.h"
-#include "platform/UserSessionLauncher.h"
 
 #include <unistd.h>
 
@@ -13,12 +12,12 @@ namespace {
 
 // The pupil's user when the agent runs as another one (root): the lesson folder becomes the
 // pupil's, so the pupil's programs can save the work there.
-std::optional<uid_t> pupilOtherThanAgent(SessionLauncher& launcher)
+std::optional<uid_t> pupilOtherThanAgent(const ProfileServices& profiles)
 {
-    const auto* pupil = dynamic_cast<const UserSessionLauncher*>(&launcher);
-    if (!pupil || pupil->session().uid == ::geteuid())
+    const std::optional<PupilSession> pupil = profiles.pupilSession();
+    if (!pupil || pupil->uid == ::geteuid())
         return std::nullopt;
-    return pupil->session().uid;
+    return pupil->uid;
 }
 
 } // namespace
@@ -44,7 +43,7 @@ LessonServices::LessonServices(ClientAgent& agent, ProfileServices& profiles, Do
           },
           [&agent](const std::string& line) { return agent.IPClient().sendLine(line); },
           [&agent](const QString& line) { agent.log().append(line); },
-          pupilOtherThanAgent(profiles.pupilPrograms()),
+          pupilOtherThanAgent(profiles),
           minuteMs,
       })
     , confirmation_(task_)
