@@ -1,10 +1,9 @@
 #include "client/ui/TLessonUserReactDlg.h"
 
+#include "client/ui/ScreenMiddle.h"
 #include "ui_TLessonUserReactDlg.h"
 
-#include <QGuiApplication>
 #include <QMessageBox>
-#include <QScreen>
 
 namespace varnel::client {
 
@@ -31,9 +30,7 @@ void TLessonUserReactDlg::ask(const LessonSummary& summary)
     for (QLineEdit* edit : {ui->KlasseEdit, ui->NameEdit, ui->VornameEdit})
         edit->clear();
     if (!isVisible()) {
-        adjustSize();
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            move(screen->geometry().center() - rect().center());
+        placeInScreenMiddle(*this);
         open();
     }
     raise();
