@@ -105,6 +105,11 @@ void LessonTask::ReadLesson(const std::string& bytes)
 
     task.taskActive = true;
     task.lessonId = fromAnsi(record_.text(LessonRecord::DistributionIdent));
+    // The names belong to this task's confirmation: a hand-in before it carries none, not those of
+    // whoever confirmed the task before.
+    task.className.clear();
+    task.lastName.clear();
+    task.firstName.clear();
     task.freeWorksheet = record_.flag(LessonRecord::IsFreeTemplate);
     task.freeWorksheetPath = fromAnsi(record_.text(LessonRecord::FreeTemplate));
 

@@ -314,6 +314,7 @@ void LessonTaskTest::countdownEndsAtTheTickAfterMinusOne()
     // Without automatic collection the time runs on below zero and nothing happens.
     package.record.setText(LessonRecord::AutoStop, "Falsch");
     QVERIFY(p.receive(package));
+    QVERIFY(p.settings.lastName.isEmpty()); // a new task is confirmed anew
     p.task->confirmationClosed();
     for (int tick = 0; tick < 5; ++tick)
         p.task->countdownTick();
