@@ -6,12 +6,14 @@
 #include "client/core/SingleInstanceGuard.h"
 #include "client/core/TMainObject.h"
 #include "client/core/TReadRegisterLogic.h"
+#include "client/ui/LessonServices.h"
 #include "client/ui/ProfileServices.h"
 #include "client/ui/RegistrationServices.h"
 #include "client/ui/TReadRegisterDlg.h"
 #include "client/ui/TReceiveMessageDlg.h"
 #include "client/ui/TMainFormDlg.h"
 #include "platform/DesktopHelpOpener.h"
+#include "platform/GioDocumentOpener.h"
 #include "platform/ProgramHome.h"
 #include "platform/ProgramOptions.h"
 #include "platform/TerminationSignals.h"
@@ -70,6 +72,10 @@ int main(int argc, char** argv)
     varnel::client::RunningAppsCommands runningApps(agent);
     varnel::client::TReadRegisterLogic shortcutScan(agent, {});
     varnel::client::TReadRegisterDlg scanWindow(shortcutScan);
+    // The lesson task; its documents open as the pupil, in the desktop's default application
+    // (without a pupil's session the session launcher refuses every start).
+    varnel::GioDocumentOpener documents(profiles.pupilPrograms(), profiles.pupilSession().value_or(varnel::PupilSession{}));
+    varnel::client::LessonServices lessons(agent, profiles, documents);
     varnel::client::TMainFormDlg window(agent);
     // The help pages lie beside the program and open in the desktop's browser. The pupil can
     // reach "Hilfe", so the browser runs as the pupil, never with the agent's rights.

@@ -7,6 +7,7 @@
 #include "platform/ProgramStarter.h"
 
 #include <string>
+#include <vector>
 
 namespace varnel {
 
@@ -21,8 +22,12 @@ public:
     }
 
     Result open(const std::string& path) override;
+    // A desktop entry is launched with `files` ("gio launch ENTRY FILE..."), an executable run with them.
+    Result start(const std::string& program, const std::vector<std::string>& files) override;
 
 private:
+    Result launch(const std::vector<std::string>& command);
+
     SessionLauncher& launcher_;
     std::string opener_;
 };

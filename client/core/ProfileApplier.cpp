@@ -1,7 +1,9 @@
 #include "client/core/ProfileApplier.h"
 
 #include "client/core/ClientHooks.h"
+#include "client/core/ComponentSwitches.h"
 #include "client/core/FirewallCommandSender.h"
+#include "client/core/GuardedStep.h"
 #include "client/core/LockScreen.h"
 #include "client/core/TMainObject.h"
 #include "client/core/TreeManager.h"
@@ -26,13 +28,6 @@ QString fromAnsi(const std::string& text)
 {
     return QString::fromStdString(cp1252ToUtf8(text));
 }
-
-// The workstation-lock switches, in the order the reset clears them (positions 0 to 13 set them).
-constexpr std::array<LockSwitch, 14> componentSwitches{
-    LockSwitch::AltTab,    LockSwitch::AltEsc,  LockSwitch::AltF4,       LockSwitch::WinKeys,  LockSwitch::CtrlAltDel,
-    LockSwitch::AppKey,    LockSwitch::CtrlEsc, LockSwitch::AltReturn,   LockSwitch::Taskbar,  LockSwitch::Desktop,
-    LockSwitch::StartButton, LockSwitch::TaskTray, LockSwitch::TaskLinks, LockSwitch::RightButton,
-};
 
 } // namespace
 
@@ -106,7 +101,7 @@ void ProfileApplier::resetEverything()
         if (extensions_.resetStartMenu)
             extensions_.resetStartMenu();
     });
-    for (LockSwitch which : componentSwitches)
+    for (LockSwitch which : ComponentSwitches)
         guarded("lock switch", [&] { setLock(which, false); });
     guarded("lock screen", [&] { parts_.lockScreen.hideLock(); });
     guarded("firewall", [&] { parts_.firewall.SendFirewallCommand(0); });
@@ -116,11 +111,11 @@ void ProfileApplier::carryOut(std::size_t position, TreeList& tree, RestrictionF
 {
     const auto restriction = static_cast<Restriction>(position);
     guarded(restrictionInfo(restriction).caption, [&] {
-        if (position < componentSwitches.size()) {
+        if (position < ComponentSwitches.size()) {
             // Without the logon component's stand-in the Ctrl+Alt+Del lock stays unused.
             if (restriction == Restriction::CtrlAltDel && !parts_.settings.CtrlAltDel)
                 return;
-            setLock(componentSwitches[position], true);
+            setLock(ComponentSwitches[position], true);
             return;
         }
         switch (restriction) {
@@ -229,11 +224,7 @@ bool ProfileApplier::succeeded(std::string_view action, const Result& result)
 
 void ProfileApplier::guarded(std::string_view action, const std::function<void()>& step)
 {
-    try {
-        step();
-    } catch (const std::exception& error) {
-        log(QStringLiteral("PROFILE - ") + QString::fromUtf8(action.data(), qsizetype(action.size())) + QStringLiteral(" - ") + QString::fromStdString(error.what()));
-    }
+    guardedStep(QStringLiteral("PROFILE"), action, step, parts_.log);
 }
 
 void ProfileApplier::log(const QString& text) const

@@ -1,8 +1,10 @@
 #include "client/tests/ClientTestSupport.h"
 
 #include "common/AtomicFile.h"
+#include "common/BlockParser.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 namespace varnel::client::test {
 
@@ -40,6 +42,34 @@ void ClientFolder::writeRestore(bool autoRestore, bool autoReset, bool connectRe
 void ClientFolder::writeDataFile(const std::string& name, const std::string& bytes) const
 {
     writeFileAtomically(dataFile(name), bytes);
+}
+
+std::unique_ptr<QTcpSocket> sendCommand(int port, const std::string& line)
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->bind(QHostAddress(loopbackAddress()), 0);
+    socket->connectToHost(QHostAddress(loopbackAddress()), quint16(port));
+    if (!socket->waitForConnected(2000))
+        return nullptr;
+    const std::string wire = line + "\r\n";
+    socket->write(wire.data(), qint64(wire.size()));
+    socket->waitForBytesWritten(2000);
+    return socket;
+}
+
+std::optional<std::string> awaitBlock(QTcpSocket& socket, int waitMs)
+{
+    BlockParser parser;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < waitMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        socket.waitForReadyRead(20);
+        parser.feed(socket.readAll().toStdString());
+        if (auto block = parser.takeBlock())
+            return block;
+    }
+    return std::nullopt;
 }
 
 SignInTimings shortTimings()

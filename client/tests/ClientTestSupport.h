@@ -5,9 +5,12 @@
 #include "common/IniFile.h"
 
 #include <QString>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace varnel::client::test {
@@ -37,6 +40,12 @@ private:
 };
 
 std::string readFile(const std::filesystem::path& path);
+
+// A command line (CR LF added) sent as the master sends it: from the test's loopback address to
+// `port` there, on a new connection that stays open for the reply. Nothing when no one accepts.
+std::unique_ptr<QTcpSocket> sendCommand(int port, const std::string& line);
+// The next length-prefixed block on `socket`, or nothing within `waitMs`.
+std::optional<std::string> awaitBlock(QTcpSocket& socket, int waitMs);
 
 // Sign-in intervals and time-outs short enough for tests (the real ones are seconds).
 SignInTimings shortTimings();

@@ -5,7 +5,6 @@
 #include "client/core/ClientAgent.h"
 #include "client/core/RunningAppsCommands.h"
 #include "client/core/TMainObject.h"
-#include "common/BlockParser.h"
 #include "common/TreeListStream.h"
 
 #include <QProcess>
@@ -40,18 +39,9 @@ struct Agent {
     std::unique_ptr<RunningAppsCommands> commands;
 };
 
-// Sends a line to the agent's command port; returns the connection.
 std::unique_ptr<QTcpSocket> sendLine(const std::string& line)
 {
-    auto socket = std::make_unique<QTcpSocket>();
-    socket->bind(QHostAddress(test::loopbackAddress()), 0);
-    socket->connectToHost(QHostAddress(test::loopbackAddress()), quint16(BasePort + 1));
-    if (!socket->waitForConnected(2000))
-        return nullptr;
-    const std::string wire = line + "\r\n";
-    socket->write(wire.data(), qint64(wire.size()));
-    socket->waitForBytesWritten(2000);
-    return socket;
+    return test::sendCommand(BasePort + 1, line);
 }
 
 // The process list as the master reads it.
@@ -60,16 +50,7 @@ std::vector<std::string> fetchList()
     auto socket = sendLine("GET_RUNNING_APPS");
     if (!socket)
         return {};
-    BlockParser parser;
-    std::optional<std::string> block;
-    QElapsedTimer clock;
-    clock.start();
-    while (!block && clock.elapsed() < 8000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        socket->waitForReadyRead(20);
-        parser.feed(socket->readAll().toStdString());
-        block = parser.takeBlock();
-    }
+    const std::optional<std::string> block = test::awaitBlock(*socket, 8000);
     std::vector<std::string> paths;
     if (block)
         for (const auto& row : TreeListStream::parse(*block).rows) {

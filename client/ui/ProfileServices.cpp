@@ -74,14 +74,6 @@ std::unique_ptr<WorkstationLock> openLock(const ProfileServices::Options& where,
     }
 }
 
-// The pupil's user, whose kiosk browser alone may take the agent's commands; nobody's when no
-// pupil's session could be found.
-uid_t pupilUser(const SessionLauncher& launcher)
-{
-    const auto* pupil = dynamic_cast<const UserSessionLauncher*>(&launcher);
-    return pupil ? pupil->session().uid : static_cast<uid_t>(-1);
-}
-
 std::vector<std::string> kioskCommand(const std::filesystem::path& program)
 {
     if (!program.empty())
@@ -105,8 +97,11 @@ ProfileServices::ProfileServices(ClientAgent& agent, Options options, ProfileApp
 {
     const auto sendLogout = [&agent] { return agent.IPClient().sendLine(CommandLineWriter("LOGOUT").line()); };
     startMenu_ = std::make_unique<StartMenuServices>(StartMenuServices::Parts{*lock_, programs_, power_, sendLogout});
+    // The pupil's user, whose kiosk browser alone may take the agent's commands; nobody's when no
+    // pupil's session could be found.
+    const uid_t pupil = pupilSession() ? pupilSession()->uid : static_cast<uid_t>(-1);
     kiosk_ = std::make_unique<KioskBrowser>(
-        KioskBrowser::Parts{*pupilPrograms_, *lock_, kioskCommand(options.kioskProgram), pupilUser(*pupilPrograms_)});
+        KioskBrowser::Parts{*pupilPrograms_, *lock_, kioskCommand(options.kioskProgram), pupil});
     plugIn(extensions);
     ProfileApplier::Parts parts{
         agent.settings(),
@@ -120,6 +115,12 @@ ProfileServices::ProfileServices(ClientAgent& agent, Options options, ProfileApp
     };
     applier_ = std::make_unique<ProfileApplier>(std::move(parts), std::move(extensions));
     applier_->registerWith(agent.hooks(), agent.documents());
+}
+
+std::optional<PupilSession> ProfileServices::pupilSession() const
+{
+    const auto* pupil = dynamic_cast<const UserSessionLauncher*>(pupilPrograms_.get());
+    return pupil ? std::optional<PupilSession>(pupil->session()) : std::nullopt;
 }
 
 ProfileServices::~ProfileServices()

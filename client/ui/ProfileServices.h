@@ -16,6 +16,7 @@
 #include "platform/DesktopSession.h"
 #include "platform/LinuxRemovableMedia.h"
 #include "platform/LogindSystemPower.h"
+#include "platform/PupilSession.h"
 #include "platform/SystemdCtrlAltDel.h"
 
 #include <filesystem>
@@ -59,6 +60,8 @@ public:
     ProfileApplier& applier() { return *applier_; }
     // Runs programs for the pupil (as the session's user), for every part of the agent.
     SessionLauncher& pupilPrograms() { return *pupilPrograms_; }
+    // The pupil's session the programs run in; none when it could not be found (nothing starts then).
+    std::optional<PupilSession> pupilSession() const;
     FirewallCommandSender& firewall() { return *firewall_; }
     WorkstationLock& lock() { return *lock_; }
     StartMenuServices& startMenu() { return *startMenu_; }

@@ -1,9 +1,7 @@
 #include "client/ui/TReceiveMessageDlg.h"
 
+#include "client/ui/ScreenMiddle.h"
 #include "ui_TReceiveMessageDlg.h"
-
-#include <QGuiApplication>
-#include <QScreen>
 
 namespace varnel::client {
 
@@ -21,9 +19,7 @@ void TReceiveMessageDlg::showMessage(const TeacherMessage& message)
     ui->Label1->setText(message.sender);
     ui->Memo1->setText(message.text);
     if (!isVisible()) {
-        adjustSize();
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            move(screen->geometry().center() - rect().center());
+        placeInScreenMiddle(*this);
         show();
     }
     raise();

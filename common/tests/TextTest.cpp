@@ -2,6 +2,7 @@
 #include "common/Cp1252Collation.h"
 #include "common/Ident.h"
 #include "common/TimeStamp.h"
+#include "common/PlainName.h"
 #include "common/Utf8.h"
 
 #include <gtest/gtest.h>
@@ -104,4 +105,35 @@ TEST(Utf8, DecodesStrictlyAndEncodesEveryPlane)
         EXPECT_EQ(decodeUtf8(malformed, pos), std::nullopt) << malformed;
         EXPECT_EQ(pos, 1u);
     }
+}
+
+TEST(PlainName, NamesFromOutsideStayOneLevelBelowTheirFolder)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"Mathematik", "Mathematik"},
+        {"17.12.2026 - 7a - Raum 1", "17.12.2026 - 7a - Raum 1"},
+        {"Übung: \"Brüche\" ?*", "Übung: \"Brüche\" ?*"},
+        {"../../..", ".._.._.."},
+        {"a/b\\c", "a_b_c"},
+        {"Zeile\r\nzwei\t\x7F", "Zeile__zwei__"},
+        {"", "_"},
+        {".", "_"},
+        {"..", "_"},
+        {"...", "..."},
+    };
+    for (const auto& [name, plain] : cases) {
+        EXPECT_EQ(plainName(name), plain) << name;
+        EXPECT_TRUE(isPlainName(plainName(name))) << name;
+        EXPECT_EQ(isPlainName(name), name == plain) << name;
+    }
+    // Too long for a file name: cut at a character boundary.
+    const std::string umlauts = [] {
+        std::string text;
+        for (int i = 0; i < 200; ++i)
+            text += "ä";
+        return text;
+    }();
+    EXPECT_FALSE(isPlainName(umlauts));
+    EXPECT_EQ(plainName(umlauts), umlauts.substr(0, 254));
+    EXPECT_EQ(plainName(std::string(300, 'x')), std::string(255, 'x'));
 }

@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace varnel::testing {
@@ -17,8 +18,16 @@ public:
             return Result::failed("cannot start " + path);
         return Result::done();
     }
+    Result start(const std::string& program, const std::vector<std::string>& files) override
+    {
+        started.push_back({program, files});
+        if (failing.count(program))
+            return Result::failed("cannot start " + program);
+        return Result::done();
+    }
 
     std::vector<std::string> opened;
+    std::vector<std::pair<std::string, std::vector<std::string>>> started;
     std::set<std::string> failing;
 };
 

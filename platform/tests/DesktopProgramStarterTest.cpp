@@ -124,3 +124,26 @@ TEST_F(DesktopProgramStarterTest, MissingFilesFailWithTheirName)
     }
     EXPECT_FALSE(fs::exists(folder / "opener.args"));
 }
+
+// A program with files to open: a desktop entry through "gio launch ENTRY FILE", an executable
+// with the files as its arguments; a plain document is no program.
+TEST_F(DesktopProgramStarterTest, ProgramsStartWithTheFilesTheyOpen)
+{
+    const fs::path tool = script("tool", "printf '%s|' \"$@\" > " + (folder / "launched").string());
+    const fs::path entry = folder / "tool.desktop";
+    std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Tool\nExec=" << tool.string() << " %f\n";
+    const fs::path sheet = folder / "Arbeits blatt; $(id).odt";
+    std::ofstream(sheet) << "x\n";
+    DesktopProgramStarter starter(launcher);
+    const Result started = starter.start(entry.string(), {sheet.string()});
+    ASSERT_TRUE(started) << started.error();
+    EXPECT_EQ(waitForFile(folder / "launched"), sheet.string() + "|");
+
+    varnel::testing::RecordingSessionLauncher pupil;
+    DesktopProgramStarter recorded(pupil);
+    EXPECT_TRUE(recorded.start(tool.string(), {sheet.string()}));
+    EXPECT_FALSE(recorded.start(sheet.string(), {}));
+    EXPECT_FALSE(recorded.start((folder / "fehlt.desktop").string(), {sheet.string()}));
+    const std::vector<std::vector<std::string>> expected{{tool.string(), sheet.string()}};
+    EXPECT_EQ(pupil.launched, expected);
+}

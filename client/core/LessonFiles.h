@@ -1,0 +1,72 @@
+#pragma once
+// The files of a lesson task on the pupil PC: the lesson folder below the data folder, the two
+// documents of the package in it, and the result that goes back to the master.
+//
+// Every name from the package passes one sanitiser (common/PlainName), so the folder stays below
+// "Lesson/" whatever the subject, lesson, caption or ident hold. Documents are written to a new
+// file and renamed into place, so a link planted under a document's name is replaced, never
+// written through. A result is read only from a regular file opened without following any link,
+// and only up to a cap: the agent runs as root, and the pupil may own the result's folder.
+#include "common/BlockParser.h"
+
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+namespace varnel {
+class LessonRecord;
+}
+
+namespace varnel::client {
+
+class LessonFiles {
+public:
+    static inline const QString LessonFolderName = QStringLiteral("Lesson");
+    static inline const QString NoFileName = QStringLiteral("NoFile.txt");
+    // "NoFile.txt": sent in place of a result that does not exist.
+    static constexpr std::string_view NoFileText = "Ergebnisdokument wurde nicht gefunden.\r\n";
+    static constexpr std::size_t InstructionPrefixLength = 7; // "Lesson_"
+    static constexpr std::size_t WorksheetPrefixLength = 9;   // "Template_"
+    // The largest result the agent sends: the largest block the master reads.
+    static constexpr std::size_t ResultCap = DefaultBlockCap;
+
+    // `localPath` is `LOCALPATH` (ending in '/'). `owner` is the pupil's user: when it is set, the
+    // lesson's own folder and the documents are the pupil's, so the pupil's programs can save
+    // the work there.
+    explicit LessonFiles(QString localPath, std::optional<uid_t> owner = std::nullopt);
+
+    // `LOCALPATH` + "Lesson/" + subject area + "/" + lesson + "/" + caption + "/" + ident + "/",
+    // each part made plain.
+    QString folderOf(const LessonRecord& record) const;
+    // Creates the folder with its missing parents (the last one given to the pupil); false when
+    // it cannot.
+    bool createFolder(const QString& folder) const;
+
+    // A document's file name: the record's text without its prefix, made plain; empty when
+    // nothing is left.
+    static QString documentName(const std::string& recordText, std::size_t prefixLength);
+    // Writes a document into the folder; false with the reason in `error` when it cannot.
+    bool saveDocument(const QString& folder, const QString& name, const std::string& bytes, QString* error = nullptr) const;
+
+    // Writes "NoFile.txt" into the data folder.
+    bool writeNoFile() const;
+    QString noFilePath() const { return localPath_ + NoFileName; }
+
+    // The bytes to send for `resultPath`: the file's content, "NoFile.txt" when no file is there
+    // (also for a path that is not absolute), and nothing when it cannot be read safely: a link
+    // anywhere in the path, not a regular file, larger than `cap`, or unreadable.
+    std::optional<std::string> resultBytes(const QString& resultPath, std::size_t cap = ResultCap,
+                                           QString* error = nullptr) const;
+    // Reads a regular file without following any link; nothing when that is not possible.
+    static std::optional<std::string> readRegularFile(const QString& path, std::size_t cap, QString* error = nullptr);
+
+private:
+    void giveToOwner(const QString& path) const;
+
+    QString localPath_;
+    std::optional<uid_t> owner_;
+};
+
+} // namespace varnel::client

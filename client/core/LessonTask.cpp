@@ -1,0 +1,315 @@
+#include "client/core/LessonTask.h"
+
+#include "client/core/ClientHooks.h"
+#include "client/core/CommandDispatcher.h"
+#include "client/core/LessonRestrictions.h"
+#include "client/core/TMainObject.h"
+#include "client/core/TreeManager.h"
+#include "common/BrowserFlags.h"
+#include "common/CommandLine.h"
+#include "common/Cp1252.h"
+#include "common/LessonPackage.h"
+#include "platform/DocumentOpener.h"
+#include "platform/ProgramStarter.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <set>
+#include <utility>
+
+namespace varnel::client {
+
+namespace {
+
+QString fromAnsi(const std::string& text)
+{
+    return QString::fromStdString(cp1252ToUtf8(text));
+}
+
+std::string toAnsi(const QString& text)
+{
+    return utf8ToCp1252(text.toStdString());
+}
+
+// The planned minutes of row 11; nothing when the row is not a whole number.
+std::optional<int> plannedMinutes(const LessonRecord& record)
+{
+    bool ok = false;
+    const int minutes = fromAnsi(record.text(LessonRecord::Time)).trimmed().toInt(&ok);
+    return ok ? std::optional<int>(minutes) : std::nullopt;
+}
+
+// The instruction types "Aufgabe" opens: those the lessons were made with, and their open
+// counterparts.
+bool opensInstruction(const QString& fileName)
+{
+    static const std::set<QString> types = {"DOC", "RTF", "XLS", "PDF", "ODT", "ODS"};
+    return types.count(QFileInfo(fileName).suffix().toUpper()) > 0;
+}
+
+} // namespace
+
+LessonTask::LessonTask(Parts parts, QObject* parent)
+    : QObject(parent)
+    , parts_(std::move(parts))
+{
+    countdown_.setInterval(parts_.minuteMs);
+    connect(&countdown_, &QTimer::timeout, this, &LessonTask::countdownTick);
+}
+
+void LessonTask::registerWith(ClientHooks& hooks, CommandDispatcher& dispatcher)
+{
+    hooks.readLesson = [this](std::string package) { ReadLesson(package); };
+    dispatcher.registerHandler("GET_WORKRESULT", [this](const CommandRequest& request) { sendWorkResult(request); });
+    dispatcher.registerHandler("SET_WORKREADY", [this](const CommandRequest&) { setWorkReady(); });
+    dispatcher.registerHandler("Set_LESSON_FREE", [this](const CommandRequest&) { setLessonFree(); });
+}
+
+void LessonTask::ReadLesson(const std::string& bytes)
+{
+    LessonPackage package;
+    try {
+        package = LessonPackage::load(bytes);
+    } catch (const std::exception& error) {
+        log(QStringLiteral("LESSON - package refused - ") + QString::fromStdString(error.what()));
+        return;
+    }
+    const std::optional<int> minutes = plannedMinutes(package.record);
+    if (!minutes) {
+        log(QStringLiteral("LESSON - package refused - the time is not a number"));
+        return;
+    }
+    // A new package replaces the task that may still run.
+    countdown_.stop();
+    const Phase was = std::exchange(phase_, Phase::Idle);
+    if (was == Phase::Confirming)
+        emit confirmationWithdrawn();
+    if (was == Phase::Running)
+        emit barHidden();
+
+    record_ = package.record;
+    hasLesson_ = true;
+    minutes_ = *minutes;
+    parts_.documents.LessonTree = package.record.toTree();
+    parts_.documents.PrgTree = package.programs.toTree();
+
+    TMainObject& task = parts_.settings;
+    const LessonFiles lessonFiles = files();
+    task.lessonFolder = lessonFiles.folderOf(record_);
+    if (!lessonFiles.createFolder(task.lessonFolder))
+        log(QStringLiteral("LESSON - folder not created - ") + task.lessonFolder);
+    task.instructionFileName = LessonFiles::documentName(record_.text(LessonRecord::Instruction), LessonFiles::InstructionPrefixLength);
+    task.worksheetFileName = LessonFiles::documentName(record_.text(LessonRecord::Template), LessonFiles::WorksheetPrefixLength);
+    storeDocuments(package);
+
+    task.taskActive = true;
+    task.lessonId = fromAnsi(record_.text(LessonRecord::DistributionIdent));
+    // The names belong to this task's confirmation: a hand-in before it carries none, not those of
+    // whoever confirmed the task before.
+    task.className.clear();
+    task.lastName.clear();
+    task.firstName.clear();
+    task.freeWorksheet = record_.flag(LessonRecord::IsFreeTemplate);
+    task.freeWorksheetPath = fromAnsi(record_.text(LessonRecord::FreeTemplate));
+
+    if (record_.flag(LessonRecord::IsRestriction))
+        parts_.restrictions.ApplyLessonRestrictions(record_, parts_.documents.PrgTree);
+
+    phase_ = Phase::Confirming;
+    emit confirmationRequested(LessonSummary{fromAnsi(record_.text(LessonRecord::SubjectArea)),
+                                             fromAnsi(record_.text(LessonRecord::Lesson)), minutesText()});
+}
+
+void LessonTask::storeDocuments(const LessonPackage& package)
+{
+    const LessonFiles lessonFiles = files();
+    const TMainObject& task = parts_.settings;
+    const auto store = [&](bool wanted, const std::optional<std::string>& bytes, const QString& name) {
+        // A document that cannot be saved leaves its button enabled; it then opens nothing useful.
+        if (!wanted)
+            return false;
+        QString error;
+        if (!bytes)
+            log(QStringLiteral("LESSON - document missing from the package - ") + name);
+        else if (!lessonFiles.saveDocument(task.lessonFolder, name, *bytes, &error))
+            log(QStringLiteral("LESSON - document not saved - ") + error);
+        return true;
+    };
+    instructionEnabled_ = store(record_.flag(LessonRecord::IsInstruction), package.instruction, task.instructionFileName);
+    worksheetEnabled_ = store(record_.flag(LessonRecord::IsTemplate), package.worksheet, task.worksheetFileName);
+}
+
+std::optional<LessonTask::MissingEntry> LessonTask::confirm(const QString& klasse, const QString& name, const QString& vorname)
+{
+    if (klasse.isEmpty())
+        return MissingEntry{ConfirmationBox::Klasse, ClassMissing};
+    if (name.isEmpty())
+        return MissingEntry{ConfirmationBox::Name, NameMissing};
+    if (vorname.isEmpty())
+        return MissingEntry{ConfirmationBox::Vorname, FirstNameMissing};
+    TMainObject& task = parts_.settings;
+    task.className = klasse;
+    task.lastName = name;
+    task.firstName = vorname;
+    sendTaskLine("LESSON");
+    return std::nullopt;
+}
+
+void LessonTask::confirmationClosed()
+{
+    // Also when the task was ended or replaced meanwhile: then no bar follows.
+    if (phase_ != Phase::Confirming)
+        return;
+    startBar();
+}
+
+void LessonTask::startBar()
+{
+    phase_ = Phase::Running;
+    remaining_ = minutes_;
+    countdown_.start();
+    emit barShown(TaskBarValues{fromAnsi(record_.text(LessonRecord::Lesson)),
+                                QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")),
+                                minutesText(), minutesText(), instructionEnabled_, worksheetEnabled_});
+    if (record_.flag(LessonRecord::IsAutoOpen))
+        openWorksheet();
+}
+
+void LessonTask::countdownTick()
+{
+    if (phase_ != Phase::Running)
+        return;
+    if (remaining_ >= 0) {
+        --remaining_;
+        emit remainingChanged(QString::number(remaining_) + QStringLiteral(" min."));
+    } else if (record_.flag(LessonRecord::AutoStop)) {
+        // The message says the results are handed in now, so they are, without a question the
+        // pupil could answer No to and work on.
+        emit informationRequested(TimeOutMessage);
+        finish();
+    }
+}
+
+void LessonTask::finish()
+{
+    if (phase_ == Phase::Idle)
+        return;
+    sendTaskLine("WORKRESULT");
+    endTask();
+}
+
+void LessonTask::endTask()
+{
+    countdown_.stop();
+    parts_.settings.taskActive = false;
+    const Phase was = std::exchange(phase_, Phase::Idle);
+    if (was == Phase::Confirming)
+        emit confirmationWithdrawn();
+    emit barHidden();
+}
+
+void LessonTask::openInstruction()
+{
+    const TMainObject& task = parts_.settings;
+    if (!record_.flag(LessonRecord::IsInstruction) || !opensInstruction(task.instructionFileName))
+        return;
+    const Result opened = parts_.documentOpener.open(QFile::encodeName(task.lessonFolder + task.instructionFileName).toStdString());
+    if (!opened)
+        log(QStringLiteral("LESSON - Aufgabe - ") + QString::fromStdString(opened.error()));
+}
+
+void LessonTask::openWorksheet()
+{
+    const TMainObject& task = parts_.settings;
+    const std::string worksheet = QFile::encodeName(task.lessonFolder + task.worksheetFileName).toStdString();
+    const std::string program = QFile::encodeName(fromAnsi(record_.text(LessonRecord::OpenProgPath)).trimmed()).toStdString();
+    // Without a program of its own the worksheet opens in the desktop's default application.
+    const Result opened = program.empty() ? parts_.documentOpener.open(worksheet) : parts_.programs.start(program, {worksheet});
+    if (!opened)
+        log(QStringLiteral("LESSON - Arbeitsblatt - ") + QString::fromStdString(opened.error()));
+}
+
+void LessonTask::openInternet()
+{
+    // "1" opens the browser; the lesson's options follow, and position 8 hands the address over.
+    std::string flags = "1" + record_.text(LessonRecord::Browser);
+    if (flags.size() < BrowserFlags::OptionsLength)
+        flags.resize(BrowserFlags::OptionsLength, '0');
+    flags[static_cast<std::size_t>(BrowserSwitch::PassStartAddress)] = '1';
+    std::string error;
+    if (!parts_.openKiosk || !parts_.openKiosk(BrowserFlags(flags), cp1252ToUtf8(record_.text(LessonRecord::Url)), error))
+        log(QStringLiteral("LESSON - Internet - ") + QString::fromStdString(error));
+}
+
+void LessonTask::sendWorkResult(const CommandRequest& request)
+{
+    const LessonFiles lessonFiles = files();
+    if (!lessonFiles.writeNoFile())
+        log(QStringLiteral("LESSON - NoFile.txt not written"));
+    QString error;
+    if (const std::optional<std::string> result = lessonFiles.resultBytes(resultPath(), LessonFiles::ResultCap, &error)) {
+        if (!request.connection.sendBlock(*result))
+            log(QStringLiteral("LESSON - result not sent"));
+    } else {
+        log(QStringLiteral("LESSON - result not sent - ") + error);
+    }
+    endTask();
+}
+
+void LessonTask::setWorkReady()
+{
+    sendTaskLine("WORKRESULT");
+    endTask();
+}
+
+void LessonTask::setLessonFree()
+{
+    // Without a lesson there is nothing to reopen: no task without a bar, no way to hand in.
+    if (!hasLesson_) {
+        log(QStringLiteral("LESSON - Set_LESSON_FREE without a lesson"));
+        return;
+    }
+    parts_.settings.taskActive = true;
+    startBar();
+    emit informationRequested(ReopenedMessage);
+}
+
+QString LessonTask::resultPath() const
+{
+    const TMainObject& task = parts_.settings;
+    return task.freeWorksheet ? task.freeWorksheetPath : task.lessonFolder + task.worksheetFileName;
+}
+
+void LessonTask::sendTaskLine(const char* keyword)
+{
+    const TMainObject& task = parts_.settings;
+    // Quoted fields with inner quotes doubled: a quote in a name cannot shift the ident or the PC.
+    const std::string line = CommandLineWriter(keyword)
+                                 .quoted(toAnsi(task.className))
+                                 .quoted(toAnsi(task.lastName))
+                                 .quoted(toAnsi(task.firstName))
+                                 .bareWithStrayQuote(toAnsi(task.lessonId))
+                                 .quoted(toAnsi(task.ClientSign))
+                                 .line();
+    if (!parts_.sendToMaster || !parts_.sendToMaster(line))
+        log(QStringLiteral("LESSON - ") + QLatin1String(keyword) + QStringLiteral(" not sent"));
+}
+
+QString LessonTask::minutesText() const
+{
+    return fromAnsi(record_.text(LessonRecord::Time)) + QStringLiteral(" min");
+}
+
+LessonFiles LessonTask::files() const
+{
+    return LessonFiles(parts_.settings.LOCALPATH, parts_.pupil);
+}
+
+void LessonTask::log(const QString& text) const
+{
+    if (parts_.log)
+        parts_.log(text);
+}
+
+} // namespace varnel::client

@@ -1,0 +1,167 @@
+#pragma once
+// A lesson task on the pupil PC, from the package to the result. `ReadLesson` stores the package's
+// documents in the lesson folder, takes the task into `TMainObject`, applies the lesson's
+// restrictions and asks the pupil to confirm receipt (`LESSON`); the task bar then counts the
+// minutes down. The task ends with "Beenden" (`WORKRESULT`), at the time-out of a lesson that is
+// collected automatically, or by the master (`GET_WORKRESULT`, `SET_WORKREADY`); `Set_LESSON_FREE`
+// opens it again with the full time.
+//
+// The windows show what the signals ask for and report back through the public calls, so
+// everything here runs without widgets. Nothing waits: the confirmation is asked while further
+// commands go on, and a command that ends the task meanwhile withdraws it, so no bar follows.
+#include "client/core/LessonFiles.h"
+#include "common/LessonRecord.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace varnel {
+class BrowserFlags;
+class DocumentOpener;
+struct LessonPackage;
+class ProgramStarter;
+} // namespace varnel
+
+namespace varnel::client {
+
+struct CommandRequest;
+class CommandDispatcher;
+struct ClientHooks;
+class LessonRestrictions;
+class TMainObject;
+class TreeManager;
+
+// What the confirmation dialog shows of the task.
+struct LessonSummary {
+    QString subjectArea; // "Sachgebiet"
+    QString topic;       // "Thema"
+    QString time;        // "Zeit": the minutes + " min"
+};
+
+// The task bar's values when it is shown.
+struct TaskBarValues {
+    QString task;      // "Aufgabe"
+    QString startTime; // "Startzeit"
+    QString total;     // "Zeit gesamt"
+    QString remaining; // "verbleibend"
+    bool instructionEnabled = false; // "Aufgabe"
+    bool worksheetEnabled = false;   // "Arbeitsblatt"
+};
+
+class LessonTask : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int MinuteMs = 60000;
+
+    static inline const QString TimeOutMessage = QStringLiteral(
+        "Die vorgegebene Zeit für die Aufgabe ist abgelaufen!\rDie Ergebnisse werden jetzt übermittelt.");
+    static inline const QString FinishQuestion = QStringLiteral(
+        "Sind Sie sicher, dass Sie die Aufgabe beenden wollen?\r\rACHTUNG!\rDie Wiederfnahme zur späteren Bearbeitung "
+        "ist nicht möglich!");
+    static inline const QString ReopenedMessage = QStringLiteral(
+        "Die Aufgabe wurde erneut zur Bearbeitung freigegeben! Sie können Ihre Arbéit fortsetzen");
+    static inline const QString ClassMissing = QStringLiteral("Die Klasse muss angegeben werdeb!");
+    static inline const QString NameMissing = QStringLiteral("Der Name muss angegeben werdeb!");
+    static inline const QString FirstNameMissing = QStringLiteral("Der Vorname muss angegeben werdeb!");
+
+    struct Parts {
+        TMainObject& settings;
+        TreeManager& documents;
+        LessonRestrictions& restrictions;
+        // Opens a document in the desktop's default application, as the pupil.
+        DocumentOpener& documentOpener;
+        // Starts the worksheet's program (a desktop entry) with the worksheet, as the pupil.
+        ProgramStarter& programs;
+        // The kiosk browser with its flags and start address; false with `error` when it cannot open.
+        std::function<bool(const BrowserFlags& flags, const std::string& address, std::string& error)> openKiosk;
+        // Writes one line to the master (CR LF included); false when it cannot.
+        std::function<bool(const std::string& line)> sendToMaster;
+        std::function<void(const QString&)> log;
+        // The pupil's user, who owns the lesson folder; none when the agent runs as the pupil.
+        std::optional<uid_t> pupil;
+        int minuteMs = MinuteMs;
+    };
+
+    // The box of the confirmation dialog that is still empty, with its message.
+    enum class ConfirmationBox { Klasse, Name, Vorname };
+    struct MissingEntry {
+        ConfirmationBox box;
+        QString message;
+    };
+
+    explicit LessonTask(Parts parts, QObject* parent = nullptr);
+
+    // Plugs into the agent: `readLesson` and the three commands.
+    void registerWith(ClientHooks& hooks, CommandDispatcher& dispatcher);
+
+    // A package from `LessonPort`. A package that cannot be read, has under 36 rows or a time
+    // that is not a whole number changes nothing.
+    void ReadLesson(const std::string& package);
+
+    // "Bestätigen" with the three boxes: the first empty box and its message, or nothing when
+    // the pupil's names are stored and `LESSON` has gone out.
+    std::optional<MissingEntry> confirm(const QString& klasse, const QString& name, const QString& vorname);
+    // The confirmation dialog has closed, whichever way: the task bar comes.
+    void confirmationClosed();
+
+    // The task bar's buttons. "Beenden" asks `FinishQuestion` first and calls `finish` on Yes.
+    void finish();
+    void openInstruction();
+    void openWorksheet();
+    void openInternet();
+
+    // The countdown's tick (every minute while the bar runs).
+    void countdownTick();
+
+    // The master's commands.
+    void sendWorkResult(const CommandRequest& request); // GET_WORKRESULT
+    void setWorkReady();                                // SET_WORKREADY
+    void setLessonFree();                               // Set_LESSON_FREE
+
+    bool isConfirming() const { return phase_ == Phase::Confirming; }
+    bool isRunning() const { return phase_ == Phase::Running; }
+    int remainingMinutes() const { return remaining_; }
+    const QTimer& countdown() const { return countdown_; }
+    const LessonRecord& record() const { return record_; }
+
+signals:
+    // Show the confirmation dialog with these values and empty boxes.
+    void confirmationRequested(const LessonSummary& summary);
+    // The task ended while the pupil was confirming: close the dialog.
+    void confirmationWithdrawn();
+    void barShown(const TaskBarValues& values);
+    void remainingChanged(const QString& remaining);
+    void barHidden();
+    // An information message with the button OK.
+    void informationRequested(const QString& text);
+
+private:
+    enum class Phase { Idle, Confirming, Running };
+
+    void storeDocuments(const LessonPackage& package);
+    void startBar();
+    void endTask();
+    void sendTaskLine(const char* keyword);
+    QString minutesText() const;
+    QString resultPath() const;
+    LessonFiles files() const;
+    void log(const QString& text) const;
+
+    Parts parts_;
+    LessonRecord record_;
+    bool hasLesson_ = false;
+    bool instructionEnabled_ = false;
+    bool worksheetEnabled_ = false;
+    Phase phase_ = Phase::Idle;
+    int minutes_ = 0;
+    int remaining_ = 0;
+    QTimer countdown_;
+};
+
+} // namespace varnel::client

@@ -1,0 +1,531 @@
+// A lesson task on the agent, with a master on loopback and the real servers: the package's
+// documents in the lesson folder (hostile names kept inside it, planted links never written
+// through), the lesson restrictions on a recording workstation lock and a firewall service on
+// loopback, the confirmation's `LESSON` line, the countdown, the master's three commands with the
+// result byte for byte, and the buttons' programs. Everything without widgets.
+#include "client/core/ClientAgent.h"
+#include "client/core/FirewallCommandSender.h"
+#include "client/core/LessonRestrictions.h"
+#include "client/core/LessonTask.h"
+#include "client/core/TMainObject.h"
+#include "client/tests/ClientTestSupport.h"
+#include "client/tests/FakeFirewallService.h"
+#include "client/tests/FakeMaster.h"
+#include "client/tests/FreeBasePort.h"
+#include "client/tests/LessonPackages.h"
+#include "common/AtomicFile.h"
+#include "common/BrowserFlags.h"
+#include "common/TKvStreams.h"
+#include "common/TreeListStream.h"
+#include "platform/DesktopProgramStarter.h"
+#include "platform/UserSessionLauncher.h"
+#include "platform/testing/RecordingDocumentOpener.h"
+#include "platform/testing/RecordingProgramStarter.h"
+#include "platform/testing/RecordingWorkstationLock.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+using namespace varnel;
+using namespace varnel::client;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Pupil {
+    explicit Pupil(int basePort, std::optional<uid_t> pupilUser = std::nullopt)
+        : base(basePort)
+        , folder(basePort, true, test::loopbackAddress())
+        , settings(folder.path())
+        , firewallService(basePort)
+    {
+        master.setReply("LOGIN", test::replyTree({"OK"}));
+        master.listen(quint16(basePort));
+        ClientAgentOptions options;
+        options.timings = test::shortTimings();
+        options.listenAddress = QHostAddress(test::loopbackAddress());
+        agent = std::make_unique<ClientAgent>(settings, options);
+        firewall = std::make_unique<FirewallCommandSender>(settings);
+        restrictions = std::make_unique<LessonRestrictions>(LessonRestrictions::Parts{
+            lock, *firewall, [this](bool unlock) { driveUnlocks.push_back(unlock); },
+            [this](const TreeList& PrgTree) { startMenus.push_back(PrgTree); }, {}});
+        task = std::make_unique<LessonTask>(LessonTask::Parts{
+            settings, agent->documents(), *restrictions, documents, programs,
+            [this](const BrowserFlags& flags, const std::string& address, std::string&) {
+                kiosk.emplace_back(flags.text(), address);
+                return true;
+            },
+            [this](const std::string& line) { return agent->IPClient().sendLine(line); },
+            {}, pupilUser, 60000});
+        task->registerWith(agent->hooks(), agent->dispatcher());
+        agent->firstActivation();
+    }
+
+    bool signedIn() { return QTest::qWaitFor([this] { return agent->signIn().isConnected(); }, 5000); }
+
+    // The package on `LessonPort`; true when the agent has taken it in (or refused it).
+    bool receive(const LessonPackage& package) { return receiveBytes(package.save()); }
+    bool receiveBytes(const std::string& bytes)
+    {
+        QSignalSpy asked(task.get(), &LessonTask::confirmationRequested);
+        if (!test::sendBlockTo(test::loopbackAddress(), base + 9, bytes))
+            return false;
+        asked.wait(1500);
+        return true;
+    }
+
+    // A command line on `ClientCommandPort`; the connection stays open for the reply.
+    std::unique_ptr<QTcpSocket> command(const std::string& line) { return test::sendCommand(base + 1, line); }
+
+    // `GET_WORKRESULT` as the master sends it: the reply block, or nothing.
+    std::optional<std::string> fetchResult()
+    {
+        auto socket = command("GET_WORKRESULT");
+        return socket ? test::awaitBlock(*socket, 1500) : std::nullopt;
+    }
+
+    bool masterGot(const std::string& line)
+    {
+        return QTest::qWaitFor([&] { return master.lines.contains(line); }, 3000);
+    }
+
+    fs::path lessonFolder() const { return fs::path(settings.lessonFolder.toStdString()); }
+
+    int base;
+    test::ClientFolder folder;
+    TMainObject settings;
+    test::FakeMaster master;
+    test::FakeFirewallService firewallService;
+    std::unique_ptr<ClientAgent> agent;
+    testing::RecordingWorkstationLock lock;
+    std::unique_ptr<FirewallCommandSender> firewall;
+    std::vector<bool> driveUnlocks;
+    std::vector<TreeList> startMenus;
+    testing::RecordingDocumentOpener documents;
+    testing::RecordingProgramStarter programs;
+    std::vector<std::pair<std::string, std::string>> kiosk;
+    std::unique_ptr<LessonRestrictions> restrictions;
+    std::unique_ptr<LessonTask> task;
+};
+
+int basePort(int first)
+{
+    return test::freeBasePort(first, 10, 5, {0, 1, 5, 9, 10});
+}
+
+const std::string ExpectedLesson = std::string("LESSON,\"7a\",\"Berg\",\"Anna\",") + test::LessonIdent + "\",\"PC 07\"";
+
+} // namespace
+
+class LessonTaskTest : public QObject {
+    Q_OBJECT
+private slots:
+    void documentsLandInTheLessonFolder();
+    void hostileNamesStayInsideAndLinksAreReplaced();
+    void restrictionsFollowTheLessonFlags();
+    void confirmationSendsTheLessonLine();
+    void countdownEndsAtTheTickAfterMinusOne();
+    void resultsGoBackByteForByte();
+    void resultsNeverFollowALink();
+    void commandsEndTheTaskAndReopenIt();
+    void refusedPackagesChangeNothing();
+    void theLessonFolderBelongsToThePupil();
+    void buttonsOpenTheDocuments();
+};
+
+void LessonTaskTest::documentsLandInTheLessonFolder()
+{
+    Pupil p(basePort(43600));
+    QSignalSpy asked(p.task.get(), &LessonTask::confirmationRequested);
+    const LessonPackage package = test::samplePackage();
+    QVERIFY(p.receive(package));
+    QCOMPARE(asked.count(), 1);
+    const auto summary = asked.first().first().value<LessonSummary>();
+    QCOMPARE(summary.subjectArea, QString("Mathematik"));
+    QCOMPARE(summary.topic, QString("Bruchrechnen"));
+    QCOMPARE(summary.time, QString("45 min"));
+
+    const fs::path expected = p.folder.dataFile("Lesson") / "Mathematik" / "Bruchrechnen" / "17.12.2026 - 7a - Raum 1" / test::LessonIdent;
+    QCOMPARE(p.lessonFolder(), expected / "");
+    QCOMPARE(test::readFile(expected / "Aufgabe.doc"), *package.instruction);
+    QCOMPARE(test::readFile(expected / "Bruchrechnen.doc"), *package.worksheet);
+    QVERIFY(p.settings.taskActive);
+    QCOMPARE(p.settings.lessonId, QString(test::LessonIdent));
+    QCOMPARE(p.agent->documents().LessonTree.rows.size(), LessonRecord::RowCount);
+    QCOMPARE(p.agent->documents().PrgTree.rows.size(), std::size_t(1));
+    QVERIFY(p.lock.calls.empty()); // row 28 "Falsch": no restrictions
+
+    // Without the instruction sheet: no file, and "Aufgabe" is off on the bar.
+    LessonPackage noSheet = package;
+    noSheet.record.setText(LessonRecord::IsInstruction, "Falsch");
+    noSheet.record.setText(LessonRecord::DistributionIdent, "{0A1B2C3D-0000-4000-8000-00000000C0DF}");
+    QSignalSpy bar(p.task.get(), &LessonTask::barShown);
+    QVERIFY(p.receive(noSheet));
+    QVERIFY(!fs::exists(p.lessonFolder() / "Aufgabe.doc"));
+    p.task->confirmationClosed();
+    QCOMPARE(bar.count(), 1);
+    const auto values = bar.first().first().value<TaskBarValues>();
+    QVERIFY(!values.instructionEnabled);
+    QVERIFY(values.worksheetEnabled);
+    QCOMPARE(values.total, QString("45 min"));
+    QCOMPARE(values.remaining, QString("45 min"));
+    QCOMPARE(values.task, QString("Bruchrechnen"));
+}
+
+void LessonTaskTest::hostileNamesStayInsideAndLinksAreReplaced()
+{
+    Pupil p(basePort(43600));
+    LessonPackage package = test::samplePackage();
+    package.record.setText(LessonRecord::SubjectArea, "../../..");
+    package.record.setText(LessonRecord::Lesson, "a/b\\c");
+    package.record.setText(LessonRecord::Caption, "..");
+    package.record.setText(LessonRecord::DistributionIdent, "");
+    package.record.setText(LessonRecord::Template, "Template_../../../../escape.doc");
+    // A link planted where the instruction will be written points at a file outside.
+    const fs::path folder = p.folder.dataFile("Lesson") / ".._.._.." / "a_b_c" / "_" / "_";
+    fs::create_directories(folder);
+    const fs::path outside = fs::path(p.folder.path().toStdString()) / "outside.txt";
+    p.folder.writeIni("outside.txt", "untouched");
+    fs::create_symlink(outside, folder / "Aufgabe.doc");
+
+    QVERIFY(p.receive(package));
+    QCOMPARE(p.lessonFolder(), folder / "");
+    QCOMPARE(test::readFile(outside), std::string("untouched"));
+    QVERIFY(!fs::is_symlink(folder / "Aufgabe.doc"));
+    QCOMPARE(test::readFile(folder / "Aufgabe.doc"), *package.instruction);
+    QCOMPARE(p.settings.worksheetFileName, QString(".._.._.._.._escape.doc"));
+    QCOMPARE(test::readFile(folder / ".._.._.._.._escape.doc"), *package.worksheet);
+    // Nothing was written beside the data folder.
+    QVERIFY(!fs::exists(fs::path(p.folder.path().toStdString()) / "escape.doc"));
+}
+
+void LessonTaskTest::restrictionsFollowTheLessonFlags()
+{
+    Pupil p(basePort(43600));
+    LessonPackage package = test::samplePackage();
+    package.record.setText(LessonRecord::IsRestriction, "Wahr");
+    package.record.setText(LessonRecord::IsStartMenu, "Wahr");
+    std::string flags(22, '0');
+    for (std::size_t on : {0, 1, 12, 13, 14, 15, 16, 18, 19, 20, 21})
+        flags[on] = '1';
+    package.record.setText(LessonRecord::Restrictions, flags);
+    QVERIFY(p.receive(package));
+
+    for (LockSwitch on : {LockSwitch::AltTab, LockSwitch::AltF4, LockSwitch::RightButton, LockSwitch::CtrlAltDel,
+                          LockSwitch::ShellHook})
+        QVERIFY2(p.lock.isOn(on), lockSwitchName(on).data());
+    for (LockSwitch off : {LockSwitch::AltEsc, LockSwitch::WinKeys, LockSwitch::Taskbar, LockSwitch::Desktop,
+                           LockSwitch::KeyboardHook})
+        QVERIFY2(!p.lock.isOn(off), lockSwitchName(off).data());
+    // Every switch is cleared first, in the system's order, then set.
+    QCOMPARE(p.lock.calls.front(), std::string("noAltTab=0"));
+    QCOMPARE(p.lock.calls.at(13), std::string("noRButton=0"));
+    QCOMPARE(p.driveUnlocks, std::vector<bool>{false});
+    QCOMPARE(p.startMenus.size(), std::size_t(1));
+    QCOMPARE(p.startMenus.front().rows.front().value(1), std::string("/usr/share/applications/rechner.desktop"));
+    QTRY_COMPARE(p.firewallService.commands(), (std::vector<std::vector<qint32>>{{1}}));
+
+    // A flags text that is too short counts as '0' beyond its end: everything is freed.
+    package.record.setText(LessonRecord::Restrictions, "1");
+    package.record.setText(LessonRecord::IsStartMenu, "Falsch");
+    p.firewallService.clear();
+    QVERIFY(p.receive(package));
+    QVERIFY(p.lock.isOn(LockSwitch::AltTab));
+    QVERIFY(!p.lock.isOn(LockSwitch::ShellHook));
+    QVERIFY(!p.lock.isOn(LockSwitch::CtrlAltDel));
+    QCOMPARE(p.driveUnlocks, (std::vector<bool>{false, true}));
+    QCOMPARE(p.startMenus.size(), std::size_t(1));
+    QTRY_COMPARE(p.firewallService.commands(), (std::vector<std::vector<qint32>>{{0}}));
+}
+
+void LessonTaskTest::confirmationSendsTheLessonLine()
+{
+    Pupil p(basePort(43600));
+    QVERIFY(p.signedIn());
+    QVERIFY(p.receive(test::samplePackage()));
+    QVERIFY(p.task->isConfirming());
+
+    const struct {
+        const char* klasse;
+        const char* name;
+        const char* vorname;
+        QString message;
+    } gaps[] = {
+        {"", "Berg", "Anna", LessonTask::ClassMissing},
+        {"7a", "", "Anna", LessonTask::NameMissing},
+        {"7a", "Berg", "", LessonTask::FirstNameMissing},
+    };
+    for (const auto& gap : gaps) {
+        const auto missing = p.task->confirm(gap.klasse, gap.name, gap.vorname);
+        QVERIFY(missing);
+        QCOMPARE(missing->message, gap.message);
+    }
+    QVERIFY(!p.task->confirm("7a", "Berg", "Anna"));
+    QVERIFY(p.masterGot(ExpectedLesson));
+    QCOMPARE(std::count_if(p.master.lines.begin(), p.master.lines.end(), [](const std::string& l) { return l.rfind("LESSON", 0) == 0; }), 1);
+
+    // A quote in a name stays inside its field: the ident and the PC keep their places.
+    QVERIFY(!p.task->confirm("7\"a", "Berg, \"Anna\"", "Ä"));
+    QVERIFY(p.masterGot(std::string("LESSON,\"7\"\"a\",\"Berg, \"\"Anna\"\"\",\"\xC4\",") + test::LessonIdent + "\",\"PC 07\""));
+}
+
+void LessonTaskTest::countdownEndsAtTheTickAfterMinusOne()
+{
+    Pupil p(basePort(43600));
+    QVERIFY(p.signedIn());
+    LessonPackage package = test::samplePackage();
+    package.record.setText(LessonRecord::Time, "1");
+    package.record.setText(LessonRecord::AutoStop, "Wahr");
+    QVERIFY(p.receive(package));
+    QVERIFY(!p.task->confirm("7a", "Berg", "Anna"));
+    QSignalSpy remaining(p.task.get(), &LessonTask::remainingChanged);
+    QSignalSpy information(p.task.get(), &LessonTask::informationRequested);
+    QSignalSpy hidden(p.task.get(), &LessonTask::barHidden);
+    p.task->confirmationClosed();
+    QVERIFY(p.task->countdown().isActive());
+    QCOMPARE(p.task->countdown().interval(), 60000);
+
+    p.task->countdownTick();
+    p.task->countdownTick();
+    QCOMPARE(remaining.count(), 2);
+    QCOMPARE(remaining.at(0).first().toString(), QString("0 min."));
+    QCOMPARE(remaining.at(1).first().toString(), QString("-1 min."));
+    QCOMPARE(information.count(), 0);
+    QVERIFY(p.settings.taskActive);
+
+    p.task->countdownTick(); // tick N + 2
+    QCOMPARE(information.count(), 1);
+    QCOMPARE(information.first().first().toString(), LessonTask::TimeOutMessage);
+    QCOMPARE(hidden.count(), 1);
+    QVERIFY(!p.settings.taskActive);
+    QVERIFY(!p.task->countdown().isActive());
+    QVERIFY(p.masterGot(std::string("WORKRESULT,\"7a\",\"Berg\",\"Anna\",") + test::LessonIdent + "\",\"PC 07\""));
+
+    // Without automatic collection the time runs on below zero and nothing happens.
+    package.record.setText(LessonRecord::AutoStop, "Falsch");
+    QVERIFY(p.receive(package));
+    QVERIFY(p.settings.lastName.isEmpty()); // a new task is confirmed anew
+    p.task->confirmationClosed();
+    for (int tick = 0; tick < 5; ++tick)
+        p.task->countdownTick();
+    QCOMPARE(remaining.last().first().toString(), QString("-1 min."));
+    QCOMPARE(information.count(), 1);
+    QVERIFY(p.task->isRunning());
+}
+
+void LessonTaskTest::resultsGoBackByteForByte()
+{
+    Pupil p(basePort(43600));
+    const LessonPackage package = test::samplePackage();
+    QVERIFY(p.receive(package));
+    p.task->confirmationClosed();
+    QSignalSpy hidden(p.task.get(), &LessonTask::barHidden);
+    // The pupil's work replaces the worksheet.
+    const std::string work = std::string("Ergebnis\0\r\n\xE4", 12) + std::string(200000, 'x');
+    writeFileAtomically(p.lessonFolder() / "Bruchrechnen.doc", work);
+    QCOMPARE(p.fetchResult(), std::optional<std::string>(work));
+    QVERIFY(!p.settings.taskActive);
+    QCOMPARE(hidden.count(), 1);
+    QCOMPARE(test::readFile(p.folder.dataFile("NoFile.txt")), std::string("Ergebnisdokument wurde nicht gefunden.\r\n"));
+
+    // No worksheet saved: the master gets the text of "NoFile.txt".
+    fs::remove(p.lessonFolder() / "Bruchrechnen.doc");
+    QCOMPARE(p.fetchResult(), std::optional<std::string>("Ergebnisdokument wurde nicht gefunden.\r\n"));
+
+    // A free result file is taken from its own path.
+    LessonPackage free = package;
+    free.record.setText(LessonRecord::IsFreeTemplate, "Wahr");
+    free.record.setText(LessonRecord::FreeTemplate, p.folder.file("ergebnis.odt").string());
+    QVERIFY(p.receive(free));
+    p.folder.writeIni("ergebnis.odt", "frei");
+    QCOMPARE(p.fetchResult(), std::optional<std::string>("frei"));
+}
+
+void LessonTaskTest::resultsNeverFollowALink()
+{
+    Pupil p(basePort(43600));
+    QVERIFY(p.receive(test::samplePackage()));
+    p.task->confirmationClosed();
+    // The pupil replaces the worksheet by a link to the password hashes.
+    fs::remove(p.lessonFolder() / "Bruchrechnen.doc");
+    fs::create_symlink("/etc/shadow", p.lessonFolder() / "Bruchrechnen.doc");
+    QSignalSpy hidden(p.task.get(), &LessonTask::barHidden);
+    QCOMPARE(p.fetchResult(), std::nullopt);
+    QCOMPARE(hidden.count(), 1); // the task ends all the same
+    QVERIFY(!p.settings.taskActive);
+
+    // A link in a folder of a free result's path, and a folder in place of the file.
+    LessonPackage free = test::samplePackage();
+    free.record.setText(LessonRecord::IsFreeTemplate, "Wahr");
+    const fs::path linkedFolder = fs::path(p.folder.path().toStdString()) / "etc-link";
+    fs::create_directory_symlink("/etc", linkedFolder);
+    for (const fs::path& path : {linkedFolder / "shadow", fs::path("/etc")}) {
+        free.record.setText(LessonRecord::FreeTemplate, path.string());
+        QVERIFY(p.receive(free));
+        QCOMPARE(p.fetchResult(), std::nullopt);
+    }
+    // A relative path names no file of the pupil: "NoFile.txt".
+    free.record.setText(LessonRecord::FreeTemplate, "etc-link/shadow");
+    QVERIFY(p.receive(free));
+    QCOMPARE(p.fetchResult(), std::optional<std::string>("Ergebnisdokument wurde nicht gefunden.\r\n"));
+}
+
+void LessonTaskTest::commandsEndTheTaskAndReopenIt()
+{
+    Pupil p(basePort(43600));
+    QVERIFY(p.signedIn());
+    QSignalSpy shown(p.task.get(), &LessonTask::barShown);
+    QSignalSpy information(p.task.get(), &LessonTask::informationRequested);
+
+    // Without a lesson there is nothing to reopen.
+    auto free = p.command("Set_LESSON_FREE");
+    QTest::qWait(300);
+    QCOMPARE(shown.count(), 0);
+    QVERIFY(!p.settings.taskActive);
+
+    // The master collects while the pupil is still confirming: the dialog goes, no bar follows.
+    QVERIFY(p.receive(test::samplePackage()));
+    QSignalSpy withdrawn(p.task.get(), &LessonTask::confirmationWithdrawn);
+    auto ready = p.command("SET_WORKREADY");
+    QVERIFY(withdrawn.wait(2000));
+    QVERIFY(p.masterGot(std::string("WORKRESULT,\"\",\"\",\"\",") + test::LessonIdent + "\",\"PC 07\""));
+    QVERIFY(!p.settings.taskActive);
+    p.task->confirmationClosed();
+    QCOMPARE(shown.count(), 0);
+
+    // Reopened: the bar with the full time, the message after it.
+    free = p.command("Set_LESSON_FREE");
+    QTRY_COMPARE(shown.count(), 1);
+    QVERIFY(p.settings.taskActive);
+    QCOMPARE(shown.first().first().value<TaskBarValues>().remaining, QString("45 min"));
+    QCOMPARE(information.count(), 1);
+    QCOMPARE(information.first().first().toString(), LessonTask::ReopenedMessage);
+    QVERIFY(p.task->countdown().isActive());
+
+    // "Beenden" answered Yes.
+    p.master.lines.clear();
+    p.task->finish();
+    QVERIFY(p.masterGot(std::string("WORKRESULT,\"\",\"\",\"\",") + test::LessonIdent + "\",\"PC 07\""));
+    QVERIFY(!p.task->countdown().isActive());
+    QVERIFY(!p.settings.taskActive);
+}
+
+void LessonTaskTest::refusedPackagesChangeNothing()
+{
+    Pupil p(basePort(43600));
+    TreeList tree = test::samplePackage().record.toTree();
+    tree.rows.resize(35);
+    LessonPackage notANumber = test::samplePackage();
+    notANumber.record.setText(LessonRecord::Time, "45 Minuten");
+    QSignalSpy asked(p.task.get(), &LessonTask::confirmationRequested);
+
+    // A container whose "TREE" has 35 rows, a time that is not a number, and bytes of nothing.
+    std::string shortBytes;
+    TKvStreams container;
+    container.SetCompressed(true);
+    container.AddStream(LessonPackage::RecordEntry, TreeListStream::write(tree));
+    container.AddStream(LessonPackage::ProgramsEntry, TreeListStream::write(TreeList()));
+    container.SaveToStream(shortBytes);
+    for (const std::string& bytes : {shortBytes, notANumber.save(), std::string("kein Paket")})
+        QVERIFY(p.receiveBytes(bytes));
+    QCOMPARE(asked.count(), 0);
+    QVERIFY(!p.settings.taskActive);
+    QVERIFY(!fs::exists(p.folder.dataFile("Lesson")));
+    QVERIFY(p.agent->documents().LessonTree.rows.empty());
+}
+
+void LessonTaskTest::theLessonFolderBelongsToThePupil()
+{
+    if (::geteuid() != 0)
+        QSKIP("giving files to another user needs root");
+    const uid_t pupil = 4711;
+    Pupil p(basePort(43600), pupil);
+    QVERIFY(p.receive(test::samplePackage()));
+    const auto owner = [](const fs::path& path) {
+        struct stat status {};
+        return ::lstat(path.c_str(), &status) == 0 ? status.st_uid : uid_t(-1);
+    };
+    QCOMPARE(owner(p.lessonFolder()), pupil);
+    QCOMPARE(owner(p.lessonFolder() / "Bruchrechnen.doc"), pupil);
+    QCOMPARE(owner(p.lessonFolder() / "Aufgabe.doc"), pupil);
+    QCOMPARE(owner(p.lessonFolder().parent_path().parent_path()), ::geteuid()); // the caption's folder
+    QCOMPARE(owner(p.folder.dataFile("NoFile.txt")), uid_t(-1));
+}
+
+void LessonTaskTest::buttonsOpenTheDocuments()
+{
+    Pupil p(basePort(43600));
+    LessonPackage package = test::samplePackage();
+    QVERIFY(p.receive(package));
+    const std::string folder = p.lessonFolder().string();
+
+    const struct {
+        const char* name;
+        bool opens;
+    } types[] = {{"Lesson_a.doc", true}, {"Lesson_b.RTF", true}, {"Lesson_c.xls", true}, {"Lesson_d.pdf", true},
+                 {"Lesson_e.odt", true}, {"Lesson_f.ods", true}, {"Lesson_g.txt", false}, {"Lesson_h", false}};
+    for (const auto& type : types) {
+        package.record.setText(LessonRecord::Instruction, type.name);
+        QVERIFY(p.receive(package));
+        p.documents.opened.clear();
+        p.task->openInstruction();
+        QCOMPARE(p.documents.opened, type.opens ? std::vector<std::string>{folder + (type.name + 7)} : std::vector<std::string>{});
+    }
+
+    // Without a program of its own the worksheet opens in the default application.
+    p.documents.opened.clear();
+    p.task->openWorksheet();
+    QCOMPARE(p.documents.opened, std::vector<std::string>{folder + "Bruchrechnen.doc"});
+
+    // "Internet": "1", the lesson's options, the address handed over at position 8.
+    p.task->openInternet();
+    QCOMPARE(p.kiosk, (std::vector<std::pair<std::string, std::string>>{{"10010001100", "http://schule.example/"}}));
+    package.record.setText(LessonRecord::Browser, "");
+    QVERIFY(p.receive(package));
+    p.task->openInternet();
+    QCOMPARE(p.kiosk.back().first, std::string("100000001"));
+
+    // Row 25 names a desktop entry: it starts with the worksheet as its one argument, through
+    // gio as the desktop does; opened at once when row 15 asks for it.
+    QTemporaryDir entries;
+    const QString record = entries.filePath("argument.txt");
+    const QString script = entries.filePath("record.sh");
+    QFile scriptFile(script);
+    QVERIFY(scriptFile.open(QIODevice::WriteOnly));
+    scriptFile.write(QStringLiteral("#!/bin/sh\nprintf '%s|' \"$@\" > '%1'\n").arg(record).toUtf8());
+    scriptFile.close();
+    scriptFile.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString entry = entries.filePath("arbeitsblatt.desktop");
+    QFile entryFile(entry);
+    QVERIFY(entryFile.open(QIODevice::WriteOnly));
+    entryFile.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=Arbeitsblatt\nExec=%1 %f\n").arg(script).toUtf8());
+    entryFile.close();
+    // The test's own user stands in for the pupil.
+    UserSessionLauncher launcher{PupilSession::current(), {}, {}, true};
+    DesktopProgramStarter desktop(launcher);
+    Pupil withGio(basePort(43650));
+    LessonTask::Parts parts{withGio.settings, withGio.agent->documents(), *withGio.restrictions, withGio.documents, desktop,
+                            {}, {}, {}, std::nullopt, 60000};
+    withGio.task = std::make_unique<LessonTask>(parts);
+    withGio.task->registerWith(withGio.agent->hooks(), withGio.agent->dispatcher());
+    package.record.setText(LessonRecord::OpenProgPath, entry.toStdString());
+    package.record.setText(LessonRecord::IsAutoOpen, "Wahr");
+    QVERIFY(withGio.receive(package));
+    withGio.task->confirmationClosed();
+    QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(test::readFile(record.toStdString())),
+                              QString::fromStdString(withGio.lessonFolder().string() + "Bruchrechnen.doc|"), 10000);
+    QVERIFY(withGio.documents.opened.empty());
+}
+
+QTEST_GUILESS_MAIN(LessonTaskTest)
+#include "LessonTaskTest.moc"
