@@ -99,7 +99,7 @@ private slots:
     void cancelledDistributionStoresNothing();
 
 private:
-    // A lesson, two classes and three PCs in "Raum 1" to hand it to.
+    // A lesson, two classes and three PCs in "Raum 1" to hand it to (once: the tests share a home).
     void seedLessonToDistribute();
     // Runs `teacher` on the distribution dialog once `EditDistribution` shows it; whatever
     // `teacher` leaves open is cancelled, so a failed step never leaves the test waiting.
@@ -275,6 +275,8 @@ void LessonWindowsX11Test::chooserShowsTheRoomsProgramsWithIcons()
 
 void LessonWindowsX11Test::seedLessonToDistribute()
 {
+    if (db::Lessons(db()).lesson(Lesson))
+        return;
     db::LessonRow lesson;
     lesson.ident = Lesson;
     lesson.userId = Teacher;
@@ -341,7 +343,8 @@ void LessonWindowsX11Test::distributionChosenInTheDialogIsStored()
     });
     QVERIFY(saved);
     QCOMPARE(prompt.errors, QStringList());
-    const QString ident = db::Database::text(db().scalar(QStringLiteral("SELECT LES_IDENT FROM LESSONEXPLOR")));
+    const QString ident =
+        db::Database::text(db().scalar(QStringLiteral("SELECT LES_IDENT FROM LESSONEXPLOR WHERE LES_TIME = 50")));
     const auto stored = db::Distributions(db()).record(ident);
     QVERIFY(stored);
     QCOMPARE(stored->lesson.time, 50);
@@ -364,16 +367,20 @@ void LessonWindowsX11Test::cancelledDistributionStoresNothing()
         clickOn(dialog.findChild<QPushButton*>(QStringLiteral("CancelButton")));
         QTRY_VERIFY(!dialog.isVisible());
     };
+    const auto distributions = [this] { return db().scalar(QStringLiteral("SELECT COUNT(*) FROM LESSONEXPLOR")).toInt(); };
+    const int before = distributions();
     QVERIFY(!editDistribution(1, {}, typeTimeAndCancel));
-    QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM LESSONEXPLOR")).toInt(), 0);
+    QCOMPARE(distributions(), before);
 
     QVERIFY(editDistribution(1, {}, [](TLessonExplorerDlg& dialog) {
         clickOn(dialog.findChild<QPushButton*>(QStringLiteral("ApplyButton")));
         QTRY_VERIFY(!dialog.isVisible());
     }));
+    QCOMPARE(distributions(), before + 1);
     const QString ident = db::Database::text(db().scalar(QStringLiteral("SELECT LES_IDENT FROM LESSONEXPLOR")));
+    const int time = db::Distributions(db()).record(ident)->lesson.time;
     QVERIFY(!editDistribution(2, ident, typeTimeAndCancel));
-    QCOMPARE(db::Distributions(db()).record(ident)->lesson.time, 30);
+    QCOMPARE(db::Distributions(db()).record(ident)->lesson.time, time);
 }
 
 int main(int argc, char** argv)
