@@ -4,6 +4,7 @@
 // work state). Written by the distribution dialog, followed by the lesson view, read and deleted by
 // the results tools. Every call throws DatabaseError; main thread only.
 #include "master/core/db/Database.h"
+#include "master/core/db/Lessons.h"
 
 #include <QDate>
 #include <QString>
@@ -13,11 +14,54 @@
 
 namespace varnel::master::db {
 
+// One LESSONEXPLOR row: the copy of the lesson (the 22 columns a distribution shares with LESSONS;
+// `lesson.ident` is the distribution's own LES_IDENT, `lesson.userId` its creator) and the seven
+// columns of the distribution's own.
+struct DistributionRecord {
+    LessonRow lesson;
+    QString roomSign;    // LES_ROOM_SIGN: RGC_ROOM of the chosen room
+    QString roomIndex;   // LES_ROOM_INDEX: the same room name, the key the pupil rows are made from
+    QString classSign;   // LES_CLASS_SIGN: LCS_SIGN of the chosen class
+    QString classIndex;  // LES_CLASS_INDEX: LCS_LFDNR of the chosen class
+    QDate date;          // LES_DATE
+    int status = 0;      // LES_STATUS: always 0
+    QString lessonIdent; // LES_INDEX_LESSON: the lesson it was made from
+};
+
+// A save of the distribution dialog the database refused, and which of its writes it was. The
+// save is one transaction: whatever step failed, nothing of it stays.
+class DistributionWriteError : public DatabaseError {
+public:
+    enum class Step {
+        Distribution, // writing the LESSONEXPLOR row
+        OldPupilRows, // dropping or adjusting the pupil rows of an edited distribution
+        NewPupilRows, // inserting a pupil row
+    };
+    DistributionWriteError(Step step, const DatabaseError& error) : DatabaseError(error.message()), failed(step) {}
+    Step step() const { return failed; }
+
+private:
+    Step failed;
+};
+
 class Distributions {
 public:
     explicit Distributions(Database& database) : db(database) {}
 
     // --- The distribution dialog: creating and editing a distribution with its pupil rows.
+
+    // The distribution of that ident with all its columns.
+    std::optional<DistributionRecord> record(const QString& ident);
+    // Inserts the distribution and a pupil row (LEC_STATUS 0, no names) for every PC registered
+    // in its room, all in one transaction. Throws DistributionWriteError: nothing is stored then.
+    void create(const DistributionRecord& distribution);
+    // An edit: writes the columns the dialog changes (stamp, time, switches, start address, both
+    // flag texts, room, class, date) and brings the pupil rows in line with the room, all in one
+    // transaction. The rows of PCs still registered in the room keep their ident, state and
+    // names; rows of PCs no longer in it go; each PC new to the room gets a row. False, with
+    // nothing written, when no distribution has that ident. Throws DistributionWriteError:
+    // nothing changes then.
+    bool change(const DistributionRecord& distribution);
 
     // --- The lesson view: the tree, the work states, the pupils' names and results.
 

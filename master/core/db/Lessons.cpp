@@ -88,13 +88,15 @@ std::vector<NamedRow> Lessons::lessonsIn(const QString& subjectAreaIdent)
         {subjectAreaIdent}));
 }
 
-std::optional<LessonRow> Lessons::lesson(const QString& ident)
+const QStringList& Lessons::lessonColumns()
 {
-    QSqlQuery q = db.query(QStringLiteral("SELECT LES_IDENT, LES_USERID, %1 FROM LESSONS WHERE LES_IDENT = ?")
-                               .arg(changedColumns().join(QStringLiteral(", "))),
-        {ident});
-    if (!q.next())
-        return std::nullopt;
+    static const QStringList columns = QStringList{QStringLiteral("LES_IDENT"), QStringLiteral("LES_USERID")}
+        + changedColumns();
+    return columns;
+}
+
+LessonRow Lessons::lessonRowOf(const QSqlQuery& q)
+{
     int i = 0;
     auto text = [&] { return Database::text(q.value(i++)); };
     auto flag = [&] { return q.value(i++).toBool(); };
@@ -124,11 +126,26 @@ std::optional<LessonRow> Lessons::lesson(const QString& ident)
     return r;
 }
 
+QVariantList Lessons::lessonValues(const LessonRow& row)
+{
+    return QVariantList{row.ident, row.userId} + changedValues(row);
+}
+
+std::optional<LessonRow> Lessons::lesson(const QString& ident)
+{
+    QSqlQuery q = db.query(
+        QStringLiteral("SELECT %1 FROM LESSONS WHERE LES_IDENT = ?").arg(lessonColumns().join(QStringLiteral(", "))),
+        {ident});
+    if (!q.next())
+        return std::nullopt;
+    return lessonRowOf(q);
+}
+
 void Lessons::insertLesson(const LessonRow& row)
 {
-    db.execute(QStringLiteral("INSERT INTO LESSONS (LES_IDENT, LES_USERID, %1) VALUES (%2)")
-                   .arg(changedColumns().join(QStringLiteral(", ")), marks(changedColumns().size() + 2)),
-        QVariantList{row.ident, row.userId} + changedValues(row));
+    db.execute(QStringLiteral("INSERT INTO LESSONS (%1) VALUES (%2)")
+                   .arg(lessonColumns().join(QStringLiteral(", ")), marks(lessonColumns().size())),
+        lessonValues(row));
 }
 
 void Lessons::updateLesson(const LessonRow& row)

@@ -6,7 +6,9 @@
 // programs deleted, in one transaction each. Every call throws DatabaseError; main thread only.
 #include "master/core/db/Database.h"
 
+#include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <optional>
@@ -91,6 +93,12 @@ public:
         const std::vector<LessonProgramRow>& programs);
 
     std::optional<DistributionRow> distribution(const QString& ident);
+
+    // The 22 columns a LESSONS row shares with a distribution's LESSONEXPLOR row, in table order;
+    // the row of a result that selected them first, and a row's values for them.
+    static const QStringList& lessonColumns();
+    static LessonRow lessonRowOf(const QSqlQuery& query);
+    static QVariantList lessonValues(const LessonRow& row);
 
 private:
     Database& db;

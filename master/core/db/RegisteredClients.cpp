@@ -58,6 +58,22 @@ std::vector<RegisteredClientRow> RegisteredClients::all()
     return rowsOf(db.query(QStringLiteral("SELECT RGC_IDENT, RGC_SIGN, RGC_ROOM FROM REGCLIENTS ORDER BY RGC_ROOM, RGC_SIGN")));
 }
 
+QStringList RegisteredClients::rooms()
+{
+    QSqlQuery query = db.query(QStringLiteral("SELECT DISTINCT RGC_ROOM FROM REGCLIENTS ORDER BY RGC_ROOM"));
+    QStringList rooms;
+    while (query.next())
+        rooms << Database::text(query.value(0));
+    return rooms;
+}
+
+std::vector<RegisteredClientRow> RegisteredClients::inRoom(const QString& room)
+{
+    return rowsOf(db.query(
+        QStringLiteral("SELECT RGC_IDENT, RGC_SIGN, RGC_ROOM FROM REGCLIENTS WHERE RGC_ROOM = ? ORDER BY RGC_SIGN"),
+        {room}));
+}
+
 QString RegisteredClients::listStatement()
 {
     return QStringLiteral("SELECT RGC_LFDNR, RGC_IDENT, RGC_CREATESTAMP, RGC_CHANGESTAMP, RGC_ROOM, RGC_SIGN "

@@ -6,6 +6,7 @@
 
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -30,6 +31,10 @@ public:
     std::vector<RegisteredClientRow> withoutProfile();
     // Every registered client, by room, then name.
     std::vector<RegisteredClientRow> all();
+    // The rooms the registered clients name, each once, ascending.
+    QStringList rooms();
+    // The clients registered in a room, by name.
+    std::vector<RegisteredClientRow> inRoom(const QString& room);
 
     // Every registered client with all its columns, ordered by room, then name (the clients window).
     QSqlQuery list();

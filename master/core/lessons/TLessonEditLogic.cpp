@@ -112,17 +112,7 @@ void TLessonEditLogic::open(int mode, const QString& ident)
 
 bool TLessonEditLogic::box(Box which) const
 {
-    switch (which) {
-    case Box::AutoStop: return state.autoStop;
-    case Box::Instruction: return state.isInstruction;
-    case Box::Worksheet: return state.isTemplate;
-    case Box::AutoOpen: return state.isAutoOpen;
-    case Box::StartMenu: return state.isStartMenu;
-    case Box::Browser: return state.isBrowser;
-    case Box::FreeTemplate: return state.isFreeTemplate;
-    case Box::Restriction: return state.isRestriction;
-    }
-    return false;
+    return state.*switchColumn(which);
 }
 
 bool TLessonEditLogic::enabled(Control control) const
@@ -166,20 +156,9 @@ void TLessonEditLogic::setTime(int minutes)
 
 void TLessonEditLogic::setBox(Box which, bool checked)
 {
-    switch (which) {
-    case Box::AutoStop: state.autoStop = checked; break;
-    case Box::Instruction: state.isInstruction = checked; break;
-    case Box::Worksheet:
-        state.isTemplate = checked;
-        if (!checked)
-            state.isAutoOpen = false; // without a worksheet there is nothing to open
-        break;
-    case Box::AutoOpen: state.isAutoOpen = checked && state.isTemplate; break;
-    case Box::StartMenu: state.isStartMenu = checked; break;
-    case Box::Browser: state.isBrowser = checked; break;
-    case Box::FreeTemplate: state.isFreeTemplate = checked; break;
-    case Box::Restriction: state.isRestriction = checked; break;
-    }
+    state.*switchColumn(which) = checked;
+    if (which == Box::Worksheet || which == Box::AutoOpen)
+        state.isAutoOpen = state.isAutoOpen && state.isTemplate; // without a worksheet there is nothing to open
     markModified();
 }
 

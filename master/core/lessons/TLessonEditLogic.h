@@ -12,6 +12,7 @@
 // Main thread only.
 #include "master/core/EditorDialog.h"
 #include "master/core/db/Lessons.h"
+#include "master/core/lessons/LessonSwitch.h"
 
 #include "common/LessonFlags.h"
 
@@ -43,7 +44,7 @@ public:
     static constexpr int MaxTime = 9999;
 
     // The eight check boxes.
-    enum class Box { AutoStop, Instruction, Worksheet, AutoOpen, StartMenu, Browser, FreeTemplate, Restriction };
+    using Box = LessonSwitch;
     // The fields whose click marks the editor modified, and where the focus goes.
     enum class Field { Name, SubjectArea, Time, Instruction, Worksheet, OpenProg, Url, FreeTemplate, Restrictions };
     // The controls that a check box enables.

@@ -2,7 +2,11 @@
 // xdotool as a teacher would: "Aufgaben" of the extras window opens the lesson window, the tree's
 // popup starts a new lesson, the teacher types its name, checks "Arbeitsblatt", picks the worksheet
 // in the file dialog, and closes the editor; the lesson's row and its "Template_" file are there.
-// The program chooser shows a room's tree with its icons.
+// The program chooser shows a room's tree with its icons. The lesson view's `EditDistribution` shows
+// the distribution dialog modally: the teacher picks a class in its drop-down list, types a working
+// time, unticks a switch and clicks "Übernehmen", and the distribution with its pupil rows is
+// stored; "Abbruch" stores nothing.
+#include "master/core/db/Distributions.h"
 #include "master/core/db/Lessons.h"
 #include "master/tests/TestDatabases.h"
 #include "master/tests/support/Seed.h"
@@ -13,6 +17,7 @@
 #include "master/ui/lessons/TLessenMasterMainDlg.h"
 #include "master/ui/lessons/TLessonContentDlg.h"
 #include "master/ui/lessons/TLessonEditDlg.h"
+#include "master/ui/lessons/TLessonExplorerDlg.h"
 #include "master/ui/lessons/TLessonPrgSearchDlg.h"
 
 #include "common/TKvStreams.h"
@@ -27,16 +32,20 @@
 #include <QLabel>
 #include <QPointer>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QtEndian>
 
+#include <functional>
 #include <memory>
 
 using namespace varnel;
@@ -48,6 +57,8 @@ namespace {
 
 const QString Teacher = QStringLiteral("{00000000-0000-0000-0000-00000000AAAA}");
 const QString Area = QStringLiteral("{10000000-0000-0000-0000-000000000001}");
+const QString Lesson = QStringLiteral("{20000000-0000-0000-0000-000000000001}");
+const QString Class7b = QStringLiteral("{40000000-0000-0000-0000-000000000007}");
 
 void clickOn(const QWidget* widget, QPoint local, int button = 1)
 {
@@ -66,6 +77,14 @@ void type(const QString& text)
     xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
 }
 
+// Replaces the value of a spin box as a teacher types it.
+void typeInto(QSpinBox* box, const QString& text)
+{
+    clickOn(box);
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+    type(text);
+}
+
 } // namespace
 
 class LessonWindowsX11Test : public QObject {
@@ -76,8 +95,18 @@ private slots:
     void cleanup();
     void lessonTypedIntoTheEditorIsStored();
     void chooserShowsTheRoomsProgramsWithIcons();
+    void distributionChosenInTheDialogIsStored();
+    void cancelledDistributionStoresNothing();
 
 private:
+    // A lesson, two classes and three PCs in "Raum 1" to hand it to (once: the tests share a home).
+    void seedLessonToDistribute();
+    // Runs `teacher` on the distribution dialog once `EditDistribution` shows it; whatever
+    // `teacher` leaves open is cancelled, so a failed step never leaves the test waiting.
+    // What `EditDistribution` returned.
+    bool editDistribution(int mode, const QString& distribution, const std::function<void(TLessonExplorerDlg&)>& teacher);
+    db::Database& db() { return form->mainObject().Connection(); }
+
     QTemporaryDir home;
     test::ScriptedPrompt prompt;
     std::unique_ptr<TMainFormDlg> form;
@@ -242,6 +271,116 @@ void LessonWindowsX11Test::chooserShowsTheRoomsProgramsWithIcons()
     QVERIFY(chooser->logic().isChecked({0, 0}));
     clickOn(chooser->findChild<QPushButton*>(QStringLiteral("TakeButton")));
     QTRY_VERIFY(!alive);
+}
+
+void LessonWindowsX11Test::seedLessonToDistribute()
+{
+    if (db::Lessons(db()).lesson(Lesson))
+        return;
+    db::LessonRow lesson;
+    lesson.ident = Lesson;
+    lesson.userId = Teacher;
+    lesson.sign = QStringLiteral("Bruchrechnen");
+    lesson.time = 30;
+    lesson.autoStop = true;
+    lesson.isTemplate = true;
+    lesson.worksheet = QStringLiteral("Template_blatt.doc");
+    lesson.restriction = QStringLiteral("0100000000000000000000");
+    lesson.themeTypeIdent = Area;
+    test::seed::lesson(db(), lesson);
+    test::seed::schoolClass(db(), QStringLiteral("{40000000-0000-0000-0000-000000000005}"), QStringLiteral("5a"));
+    test::seed::schoolClass(db(), Class7b, QStringLiteral("7b"));
+    for (int n = 1; n <= 3; ++n)
+        test::seed::client(db(), QStringLiteral("{50000000-0000-0000-0000-00000000000%1}").arg(n),
+            QStringLiteral("PC0%1").arg(n), QStringLiteral("Raum 1"));
+}
+
+bool LessonWindowsX11Test::editDistribution(
+    int mode, const QString& distribution, const std::function<void(TLessonExplorerDlg&)>& teacher)
+{
+    QTimer::singleShot(0, this, [&] {
+        TLessonExplorerDlg* dialog = nullptr;
+        if (QTest::qWaitFor([&] { return (dialog = visibleTopLevel<TLessonExplorerDlg>()) != nullptr; })
+            && QTest::qWaitForWindowActive(dialog))
+            teacher(*dialog);
+        else
+            QTest::qFail("the distribution dialog did not come up", __FILE__, __LINE__);
+        if (TLessonExplorerDlg* left = visibleTopLevel<TLessonExplorerDlg>())
+            left->reject();
+    });
+    return lessons->EditDistribution(mode, distribution, Lesson);
+}
+
+void LessonWindowsX11Test::distributionChosenInTheDialogIsStored()
+{
+    seedLessonToDistribute();
+    const bool saved = editDistribution(1, {}, [](TLessonExplorerDlg& dialog) {
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Aufgabenverteilung"));
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("HeaderLabel"))->text(), QStringLiteral("Neuanlage...  "));
+        QVERIFY(!dialog.findChild<QPushButton*>(QStringLiteral("NewButton"))->isVisible());
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("Label13"))->text(), QStringLiteral("blatt.doc"));
+
+        auto* classes = dialog.findChild<QComboBox*>(QStringLiteral("ClassBox"));
+        QCOMPARE(classes->currentText(), QStringLiteral("5a"));
+        clickOn(classes);
+        QTRY_VERIFY(classes->view()->isVisible());
+        xdotool({QStringLiteral("key"), QStringLiteral("Down")});
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QTRY_COMPARE(classes->currentText(), QStringLiteral("7b"));
+
+        auto* time = dialog.findChild<QSpinBox*>(QStringLiteral("TimeEdit"));
+        QCOMPARE(time->value(), 30);
+        typeInto(time, QStringLiteral("50"));
+        QTRY_COMPARE(time->value(), 50);
+
+        auto* autoStop = dialog.findChild<QCheckBox*>(QStringLiteral("AutoStopBox"));
+        QVERIFY(autoStop->isChecked());
+        clickOn(autoStop, QPoint(8, autoStop->height() / 2));
+        QTRY_VERIFY(!autoStop->isChecked());
+
+        clickOn(dialog.findChild<QPushButton*>(QStringLiteral("ApplyButton")));
+        QTRY_VERIFY(!dialog.isVisible());
+    });
+    QVERIFY(saved);
+    QCOMPARE(prompt.errors, QStringList());
+    const QString ident =
+        db::Database::text(db().scalar(QStringLiteral("SELECT LES_IDENT FROM LESSONEXPLOR WHERE LES_TIME = 50")));
+    const auto stored = db::Distributions(db()).record(ident);
+    QVERIFY(stored);
+    QCOMPARE(stored->lesson.time, 50);
+    QVERIFY(!stored->lesson.autoStop);
+    QCOMPARE(stored->classIndex, Class7b);
+    QCOMPARE(stored->roomIndex, QStringLiteral("Raum 1"));
+    QCOMPARE(stored->lesson.restriction, QStringLiteral("0100000000000000000000"));
+    QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM LESSONEXPLORCLIENT WHERE LEC_INDEX_EXPLOR = ?"), {ident})
+                 .toInt(),
+        3);
+}
+
+void LessonWindowsX11Test::cancelledDistributionStoresNothing()
+{
+    seedLessonToDistribute();
+    const auto typeTimeAndCancel = [](TLessonExplorerDlg& dialog) {
+        auto* time = dialog.findChild<QSpinBox*>(QStringLiteral("TimeEdit"));
+        typeInto(time, QStringLiteral("12"));
+        QTRY_COMPARE(time->value(), 12);
+        clickOn(dialog.findChild<QPushButton*>(QStringLiteral("CancelButton")));
+        QTRY_VERIFY(!dialog.isVisible());
+    };
+    const auto distributions = [this] { return db().scalar(QStringLiteral("SELECT COUNT(*) FROM LESSONEXPLOR")).toInt(); };
+    const int before = distributions();
+    QVERIFY(!editDistribution(1, {}, typeTimeAndCancel));
+    QCOMPARE(distributions(), before);
+
+    QVERIFY(editDistribution(1, {}, [](TLessonExplorerDlg& dialog) {
+        clickOn(dialog.findChild<QPushButton*>(QStringLiteral("ApplyButton")));
+        QTRY_VERIFY(!dialog.isVisible());
+    }));
+    QCOMPARE(distributions(), before + 1);
+    const QString ident = db::Database::text(db().scalar(QStringLiteral("SELECT LES_IDENT FROM LESSONEXPLOR")));
+    const int time = db::Distributions(db()).record(ident)->lesson.time;
+    QVERIFY(!editDistribution(2, ident, typeTimeAndCancel));
+    QCOMPARE(db::Distributions(db()).record(ident)->lesson.time, time);
 }
 
 int main(int argc, char** argv)

@@ -3,11 +3,12 @@
 #include "master/core/TMainObject.h"
 #include "master/ui/TMainFormDlg.h"
 #include "master/ui/lessons/TLessenMasterMainDlg.h"
+#include "master/ui/lessons/TLessonExplorerDlg.h"
 
 namespace varnel::master {
 
 LessonWindows::LessonWindows(TMainFormDlg& mainForm)
-    : lessonWindow(new TLessenMasterMainDlg(mainForm.mainObject(), mainForm.helpOpener(), &mainForm))
+    : main(mainForm.mainObject()), lessonWindow(new TLessenMasterMainDlg(mainForm.mainObject(), mainForm.helpOpener(), &mainForm))
 {
     connect(lessonWindow, &QDialog::finished, this, [this] {
         if (auto done = std::exchange(closed, {}))
@@ -25,6 +26,15 @@ LessonWindows::~LessonWindows() = default;
 TLessenMasterMainDlg* LessonWindows::lessons() const
 {
     return lessonWindow;
+}
+
+bool LessonWindows::EditDistribution(int mode, const QString& distributionIdent, const QString& lessonIdent)
+{
+    // The dialog may outlive a window it was parented to; it is deleted here either way.
+    QPointer<TLessonExplorerDlg> dialog = new TLessonExplorerDlg(main, lessonWindow);
+    const bool saved = dialog->EditDistribution(mode, distributionIdent, lessonIdent);
+    delete dialog.data();
+    return saved;
 }
 
 } // namespace varnel::master

@@ -13,13 +13,6 @@ namespace varnel::master {
 
 namespace {
 
-QCheckBox* optionBox(const Ui::TLessonEditDlg& ui, std::size_t position)
-{
-    QCheckBox* boxes[] = {ui.OptionBox21, ui.OptionBox22, ui.OptionBox23, ui.OptionBox24, ui.OptionBox25,
-        ui.OptionBox26, ui.OptionBox27};
-    return boxes[position];
-}
-
 void showText(QLineEdit* edit, const QString& text)
 {
     if (edit->text() != text)
@@ -35,11 +28,9 @@ TLessonEditDlg::TLessonEditDlg(TMainObject& main, const OpenHelpTopic& help, QWi
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::ApplicationModal);
     ui->Tree->setColumnHidden(1, true);
-    for (const auto& item : LessonRestrictionFlags::items()) {
-        auto* row = new QListWidgetItem(QString::fromUtf8(item.caption.data(), qsizetype(item.caption.size())), ui->F1Box);
-        row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        row->setCheckState(Qt::Unchecked);
-    }
+    LessonFlagBoxes::fillRestrictions(*ui->F1Box);
+    switches = LessonFlagBoxes::switchBoxes(*this);
+    options = LessonFlagBoxes::optionBoxes(*this);
 
     using Logic = lessons::TLessonEditLogic;
     connect(ui->Edit1, &QLineEdit::textEdited, this, [this](const QString& text) { editLogic.setName(text); });
@@ -53,13 +44,13 @@ TLessonEditDlg::TLessonEditDlg(TMainObject& main, const OpenHelpTopic& help, QWi
         {ui->Edit6, &Logic::setFreeTemplate}};
     for (const auto& [edit, set] : edits)
         connect(edit, &QLineEdit::textEdited, this, [this, set = set](const QString& text) { (editLogic.*set)(text); });
-    for (const auto& [box, which] : boxes())
+    for (const auto& [box, which] : switches)
         connect(box, &QCheckBox::clicked, this, [this, which = which](bool checked) {
             editLogic.setBox(which, checked);
             showState(false);
         });
-    for (std::size_t i = 0; i < LessonBrowserFlags::OptionCount; ++i)
-        connect(optionBox(*ui, i), &QCheckBox::toggled, this, [this, i](bool checked) {
+    for (std::size_t i = 0; i < options.size(); ++i)
+        connect(options[i], &QCheckBox::toggled, this, [this, i](bool checked) {
             if (!filling)
                 editLogic.setBrowserOption(i, checked);
         });
@@ -96,13 +87,6 @@ TLessonEditDlg::TLessonEditDlg(TMainObject& main, const OpenHelpTopic& help, QWi
 }
 
 TLessonEditDlg::~TLessonEditDlg() = default;
-
-std::vector<std::pair<QCheckBox*, TLessonEditDlg::Box>> TLessonEditDlg::boxes() const
-{
-    return {{ui->AutoStopBox, Box::AutoStop}, {ui->InstructionBox, Box::Instruction}, {ui->TemplateBox, Box::Worksheet},
-        {ui->AutoOpenBox, Box::AutoOpen}, {ui->StartMenuBox, Box::StartMenu}, {ui->BrowserBox, Box::Browser},
-        {ui->FreeTemplateBox, Box::FreeTemplate}, {ui->RestrictionBox, Box::Restriction}};
-}
 
 void TLessonEditDlg::EditLesson(int mode, const QString& ident)
 {
@@ -176,17 +160,16 @@ void TLessonEditDlg::showState(bool moveFocus)
     showText(ui->Edit1, editLogic.name());
     ui->ThemeBox->setCurrentIndex(editLogic.subjectAreaIndex());
     ui->TimeEdit->setValue(editLogic.time());
-    for (const auto& [box, which] : boxes())
+    for (const auto& [box, which] : switches)
         box->setChecked(editLogic.box(which));
     showText(ui->Edit2, editLogic.instructionPath());
     showText(ui->Edit3, editLogic.worksheetPath());
     showText(ui->Edit4, editLogic.openProg());
     showText(ui->Edit5, editLogic.url());
     showText(ui->Edit6, editLogic.freeTemplate());
-    for (std::size_t i = 0; i < LessonBrowserFlags::OptionCount; ++i)
-        optionBox(*ui, i)->setChecked(editLogic.browserOptions()[i]);
-    for (int i = 0; i < ui->F1Box->count(); ++i)
-        ui->F1Box->item(i)->setCheckState(editLogic.restrictions()[std::size_t(i)] ? Qt::Checked : Qt::Unchecked);
+    for (std::size_t i = 0; i < options.size(); ++i)
+        options[i]->setChecked(editLogic.browserOptions()[i]);
+    LessonFlagBoxes::showRestrictions(*ui->F1Box, editLogic.restrictions());
     ui->Tree->clear();
     for (const db::LessonProgramRow& program : editLogic.programs())
         new QTreeWidgetItem(ui->Tree, {program.sign, program.path});
@@ -205,8 +188,8 @@ void TLessonEditDlg::showState(bool moveFocus)
     ui->ProgramsButton->setEnabled(editLogic.enabled(Control::AllowedPrograms));
     const bool browser = editLogic.enabled(Control::Browser);
     ui->Edit5->setEnabled(browser);
-    for (std::size_t i = 0; i < LessonBrowserFlags::OptionCount; ++i)
-        optionBox(*ui, i)->setEnabled(browser);
+    for (QCheckBox* box : options)
+        box->setEnabled(browser);
     const bool freeTemplate = editLogic.enabled(Control::FreeTemplate);
     ui->Edit6->setEnabled(freeTemplate);
     ui->FreeTemplateButton->setEnabled(freeTemplate);

@@ -5,6 +5,7 @@
 // Opened for one use by `EditLesson`; deletes itself when closed; "Schließen" after a successful
 // save step ends with OK.
 #include "master/core/lessons/TLessonEditLogic.h"
+#include "master/ui/lessons/LessonFlagBoxes.h"
 #include "master/ui/lessons/TLessonPrgSearchDlg.h"
 
 #include "platform/ui/HelpTopics.h"
@@ -42,13 +43,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    using Box = lessons::TLessonEditLogic::Box;
     using Field = lessons::TLessonEditLogic::Field;
 
     void showState(bool moveFocus);
     void pickFile(QLineEdit* edit, void (lessons::TLessonEditLogic::*set)(const QString&));
     void choosePrograms(bool several);
-    std::vector<std::pair<QCheckBox*, Box>> boxes() const;
 
     std::unique_ptr<Ui::TLessonEditDlg> ui;
     TMainObject& main;
@@ -56,6 +55,8 @@ private:
     QPointer<QFileDialog> files;
     QPointer<TLessonPrgSearchDlg> programChooser;
     std::vector<std::pair<QObject*, Field>> clickFields;
+    LessonFlagBoxes::SwitchBoxes switches;
+    LessonFlagBoxes::OptionBoxes options{};
     bool filling = false;
 };
 
