@@ -7,7 +7,7 @@
 // PCs), and the longest gap of a 10 ms timer on the main thread (goal: no stall over 50 ms).
 #include "master/core/TMainObject.h"
 #include "master/core/lessons/TLessonProvideLogic.h"
-#include "master/tests/support/Seed.h"
+#include "master/tests/support/DistributedLesson.h"
 
 #include "common/LessonPackage.h"
 
@@ -42,9 +42,10 @@ namespace {
 constexpr int Pcs = 30;
 constexpr int BasePort = 44700;
 constexpr qsizetype DocumentBytes = 10 * 1024 * 1024; // two documents
-const QString Teacher = QStringLiteral("{00000000-0000-0000-0000-00000000AAAA}");
-const QString Lesson = QStringLiteral("{20000000-0000-0000-0000-000000000001}");
-const QString Distribution = QStringLiteral("{30000000-0000-0000-0000-000000000001}");
+using test::seed::DistributedLesson;
+const QString Teacher = DistributedLesson::Teacher;
+const QString Lesson = DistributedLesson::Lesson;
+const QString Distribution = DistributedLesson::Distribution;
 
 class QuietPrompt : public UserPrompt {
     bool confirm(const QString&) override { return true; }
@@ -198,20 +199,7 @@ int main(int argc, char** argv)
 
     // One lesson with two documents of 10 MiB, distributed to a room of 30 signed-in PCs.
     db::Database& db = main.Connection();
-    const QString area = QStringLiteral("{10000000-0000-0000-0000-000000000001}");
-    test::seed::subjectArea(db, area, Teacher, QStringLiteral("Mathematik"));
-    db::LessonRow lesson;
-    lesson.ident = Lesson;
-    lesson.userId = Teacher;
-    lesson.sign = QStringLiteral("Bruchrechnen");
-    lesson.themeTypeIdent = area;
-    test::seed::lesson(db, lesson);
-    test::seed::distribution(db, {Distribution, Teacher, QStringLiteral("2026-12-01 08:15:00"), QStringLiteral("Bruchrechnen"),
-                                     30, false, true, true, false, false, false, QStringLiteral("Lesson_aufgabe.doc"),
-                                     QStringLiteral("Template_blatt.doc"), QString(), QString(),
-                                     QStringLiteral("0000000000000000000000"), QStringLiteral("0000000000"), area, QString(),
-                                     false, QString(), false, QStringLiteral("Raum 1"), QStringLiteral("Raum 1"),
-                                     QStringLiteral("7b"), QString(), QDate(2026, 12, 1), 0, Lesson});
+    test::seed::distributedLesson(db, {QStringLiteral("Lesson_aufgabe.doc"), QStringLiteral("Template_blatt.doc"), QString()});
     const QString folder = main.DataDir + QStringLiteral("Lessons/MEIER/") + Lesson + QLatin1Char('/');
     QDir().mkpath(folder);
     writeFile(folder + QStringLiteral("Lesson_aufgabe.doc"), document(1));
@@ -221,9 +209,8 @@ int main(int argc, char** argv)
         const QString ident = QStringLiteral("{50000000-0000-0000-0000-%1}").arg(pc, 12, 10, QLatin1Char('0'));
         const QString sign = QStringLiteral("PC%1").arg(pc, 2, 10, QLatin1Char('0'));
         test::seed::client(db, ident, sign);
-        test::seed::distributionPupil(db, {QStringLiteral("{60000000-0000-0000-0000-%1}").arg(pc, 12, 10, QLatin1Char('0')),
-                                              Distribution, Lesson, ident, QStringLiteral("Bruchrechnen"),
-                                              QStringLiteral("Raum 1"), QStringLiteral("7b")});
+        test::seed::distributedLessonPupil(
+            db, QStringLiteral("{60000000-0000-0000-0000-%1}").arg(pc, 12, 10, QLatin1Char('0')), ident);
         test::seed::signedIn(db, {ident, db::currentStamp(), QStringLiteral("Raum 1"), sign, address(pc), {}});
         sinks.push_back(std::make_unique<Sink>(address(pc), main.Ports().LessonPort));
     }

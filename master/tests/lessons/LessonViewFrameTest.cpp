@@ -2,6 +2,7 @@
 // the menu and buttons each row offers online and offline, the items handed on as tools, the
 // distribution dialog reached through the buttons, and the focus kept across a reload.
 #include "master/core/lessons/TLessonProvideLogic.h"
+#include "master/tests/support/DistributedLesson.h"
 #include "master/tests/support/MasterFixture.h"
 #include "master/tests/support/Seed.h"
 #include "master/ui/lessons/TLessonProvideDlg.h"
@@ -21,10 +22,10 @@ namespace seed = varnel::master::test::seed;
 
 namespace {
 
-const QString Teacher = QStringLiteral("{00000000-0000-0000-0000-00000000AAAA}");
-const QString Area = QStringLiteral("{10000000-0000-0000-0000-000000000001}");
-const QString Lesson = QStringLiteral("{20000000-0000-0000-0000-000000000001}");
-const QString Distribution = QStringLiteral("{30000000-0000-0000-0000-000000000001}");
+using seed::DistributedLesson;
+const QString Area = DistributedLesson::Area;
+const QString Lesson = DistributedLesson::Lesson;
+const QString Distribution = DistributedLesson::Distribution;
 const QString Online = QStringLiteral("{60000000-0000-0000-0000-000000000001}");
 const QString Offline = QStringLiteral("{60000000-0000-0000-0000-000000000002}");
 
@@ -63,28 +64,15 @@ void LessonViewFrameTest::init()
     QFETCH_GLOBAL(QString, engine);
     fixture = std::make_unique<MasterFixture>(engines.scratchFor(engine));
     fixture->useDataFolder(QStringLiteral("MEIER"));
-    fixture->main.SignedInUser.USR_IDENT = Teacher;
+    fixture->main.SignedInUser.USR_IDENT = DistributedLesson::Teacher;
     db::Database& db = fixture->db();
-    seed::subjectArea(db, Area, Teacher, QStringLiteral("Mathematik"));
-    db::LessonRow lesson;
-    lesson.ident = Lesson;
-    lesson.userId = Teacher;
-    lesson.sign = QStringLiteral("Bruchrechnen");
-    lesson.themeTypeIdent = Area;
-    seed::lesson(db, lesson);
-    seed::distribution(db, {Distribution, Teacher, QStringLiteral("2026-12-01 08:15:00"), QStringLiteral("Bruchrechnen"),
-                               30, false, false, false, false, false, false, QString(), QString(), QString(), QString(),
-                               QString(), QString(), Area, QString(), false, QString(), false, QStringLiteral("Raum 1"),
-                               QStringLiteral("Raum 1"), QStringLiteral("7b"), QString(), QDate(2026, 12, 1), 0, Lesson});
+    seed::distributedLesson(db);
     const QString online = QStringLiteral("{50000000-0000-0000-0000-000000000001}");
     const QString offline = QStringLiteral("{50000000-0000-0000-0000-000000000002}");
     seed::client(db, online, QStringLiteral("PC01"));
     seed::client(db, offline, QStringLiteral("PC02"));
-    seed::distributionPupil(db, {Online, Distribution, Lesson, online, QStringLiteral("Bruchrechnen"),
-                                    QStringLiteral("Raum 1"), QStringLiteral("7b"), 2, QStringLiteral("Anna"),
-                                    QStringLiteral("Berg")});
-    seed::distributionPupil(db, {Offline, Distribution, Lesson, offline, QStringLiteral("Bruchrechnen"),
-                                    QStringLiteral("Raum 1"), QStringLiteral("7b")});
+    seed::distributedLessonPupil(db, Online, online, 2, QStringLiteral("Anna"), QStringLiteral("Berg"));
+    seed::distributedLessonPupil(db, Offline, offline);
     seed::signedIn(db, {online, db::currentStamp(), QStringLiteral("Raum 1"), QStringLiteral("PC01"),
                            QStringLiteral("127.0.7.1"), {}});
     logic = std::make_unique<TLessonProvideLogic>(fixture->main);

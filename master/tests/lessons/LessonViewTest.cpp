@@ -8,6 +8,7 @@
 #include "master/core/lessons/TLessonProvideLogic.h"
 #include "master/core/server/MasterCommandServer.h"
 #include "master/tests/support/BlackHole.h"
+#include "master/tests/support/DistributedLesson.h"
 #include "master/tests/support/FakePupil.h"
 #include "master/tests/support/MasterFixture.h"
 #include "master/tests/support/RawClient.h"
@@ -41,12 +42,12 @@ namespace seed = varnel::master::test::seed;
 namespace {
 
 const int BasePort = 43500 + int(test::portOfThisProcess(0) % 40) * 10;
-const QString Teacher = QStringLiteral("{00000000-0000-0000-0000-00000000AAAA}");
-const QString Area = QStringLiteral("{10000000-0000-0000-0000-000000000001}");
-const QString Lesson = QStringLiteral("{20000000-0000-0000-0000-000000000001}");
-const QString Distribution = QStringLiteral("{30000000-0000-0000-0000-000000000001}");
+using seed::DistributedLesson;
+const QString Teacher = DistributedLesson::Teacher;
+const QString Lesson = DistributedLesson::Lesson;
+const QString Distribution = DistributedLesson::Distribution;
 const QString ClassIdent = QStringLiteral("{40000000-0000-0000-0000-000000000001}");
-const QDate DistributionDate(2026, 12, 1);
+const QDate DistributionDate = DistributedLesson::Date;
 
 // The pupil PCs of the room: name, address, client ident, pupil row ident.
 struct Pc {
@@ -170,7 +171,6 @@ private slots:
     void aPcWhoseSynsAreDroppedHoldsUpNoOther();
 
 private:
-    void seedLesson(const QString& worksheet = QStringLiteral("Template_blatt.doc"));
     void seedPupil(const Pc& pc, int status = 0, const QString& first = {}, const QString& last = {});
     void startMaster();
     // A pupil PC signed in through the command server; it stays connected.
@@ -196,7 +196,7 @@ void LessonViewTest::init()
     fixture->main.BasePort = BasePort;
     for (const Pc& pc : {Pc1, Pc2, Pc3})
         seed::client(fixture->db(), pc.client, pc.sign);
-    seedLesson();
+    seed::distributedLesson(fixture->db(), {{}, QStringLiteral("Template_blatt.doc"), ClassIdent});
 }
 
 void LessonViewTest::cleanup()
@@ -207,29 +207,9 @@ void LessonViewTest::cleanup()
     fixture.reset();
 }
 
-void LessonViewTest::seedLesson(const QString& worksheet)
-{
-    db::Database& db = fixture->db();
-    seed::subjectArea(db, Area, Teacher, QStringLiteral("Mathematik"));
-    db::LessonRow lesson;
-    lesson.ident = Lesson;
-    lesson.userId = Teacher;
-    lesson.sign = QStringLiteral("Bruchrechnen");
-    lesson.themeTypeIdent = Area;
-    lesson.worksheet = worksheet;
-    seed::lesson(db, lesson);
-    seed::distribution(db,
-        {Distribution, Teacher, QStringLiteral("2026-12-01 08:15:00"), QStringLiteral("Bruchrechnen"), 30, false,
-            false, !worksheet.isEmpty(), false, false, false, QString(), worksheet, QString(), QString(),
-            QStringLiteral("0000000000000000000000"), QStringLiteral("0000000000"), Area, QString(), false,
-            QString(), false, QStringLiteral("Raum 1"), QStringLiteral("Raum 1"), QStringLiteral("7b"), ClassIdent,
-            DistributionDate, 0, Lesson});
-}
-
 void LessonViewTest::seedPupil(const Pc& pc, int status, const QString& first, const QString& last)
 {
-    seed::distributionPupil(fixture->db(), {pc.row, Distribution, Lesson, pc.client, QStringLiteral("Bruchrechnen"),
-                                               QStringLiteral("Raum 1"), QStringLiteral("7b"), status, first, last});
+    seed::distributedLessonPupil(fixture->db(), pc.row, pc.client, status, first, last);
 }
 
 void LessonViewTest::startMaster()
