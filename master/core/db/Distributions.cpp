@@ -148,6 +148,85 @@ bool Distributions::change(const DistributionRecord& d)
 
 // --- The lesson view.
 
+namespace {
+
+QDate dateOf(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate();
+    return QDate::fromString(Database::text(value).left(10), Qt::ISODate);
+}
+
+} // namespace
+
+std::vector<ViewedDistribution> Distributions::distributionsOfLesson(const QString& lessonIdent)
+{
+    std::vector<ViewedDistribution> rows;
+    db.forEachRow(QStringLiteral("SELECT LES_IDENT, LES_DATE, LES_ROOM_INDEX, LES_ROOM_SIGN, LES_CLASS_INDEX, "
+                                 "LES_CLASS_SIGN FROM LESSONEXPLOR WHERE LES_INDEX_LESSON = ? ORDER BY LES_DATE"),
+        {lessonIdent}, [&](const QSqlQuery& q) {
+            rows.push_back({Database::text(q.value(0)), dateOf(q.value(1)), Database::text(q.value(1)),
+                Database::text(q.value(2)), Database::text(q.value(3)), Database::text(q.value(4)),
+                Database::text(q.value(5))});
+        });
+    return rows;
+}
+
+std::vector<ViewedPupilRow> Distributions::pupilRowsOf(const QString& distributionIdent)
+{
+    std::vector<ViewedPupilRow> rows;
+    db.forEachRow(QStringLiteral("SELECT LEC_IDENT, RGC_SIGN, LEC_INDEX_ROOM, LEC_ROOM, LEC_INDEX_CLASS, LEC_CLASS, "
+                                 "LEC_FIRSTNAME, LEC_LASTNAME, LEC_STATUS, LEC_RESULTFILE FROM LESSONEXPLORCLIENT "
+                                 "JOIN REGCLIENTS ON RGC_IDENT = LEC_CLIENTID WHERE LEC_INDEX_EXPLOR = ? ORDER BY RGC_SIGN"),
+        {distributionIdent}, [&](const QSqlQuery& q) {
+            ViewedPupilRow row;
+            row.ident = Database::text(q.value(0));
+            row.clientSign = Database::text(q.value(1));
+            row.roomIndex = Database::text(q.value(2));
+            row.room = Database::text(q.value(3));
+            row.classIndex = Database::text(q.value(4));
+            row.className = Database::text(q.value(5));
+            row.firstName = Database::text(q.value(6));
+            row.lastName = Database::text(q.value(7));
+            row.status = q.value(8).toInt();
+            row.resultFile = Database::text(q.value(9));
+            rows.push_back(std::move(row));
+        });
+    return rows;
+}
+
+void Distributions::recordPupilLine(const QString& rowIdent, const QString& distributionIdent,
+    const QString& className, const QString& firstName, const QString& lastName, int status, const QString& stamp)
+{
+    db.execute(QStringLiteral("UPDATE LESSONEXPLORCLIENT SET LEC_CLASS = ?, LEC_FIRSTNAME = ?, LEC_LASTNAME = ?, "
+                              "LEC_STATUS = ?, LEC_PROVIDE_DATE = ? WHERE LEC_IDENT = ? AND LEC_INDEX_EXPLOR = ?"),
+        {className, firstName, lastName, status, stamp, rowIdent, distributionIdent});
+}
+
+std::optional<ResultSource> Distributions::resultSource(const QString& rowIdent, const QString& distributionIdent)
+{
+    QSqlQuery q = db.query(QStringLiteral("SELECT LEC_LESSON, LES_CLASS_SIGN, LEC_FIRSTNAME, LEC_LASTNAME, LES_TEMPLATE, "
+                                          "LES_DATE FROM LESSONEXPLORCLIENT JOIN LESSONEXPLOR ON LES_IDENT = LEC_INDEX_EXPLOR "
+                                          "WHERE LEC_IDENT = ? AND LEC_INDEX_EXPLOR = ?"),
+        {rowIdent, distributionIdent});
+    if (!q.next())
+        return std::nullopt;
+    ResultSource source{Database::text(q.value(0)), Database::text(q.value(1)), Database::text(q.value(2)),
+        Database::text(q.value(3)), Database::text(q.value(4)), dateOf(q.value(5))};
+    if (!source.firstName.isEmpty() || !source.lastName.isEmpty())
+        source.namesShared = db.scalar(QStringLiteral("SELECT COUNT(*) FROM LESSONEXPLORCLIENT WHERE LEC_INDEX_EXPLOR = ? "
+                                                      "AND LEC_IDENT <> ? AND LEC_FIRSTNAME = ? AND LEC_LASTNAME = ?"),
+                                 {distributionIdent, rowIdent, source.firstName, source.lastName})
+                                 .toInt() > 0;
+    return source;
+}
+
+void Distributions::recordResultFile(const QString& rowIdent, const QString& distributionIdent, const QString& fileName)
+{
+    db.execute(QStringLiteral("UPDATE LESSONEXPLORCLIENT SET LEC_RESULTFILE = ? WHERE LEC_IDENT = ? AND LEC_INDEX_EXPLOR = ?"),
+        {fileName, rowIdent, distributionIdent});
+}
+
 // --- The results tools.
 
 } // namespace varnel::master::db

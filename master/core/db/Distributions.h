@@ -44,6 +44,42 @@ private:
     Step failed;
 };
 
+// A distribution as the lesson view lists it below its lesson.
+struct ViewedDistribution {
+    QString ident;      // LES_IDENT
+    QDate date;         // LES_DATE
+    QString dateText;   // LES_DATE as stored, for a date the engine could not read
+    QString roomIndex;  // LES_ROOM_INDEX
+    QString roomSign;   // LES_ROOM_SIGN
+    QString classIndex; // LES_CLASS_INDEX
+    QString classSign;  // LES_CLASS_SIGN
+};
+
+// A pupil row of a distribution as the lesson view shows it.
+struct ViewedPupilRow {
+    QString ident;      // LEC_IDENT
+    QString clientSign; // RGC_SIGN of LEC_CLIENTID
+    QString roomIndex;  // LEC_INDEX_ROOM
+    QString room;       // LEC_ROOM
+    QString classIndex; // LEC_INDEX_CLASS
+    QString className;  // LEC_CLASS
+    QString firstName;  // LEC_FIRSTNAME
+    QString lastName;   // LEC_LASTNAME
+    int status = 0;     // LEC_STATUS
+    QString resultFile; // LEC_RESULTFILE: the name of the stored result, empty while none is stored
+};
+
+// What filing one pupil's result needs.
+struct ResultSource {
+    QString lesson;     // LEC_LESSON
+    QString className;  // LES_CLASS_SIGN of the distribution
+    QString firstName;  // LEC_FIRSTNAME
+    QString lastName;   // LEC_LASTNAME
+    QString worksheet;  // LES_TEMPLATE
+    QDate date;         // LES_DATE
+    bool namesShared = false; // another pupil row of the distribution has the same names
+};
+
 class Distributions {
 public:
     explicit Distributions(Database& database) : db(database) {}
@@ -64,6 +100,17 @@ public:
     bool change(const DistributionRecord& distribution);
 
     // --- The lesson view: the tree, the work states, the pupils' names and results.
+
+    // The distributions of a lesson, ordered by date.
+    std::vector<ViewedDistribution> distributionsOfLesson(const QString& lessonIdent);
+    // The pupil rows of a distribution whose PC is registered, ordered by the PC's name.
+    std::vector<ViewedPupilRow> pupilRowsOf(const QString& distributionIdent);
+    // A pupil's LESSON or WORKRESULT line: class, names, work state and the time it came.
+    void recordPupilLine(const QString& rowIdent, const QString& distributionIdent, const QString& className,
+        const QString& firstName, const QString& lastName, int status, const QString& stamp);
+    std::optional<ResultSource> resultSource(const QString& rowIdent, const QString& distributionIdent);
+    // The name of the pupil's stored result; empty when the last fetch stored none.
+    void recordResultFile(const QString& rowIdent, const QString& distributionIdent, const QString& fileName);
 
     // --- The results tools: a distribution's results folder, exporting and deleting.
 

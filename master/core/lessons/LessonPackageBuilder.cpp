@@ -11,7 +11,6 @@
 #include "common/LessonPackage.h"
 
 #include <QDate>
-#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -64,13 +63,12 @@ std::optional<std::string> document(const QString& file)
 {
     if (file.isEmpty())
         return std::nullopt;
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly)) {
-        qCInfo(masterLog) << "lesson package without" << file << ":" << in.errorString();
+    try {
+        return readWholeFile(file.toStdString());
+    } catch (const std::exception& error) {
+        qCInfo(masterLog) << "lesson package without" << file << ":" << error.what();
         return std::nullopt;
     }
-    const QByteArray bytes = in.readAll();
-    return std::string(bytes.constData(), std::size_t(bytes.size()));
 }
 
 qint64 fileSize(const QString& file)
@@ -82,6 +80,14 @@ qint64 fileSize(const QString& file)
 
 LessonPackageResult LessonPackageBuilder::BuildLessonPackage(const QString& distributionIdent)
 {
+    auto prepared = Prepare(distributionIdent);
+    if (auto* refused = std::get_if<LessonPackageResult>(&prepared))
+        return std::move(*refused);
+    return Finish(std::move(std::get<PreparedLessonPackage>(prepared)));
+}
+
+std::variant<PreparedLessonPackage, LessonPackageResult> LessonPackageBuilder::Prepare(const QString& distributionIdent)
+{
     LessonPackageResult result;
     db::Lessons lessons(db);
     const std::optional<db::DistributionRow> row = lessons.distribution(distributionIdent);
@@ -92,7 +98,9 @@ LessonPackageResult LessonPackageBuilder::BuildLessonPackage(const QString& dist
     auto column = [&](LessonRecord::Row r) { return row->columns[int(r - LessonRecord::FirstColumnRow)]; };
     auto trimmed = [&](LessonRecord::Row r) { return db::Database::text(column(r)).trimmed(); };
 
-    LessonPackage package;
+    PreparedLessonPackage prepared;
+    prepared.maxSize = maxSize;
+    LessonPackage& package = prepared.package;
     LessonRecord& record = package.record;
     record.setText(LessonRecord::SubjectArea, wire(row->subjectAreaSign));
     record.setText(LessonRecord::Lesson, wire(row->lessonSign));
@@ -129,17 +137,26 @@ LessonPackageResult LessonPackageBuilder::BuildLessonPackage(const QString& dist
         result.message = TooLargeMessage.arg(megabytes(documents), megabytes(qint64(DefaultLhMaxSize)));
         return result;
     }
-    package.instruction = document(instruction);
-    package.worksheet = document(worksheet);
+    prepared.instructionFile = instruction;
+    prepared.worksheetFile = worksheet;
+    prepared.sentFile = folder + QString::fromLatin1(LessonPackage::SentFileName.data());
+    return prepared;
+}
 
-    std::string bytes = package.save();
-    if (bytes.size() > maxSize) {
+LessonPackageResult LessonPackageBuilder::Finish(PreparedLessonPackage prepared)
+{
+    LessonPackageResult result;
+    prepared.package.instruction = document(prepared.instructionFile);
+    prepared.package.worksheet = document(prepared.worksheetFile);
+    std::string bytes = prepared.package.save();
+    prepared.package = {}; // the documents are in the container now
+    if (bytes.size() > prepared.maxSize) {
         result.status = LessonPackageResult::Status::TooLarge;
-        result.message = TooLargeMessage.arg(megabytes(qint64(bytes.size())), megabytes(qint64(maxSize)));
+        result.message = TooLargeMessage.arg(megabytes(qint64(bytes.size())), megabytes(qint64(prepared.maxSize)));
         return result;
     }
     try {
-        writeFileAtomically((folder + QString::fromLatin1(LessonPackage::SentFileName.data())).toStdString(), bytes);
+        writeFileAtomically(prepared.sentFile.toStdString(), bytes);
     } catch (const std::exception& error) {
         result.status = LessonPackageResult::Status::NotSaved;
         result.message = QString::fromLocal8Bit(error.what());

@@ -6,7 +6,10 @@
 // short format, texts trimmed). The program list and the documents are the lesson's at the time of
 // building. The package is kept as "send.txt" in the lesson folder, written whole or not at all.
 // A package the agents would drop (above LessonPackage::MaxSize) is refused with a German message
-// giving both sizes, before anything is written. Main thread only.
+// giving both sizes, before anything is written.
+//
+// Building is two steps: Prepare reads the database (main thread only), Finish reads the documents,
+// compresses and writes "send.txt" and touches no database, so it may run on a worker thread.
 #include "master/core/db/Database.h"
 
 #include "common/LessonPackage.h"
@@ -14,6 +17,7 @@
 #include <QString>
 
 #include <string>
+#include <variant>
 
 namespace varnel::master::lessons {
 
@@ -30,6 +34,15 @@ struct LessonPackageResult {
     bool built() const { return status == Status::Built; }
 };
 
+// A package whose database part is read: its documents are still files.
+struct PreparedLessonPackage {
+    LessonPackage package;   // without the documents
+    QString instructionFile; // the files of the documents; empty when the lesson names none
+    QString worksheetFile;
+    QString sentFile;        // "send.txt" in the lesson folder
+    std::size_t maxSize = LessonPackage::MaxSize;
+};
+
 class LessonPackageBuilder {
 public:
     static inline const QString TooLargeMessage =
@@ -42,8 +55,12 @@ public:
     {
     }
 
-    // Throws db::DatabaseError.
+    // Prepare, then Finish. Throws db::DatabaseError.
     LessonPackageResult BuildLessonPackage(const QString& distributionIdent);
+    // The package's database part, or the result that says why nothing is built. Throws db::DatabaseError.
+    std::variant<PreparedLessonPackage, LessonPackageResult> Prepare(const QString& distributionIdent);
+    // Adds the documents, compresses the package and keeps it as "send.txt"; any thread.
+    static LessonPackageResult Finish(PreparedLessonPackage prepared);
     // The largest package built; LessonPackage::MaxSize unless a test sets less.
     void setMaxSize(std::size_t bytes) { maxSize = bytes; }
 

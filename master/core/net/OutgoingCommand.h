@@ -23,15 +23,26 @@ struct OutgoingCommand {
     int stallTimeoutMs = DefaultStallTimeoutMs;
     bool readReply = false; // read one LengthPrefixedBlock after writing
     int replyTimeoutMs = DefaultReplyTimeoutMs;
+    // The reply time-out counts from the last bytes of the reply that arrived, so a long reply
+    // may take as long as it keeps coming.
+    bool replyTimeoutIsIdle = false;
     std::size_t replyCap = DefaultBlockCap;
 
     // A command line; CR LF is added.
     static OutgoingCommand line(const QString& host, quint16 port, std::string_view text);
     // A LengthPrefixedBlock holding `payload`.
     static OutgoingCommand block(const QString& host, quint16 port, std::string_view payload);
+    // A block framed once by framedBlock(): every command made from it shares its one buffer, so
+    // one package sent to a room of PCs is held once.
+    static OutgoingCommand sharedBlock(const QString& host, quint16 port, const QByteArray& framed);
+    // The LengthPrefixedBlock of `payload` as it goes on the wire.
+    static QByteArray framedBlock(std::string_view payload);
 
     // Asks for one reply block, read within `timeoutMs` after the request is written, at most `cap` bytes.
     OutgoingCommand& expectReply(int timeoutMs = DefaultReplyTimeoutMs, std::size_t cap = DefaultBlockCap);
+    // Asks for one reply block that may take as long as it keeps coming: given up only when no
+    // byte of it arrives for `idleTimeoutMs`.
+    OutgoingCommand& expectSteadyReply(int idleTimeoutMs = DefaultReplyTimeoutMs, std::size_t cap = DefaultBlockCap);
     OutgoingCommand& withConnectTimeout(int timeoutMs);
 };
 

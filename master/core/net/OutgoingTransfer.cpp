@@ -7,6 +7,12 @@
 
 namespace varnel::master::net {
 
+namespace {
+
+constexpr qsizetype WriteSlice = 256 * 1024;
+
+} // namespace
+
 OutgoingTransfer::OutgoingTransfer(OutgoingCommand outgoing, Completion done, QObject* parent)
     : QObject(parent), command(std::move(outgoing)), completion(std::move(done)), socket(new QTcpSocket(this)),
       timer(new QTimer(this)), reply(command.replyCap)
@@ -32,13 +38,24 @@ void OutgoingTransfer::connected()
     if (command.bytes.isEmpty())
         written();
     else
-        socket->write(command.bytes);
+        writeMore();
+}
+
+void OutgoingTransfer::writeMore()
+{
+    while (handedOver < command.bytes.size() && socket->bytesToWrite() < WriteSlice) {
+        const qsizetype slice = std::min(WriteSlice, command.bytes.size() - handedOver);
+        if (socket->write(command.bytes.constData() + handedOver, slice) != slice)
+            return; // the socket reports its error through errorOccurred
+        handedOver += slice;
+    }
 }
 
 void OutgoingTransfer::written()
 {
     if (phase != Phase::Writing)
         return;
+    writeMore();
     if (socket->bytesToWrite() > 0) {
         startTimer(command.stallTimeoutMs); // progress: the peer is taking bytes
         return;
@@ -62,6 +79,8 @@ void OutgoingTransfer::readReply()
     reply.feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     if (phase != Phase::AwaitingReply)
         return;
+    if (command.replyTimeoutIsIdle && !bytes.isEmpty())
+        startTimer(command.replyTimeoutMs); // the reply is still coming
     try {
         if (std::optional<std::string> block = reply.takeBlock())
             finish(CommandOutcome::Status::Replied, {}, QByteArray(block->data(), static_cast<qsizetype>(block->size())));
@@ -101,7 +120,9 @@ void OutgoingTransfer::timedOut()
             QStringLiteral("the peer took no bytes for %1 ms").arg(command.stallTimeoutMs));
         break;
     case Phase::AwaitingReply:
-        finish(CommandOutcome::Status::NoReply, QStringLiteral("no reply within %1 ms").arg(command.replyTimeoutMs));
+        finish(CommandOutcome::Status::NoReply,
+            QString::fromLatin1(command.replyTimeoutIsIdle ? "no reply bytes for %1 ms" : "no reply within %1 ms")
+                .arg(command.replyTimeoutMs));
         break;
     case Phase::Done:
         break;

@@ -1,7 +1,9 @@
 #pragma once
 // One OutgoingCommand on its own socket: connect within the time-out, write, optionally read one
 // reply block, close. Reports exactly once through its completion and then deletes itself.
-// Event-driven: nothing here waits.
+// Event-driven: nothing here waits. A large request is handed to the socket a slice at a time as
+// the peer takes it, so one turn of the event loop never copies a whole package to the kernel for
+// each of many PCs, and every slice is read from the one buffer the command shares.
 #include "master/core/net/OutgoingCommand.h"
 
 #include <QObject>
@@ -25,6 +27,8 @@ private:
     enum class Phase { Connecting, Writing, AwaitingReply, Done };
 
     void connected();
+    // Hands the socket the next slices while it holds less than one.
+    void writeMore();
     void written();
     void readReply();
     void failed();
@@ -38,6 +42,7 @@ private:
     QTimer* timer;
     BlockParser reply;
     Phase phase = Phase::Connecting;
+    qsizetype handedOver = 0; // bytes of the request given to the socket so far
 };
 
 } // namespace varnel::master::net

@@ -151,8 +151,11 @@ void LessonWindowsX11Test::lessonTypedIntoTheEditorIsStored()
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QCOMPARE(window->windowTitle(), QStringLiteral("Aufgabenverwaltung"));
-    QCOMPARE(window->page(), TLessenMasterMainDlg::LessonOverview);
-    auto* tree = window->findChild<QTreeWidget*>(QStringLiteral("Tree"));
+    // The window opens on "Durchführung"; "Aufgaben" shows the lesson tree.
+    QCOMPARE(window->page(), TLessenMasterMainDlg::LessonExecute);
+    clickOn(window->findChild<QPushButton*>(QStringLiteral("OverviewButton")));
+    QTRY_COMPARE(window->page(), TLessenMasterMainDlg::LessonOverview);
+    auto* tree = window->lessonTree().findChild<QTreeWidget*>(QStringLiteral("Tree"));
     QTRY_COMPARE(tree->topLevelItemCount(), 1);
 
     // The popup's "Neue Aufgabe".

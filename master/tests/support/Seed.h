@@ -138,4 +138,26 @@ inline void distribution(db::Database& db, const QVariantList& values)
         values);
 }
 
+// A pupil row of a distribution (LESSONEXPLORCLIENT) with what the lesson view reads.
+struct DistributionPupil {
+    QString ident;             // LEC_IDENT
+    QString distributionIdent; // LEC_INDEX_EXPLOR
+    QString lessonIdent;       // LEC_INDEX_LESSON
+    QString clientIdent;       // LEC_CLIENTID
+    QString lessonName;        // LEC_LESSON
+    QString room;              // LEC_ROOM and LEC_INDEX_ROOM
+    QString className;         // LEC_CLASS
+    int status = 0;            // LEC_STATUS
+    QString firstName;         // LEC_FIRSTNAME
+    QString lastName;          // LEC_LASTNAME
+};
+inline void distributionPupil(db::Database& db, const DistributionPupil& row)
+{
+    db.execute(QStringLiteral("INSERT INTO LESSONEXPLORCLIENT (LEC_IDENT, LEC_INDEX_EXPLOR, LEC_INDEX_LESSON, LEC_CLIENTID, "
+                              "LEC_LESSON, LEC_ROOM, LEC_INDEX_ROOM, LEC_CLASS, LEC_STATUS, LEC_FIRSTNAME, LEC_LASTNAME) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {row.ident, row.distributionIdent, row.lessonIdent, row.clientIdent, row.lessonName, row.room, row.room,
+            row.className, row.status, row.firstName, row.lastName});
+}
+
 } // namespace varnel::master::test::seed

@@ -2,14 +2,28 @@
 
 #include "master/core/TMainObject.h"
 #include "master/ui/TMainFormDlg.h"
+#include "master/core/lessons/TLessonProvideLogic.h"
 #include "master/ui/lessons/TLessenMasterMainDlg.h"
 #include "master/ui/lessons/TLessonExplorerDlg.h"
+#include "master/ui/lessons/TLessonProvideDlg.h"
 
 namespace varnel::master {
 
 LessonWindows::LessonWindows(TMainFormDlg& mainForm)
-    : main(mainForm.mainObject()), lessonWindow(new TLessenMasterMainDlg(mainForm.mainObject(), mainForm.helpOpener(), &mainForm))
+    : main(mainForm.mainObject()),
+      lessonWindow(new TLessenMasterMainDlg(mainForm.mainObject(), mainForm.helpOpener(), &mainForm)),
+      viewLogic(new lessons::TLessonProvideLogic(mainForm.mainObject(), &mainForm.mainObject())),
+      view(new TLessonProvideDlg(*viewLogic))
 {
+    lessonWindow->setLessonView(view, [view = view] {
+        if (view)
+            view->OpenLessonView();
+    });
+    viewLogic->setDistributionEditor([this](int mode, const QString& distributionIdent, const QString& lessonIdent) {
+        return EditDistribution(mode, distributionIdent, lessonIdent);
+    });
+    // Loaded at the start, before the first line of a pupil can arrive.
+    connect(&mainForm.logic(), &TMainFormLogic::started, viewLogic, &lessons::TLessonProvideLogic::ReloadLessonView);
     connect(lessonWindow, &QDialog::finished, this, [this] {
         if (auto done = std::exchange(closed, {}))
             done();
@@ -35,6 +49,11 @@ bool LessonWindows::EditDistribution(int mode, const QString& distributionIdent,
     const bool saved = dialog->EditDistribution(mode, distributionIdent, lessonIdent);
     delete dialog.data();
     return saved;
+}
+
+TLessonProvideDlg* LessonWindows::lessonView() const
+{
+    return view;
 }
 
 } // namespace varnel::master
