@@ -138,4 +138,20 @@ inline void distribution(db::Database& db, const QVariantList& values)
         values);
 }
 
+// A pupil PC's row of a distribution (LESSONEXPLORCLIENT) with the pupil's names, work state "unbearbeitet".
+struct DistributionPupil {
+    QString ident;        // LEC_IDENT
+    QString distribution; // LEC_INDEX_EXPLOR
+    QString clientIdent;  // LEC_CLIENTID
+    QString lesson;       // LEC_LESSON
+    QString firstName;    // LEC_FIRSTNAME
+    QString lastName;     // LEC_LASTNAME
+};
+inline void distributionPupil(db::Database& db, const DistributionPupil& row)
+{
+    db.execute(QStringLiteral("INSERT INTO LESSONEXPLORCLIENT (LEC_IDENT, LEC_INDEX_EXPLOR, LEC_CLIENTID, LEC_LESSON, "
+                              "LEC_FIRSTNAME, LEC_LASTNAME, LEC_STATUS) VALUES (?, ?, ?, ?, ?, ?, 0)"),
+        {row.ident, row.distribution, row.clientIdent, row.lesson, row.firstName, row.lastName});
+}
+
 } // namespace varnel::master::test::seed
