@@ -166,7 +166,7 @@ std::optional<Distributions::PupilResult> Distributions::resultOf(const QString&
         QStringLiteral("SELECT E.LES_SIGN, E.LES_CLASS_SIGN, E.LES_DATE, C.LEC_LESSON, C.LEC_FIRSTNAME, C.LEC_LASTNAME, "
                        "E.LES_TEMPLATE, (SELECT COUNT(*) FROM LESSONEXPLORCLIENT O WHERE O.LEC_INDEX_EXPLOR = "
                        "C.LEC_INDEX_EXPLOR AND O.LEC_IDENT <> C.LEC_IDENT AND O.LEC_FIRSTNAME = C.LEC_FIRSTNAME "
-                       "AND O.LEC_LASTNAME = C.LEC_LASTNAME) "
+                       "AND O.LEC_LASTNAME = C.LEC_LASTNAME), C.LEC_RESULTFILE "
                        "FROM LESSONEXPLORCLIENT C JOIN LESSONEXPLOR E ON E.LES_IDENT = C.LEC_INDEX_EXPLOR "
                        "WHERE C.LEC_IDENT = ? AND C.LEC_INDEX_EXPLOR = ?"),
         {pupilRowIdent, distributionIdent});
@@ -179,6 +179,7 @@ std::optional<Distributions::PupilResult> Distributions::resultOf(const QString&
     result.lastName = Database::text(query.value(5));
     result.worksheet = Database::text(query.value(6));
     result.sameNames = query.value(7).toInt() > 0;
+    result.resultFile = Database::text(query.value(8));
     return result;
 }
 

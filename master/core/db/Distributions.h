@@ -81,6 +81,7 @@ public:
         QString lastName;       // LEC_LASTNAME
         QString worksheet;      // LES_TEMPLATE
         bool sameNames = false; // another pupil row of the distribution has the same names
+        QString resultFile;     // LEC_RESULTFILE: the name the result was stored under, when recorded
     };
     // The distribution's folder names; nullopt when there is no such distribution.
     std::optional<ResultsFolderNames> resultsFolderOf(const QString& distributionIdent);

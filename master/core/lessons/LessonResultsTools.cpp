@@ -208,9 +208,12 @@ void LessonResultsTools::OpenDocument(const LessonTreeRow& row)
     }
     const QString folder = LessonResultsFolder::path(main.DataDir, main.SignedInUser.USR_LOGINNAME,
         result->folder.lesson, result->folder.className, result->folder.date);
-    const QString file = folder.isEmpty() ? QString()
-        : folder + LessonResultsFolder::resultName(result->firstName, result->lastName, result->lesson,
-                       result->worksheet, row.sign, result->sameNames);
+    // The name the result was stored under; a result stored before names were recorded has the
+    // name the fetch gives it.
+    const QString name = !result->resultFile.isEmpty() ? LessonResultsFolder::safePart(result->resultFile)
+        : LessonResultsFolder::resultName(result->firstName, result->lastName, result->lesson, result->worksheet,
+              row.sign, result->sameNames);
+    const QString file = folder.isEmpty() ? QString() : folder + name;
     if (file.isEmpty() || !QFileInfo(file).isFile()) {
         main.Prompt().information(NoDocumentMessage);
         return;

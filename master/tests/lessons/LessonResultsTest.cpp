@@ -109,7 +109,8 @@ class LessonResultsTest : public QObject {
     // A distribution of the lesson "Bruchrechnen" to class `className` on `Day`, with Anna Berg
     // at PC "R1" and Ben Kurz at PC "R2".
     void seedDistribution(const QString& ident, const QString& lessonName, const QString& className,
-        const QString& worksheet, const QString& annaIdent = Anna, const QString& benIdent = Ben)
+        const QString& worksheet, const QString& annaIdent = Anna, const QString& benIdent = Ben,
+        const QString& annasResultFile = {})
     {
         db::Database& db = fixture->db();
         seed::distribution(db,
@@ -117,7 +118,8 @@ class LessonResultsTest : public QObject {
                 false, false, false, QString(), worksheet, QString(), QString(), QStringLiteral("0000000000000000000000"),
                 QStringLiteral("0000000000"), Area, QString(), false, QString(), false, QStringLiteral("Raum 1"),
                 QStringLiteral("{R}"), className, QStringLiteral("{K}"), Day, 0, Lesson});
-        seed::distributionPupil(db, {annaIdent, ident, PcA, lessonName, QStringLiteral("Anna"), QStringLiteral("Berg")});
+        seed::distributionPupil(
+            db, {annaIdent, ident, PcA, lessonName, QStringLiteral("Anna"), QStringLiteral("Berg"), annasResultFile});
         seed::distributionPupil(db, {benIdent, ident, PcB, lessonName, QStringLiteral("Ben"), QStringLiteral("Kurz")});
     }
     QString resultsFolder(const QString& lessonName = QStringLiteral("Bruchrechnen"),
@@ -167,17 +169,19 @@ void LessonResultsTest::openingFollowsTheWorksheetsExtension_data()
     QTest::addColumn<bool>("stored");        // the result lies in the results folder
     QTest::addColumn<QString>("unhandled");  // an ending the desktop has no application for
     QTest::addColumn<QString>("message");    // empty: opened
+    QTest::addColumn<QString>("recorded");   // the name the result was stored under, when recorded
     const QString none = LessonResultsTools::NoApplicationMessage;
     const QString missing = LessonResultsTools::NoDocumentMessage;
-    QTest::newRow("Word in capitals") << "Template_blatt.DOC" << true << "" << "";
-    QTest::newRow("picture") << "Template_bild.png" << true << "" << "";
-    QTest::newRow("OpenDocument text") << "Template_text.odt" << true << "" << "";
-    QTest::newRow("plain text") << "Template_notiz.txt" << true << "" << "";
-    QTest::newRow("no extension") << "Template_blatt" << true << "" << none;
-    QTest::newRow("not in the table") << "Template_skript.sh" << true << "" << none;
-    QTest::newRow("no application on this desktop") << "Template_text.odt" << true << ".odt" << none;
-    QTest::newRow("no worksheet") << "" << false << "" << missing;
-    QTest::newRow("nothing handed in") << "Template_blatt.doc" << false << "" << missing;
+    QTest::newRow("Word in capitals") << "Template_blatt.DOC" << true << "" << "" << "";
+    QTest::newRow("picture") << "Template_bild.png" << true << "" << "" << "";
+    QTest::newRow("OpenDocument text") << "Template_text.odt" << true << "" << "" << "";
+    QTest::newRow("plain text") << "Template_notiz.txt" << true << "" << "" << "";
+    QTest::newRow("no extension") << "Template_blatt" << true << "" << none << "";
+    QTest::newRow("not in the table") << "Template_skript.sh" << true << "" << none << "";
+    QTest::newRow("no application on this desktop") << "Template_text.odt" << true << ".odt" << none << "";
+    QTest::newRow("no worksheet") << "" << false << "" << missing << "";
+    QTest::newRow("recorded name") << "Template_blatt.doc" << true << "" << "" << "Anna_Berg_Bruchrechnen_R1.doc";
+    QTest::newRow("nothing handed in") << "Template_blatt.doc" << false << "" << missing << "";
 }
 
 void LessonResultsTest::openingFollowsTheWorksheetsExtension()
@@ -186,10 +190,12 @@ void LessonResultsTest::openingFollowsTheWorksheetsExtension()
     QFETCH(bool, stored);
     QFETCH(QString, unhandled);
     QFETCH(QString, message);
-    seedDistribution(Distribution, QStringLiteral("Bruchrechnen"), QStringLiteral("7a"), worksheet);
+    QFETCH(QString, recorded);
+    seedDistribution(Distribution, QStringLiteral("Bruchrechnen"), QStringLiteral("7a"), worksheet, Anna, Ben, recorded);
     const QString result = resultsFolder()
-        + LessonResultsFolder::resultName(QStringLiteral("Anna"), QStringLiteral("Berg"), QStringLiteral("Bruchrechnen"),
-            worksheet, QStringLiteral("R1"));
+        + (recorded.isEmpty() ? LessonResultsFolder::resultName(QStringLiteral("Anna"), QStringLiteral("Berg"),
+                                    QStringLiteral("Bruchrechnen"), worksheet, QStringLiteral("R1"))
+                              : recorded);
     if (stored)
         QVERIFY(writeFile(result, "Ergebnis"));
     if (!unhandled.isEmpty())

@@ -146,12 +146,13 @@ struct DistributionPupil {
     QString lesson;       // LEC_LESSON
     QString firstName;    // LEC_FIRSTNAME
     QString lastName;     // LEC_LASTNAME
+    QString resultFile{}; // LEC_RESULTFILE: the name its result was stored under
 };
 inline void distributionPupil(db::Database& db, const DistributionPupil& row)
 {
     db.execute(QStringLiteral("INSERT INTO LESSONEXPLORCLIENT (LEC_IDENT, LEC_INDEX_EXPLOR, LEC_CLIENTID, LEC_LESSON, "
-                              "LEC_FIRSTNAME, LEC_LASTNAME, LEC_STATUS) VALUES (?, ?, ?, ?, ?, ?, 0)"),
-        {row.ident, row.distribution, row.clientIdent, row.lesson, row.firstName, row.lastName});
+                              "LEC_FIRSTNAME, LEC_LASTNAME, LEC_RESULTFILE, LEC_STATUS) VALUES (?, ?, ?, ?, ?, ?, ?, 0)"),
+        {row.ident, row.distribution, row.clientIdent, row.lesson, row.firstName, row.lastName, row.resultFile});
 }
 
 } // namespace varnel::master::test::seed
