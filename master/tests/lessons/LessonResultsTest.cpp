@@ -11,6 +11,7 @@
 #include "master/tests/support/MasterFixture.h"
 #include "master/tests/support/Seed.h"
 #include "master/tests/support/TestPorts.h"
+#include "platform/testing/ReadFile.h"
 #include "platform/testing/RecordingDocumentOpener.h"
 
 #include "common/BlockParser.h"
@@ -45,17 +46,12 @@ const QString AddressB = QStringLiteral("127.0.0.212");
 const QDate Day(2026, 12, 10);
 const int BasePort = 38000 + int(test::portOfThisProcess(0) % 50) * 10;
 
+// Writes `bytes` as the file `path`, with the folders it needs.
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return QDir().mkpath(QFileInfo(path).absolutePath()) && file.open(QIODevice::WriteOnly)
+        && file.write(bytes) == bytes.size();
 }
 
 LessonTreeRow pupilRow(const QString& ident, const QString& sign, const QString& address,
@@ -227,14 +223,14 @@ void LessonResultsTest::exportCopiesReplacesAndNamesWhatItCouldNotCopy()
     const QString target = chosen.path() + QStringLiteral("/LessonResults/CHEF/Bruchrechnen/7a/2026-12-10/");
     tools->ExportTo(Distribution, chosen.path());
     QCOMPARE(fixture->prompt.informations, QStringList{LessonResultsTools::ExportDoneMessage(target)});
-    QCOMPARE(readFile(target + QStringLiteral("Anna_Berg_Bruchrechnen.doc")), QByteArray("Anna 1"));
+    QCOMPARE(varnel::testing::readFileOrNothing(target + QStringLiteral("Anna_Berg_Bruchrechnen.doc")), QByteArray("Anna 1"));
     QVERIFY(!QFileInfo::exists(target + QStringLiteral("Unterordner")));
 
     // A second export replaces the copies of the first.
     QVERIFY(writeFile(resultsFolder() + QStringLiteral("Anna_Berg_Bruchrechnen.doc"), "Anna 2"));
     tools->ExportTo(Distribution, chosen.path());
-    QCOMPARE(readFile(target + QStringLiteral("Anna_Berg_Bruchrechnen.doc")), QByteArray("Anna 2"));
-    QCOMPARE(readFile(target + QStringLiteral("Ben_Kurz_Bruchrechnen.doc")), QByteArray("Ben 1"));
+    QCOMPARE(varnel::testing::readFileOrNothing(target + QStringLiteral("Anna_Berg_Bruchrechnen.doc")), QByteArray("Anna 2"));
+    QCOMPARE(varnel::testing::readFileOrNothing(target + QStringLiteral("Ben_Kurz_Bruchrechnen.doc")), QByteArray("Ben 1"));
     QCOMPARE(QDir(target).entryList(QDir::Files | QDir::Hidden).size(), 2); // no partial copies left
 
     // A folder in the way of one copy: that file is named, the others are copied.
@@ -246,7 +242,7 @@ void LessonResultsTest::exportCopiesReplacesAndNamesWhatItCouldNotCopy()
     QVERIFY(fixture->prompt.informations.isEmpty());
     QCOMPARE(fixture->prompt.errors,
         QStringList{LessonResultsTools::ExportFailedMessage(otherTarget, {QStringLiteral("Anna_Berg_Bruchrechnen.doc")})});
-    QCOMPARE(readFile(otherTarget + QStringLiteral("Ben_Kurz_Bruchrechnen.doc")), QByteArray("Ben 1"));
+    QCOMPARE(varnel::testing::readFileOrNothing(otherTarget + QStringLiteral("Ben_Kurz_Bruchrechnen.doc")), QByteArray("Ben 1"));
 }
 
 void LessonResultsTest::deletingRemovesRowsFilesAndEmptyFoldersOnly()
