@@ -258,7 +258,7 @@ void LessonResultsTools::ExportTo(const QString& distributionIdent, const QStrin
 
 void LessonResultsTools::DeleteDistribution(const LessonTreeRow& row)
 {
-    if (!main.Prompt().confirm(DeleteQuestion))
+    if (!main.Prompt().ask(DeleteQuestion)) // Yes and No
         return;
     const QString distribution = distributionOf(row);
     std::optional<db::Distributions::ResultsFolderNames> names;
