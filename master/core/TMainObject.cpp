@@ -465,6 +465,31 @@ void TMainObject::OpenRunningApps(const QString& address, const QString& room, c
     emit runningAppsRequested(address.trimmed(), room.trimmed(), title);
 }
 
+void TMainObject::SetSnapshotSource(const QString& address, const QString& pcName, const QString& room)
+{
+    emit snapshotSourceRequested(address.trimmed(), pcName, room);
+}
+
+void TMainObject::RequestSnapshot(const QString& address)
+{
+    if (address.trimmed().isEmpty())
+        return;
+    SittingPlanIntake = true;
+    SnapshotAddress = address.trimmed();
+    const std::string line = "GiveScreen," + std::to_string(Compress);
+    IPClient.submit(net::OutgoingCommand::line(SnapshotAddress, quint16(Ports().IPClient), line));
+}
+
+void TMainObject::ShowPlanFor(const QString& pcName)
+{
+    emit seatPlanRequested(pcName.trimmed());
+}
+
+void TMainObject::OpenVncWindow(const QString& address, const QString& pcName, const QString& room)
+{
+    emit vncWindowRequested(address.trimmed(), pcName, room);
+}
+
 void TMainObject::ChoosePrograms(const db::TRoule& roule)
 {
     emit programChoiceRequested(db::TRoule(roule));

@@ -15,6 +15,7 @@
 #include "master/core/server/MasterEvents.h"
 #include "master/core/server/ProgramTreeRequest.h"
 
+#include <QMetaMethod>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -78,6 +79,9 @@ public:
     bool ScreenshotIntake = false;
     bool ProgramTreeIntake = false;
     bool SittingPlanIntake = false;
+    // While SittingPlanIntake is on: the PC whose picture the snapshot display waits for (empty:
+    // the next picture of any PC). Set by RequestSnapshot; the intake ends the route with that picture.
+    QString SnapshotAddress;
     bool ShowNews;
     // The information window's news (section NEWS, beside SHOW): the host its probe connects to
     // ("host" for port 80, or "host:port") and the page shown when it answers; empty, nothing is probed.
@@ -181,6 +185,25 @@ public:
     // Asks for "Laufende Anwendungen" of the PC at `address` (runningAppsRequested); every opener
     // goes this way.
     void OpenRunningApps(const QString& address, const QString& room, const QString& title);
+    // The snapshot display of the live seat plan shows the next snapshot as the one of `pcName` in
+    // `room` at `address` (snapshotSourceRequested: its `SetSnapshotSource`).
+    void SetSnapshotSource(const QString& address, const QString& pcName, const QString& room);
+    // Asks the PC at `address` for one picture ("GiveScreen," and `Compress`) and routes that
+    // picture alone to the snapshot display: pictures of other PCs go on to their views meanwhile,
+    // and the route ends with it.
+    void RequestSnapshot(const QString& address);
+    // Asks for the live seat plan with the seat of `pcName` marked (seatPlanRequested).
+    void ShowPlanFor(const QString& pcName);
+    // Asks for the VNC window of the PC at `address` (vncWindowRequested): the window starts the
+    // PC's VNC server and opens a second later.
+    void OpenVncWindow(const QString& address, const QString& pcName, const QString& room);
+    // True once a window has registered for the request `signal` (connected to it): a command
+    // whose window has not been built stays disabled.
+    template <typename... Arguments>
+    bool hasOpener(void (TMainObject::*signal)(Arguments...)) const
+    {
+        return isSignalConnected(QMetaMethod::fromSignal(signal));
+    }
     // Asks for the program choice of a profile with a copy of its record (programChoiceRequested).
     void ChoosePrograms(const db::TRoule& roule);
     // The program choice for the profile `profileIdent` has closed (programChoiceClosed).
@@ -196,6 +219,12 @@ signals:
     void treeMessageRequested(int mode, const ConsoleTreeRows& rows);
     // The window that has the running-applications dialog opens it for this PC.
     void runningAppsRequested(const QString& address, const QString& room, const QString& title);
+    // The live seat plan's snapshot display takes the next snapshot as this PC's.
+    void snapshotSourceRequested(const QString& address, const QString& pcName, const QString& room);
+    // The live seat plan shows itself with this PC's seat marked.
+    void seatPlanRequested(const QString& pcName);
+    // The VNC window starts this PC's VNC server and opens for it a second later.
+    void vncWindowRequested(const QString& address, const QString& pcName, const QString& room);
     // The window that has the program choice opens it with this copy of a profile's record.
     void programChoiceRequested(const db::TRoule& roule);
     void programChoiceClosed(const QString& profileIdent);

@@ -229,4 +229,45 @@ void Distributions::recordResultFile(const QString& rowIdent, const QString& dis
 
 // --- The results tools.
 
+std::optional<Distributions::ResultsFolderNames> Distributions::resultsFolderOf(const QString& distributionIdent)
+{
+    QSqlQuery query = db.query(
+        QStringLiteral("SELECT LES_SIGN, LES_CLASS_SIGN, LES_DATE FROM LESSONEXPLOR WHERE LES_IDENT = ?"),
+        {distributionIdent});
+    if (!query.next())
+        return std::nullopt;
+    return ResultsFolderNames{Database::text(query.value(0)), Database::text(query.value(1)), query.value(2).toDate()};
+}
+
+std::optional<Distributions::PupilResult> Distributions::resultOf(const QString& pupilRowIdent, const QString& distributionIdent)
+{
+    QSqlQuery query = db.query(
+        QStringLiteral("SELECT E.LES_SIGN, E.LES_CLASS_SIGN, E.LES_DATE, C.LEC_LESSON, C.LEC_FIRSTNAME, C.LEC_LASTNAME, "
+                       "E.LES_TEMPLATE, (SELECT COUNT(*) FROM LESSONEXPLORCLIENT O WHERE O.LEC_INDEX_EXPLOR = "
+                       "C.LEC_INDEX_EXPLOR AND O.LEC_IDENT <> C.LEC_IDENT AND O.LEC_FIRSTNAME = C.LEC_FIRSTNAME "
+                       "AND O.LEC_LASTNAME = C.LEC_LASTNAME), C.LEC_RESULTFILE "
+                       "FROM LESSONEXPLORCLIENT C JOIN LESSONEXPLOR E ON E.LES_IDENT = C.LEC_INDEX_EXPLOR "
+                       "WHERE C.LEC_IDENT = ? AND C.LEC_INDEX_EXPLOR = ?"),
+        {pupilRowIdent, distributionIdent});
+    if (!query.next())
+        return std::nullopt;
+    PupilResult result;
+    result.folder = {Database::text(query.value(0)), Database::text(query.value(1)), query.value(2).toDate()};
+    result.lesson = Database::text(query.value(3));
+    result.firstName = Database::text(query.value(4));
+    result.lastName = Database::text(query.value(5));
+    result.worksheet = Database::text(query.value(6));
+    result.sameNames = query.value(7).toInt() > 0;
+    result.resultFile = Database::text(query.value(8));
+    return result;
+}
+
+void Distributions::deleteDistribution(const QString& distributionIdent)
+{
+    Transaction transaction(db);
+    db.execute(QStringLiteral("DELETE FROM LESSONEXPLORCLIENT WHERE LEC_INDEX_EXPLOR = ?"), {distributionIdent});
+    db.execute(QStringLiteral("DELETE FROM LESSONEXPLOR WHERE LES_IDENT = ?"), {distributionIdent});
+    transaction.commit();
+}
+
 } // namespace varnel::master::db

@@ -114,6 +114,29 @@ public:
 
     // --- The results tools: a distribution's results folder, exporting and deleting.
 
+    // The names a distribution's results folder is made of.
+    struct ResultsFolderNames {
+        QString lesson;    // LES_SIGN
+        QString className; // LES_CLASS_SIGN
+        QDate date;        // LES_DATE
+    };
+    // One pupil row's result as opening it needs it: the pupil row joined with its distribution.
+    struct PupilResult {
+        ResultsFolderNames folder;
+        QString lesson;         // LEC_LESSON
+        QString firstName;      // LEC_FIRSTNAME
+        QString lastName;       // LEC_LASTNAME
+        QString worksheet;      // LES_TEMPLATE
+        bool sameNames = false; // another pupil row of the distribution has the same names
+        QString resultFile;     // LEC_RESULTFILE: the name the result was stored under, when recorded
+    };
+    // The distribution's folder names; nullopt when there is no such distribution.
+    std::optional<ResultsFolderNames> resultsFolderOf(const QString& distributionIdent);
+    // The pupil row `pupilRowIdent` of the distribution; nullopt when there is none.
+    std::optional<PupilResult> resultOf(const QString& pupilRowIdent, const QString& distributionIdent);
+    // Deletes the distribution's pupil rows, then its own row, in one transaction.
+    void deleteDistribution(const QString& distributionIdent);
+
 private:
     Database& db;
 };

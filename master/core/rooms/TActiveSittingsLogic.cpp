@@ -121,11 +121,7 @@ void TActiveSittingsLogic::RequestSnapshot(Seat* seat)
     if (!seat)
         return;
     SetSnapshotSource(seat->OnlineIP, seat->PCName(), seat->OnlineRoom);
-    if (seat->OnlineIP.isEmpty())
-        return;
-    main.SittingPlanIntake = true;
-    const std::string line = "GiveScreen," + std::to_string(main.Compress);
-    main.IPClient.submit(net::OutgoingCommand::line(seat->OnlineIP, quint16(main.Ports().IPClient), line));
+    main.RequestSnapshot(seat->OnlineIP);
 }
 
 void TActiveSittingsLogic::ShowSnapshot(const QByteArray& jpeg)

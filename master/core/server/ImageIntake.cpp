@@ -65,7 +65,10 @@ void handOver(const Receiver& receiver, Arguments&&... arguments)
 
 void ImageIntake::route(const QString& address, const QByteArray& block)
 {
-    if (main.SittingPlanIntake) {
+    if (main.SittingPlanIntake && (main.SnapshotAddress.isEmpty() || main.SnapshotAddress == address)) {
+        // One picture per request: the route ends with it.
+        main.SittingPlanIntake = false;
+        main.SnapshotAddress.clear();
         handOver(handlers.ShowSnapshot, block);
         return;
     }

@@ -21,7 +21,8 @@ public:
     using PictureReceiver = std::function<void(const QByteArray& block, const QString& address)>;
 
     struct Receivers {
-        // The live seat plan's snapshot (takes every block while `SittingPlanIntake` is on).
+        // The live seat plan's snapshot: the one block `SittingPlanIntake` waits for (from
+        // `SnapshotAddress` when that is set), after which the flag is off.
         std::function<void(const QByteArray& block)> ShowSnapshot;
         // `TBigImageThread`: the big view under remote control.
         PictureReceiver BigImage;

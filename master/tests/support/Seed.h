@@ -150,14 +150,15 @@ struct DistributionPupil {
     int status = 0;            // LEC_STATUS
     QString firstName;         // LEC_FIRSTNAME
     QString lastName;          // LEC_LASTNAME
+    QString resultFile{};      // LEC_RESULTFILE: the name its result was stored under
 };
 inline void distributionPupil(db::Database& db, const DistributionPupil& row)
 {
     db.execute(QStringLiteral("INSERT INTO LESSONEXPLORCLIENT (LEC_IDENT, LEC_INDEX_EXPLOR, LEC_INDEX_LESSON, LEC_CLIENTID, "
-                              "LEC_LESSON, LEC_ROOM, LEC_INDEX_ROOM, LEC_CLASS, LEC_STATUS, LEC_FIRSTNAME, LEC_LASTNAME) "
-                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                              "LEC_LESSON, LEC_ROOM, LEC_INDEX_ROOM, LEC_CLASS, LEC_STATUS, LEC_FIRSTNAME, LEC_LASTNAME, LEC_RESULTFILE) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         {row.ident, row.distributionIdent, row.lessonIdent, row.clientIdent, row.lessonName, row.room, row.room,
-            row.className, row.status, row.firstName, row.lastName});
+            row.className, row.status, row.firstName, row.lastName, row.resultFile});
 }
 
 } // namespace varnel::master::test::seed

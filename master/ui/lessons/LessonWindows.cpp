@@ -3,6 +3,7 @@
 #include "master/core/TMainObject.h"
 #include "master/ui/TMainFormDlg.h"
 #include "master/core/lessons/TLessonProvideLogic.h"
+#include "master/ui/lessons/LessonResultsWindows.h"
 #include "master/ui/lessons/TLessenMasterMainDlg.h"
 #include "master/ui/lessons/TLessonExplorerDlg.h"
 #include "master/ui/lessons/TLessonProvideDlg.h"
@@ -13,7 +14,8 @@ LessonWindows::LessonWindows(TMainFormDlg& mainForm)
     : main(mainForm.mainObject()),
       lessonWindow(new TLessenMasterMainDlg(mainForm.mainObject(), mainForm.helpOpener(), &mainForm)),
       viewLogic(new lessons::TLessonProvideLogic(mainForm.mainObject(), &mainForm.mainObject())),
-      view(new TLessonProvideDlg(*viewLogic))
+      view(new TLessonProvideDlg(*viewLogic)),
+      results(std::make_unique<LessonResultsWindows>(mainForm.mainObject(), lessonWindow))
 {
     lessonWindow->setLessonView(view, [view = view] {
         if (view)
@@ -22,6 +24,10 @@ LessonWindows::LessonWindows(TMainFormDlg& mainForm)
     viewLogic->setDistributionEditor([this](int mode, const QString& distributionIdent, const QString& lessonIdent) {
         return EditDistribution(mode, distributionIdent, lessonIdent);
     });
+    // Opening, exporting and deleting results and the tools for one pupil PC.
+    connect(view, &TLessonProvideDlg::toolRequested, &results->tools(), &lessons::LessonResultsTools::run);
+    connect(&results->tools(), &lessons::LessonResultsTools::lessonViewChanged, view,
+        &TLessonProvideDlg::ReloadLessonView);
     // Loaded at the start, before the first line of a pupil can arrive.
     connect(&mainForm.logic(), &TMainFormLogic::started, viewLogic, &lessons::TLessonProvideLogic::ReloadLessonView);
     connect(lessonWindow, &QDialog::finished, this, [this] {

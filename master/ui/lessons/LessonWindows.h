@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace varnel::master {
 
@@ -17,6 +18,7 @@ namespace lessons {
 class TLessonProvideLogic;
 }
 class TLessenMasterMainDlg;
+class LessonResultsWindows;
 class TLessonProvideDlg;
 class TMainFormDlg;
 class TMainObject;
@@ -43,6 +45,7 @@ private:
     QPointer<TLessenMasterMainDlg> lessonWindow;
     lessons::TLessonProvideLogic* viewLogic;
     QPointer<TLessonProvideDlg> view;
+    std::unique_ptr<LessonResultsWindows> results;
     std::function<void()> closed;
 };
 

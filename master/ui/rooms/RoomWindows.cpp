@@ -23,6 +23,13 @@ RoomWindows::RoomWindows(TMainFormDlg& form) : mainForm(form), live(new TActiveS
     live->setHelpOpener(mainForm.helpOpener());
     connect(&live->logic(), &TActiveSittingsLogic::bigViewRequested, this, &RoomWindows::bigViewRequested);
     connect(&live->logic(), &TActiveSittingsLogic::vncRequested, this, &RoomWindows::vncRequested);
+    // How other areas reach the live seat plan: its window with a PC's seat marked, and its
+    // snapshot display for a PC of theirs.
+    connect(&mainForm.mainObject(), &TMainObject::seatPlanRequested, this, [this](const QString& pcName) {
+        ShowPlanFor(pcName);
+    });
+    connect(&mainForm.mainObject(), &TMainObject::snapshotSourceRequested, &live->logic(),
+        &TActiveSittingsLogic::SetSnapshotSource);
     if (auto* imageServer = dynamic_cast<TImageServer*>(mainForm.logic().servers().ImageServer.get()))
         imageServer->intake().receivers().ShowSnapshot = [this](const QByteArray& block) {
             live->logic().ShowSnapshot(block);

@@ -67,6 +67,8 @@ ScreenWindows::ScreenWindows(TMainFormDlg& form)
     // The one way to "Laufende Anwendungen": the central object's OpenRunningApps.
     runningAppsWindow->setHelpOpener(mainForm.helpOpener());
     connect(&main, &TMainObject::runningAppsRequested, &runningAppsWindow->logic(), &TRunningAppsLogic::OpenRunningApps);
+    // The one way to the VNC window for other areas: the central object's OpenVncWindow.
+    connect(&main, &TMainObject::vncWindowRequested, &vnc->logic(), &TVNCControlWindowLogic::StartAndOpen);
 
     auto* imageServer = dynamic_cast<TImageServer*>(mainForm.logic().servers().ImageServer.get());
     if (!imageServer)
