@@ -64,7 +64,7 @@ bool TLessonContentLogic::deleteSubjectArea(const QString& ident)
             main.Prompt().information(AreaHasLessons);
             return false;
         }
-        if (!main.Prompt().confirm(DeleteAreaQuestion))
+        if (!main.Prompt().ask(DeleteAreaQuestion))
             return false;
         lessons.deleteSubjectArea(ident);
         return true;
@@ -76,7 +76,7 @@ bool TLessonContentLogic::deleteSubjectArea(const QString& ident)
 
 bool TLessonContentLogic::deleteLesson(const QString& ident)
 {
-    if (!main.Prompt().confirm(DeleteLessonQuestion))
+    if (!main.Prompt().ask(DeleteLessonQuestion))
         return false;
     // Only the lesson's own folder is swept; a refused ident or login name sweeps nothing.
     const QString folder = LessonFolder::path(main.DataDir, main.SignedInUser.USR_LOGINNAME, ident);

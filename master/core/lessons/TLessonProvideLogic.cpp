@@ -350,7 +350,7 @@ void TLessonProvideLogic::CollectResults(int focused)
     const LessonTreeRow* focusedRow = row(focused);
     if (!focusedRow || (focusedRow->level != LessonRowLevel::Distribution && !focusedRow->isPupil()))
         return;
-    if (!main.Prompt().confirm(focusedRow->isPupil() ? CollectOneQuestion : CollectAllQuestion))
+    if (!main.Prompt().ask(focusedRow->isPupil() ? CollectOneQuestion : CollectAllQuestion))
         return;
     for (int position : pupilRowsFor(focused)) {
         const LessonTreeRow& pupil = tree[std::size_t(position)];
@@ -369,7 +369,7 @@ void TLessonProvideLogic::ReleaseAgain(int focused)
     const LessonTreeRow* focusedRow = row(focused);
     if (!focusedRow || !focusedRow->isPupil())
         return;
-    if (!main.Prompt().confirm(ReleaseQuestion))
+    if (!main.Prompt().ask(ReleaseQuestion))
         return;
     if (!focusedRow->isOnline()) {
         main.Prompt().error(UnreachableMessage);
