@@ -26,7 +26,11 @@ MasterCommandServer::MasterCommandServer(TMainObject& mainObject, QObject* paren
         bodies.ConnectionDropped(dropped, server.connectionsFrom(dropped.peerAddress()));
     });
     connect(&server, &net::IPServer::connectionCountChanged, this, &MasterCommandServer::connectionCountChanged);
-    connect(&server, &net::IPServer::turnFinished, this, &MasterCommandServer::startBatch);
+    connect(&server, &net::IPServer::turnFinished, this, [this] {
+        if (signInThread)
+            signInThread->deliver(); // the replies of the batches done meanwhile leave first
+        startBatch();
+    });
 }
 
 MasterCommandServer::~MasterCommandServer()
@@ -98,8 +102,6 @@ void MasterCommandServer::signIn(const net::CommandRequest& request)
 
 void MasterCommandServer::startBatch()
 {
-    if (signInThread)
-        signInThread->deliver(); // the replies of the batches done meanwhile leave first
     if (batch.empty() || (batchesRunning > 0 && batch.size() < FullBatch))
         return;
     // Taken first: a window told of a sign-in may end a connection, whose drop finishes the batch.

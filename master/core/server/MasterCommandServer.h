@@ -8,8 +8,8 @@
 // written and committed by one statement, and their replies leave after it, each in its place
 // among its connection's replies. On PostgreSQL the batch goes to a connection of its own thread
 // and the server goes on reading while the database works; the LOGIN lines that come meanwhile
-// wait and are the next batch, taken as soon as this one is answered. Every other line, a drop
-// and the end first wait for the batches before them.
+// are the next batch, handed on when this one is answered or when they make a full batch. Every
+// other line, a drop and the end first wait for the batches before them.
 #include "master/core/MasterServer.h"
 #include "master/core/db/DatabaseThread.h"
 #include "master/core/net/IPServer.h"
