@@ -261,7 +261,8 @@ void RequestWorkers::ConnectionDropped(
     QSet<QString> stillSignedIn;
     for (const net::CommandConnection* other : stillOpen)
         if (other != &dropped && other->peerAddress() == dropped.peerAddress())
-            stillSignedIn.unite(other->signedInClients());
+            for (const QString& clientIdent : other->signedInClients())
+                stillSignedIn.insert(clientIdent);
     if (stillSignedIn.isEmpty()) {
         Logout(dropped.peerAddress());
         return;
