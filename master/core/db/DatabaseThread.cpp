@@ -5,20 +5,22 @@
 #include <QMetaObject>
 
 #include <future>
+#include <memory>
 
 namespace varnel::master::db {
 
 DatabaseThread::DatabaseThread(const Open& open)
 {
-    std::promise<void> opened;
-    std::future<void> result = opened.get_future();
-    thread = std::thread([this, open, &opened] {
+    // Shared, so the thread may still be leaving set_value() when the constructor has returned.
+    const auto opened = std::make_shared<std::promise<void>>();
+    std::future<void> result = opened->get_future();
+    thread = std::thread([this, open, opened] {
         std::unique_ptr<Database> db;
         try {
             db = open();
-            opened.set_value();
+            opened->set_value();
         } catch (...) {
-            opened.set_exception(std::current_exception());
+            opened->set_exception(std::current_exception());
             return;
         }
         serve(*db);
