@@ -1,7 +1,8 @@
 #pragma once
 // The bodies of the master's request workers: what each client line does to the database, what
 // it answers and what it tells the windows (the central object's Events). They run on the main thread, one at a time, in the order
-// the lines arrive. Every answering body builds its ReplyTree in a tree of its own, so no reply
+// the lines arrive; only the database's part of a batch of sign-ins (storeSignIns) may run on a
+// thread of its own, on a connection of its own. Every answering body builds its ReplyTree in a tree of its own, so no reply
 // ever carries another request's rows, and every one of them answers, also when the database fails.
 #include "master/core/db/Connected.h"
 #include "master/core/db/SessionRestrictions.h"
