@@ -117,18 +117,20 @@ void TMainFormLogic::failWith(const QString& message)
 bool TMainFormLogic::Stop()
 {
     main.SaveSettingsOrTell();
-    if (main.isDatabaseOpen() && running) {
-        if (main.DelByTeacher) {
-            try {
-                main.DeleteSessionRestrictions();
-            } catch (const std::exception& error) {
-                main.Prompt().error(QString::fromStdString(error.what()));
-                return false;
-            }
+    const bool signOutAll = main.isDatabaseOpen() && running;
+    if (signOutAll && main.DelByTeacher) {
+        try {
+            main.DeleteSessionRestrictions();
+        } catch (const std::exception& error) {
+            main.Prompt().error(QString::fromStdString(error.what()));
+            return false;
         }
-        main.ClearConnected();
     }
+    // The servers first: sign-ins still on their way to the database are written before the
+    // sign-out of all.
     deactivateServers();
+    if (signOutAll)
+        main.ClearConnected();
     running = false;
     return true;
 }

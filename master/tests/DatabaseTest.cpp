@@ -3,6 +3,7 @@
 #include "TestDatabases.h"
 
 #include "master/core/db/DataAccess.h"
+#include "master/core/db/DatabaseThread.h"
 #include "master/core/db/Stamps.h"
 #include "master/core/db/TGroups.h"
 #include "master/core/db/TRoules.h"
@@ -14,6 +15,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 using namespace varnel;
 using namespace varnel::master;
@@ -525,6 +527,53 @@ private slots:
         auto db = Database::open(settings);
         QCOMPARE(db->engine(), Engine::Postgres);
         QCOMPARE(db->schemaVersion(), Schema::CurrentVersion);
+    }
+
+    // A connection of its own on a thread of its own: its jobs run in order, see what the main
+    // connection committed, and their writes are committed when finishAll() returns; each `done`
+    // runs on the main thread in order, from the event loop too, also after a job that failed.
+    void aDatabaseThreadRunsJobsInOrderAndAnswersOnTheMainThread()
+    {
+        QVERIFY(!ScratchDatabase(QStringLiteral("sqlite")).database().anotherConnection()); // one writer
+        if (!test::postgresAvailable())
+            QSKIP("no test PostgreSQL");
+        ScratchDatabase scratch(QStringLiteral("postgres"));
+        Database& db = scratch.database();
+        db.execute(QStringLiteral("INSERT INTO REGCLIENTS (RGC_IDENT) VALUES (?)"), {QStringLiteral("{PC}")});
+        DatabaseThread thread(db.anotherConnection());
+        QStringList done;
+        std::vector<Qt::HANDLE> doneThreads, workThreads(3);
+        for (int i = 0; i < 3; ++i) {
+            thread.run(
+                [i, &workThreads](Database& own) {
+                    workThreads[std::size_t(i)] = QThread::currentThreadId();
+                    if (i == 1)
+                        own.execute(QStringLiteral("INSERT INTO NO_SUCH_TABLE VALUES (?)"), {i});
+                    own.execute(QStringLiteral("INSERT INTO CONNECTED (CON_LFDNR, CON_IP) "
+                                               "SELECT ?, ? FROM REGCLIENTS WHERE RGC_IDENT = '{PC}'"),
+                        {QStringLiteral("{PC-%1}").arg(i), QStringLiteral("127.0.0.%1").arg(i + 2)});
+                },
+                [i, &done, &doneThreads] {
+                    done << QString::number(i);
+                    doneThreads.push_back(QThread::currentThreadId());
+                });
+        }
+        thread.finishAll();
+        QCOMPARE(done, (QStringList{"0", "1", "2"}));
+        QVERIFY(doneThreads == std::vector<Qt::HANDLE>(3, QThread::currentThreadId()));
+        QVERIFY(workThreads[0] != QThread::currentThreadId());
+        QCOMPARE(count(db, QStringLiteral("CONNECTED")), 2);
+        QCOMPARE(count(db, QStringLiteral("CONNECTED"), QStringLiteral("WHERE CON_LFDNR = ?"), {QStringLiteral("{PC-1}")}), 0);
+
+        bool fromTheEventLoop = false;
+        thread.run([](Database&) {}, [&] { fromTheEventLoop = true; });
+        QTRY_VERIFY(fromTheEventLoop);
+
+        const auto unreachable = [] {
+            return Database::openPostgres(QStringLiteral("127.0.0.1"), 9, QStringLiteral("varnel"),
+                QStringLiteral("varnel"), QStringLiteral("egal"));
+        };
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, DatabaseThread{unreachable});
     }
 };
 

@@ -87,6 +87,7 @@ private slots:
     void secureChecksTheTeacherAccount();
     void keywordsInsideFieldsStartNothing();
     void logoutSignsOutEveryPcOfTheAddress();
+    void aLogoutAfterSignInsFollowsTheirWrites();
     void aDroppedConnectionSignsThePcOut();
     void aLateDropKeepsTheNewerConnectionsSignIn();
     void lessonLinesGoToTheLessonView();
@@ -434,6 +435,19 @@ void RequestWorkersTest::logoutSignsOutEveryPcOfTheAddress()
     QCOMPARE(windows.calls, (QStringList{"lesson offline 127.0.0.12", "console offline 127.0.0.12",
                                 "placeholder 127.0.0.12", "placeholder 127.0.0.12"}));
     QVERIFY(first.staysSilent(100));
+}
+
+void RequestWorkersTest::aLogoutAfterSignInsFollowsTheirWrites()
+{
+    // The LOGOUT comes in the same write as the sign-ins: it signs out the rows they wrote.
+    registerPc(PcA);
+    registerPc(PcB);
+    RawClient& client = connect(QStringLiteral("127.0.0.15"));
+    client.send(loginLine(PcA) + "\r\n" + loginLine(PcB) + "\r\nLOGOUT\r\nGetGroups\r\n");
+    QCOMPARE(client.readReplyRows().size(), 3);
+    QCOMPARE(client.readReplyRows().size(), 3);
+    QCOMPARE(client.readReplyRows(), QStringList{"NO GROUPS FOUND"}); // after the LOGOUT
+    QCOMPARE(fixture->count(QStringLiteral("SELECT COUNT(*) FROM CONNECTED")), 0);
 }
 
 void RequestWorkersTest::aDroppedConnectionSignsThePcOut()

@@ -148,6 +148,15 @@ QSqlDatabase Database::connection() const
     return QSqlDatabase::database(connectionName, false);
 }
 
+std::function<std::unique_ptr<Database>()> Database::anotherConnection() const
+{
+    if (kind != Engine::Postgres)
+        return {};
+    const QSqlDatabase db = connection();
+    return [host = db.hostName(), port = db.port(), name = db.databaseName(), user = db.userName(),
+               password = db.password()] { return openPostgres(host, port, name, user, password); };
+}
+
 QVariant Database::bindable(const QVariant& value)
 {
     if (value.typeId() == QMetaType::QString)

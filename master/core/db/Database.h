@@ -41,6 +41,10 @@ public:
 
     Engine engine() const { return kind; }
     QSqlDatabase connection() const;
+    // What opens another connection to the same PostgreSQL database, for a thread of its own (the
+    // call opens it on the calling thread and throws DatabaseError as open() does); null on SQLite,
+    // whose one writer is this connection.
+    std::function<std::unique_ptr<Database>()> anotherConnection() const;
 
     // Runs a statement with its values bound in order; the result is positioned before its first row.
     // A `forwardOnly` result keeps no copy of the rows it has passed; read it to its end before the

@@ -10,7 +10,7 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
-#include <QSet>
+#include <QStringList>
 #include <QString>
 
 #include "common/LineParser.h"
@@ -64,9 +64,13 @@ public:
     void dropReply(ReplyPlace place);
 
     // The client idents that signed in on this connection with LOGIN.
-    void noteSignedIn(const QString& clientIdent) { clients.insert(clientIdent); }
+    void noteSignedIn(const QString& clientIdent)
+    {
+        if (!clients.contains(clientIdent))
+            clients.append(clientIdent);
+    }
     void forgetSignIns() { clients.clear(); }
-    const QSet<QString>& signedInClients() const { return clients; }
+    const QStringList& signedInClients() const { return clients; }
 
     // Ends the connection; `closed` follows.
     void abort();
@@ -111,7 +115,7 @@ private:
     QList<Reply> replies; // from place firstPlace on
     ReplyPlace firstPlace = 0;
     std::string unsent;
-    QSet<QString> clients;
+    QStringList clients; // mostly one: a hash set would cost a PC more than a kilobyte
     bool ended = false;
     bool finishing = false;
     bool watchingForWriting = false;

@@ -9,8 +9,16 @@
 
 namespace varnel::master {
 
+namespace {
+
+// Sign-ins that go to the sign-in thread even while it still works on earlier ones: the replies of
+// a large burst leave in steps of this size instead of all at the end.
+constexpr std::size_t FullBatch = 128;
+
+} // namespace
+
 MasterCommandServer::MasterCommandServer(TMainObject& mainObject, QObject* parent)
-    : QObject(parent), bodies(mainObject), server(dispatcher)
+    : QObject(parent), main(mainObject), bodies(mainObject), server(dispatcher)
 {
     buildKeywordTable();
     server.setDropHandler([this](net::CommandConnection& dropped) {
@@ -18,17 +26,23 @@ MasterCommandServer::MasterCommandServer(TMainObject& mainObject, QObject* paren
         bodies.ConnectionDropped(dropped, server.connectionsFrom(dropped.peerAddress()));
     });
     connect(&server, &net::IPServer::connectionCountChanged, this, &MasterCommandServer::connectionCountChanged);
-    connect(&server, &net::IPServer::turnFinished, this, &MasterCommandServer::finishBatch);
+    connect(&server, &net::IPServer::turnFinished, this, [this] {
+        if (signInThread)
+            signInThread->deliver(); // the replies of the batches done meanwhile leave first
+        startBatch();
+    });
 }
 
 MasterCommandServer::~MasterCommandServer()
 {
     finishBatch();
+    signInThread.reset();
 }
 
 void MasterCommandServer::deactivate()
 {
     finishBatch();
+    signInThread.reset();
     server.close();
 }
 
@@ -40,6 +54,14 @@ void MasterCommandServer::activate(const MasterPorts& ports)
 void MasterCommandServer::listen(quint16 port, const QHostAddress& address)
 {
     bodies.ClearSignIns();
+    if (!signInThread) {
+        try {
+            if (const db::DatabaseThread::Open open = main.Connection().anotherConnection())
+                signInThread = std::make_unique<db::DatabaseThread>(open);
+        } catch (const std::exception& error) {
+            qCWarning(masterLog) << "sign-ins share the main connection:" << error.what();
+        }
+    }
     if (!server.listen(address, port))
         throw std::runtime_error(
             QStringLiteral("Port %1 kann nicht geöffnet werden: %2").arg(port).arg(server.errorString()).toStdString());
@@ -78,14 +100,39 @@ void MasterCommandServer::signIn(const net::CommandRequest& request)
     batch.push_back(request);
 }
 
-void MasterCommandServer::finishBatch()
+void MasterCommandServer::startBatch()
 {
-    if (batch.empty())
+    if (batch.empty() || (batchesRunning > 0 && batch.size() < FullBatch))
         return;
     // Taken first: a window told of a sign-in may end a connection, whose drop finishes the batch.
-    const std::vector<net::CommandRequest> requests = std::exchange(batch, {});
-    const std::vector<net::CommandConnection::ReplyPlace> places = std::exchange(batchPlaces, {});
-    const std::vector<TreeList> replies = bodies.ClientLogins(requests);
+    std::vector<net::CommandRequest> requests = std::exchange(batch, {});
+    std::vector<net::CommandConnection::ReplyPlace> places = std::exchange(batchPlaces, {});
+    if (!signInThread) {
+        sendSignInReplies(requests, places, bodies.ClientLogins(requests));
+        return;
+    }
+    auto signIns = std::make_shared<RequestWorkers::SignInBatch>(RequestWorkers::signInBatch(requests));
+    ++batchesRunning;
+    signInThread->run([signIns](db::Database& db) { RequestWorkers::storeSignIns(db, *signIns); },
+        [this, signIns, requests = std::move(requests), places = std::move(places)] {
+            --batchesRunning;
+            sendSignInReplies(requests, places, bodies.answerSignIns(requests, *signIns));
+            startBatch(); // the sign-ins that came meanwhile
+        });
+}
+
+void MasterCommandServer::finishBatch()
+{
+    startBatch();
+    while (batchesRunning > 0) {
+        signInThread->finishAll(); // the end of the last one starts the next batch, if any
+        startBatch();
+    }
+}
+
+void MasterCommandServer::sendSignInReplies(const std::vector<net::CommandRequest>& requests,
+    const std::vector<net::CommandConnection::ReplyPlace>& places, const std::vector<TreeList>& replies)
+{
     for (std::size_t i = 0; i < requests.size(); ++i) {
         const net::CommandRequest& request = requests[i];
         if (!request.connection || !request.connection->sendReply(places[i], TreeListStream::write(replies[i])))

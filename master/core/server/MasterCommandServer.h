@@ -6,8 +6,12 @@
 // The LOGIN lines handed on in one turn of the server are one batch (RequestWorkers::ClientLogins),
 // done when the turn ends or another kind of line comes (or a connection drops): their rows are
 // written and committed by one statement, and their replies leave after it, each in its place
-// among its connection's replies.
+// among its connection's replies. On PostgreSQL the batch goes to a connection of its own thread
+// and the server goes on reading while the database works; the LOGIN lines that come meanwhile
+// are the next batch, handed on when this one is answered or when they make a full batch. Every
+// other line, a drop and the end first wait for the batches before them.
 #include "master/core/MasterServer.h"
+#include "master/core/db/DatabaseThread.h"
 #include "master/core/net/IPServer.h"
 #include "master/core/server/RequestWorkers.h"
 
@@ -43,15 +47,23 @@ signals:
 private:
     void buildKeywordTable();
     void signIn(const net::CommandRequest& request);
-    // Does the batch of sign-ins and sends their replies.
+    // Hands the waiting sign-ins to the sign-in thread unless a batch is there already and they
+    // are not yet a full batch; without the thread, does them at once.
+    void startBatch();
+    // Does every waiting sign-in and sends its reply; returns once all are answered.
     void finishBatch();
+    void sendSignInReplies(const std::vector<net::CommandRequest>& requests,
+        const std::vector<net::CommandConnection::ReplyPlace>& places, const std::vector<TreeList>& replies);
     void answer(const net::CommandRequest& request, const TreeList& reply);
     // For a request answered later: keeps the reply's place among the connection's replies and
     // hands `start` the function that sends it.
     void answerLater(const net::CommandRequest& request,
         const std::function<void(std::function<void(const TreeList&)> send)>& start);
 
+    TMainObject& main;
     RequestWorkers bodies;
+    std::unique_ptr<db::DatabaseThread> signInThread; // PostgreSQL only
+    int batchesRunning = 0;                           // batches on the sign-in thread
     std::vector<net::CommandRequest> batch;
     std::vector<net::CommandConnection::ReplyPlace> batchPlaces; // each request's reply place
     net::CommandDispatcher dispatcher;

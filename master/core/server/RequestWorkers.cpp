@@ -95,37 +95,40 @@ TreeList RequestWorkers::Registerclient(const net::CommandRequest& request)
 
 std::vector<TreeList> RequestWorkers::ClientLogins(const std::vector<net::CommandRequest>& requests)
 {
+    SignInBatch batch = signInBatch(requests);
+    storeSignIns(main.Connection(), batch);
+    return answerSignIns(requests, batch);
+}
+
+RequestWorkers::SignInBatch RequestWorkers::signInBatch(const std::vector<net::CommandRequest>& requests)
+{
     const QString stamp = db::currentStamp();
-    std::vector<db::ConnectedRow> rows;
-    rows.reserve(requests.size());
+    SignInBatch batch;
+    batch.rows.reserve(requests.size());
     for (const net::CommandRequest& request : requests)
-        rows.push_back({field(request, 2), stamp, field(request, 3), field(request, 1), request.peerAddress,
+        batch.rows.push_back({field(request, 2), stamp, field(request, 3), field(request, 1), request.peerAddress,
             request.hasField(4) ? field(request, 4) : QStringLiteral(" ")});
-    const std::vector<bool> registered = recordSignIns(rows);
+    return batch;
+}
 
-    std::vector<TreeList> replies(requests.size());
+void RequestWorkers::storeSignIns(db::Database& db, SignInBatch& batch)
+{
+    const std::vector<bool> registered = recordSignIns(db, batch.rows);
+    batch.outcomes.assign(batch.rows.size(), {});
+    for (std::size_t i = 0; i < batch.rows.size(); ++i)
+        batch.outcomes[i].registered = registered[i];
+    readProfiles(db, batch);
+}
+
+void RequestWorkers::readProfiles(db::Database& db, SignInBatch& batch)
+{
     QStringList signedIn;
-    for (std::size_t i = 0; i < requests.size(); ++i) {
-        if (!registered[i]) {
-            // An unknown PC is not recorded and nothing is sent to it; it learns it has no profile.
-            replies[i].addRow("NO PROFILE");
-            replies[i].addRow(std::string(ProfileFlagsLength, '0'));
-            replies[i].addRow("");
-            continue;
-        }
-        const net::CommandRequest& request = requests[i];
-        const QString& clientIdent = rows[i].clientIdent;
-        if (request.connection)
-            request.connection->noteSignedIn(clientIdent);
-        guarded("LOGIN: online state", [&] { emit main.Events.onlineStateChanged(clientIdent); });
-        guarded("LOGIN: signed in", [&] { emit main.Events.clientSignedIn(clientIdent); });
-        guarded("LOGIN: lesson view", [&] { emit main.Events.loginReceived(request); });
-        signedIn << clientIdent;
-    }
+    for (std::size_t i = 0; i < batch.rows.size(); ++i)
+        if (batch.outcomes[i].registered)
+            signedIn << batch.rows[i].clientIdent;
     if (signedIn.isEmpty())
-        return replies;
-
-    db::SessionRestrictions stored(main.Connection());
+        return;
+    db::SessionRestrictions stored(db);
     std::optional<SignInProfiles> profiles;
     if (signedIn.size() > 1) {
         try {
@@ -135,34 +138,67 @@ std::vector<TreeList> RequestWorkers::ClientLogins(const std::vector<net::Comman
                                  << "sign-ins not read at once, each is read on its own:" << error.what();
         }
     }
-    for (std::size_t i = 0; i < requests.size(); ++i) {
-        if (!registered[i])
+    for (std::size_t i = 0; i < batch.rows.size(); ++i) {
+        SignInOutcome& outcome = batch.outcomes[i];
+        if (!outcome.registered)
             continue;
-        TreeList& reply = replies[i];
-        const QString& clientIdent = rows[i].clientIdent;
+        const QString& clientIdent = batch.rows[i].clientIdent;
         try {
             if (profiles) {
                 const QString key = db::Database::text(clientIdent);
                 const auto row = profiles->restrictions.constFind(key);
-                addRestrictionRows(reply, row == profiles->restrictions.cend() ? std::nullopt : std::optional(*row));
-                addStartMenuRows(reply, profiles->startMenus.value(key));
+                if (row != profiles->restrictions.cend())
+                    outcome.restrictions = *row;
+                outcome.restrictionsRead = true;
+                outcome.startMenu = profiles->startMenus.value(key);
+                outcome.startMenuRead = true;
             } else {
-                addRestrictionRows(reply, stored.SignInRowOf(clientIdent));
-                addStartMenuRows(reply, stored.StartMenuOf(clientIdent));
+                outcome.restrictions = stored.SignInRowOf(clientIdent);
+                outcome.restrictionsRead = true;
+                outcome.startMenu = stored.StartMenuOf(clientIdent);
+                outcome.startMenuRead = true;
             }
         } catch (const std::exception& error) {
-            // The reply goes out with the rows added so far.
+            // The reply goes out with the rows read so far.
             qCWarning(masterLog) << "LOGIN: profile not read:" << error.what();
         }
+    }
+}
+
+std::vector<TreeList> RequestWorkers::answerSignIns(
+    const std::vector<net::CommandRequest>& requests, const SignInBatch& batch)
+{
+    std::vector<TreeList> replies(requests.size());
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        const SignInOutcome& outcome = batch.outcomes[i];
+        TreeList& reply = replies[i];
+        if (!outcome.registered) {
+            // An unknown PC is not recorded and nothing is sent to it; it learns it has no profile.
+            reply.addRow("NO PROFILE");
+            reply.addRow(std::string(ProfileFlagsLength, '0'));
+            reply.addRow("");
+            continue;
+        }
+        const net::CommandRequest& request = requests[i];
+        const QString& clientIdent = batch.rows[i].clientIdent;
+        if (request.connection)
+            request.connection->noteSignedIn(clientIdent);
+        guarded("LOGIN: online state", [&] { emit main.Events.onlineStateChanged(clientIdent); });
+        guarded("LOGIN: signed in", [&] { emit main.Events.clientSignedIn(clientIdent); });
+        guarded("LOGIN: lesson view", [&] { emit main.Events.loginReceived(request); });
+        if (outcome.restrictionsRead)
+            addRestrictionRows(reply, outcome.restrictions);
+        if (outcome.startMenuRead)
+            addStartMenuRows(reply, outcome.startMenu);
     }
     return replies;
 }
 
-std::vector<bool> RequestWorkers::recordSignIns(const std::vector<db::ConnectedRow>& rows)
+std::vector<bool> RequestWorkers::recordSignIns(db::Database& db, const std::vector<db::ConnectedRow>& rows)
 {
     // The PC's row is written only when the PC is registered, in one statement with the check; it
     // replaces the PC's row, whatever a crash or a lost LOGOUT left.
-    db::Connected connected(main.Connection());
+    db::Connected connected(db);
     std::vector<bool> written(rows.size(), false);
     if (rows.size() > 1) {
         try {
@@ -188,16 +224,16 @@ std::vector<bool> RequestWorkers::recordSignIns(const std::vector<db::ConnectedR
             written[i] = !clientIdent.isEmpty() && connected.signIn(rows[i]);
         } catch (const std::exception& error) {
             qCWarning(masterLog) << "LOGIN: sign-in not recorded:" << error.what();
-            written[i] = isRegisteredClient(clientIdent);
+            written[i] = isRegisteredClient(db, clientIdent);
         }
     }
     return written;
 }
 
-bool RequestWorkers::isRegisteredClient(const QString& clientIdent)
+bool RequestWorkers::isRegisteredClient(db::Database& db, const QString& clientIdent)
 {
     try {
-        return db::RegisteredClients(main.Connection()).isRegistered(clientIdent);
+        return db::RegisteredClients(db).isRegistered(clientIdent);
     } catch (const std::exception& error) {
         qCWarning(masterLog) << "LOGIN: REGCLIENTS not read:" << error.what();
         return false;
@@ -225,7 +261,8 @@ void RequestWorkers::ConnectionDropped(
     QSet<QString> stillSignedIn;
     for (const net::CommandConnection* other : stillOpen)
         if (other != &dropped && other->peerAddress() == dropped.peerAddress())
-            stillSignedIn.unite(other->signedInClients());
+            for (const QString& clientIdent : other->signedInClients())
+                stillSignedIn.insert(clientIdent);
     if (stillSignedIn.isEmpty()) {
         Logout(dropped.peerAddress());
         return;

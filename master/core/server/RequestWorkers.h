@@ -1,7 +1,8 @@
 #pragma once
 // The bodies of the master's request workers: what each client line does to the database, what
 // it answers and what it tells the windows (the central object's Events). They run on the main thread, one at a time, in the order
-// the lines arrive. Every answering body builds its ReplyTree in a tree of its own, so no reply
+// the lines arrive; only the database's part of a batch of sign-ins (storeSignIns) may run on a
+// thread of its own, on a connection of its own. Every answering body builds its ReplyTree in a tree of its own, so no reply
 // ever carries another request's rows, and every one of them answers, also when the database fails.
 #include "master/core/db/Connected.h"
 #include "master/core/db/SessionRestrictions.h"
@@ -39,6 +40,25 @@ public:
     // those each line would have had alone. When a statement of the batch fails, its work is done
     // again for each line on its own, so a failing line spoils none of the others.
     std::vector<TreeList> ClientLogins(const std::vector<net::CommandRequest>& requests);
+
+    // The same in three steps, so that the database's part may run on a connection of its own
+    // thread: the rows (main thread), writing them and reading the profiles (on `db`, any thread,
+    // touching nothing else), then telling the windows and building the replies (main thread).
+    struct SignInOutcome {
+        bool registered = false; // its row was written
+        bool restrictionsRead = false;
+        std::optional<db::SignInRestrictions> restrictions;
+        bool startMenuRead = false;
+        std::vector<db::StartMenuEntry> startMenu;
+    };
+    struct SignInBatch {
+        std::vector<db::ConnectedRow> rows;  // one per LOGIN line
+        std::vector<SignInOutcome> outcomes; // one per row, once stored
+    };
+    static SignInBatch signInBatch(const std::vector<net::CommandRequest>& requests);
+    static void storeSignIns(db::Database& db, SignInBatch& batch);
+    std::vector<TreeList> answerSignIns(const std::vector<net::CommandRequest>& requests, const SignInBatch& batch);
+
     // SECURE,"<login name>","<password>": "OK" for a teacher account, else "UNAUTHORISIERT";
     // answered later, once the password has been checked off the main thread (SecureSignIn).
     void GetLogin(const net::CommandRequest& request, std::function<void(const TreeList& reply)> answer);
@@ -66,8 +86,9 @@ private:
     };
 
     // Whether each row was written (its PC is registered).
-    std::vector<bool> recordSignIns(const std::vector<db::ConnectedRow>& rows);
-    bool isRegisteredClient(const QString& clientIdent);
+    static std::vector<bool> recordSignIns(db::Database& db, const std::vector<db::ConnectedRow>& rows);
+    static bool isRegisteredClient(db::Database& db, const QString& clientIdent);
+    static void readProfiles(db::Database& db, SignInBatch& batch);
     void deleteConnectedRows(const QString& address, const QString& clientIdent = {});
 
     TMainObject& main;
