@@ -1,6 +1,7 @@
 #include "master/core/lessons/LessonFolder.h"
 
 #include "common/Ident.h"
+#include "common/PlainName.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,14 +10,7 @@ namespace varnel::master::lessons {
 
 bool LessonFolder::isPlainName(const QString& name)
 {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
-    for (const QChar c : name) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || u == 0x7F || u == '/' || u == '\\')
-            return false;
-    }
-    return true;
+    return varnel::isPlainName(name.toStdString());
 }
 
 QString LessonFolder::path(const QString& dataDir, const QString& loginName, const QString& lessonIdent)

@@ -1,5 +1,7 @@
 #include "master/core/lessons/LessonResultsFolder.h"
 
+#include "common/PlainName.h"
+
 #include <QDir>
 
 namespace varnel::master::lessons {
@@ -13,37 +15,20 @@ constexpr qsizetype MaxResultNameBytes = 200;
 
 const QLatin1Char Underscore('_');
 
-bool isUnsafeCharacter(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u < 0x20 || u == 0x7F || u == '/' || u == '\\';
-}
-
-// `raw` trimmed, with separators and control characters made "_".
-QString withSafeCharacters(const QString& raw)
+// `raw` trimmed, cut to `maxBytes` of UTF-8, and made one plain name.
+QString plainPart(const QString& raw, qsizetype maxBytes)
 {
     QString part = raw.trimmed();
-    for (QChar& c : part)
-        if (isUnsafeCharacter(c))
-            c = Underscore;
-    return part;
-}
-
-// `part` cut to `maxBytes` of UTF-8 and never empty, "." or "..".
-QString plainName(QString part, qsizetype maxBytes)
-{
     while (part.toUtf8().size() > maxBytes)
         part.chop(part.back().isLowSurrogate() ? 2 : 1);
-    if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
-        return QString(Underscore);
-    return part;
+    return QString::fromStdString(varnel::plainName(part.toStdString()));
 }
 
 } // namespace
 
 QString LessonResultsFolder::safePart(const QString& raw)
 {
-    return plainName(withSafeCharacters(raw), MaxFolderPartBytes);
+    return plainPart(raw, MaxFolderPartBytes);
 }
 
 QString LessonResultsFolder::teacherRoot(const QString& dataDir, const QString& loginName)
@@ -71,22 +56,20 @@ QString LessonResultsFolder::extensionOf(const QString& worksheetName)
     if (dot < 0 || dot == name.size() - 1)
         return {};
     const QString extension = name.mid(dot);
-    for (const QChar c : extension)
-        if (isUnsafeCharacter(c) || c.isSpace())
-            return {};
-    return extension.size() <= 16 ? extension : QString();
+    if (extension.size() > 16 || extension.contains(QLatin1Char(' ')) || !varnel::isPlainName(extension.toStdString()))
+        return {};
+    return extension;
 }
 
 QString LessonResultsFolder::resultName(const QString& firstName, const QString& lastName, const QString& lessonName,
     const QString& worksheetName, const QString& pcName, bool addPcName)
 {
     const bool named = !firstName.trimmed().isEmpty() || !lastName.trimmed().isEmpty();
-    QString name = named ? withSafeCharacters(firstName) + Underscore + withSafeCharacters(lastName)
-                         : withSafeCharacters(pcName);
-    name += Underscore + withSafeCharacters(lessonName);
+    QString name = named ? firstName.trimmed() + Underscore + lastName.trimmed() : pcName.trimmed();
+    name += Underscore + lessonName.trimmed();
     if (named && addPcName)
-        name += Underscore + withSafeCharacters(pcName);
-    return plainName(name, MaxResultNameBytes) + extensionOf(worksheetName);
+        name += Underscore + pcName.trimmed();
+    return plainPart(name, MaxResultNameBytes) + extensionOf(worksheetName);
 }
 
 } // namespace varnel::master::lessons
