@@ -69,13 +69,10 @@ struct Room {
 
 } // namespace
 
-class SignInCrashTest : public QObject {
+class SignInCrashTest : public test::BothEnginesTest {
     Q_OBJECT
 
 private slots:
-    void initTestCase_data() { test::BothEngines::addRows(); }
-    void initTestCase() { QVERIFY2(engines.start(), "no test PostgreSQL: run the tests through scripts/test"); }
-    void cleanupTestCase() { engines.stop(); }
 
     void aCrashDuringSignInsLeavesNoHalfSignIn();
 
@@ -84,7 +81,6 @@ private:
     bool startHost(QProcess& host, int registerCount);
     std::unique_ptr<db::Database> openDatabase() const;
 
-    test::BothEngines engines;
     QTemporaryDir folder;
 };
 

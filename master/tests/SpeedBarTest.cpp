@@ -64,11 +64,10 @@ QByteArray picture()
 
 } // namespace
 
-class SpeedBarTest : public QObject {
+class SpeedBarTest : public test::BothEnginesTest {
     Q_OBJECT
 
     QString engine;
-    test::BothEngines engines;
     std::unique_ptr<test::MasterFixture> fixture;
     std::unique_ptr<TSpeedBarLogic> bar;
 
@@ -107,9 +106,6 @@ class SpeedBarTest : public QObject {
     }
 
 private slots:
-    void initTestCase_data() { test::BothEngines::addRows(); }
-    void initTestCase() { QVERIFY2(engines.start(), "no test PostgreSQL: run the tests through scripts/test"); }
-    void cleanupTestCase() { engines.stop(); }
 
     void init()
     {

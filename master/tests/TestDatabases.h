@@ -4,7 +4,9 @@
 #include "master/core/UserPrompt.h"
 #include "master/core/db/Database.h"
 
+#include <QObject>
 #include <QStringList>
+#include <QTest>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -43,6 +45,21 @@ public:
 
 private:
     std::unique_ptr<PostgresScratch> postgres;
+};
+
+// The base of a QtTest that runs each of its cases on both engines: it adds the global data rows,
+// starts the scratch PostgreSQL before the first case and drops it after the last. A case reads
+// its engine with QFETCH_GLOBAL(QString, engine) and `engines.scratchFor(engine)`.
+class BothEnginesTest : public QObject {
+    Q_OBJECT
+
+protected:
+    BothEngines engines;
+
+private slots:
+    void initTestCase_data() { BothEngines::addRows(); }
+    void initTestCase() { QVERIFY2(engines.start(), "no test PostgreSQL: run the tests through scripts/test"); }
+    void cleanupTestCase() { engines.stop(); }
 };
 
 // An open, empty master database on one engine ("sqlite" or "postgres").

@@ -55,13 +55,10 @@ db::TRoule profileOfRoom(const QString& room)
 
 } // namespace
 
-class ProfileEditorTest : public QObject {
+class ProfileEditorTest : public test::BothEnginesTest {
     Q_OBJECT
 
 private slots:
-    void initTestCase_data() { test::BothEngines::addRows(); }
-    void initTestCase() { QVERIFY2(engines.start(), "no test PostgreSQL: run the tests through scripts/test"); }
-    void cleanupTestCase() { engines.stop(); }
     void init();
     void cleanup() { fixture.reset(); }
 
@@ -90,7 +87,6 @@ private:
         bool othersMayChange = false);
     QString column(const QString& sql, const QString& ident);
 
-    test::BothEngines engines;
     std::unique_ptr<MasterFixture> fixture;
     QtIconConverter converter;
 };

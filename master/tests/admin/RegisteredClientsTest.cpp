@@ -32,13 +32,10 @@ const QString PupilAddress = QStringLiteral("127.0.0.61");
 
 } // namespace
 
-class RegisteredClientsTest : public QObject {
+class RegisteredClientsTest : public test::BothEnginesTest {
     Q_OBJECT
 
 private slots:
-    void initTestCase_data() { test::BothEngines::addRows(); }
-    void initTestCase() { QVERIFY2(engines.start(), "no test PostgreSQL: run the tests through scripts/test"); }
-    void cleanupTestCase() { engines.stop(); }
     void init();
     void cleanup()
     {
@@ -58,7 +55,6 @@ private slots:
 private:
     void signInAsAdministrator(bool administrator);
     int rowOf(const QString& ident) const { return grid->model().rowOfKey(QStringLiteral("RGC_IDENT"), ident); }
-    test::BothEngines engines;
     std::unique_ptr<MasterFixture> fixture;
     std::unique_ptr<TZEMADODBGridLogic> grid;
     std::unique_ptr<TRegClientsLogic> logic;

@@ -25,13 +25,10 @@ const QString Teacher = QStringLiteral("{00000000-0000-0000-0000-00000000AAAA}")
 
 } // namespace
 
-class TeacherAccountsTest : public QObject {
+class TeacherAccountsTest : public test::BothEnginesTest {
     Q_OBJECT
 
 private slots:
-    void initTestCase_data() { test::BothEngines::addRows(); }
-    void initTestCase() { QVERIFY2(engines.start(), "no test PostgreSQL: run the tests through scripts/test"); }
-    void cleanupTestCase() { engines.stop(); }
     void init();
     void cleanup() { fixture.reset(); }
 
@@ -48,7 +45,6 @@ private slots:
 private:
     void signIn(const QString& ident);
     QString addAccount(const QString& login, const QString& password, const QString& full, const QString& ident = {});
-    test::BothEngines engines;
     std::unique_ptr<MasterFixture> fixture;
     std::unique_ptr<TZEMADODBGridLogic> grid;
 };

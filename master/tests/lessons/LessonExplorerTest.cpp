@@ -48,13 +48,10 @@ using Box = TLessonExplorerLogic::Box;
 
 } // namespace
 
-class LessonExplorerTest : public QObject {
+class LessonExplorerTest : public test::BothEnginesTest {
     Q_OBJECT
 
 private slots:
-    void initTestCase_data() { test::BothEngines::addRows(); }
-    void initTestCase() { QVERIFY2(engines.start(), "no test PostgreSQL: run the tests through scripts/test"); }
-    void cleanupTestCase() { engines.stop(); }
     void init();
     void cleanup() { fixture.reset(); }
 
@@ -75,7 +72,6 @@ private:
     int distributionCount() { return fixture->count(QStringLiteral("SELECT COUNT(*) FROM LESSONEXPLOR")); }
     int pupilRowCount() { return fixture->count(QStringLiteral("SELECT COUNT(*) FROM LESSONEXPLORCLIENT")); }
 
-    test::BothEngines engines;
     std::unique_ptr<MasterFixture> fixture;
 };
 

@@ -94,10 +94,9 @@ void sendPicture(const QString& from, quint16 imagePort, const QByteArray& jpeg)
 
 } // namespace
 
-class LessonResultsTest : public QObject {
+class LessonResultsTest : public test::BothEnginesTest {
     Q_OBJECT
 
-    test::BothEngines engines;
     std::unique_ptr<MasterFixture> fixture;
     std::unique_ptr<varnel::testing::RecordingDocumentOpener> opener;
     std::unique_ptr<LessonResultsTools> tools;
@@ -134,9 +133,6 @@ class LessonResultsTest : public QObject {
     }
 
 private slots:
-    void initTestCase_data() { test::BothEngines::addRows(); }
-    void initTestCase() { QVERIFY2(engines.start(), "no test PostgreSQL: run the tests through scripts/test"); }
-    void cleanupTestCase() { engines.stop(); }
     void init()
     {
         QFETCH_GLOBAL(QString, engine);

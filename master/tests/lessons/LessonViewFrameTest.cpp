@@ -31,13 +31,10 @@ const QString Offline = QStringLiteral("{60000000-0000-0000-0000-000000000002}")
 
 } // namespace
 
-class LessonViewFrameTest : public QObject {
+class LessonViewFrameTest : public test::BothEnginesTest {
     Q_OBJECT
 
 private slots:
-    void initTestCase_data() { test::BothEngines::addRows(); }
-    void initTestCase() { QVERIFY2(engines.start(), "no test PostgreSQL: run the tests through scripts/test"); }
-    void cleanupTestCase() { engines.stop(); }
     void init();
     void cleanup();
 
@@ -53,7 +50,6 @@ private:
     // Which of the menu's items and the three buttons are enabled, in a fixed order.
     QString offered() const;
 
-    test::BothEngines engines;
     std::unique_ptr<MasterFixture> fixture;
     std::unique_ptr<TLessonProvideLogic> logic;
     std::unique_ptr<TLessonProvideDlg> frame;

@@ -111,13 +111,10 @@ std::string programTree(bool withIcons = true)
 
 } // namespace
 
-class LessonsTest : public QObject {
+class LessonsTest : public test::BothEnginesTest {
     Q_OBJECT
 
 private slots:
-    void initTestCase_data() { test::BothEngines::addRows(); }
-    void initTestCase() { QVERIFY2(engines.start(), "no test PostgreSQL: run the tests through scripts/test"); }
-    void cleanupTestCase() { engines.stop(); }
     void init();
     void cleanup() { fixture.reset(); }
 
@@ -160,7 +157,6 @@ private:
     LessonRecord packageRecord(const QString& ident = Lesson);
     TKvStreams sentPackage(const QString& ident = Lesson);
 
-    test::BothEngines engines;
     std::unique_ptr<MasterFixture> fixture;
 };
 

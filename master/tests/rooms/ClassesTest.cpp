@@ -28,13 +28,10 @@ const QString Room = QStringLiteral("{11111111-1111-4111-8111-111111111111}");
 
 } // namespace
 
-class ClassesTest : public QObject {
+class ClassesTest : public test::BothEnginesTest {
     Q_OBJECT
 
 private slots:
-    void initTestCase_data() { test::BothEngines::addRows(); }
-    void initTestCase() { QVERIFY2(engines.start(), "no test PostgreSQL: run the tests through scripts/test"); }
-    void cleanupTestCase() { engines.stop(); }
     void init();
     void cleanup() { fixture.reset(); }
 
@@ -49,7 +46,6 @@ private slots:
     void classDeleteDeletesOrMovesThePupils();
 
 private:
-    test::BothEngines engines;
     std::unique_ptr<MasterFixture> fixture;
 };
 

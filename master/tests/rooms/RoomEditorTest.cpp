@@ -36,13 +36,10 @@ QPoint at(const Seat* seat)
 
 } // namespace
 
-class RoomEditorTest : public QObject {
+class RoomEditorTest : public test::BothEnginesTest {
     Q_OBJECT
 
 private slots:
-    void initTestCase_data() { test::BothEngines::addRows(); }
-    void initTestCase() { QVERIFY2(engines.start(), "no test PostgreSQL: run the tests through scripts/test"); }
-    void cleanupTestCase() { engines.stop(); }
     void init();
     void cleanup() { fixture.reset(); }
 
@@ -64,7 +61,6 @@ private slots:
 
 private:
     QString roomFile(const QString& ident) const { return fixture->main.DataDir + ident + QStringLiteral(".rom"); }
-    test::BothEngines engines;
     std::unique_ptr<MasterFixture> fixture;
 };
 

@@ -55,13 +55,10 @@ std::string loginLine(const QString& sign, const QString& ident, const QString& 
 
 } // namespace
 
-class SeatPlansTest : public QObject {
+class SeatPlansTest : public test::BothEnginesTest {
     Q_OBJECT
 
 private slots:
-    void initTestCase_data() { test::BothEngines::addRows(); }
-    void initTestCase() { QVERIFY2(engines.start(), "no test PostgreSQL: run the tests through scripts/test"); }
-    void cleanupTestCase() { engines.stop(); }
     void init();
     void cleanup() { fixture.reset(); }
 
@@ -82,7 +79,6 @@ private slots:
 private:
     void writeRoom(const QString& room, const std::vector<SeatRow>& rows);
     QString path(const QString& ident) const { return fixture->main.DataDir + ident + QStringLiteral(".rom"); }
-    test::BothEngines engines;
     std::unique_ptr<MasterFixture> fixture;
 };
 
