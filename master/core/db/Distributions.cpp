@@ -203,24 +203,6 @@ void Distributions::recordPupilLine(const QString& rowIdent, const QString& dist
         {className, firstName, lastName, status, stamp, rowIdent, distributionIdent});
 }
 
-std::optional<ResultSource> Distributions::resultSource(const QString& rowIdent, const QString& distributionIdent)
-{
-    QSqlQuery q = db.query(QStringLiteral("SELECT LEC_LESSON, LES_CLASS_SIGN, LEC_FIRSTNAME, LEC_LASTNAME, LES_TEMPLATE, "
-                                          "LES_DATE FROM LESSONEXPLORCLIENT JOIN LESSONEXPLOR ON LES_IDENT = LEC_INDEX_EXPLOR "
-                                          "WHERE LEC_IDENT = ? AND LEC_INDEX_EXPLOR = ?"),
-        {rowIdent, distributionIdent});
-    if (!q.next())
-        return std::nullopt;
-    ResultSource source{Database::text(q.value(0)), Database::text(q.value(1)), Database::text(q.value(2)),
-        Database::text(q.value(3)), Database::text(q.value(4)), dateOf(q.value(5))};
-    if (!source.firstName.isEmpty() || !source.lastName.isEmpty())
-        source.namesShared = db.scalar(QStringLiteral("SELECT COUNT(*) FROM LESSONEXPLORCLIENT WHERE LEC_INDEX_EXPLOR = ? "
-                                                      "AND LEC_IDENT <> ? AND LEC_FIRSTNAME = ? AND LEC_LASTNAME = ?"),
-                                 {distributionIdent, rowIdent, source.firstName, source.lastName})
-                                 .toInt() > 0;
-    return source;
-}
-
 void Distributions::recordResultFile(const QString& rowIdent, const QString& distributionIdent, const QString& fileName)
 {
     db.execute(QStringLiteral("UPDATE LESSONEXPLORCLIENT SET LEC_RESULTFILE = ? WHERE LEC_IDENT = ? AND LEC_INDEX_EXPLOR = ?"),
@@ -236,7 +218,7 @@ std::optional<Distributions::ResultsFolderNames> Distributions::resultsFolderOf(
         {distributionIdent});
     if (!query.next())
         return std::nullopt;
-    return ResultsFolderNames{Database::text(query.value(0)), Database::text(query.value(1)), query.value(2).toDate()};
+    return ResultsFolderNames{Database::text(query.value(0)), Database::text(query.value(1)), dateOf(query.value(2))};
 }
 
 std::optional<Distributions::PupilResult> Distributions::resultOf(const QString& pupilRowIdent, const QString& distributionIdent)
@@ -252,7 +234,7 @@ std::optional<Distributions::PupilResult> Distributions::resultOf(const QString&
     if (!query.next())
         return std::nullopt;
     PupilResult result;
-    result.folder = {Database::text(query.value(0)), Database::text(query.value(1)), query.value(2).toDate()};
+    result.folder = {Database::text(query.value(0)), Database::text(query.value(1)), dateOf(query.value(2))};
     result.lesson = Database::text(query.value(3));
     result.firstName = Database::text(query.value(4));
     result.lastName = Database::text(query.value(5));

@@ -69,17 +69,6 @@ struct ViewedPupilRow {
     QString resultFile; // LEC_RESULTFILE: the name of the stored result, empty while none is stored
 };
 
-// What filing one pupil's result needs.
-struct ResultSource {
-    QString lesson;     // LEC_LESSON
-    QString className;  // LES_CLASS_SIGN of the distribution
-    QString firstName;  // LEC_FIRSTNAME
-    QString lastName;   // LEC_LASTNAME
-    QString worksheet;  // LES_TEMPLATE
-    QDate date;         // LES_DATE
-    bool namesShared = false; // another pupil row of the distribution has the same names
-};
-
 class Distributions {
 public:
     explicit Distributions(Database& database) : db(database) {}
@@ -108,11 +97,11 @@ public:
     // A pupil's LESSON or WORKRESULT line: class, names, work state and the time it came.
     void recordPupilLine(const QString& rowIdent, const QString& distributionIdent, const QString& className,
         const QString& firstName, const QString& lastName, int status, const QString& stamp);
-    std::optional<ResultSource> resultSource(const QString& rowIdent, const QString& distributionIdent);
     // The name of the pupil's stored result; empty when the last fetch stored none.
     void recordResultFile(const QString& rowIdent, const QString& distributionIdent, const QString& fileName);
 
-    // --- The results tools: a distribution's results folder, exporting and deleting.
+    // --- The results tools (and the lesson view filing a result): a distribution's results folder,
+    // one pupil's result, exporting and deleting.
 
     // The names a distribution's results folder is made of.
     struct ResultsFolderNames {

@@ -502,21 +502,21 @@ void TLessonProvideLogic::FetchWorkResult(const net::CommandRequest& workResult)
 
 void TLessonProvideLogic::fetchResult(const PupilKey& pupil)
 {
-    std::optional<db::ResultSource> source;
+    std::optional<db::Distributions::PupilResult> source;
     try {
-        source = db::Distributions(main.Connection()).resultSource(pupil.ident, pupil.distributionIdent);
+        source = db::Distributions(main.Connection()).resultOf(pupil.ident, pupil.distributionIdent);
     } catch (const std::exception& error) {
         qCWarning(masterLog) << "lesson view: the result of" << pupil.sign << "cannot be filed:" << error.what();
     }
     const QString folder = source ? LessonResultsFolder::path(main.DataDir, main.SignedInUser.USR_LOGINNAME,
-                                        source->lesson, source->className, source->date)
+                                        source->lesson, source->folder.className, source->folder.date)
                                   : QString();
     if (folder.isEmpty()) {
         resultMissed(pupil);
         return;
     }
     const QString name = LessonResultsFolder::resultName(
-        source->firstName, source->lastName, source->lesson, source->worksheet, pupil.sign, source->namesShared);
+        source->firstName, source->lastName, source->lesson, source->worksheet, pupil.sign, source->sameNames);
     started();
     main.IPClient.submit(net::OutgoingCommand::line(pupil.address, quint16(main.Ports().IPClient), "GET_WORKRESULT")
                              .withConnectTimeout(ConnectTimeoutMs)
