@@ -508,8 +508,9 @@ void TLessonProvideLogic::fetchResult(const PupilKey& pupil)
     } catch (const std::exception& error) {
         qCWarning(masterLog) << "lesson view: the result of" << pupil.sign << "cannot be filed:" << error.what();
     }
+    // Filed in the distribution's own results folder, where opening, exporting and deleting look.
     const QString folder = source ? LessonResultsFolder::path(main.DataDir, main.SignedInUser.USR_LOGINNAME,
-                                        source->lesson, source->folder.className, source->folder.date)
+                                        source->folder.lesson, source->folder.className, source->folder.date)
                                   : QString();
     if (folder.isEmpty()) {
         resultMissed(pupil);
