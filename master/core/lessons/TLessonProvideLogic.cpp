@@ -63,6 +63,17 @@ int TLessonProvideLogic::distributionOf(int position) const
     return -1;
 }
 
+int TLessonProvideLogic::lessonOf(int position) const
+{
+    for (int i = position; row(i); --i) {
+        if (tree[std::size_t(i)].level == LessonRowLevel::Lesson)
+            return i;
+        if (tree[std::size_t(i)].level == LessonRowLevel::SubjectArea)
+            return -1;
+    }
+    return -1;
+}
+
 TLessonProvideLogic::Menu TLessonProvideLogic::UpdateLessonMenu(const LessonTreeRow* focused)
 {
     Menu menu;

@@ -79,6 +79,8 @@ public:
     const LessonTreeRow* row(int position) const;
     // The distribution row a row stands for (itself, or a pupil row's parent); -1 for other rows.
     int distributionOf(int position) const;
+    // The lesson row above a distribution or pupil row (a lesson row is its own); -1 for other rows.
+    int lessonOf(int position) const;
 
     // The position the view returns to after a reload.
     int rememberedPosition() const { return remembered; }

@@ -1,11 +1,13 @@
 // The lesson view's frame, offscreen, on SQLite and on PostgreSQL: its columns and level colours,
 // the menu and buttons each row offers online and offline, the items handed on as tools, the
 // distribution dialog reached through the buttons, and the focus kept across a reload.
+#include "master/core/lessons/LessonResultsTools.h"
 #include "master/core/lessons/TLessonProvideLogic.h"
 #include "master/tests/support/DistributedLesson.h"
 #include "master/tests/support/MasterFixture.h"
 #include "master/tests/support/Seed.h"
 #include "master/ui/lessons/TLessonProvideDlg.h"
+#include "platform/testing/RecordingDocumentOpener.h"
 
 #include <QAction>
 #include <QMenu>
@@ -42,6 +44,7 @@ private slots:
     void eachRowOffersItsItemsAndButtons();
     void toolsAreHandedOnWithTheirRow();
     void theDistributionDialogIsReachedAndTheFocusKept();
+    void deletingADistributionReturnsToItsLesson();
 
 private:
     QTreeWidget* tree() const { return frame->findChild<QTreeWidget*>(QStringLiteral("Tree")); }
@@ -224,6 +227,25 @@ void LessonViewFrameTest::theDistributionDialogIsReachedAndTheFocusKept()
     // Opening the page starts at the first row.
     frame->OpenLessonView();
     QCOMPARE(frame->focusedPosition(), 0);
+}
+
+void LessonViewFrameTest::deletingADistributionReturnsToItsLesson()
+{
+    // Wired as the program wires the view and the results tools.
+    varnel::testing::RecordingDocumentOpener opener;
+    LessonResultsTools tools(fixture->main, opener);
+    connect(frame.get(), &TLessonProvideDlg::toolRequested, &tools, &LessonResultsTools::run);
+    connect(&tools, &LessonResultsTools::lessonViewChanged, logic.get(), &TLessonProvideLogic::ReloadLessonView);
+    const int lesson = positionOf(Lesson);
+    QVERIFY(lesson > 0);
+
+    fixture->prompt.answer = true;
+    frame->focusPosition(positionOf(Offline));
+    button("DeleteButton")->click();
+    QCOMPARE(positionOf(Distribution), -1);
+    QCOMPARE(frame->focusedPosition(), lesson);
+    QCOMPARE(logic->rows()[std::size_t(lesson)].ident, Lesson);
+    QVERIFY(tree()->currentItem()->isExpanded());
 }
 
 QTEST_MAIN(LessonViewFrameTest)

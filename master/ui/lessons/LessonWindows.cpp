@@ -26,8 +26,8 @@ LessonWindows::LessonWindows(TMainFormDlg& mainForm)
     });
     // Opening, exporting and deleting results and the tools for one pupil PC.
     connect(view, &TLessonProvideDlg::toolRequested, &results->tools(), &lessons::LessonResultsTools::run);
-    connect(&results->tools(), &lessons::LessonResultsTools::lessonViewChanged, view,
-        &TLessonProvideDlg::ReloadLessonView);
+    connect(&results->tools(), &lessons::LessonResultsTools::lessonViewChanged, viewLogic,
+        &lessons::TLessonProvideLogic::ReloadLessonView);
     // Loaded at the start, before the first line of a pupil can arrive.
     connect(&mainForm.logic(), &TMainFormLogic::started, viewLogic, &lessons::TLessonProvideLogic::ReloadLessonView);
     connect(lessonWindow, &QDialog::finished, this, [this] {

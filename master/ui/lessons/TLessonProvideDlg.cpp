@@ -257,8 +257,14 @@ void TLessonProvideDlg::UpdateLessonMenu()
 
 void TLessonProvideDlg::requestTool(LessonTool tool)
 {
-    if (const LessonTreeRow* row = logic.row(focusedPosition()))
-        emit toolRequested(tool, *row);
+    const int focused = focusedPosition();
+    const LessonTreeRow* row = logic.row(focused);
+    if (!row)
+        return;
+    // The view comes back to the lesson once its distribution is gone.
+    if (tool == LessonTool::DeleteDistribution)
+        logic.rememberPosition(logic.lessonOf(focused));
+    emit toolRequested(tool, *row);
 }
 
 } // namespace varnel::master
