@@ -2,8 +2,8 @@
 // The lesson view's results tools with what they show: results open in the teacher's desktop
 // application (as the teacher, through gio), the export's folder is asked for with Qt's folder
 // dialog, and the messages go through the central object's prompt. The program connects the
-// lesson view's `toolRequested` to `tools().run` and `tools().lessonViewChanged` to the view's
-// `ReloadLessonView`. Made once by the program for its main window.
+// lesson view's `toolRequested` to `tools().run` and `tools().lessonViewChanged` to the view
+// logic's `ReloadLessonView`. Made once by the program for its main window.
 #include "master/core/lessons/LessonResultsTools.h"
 #include "platform/GioDocumentOpener.h"
 #include "platform/UserSessionLauncher.h"
