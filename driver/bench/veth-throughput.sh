@@ -24,9 +24,13 @@ cleanup() {
 trap cleanup EXIT
 
 netns_pair_create pkwb
-ip netns exec "$NETNS_PEER" "$bench" serve 5201 >"$work/sink.log" &
+# VARNEL_BENCH_CPUS="A B" keeps the sender on core A and the receiver on core B, so the scheduler
+# moving them between cores does not scatter the rates.
+read -r sender_core sink_core <<<"${VARNEL_BENCH_CPUS:-}"
+pinned() { local core=$1; shift; if [ -n "$core" ]; then taskset -c "$core" "$@"; else "$@"; fi; }
+pinned "$sink_core" ip netns exec "$NETNS_PEER" "$bench" serve 5201 >"$work/sink.log" &
 sink_pid=$!
-ip netns exec "$NETNS_PC" "$bench" serve 5201 >"$work/pc-sink.log" &
+pinned "$sink_core" ip netns exec "$NETNS_PC" "$bench" serve 5201 >"$work/pc-sink.log" &
 pc_sink_pid=$!
 for log in sink pc-sink; do
   for _ in $(seq 50); do grep -q ready "$work/$log.log" 2>/dev/null && break; sleep 0.1; done
@@ -37,7 +41,7 @@ done
 run() {
   local lines out rate cpu bytes sink_cpu
   lines=$(wc -l <"$3")
-  out=$(ip netns exec "$1" "$bench" send "$2" 5201 "$seconds")
+  out=$(pinned "$sender_core" ip netns exec "$1" "$bench" send "$2" 5201 "$seconds")
   for _ in $(seq 50); do [ "$(wc -l <"$3")" -gt "$lines" ] && break; sleep 0.1; done
   read -r rate cpu bytes <<<"$out"
   sink_cpu=$(tail -n 1 "$3" | cut -d' ' -f2)

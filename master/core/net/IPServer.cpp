@@ -141,7 +141,7 @@ quint16 IPServer::serverPort() const
 
 void IPServer::close()
 {
-    const QList<CommandConnection*> connections = std::exchange(open, {});
+    const QSet<CommandConnection*> connections = std::exchange(open, {});
     for (CommandConnection* connection : connections) {
         connection->disconnect(this);
         connection->abort();
@@ -166,11 +166,7 @@ void IPServer::close()
 
 QList<CommandConnection*> IPServer::connectionsFrom(const QString& address) const
 {
-    QList<CommandConnection*> result;
-    for (CommandConnection* connection : open)
-        if (connection->peerAddress() == address)
-            result.append(connection);
-    return result;
+    return openPerAddress.value(address);
 }
 
 void IPServer::processEvents()
@@ -241,8 +237,8 @@ void IPServer::acceptPending()
         }
         connect(connection, &CommandConnection::lineReceived, this, &IPServer::handleLine);
         connect(connection, &CommandConnection::closed, this, &IPServer::handleClosed);
-        open.append(connection);
-        ++openPerAddress[address];
+        open.insert(connection);
+        openPerAddress[address].append(connection);
     }
     // Told once for all the connections of this turn, not once for each.
     if (connectionCount() != before)
@@ -251,7 +247,7 @@ void IPServer::acceptPending()
 
 bool IPServer::admit(const QString& address)
 {
-    if (openPerAddress.value(address) < maxPerAddress) {
+    if (openPerAddress.value(address).size() < maxPerAddress) {
         refusedAddresses.remove(address);
         return true;
     }
@@ -288,11 +284,13 @@ void IPServer::handleLine(CommandConnection* connection, const std::string& line
 
 void IPServer::handleClosed(CommandConnection* connection, const QString& reason)
 {
-    if (!open.removeOne(connection))
+    if (!open.remove(connection))
         return;
     withWaitingLines.removeOne(connection);
-    if (--openPerAddress[connection->peerAddress()] <= 0)
-        openPerAddress.remove(connection->peerAddress());
+    const auto sameAddress = openPerAddress.find(connection->peerAddress());
+    sameAddress->removeOne(connection);
+    if (sameAddress->isEmpty())
+        openPerAddress.erase(sameAddress);
     qCDebug(netLog) << "connection from" << connection->peerAddress() << "ended:" << reason;
     emit connectionCountChanged(connectionCount());
     if (dropHandler) {

@@ -77,8 +77,9 @@ private:
     int epoll = -1;
     QSocketNotifier* notifier = nullptr;
     QString lastError;
-    QList<CommandConnection*> open;
-    QHash<QString, int> openPerAddress;
+    // Looked up on every drop, so a room's PCs going away at once cost each only its own address's list.
+    QSet<CommandConnection*> open;
+    QHash<QString, QList<CommandConnection*>> openPerAddress; // oldest first
     QSet<QString> refusedAddresses; // told once in the log
     int maxPerAddress = DefaultMaxConnectionsPerAddress;
     QList<CommandConnection*> withWaitingLines;
