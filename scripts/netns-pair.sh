@@ -1,10 +1,11 @@
 # Sourced by tests that need real traffic: two network namespaces, "pc" and "peer", joined by
 # a veth pair (pc 10.77.0.1 and fd77::1, peer 10.77.0.2 and fd77::2). Names carry the caller's PID, so parallel runs
-# never meet; netns_pair_cleanup removes both namespaces and with them every iptables rule in
-# them.
+# never meet; netns_pair_cleanup removes the namespaces and with them every iptables rule in
+# them. A script may make several pairs (each call sets the variables anew).
 #   netns_pair_create PREFIX    sets NETNS_PC, NETNS_PEER, NETNS_PC_ADDR, NETNS_PEER_ADDR,
 #                               NETNS_PC_ADDR6, NETNS_PEER_ADDR6
-#   netns_pair_cleanup
+#   netns_pair_cleanup          removes every pair made
+NETNS_PAIRS_MADE=()
 
 netns_pair_create() {
   local prefix=$1 id=$$
@@ -14,9 +15,10 @@ netns_pair_create() {
   NETNS_PEER_ADDR=10.77.0.2
   NETNS_PC_ADDR6=fd77::1
   NETNS_PEER_ADDR6=fd77::2
-  local link_pc=vp$id link_peer=vq$id
+  local link_pc=vp$id-${#NETNS_PAIRS_MADE[@]} link_peer=vq$id-${#NETNS_PAIRS_MADE[@]}
   ip netns add "$NETNS_PC"
   ip netns add "$NETNS_PEER"
+  NETNS_PAIRS_MADE+=("$NETNS_PC" "$NETNS_PEER")
   ip link add "$link_pc" type veth peer name "$link_peer"
   ip link set "$link_pc" netns "$NETNS_PC"
   ip link set "$link_peer" netns "$NETNS_PEER"
@@ -31,8 +33,8 @@ netns_pair_create() {
 }
 
 netns_pair_cleanup() {
-  [ -n "${NETNS_PC:-}" ] && ip netns del "$NETNS_PC" 2>/dev/null
-  [ -n "${NETNS_PEER:-}" ] && ip netns del "$NETNS_PEER" 2>/dev/null
+  local ns
+  for ns in "${NETNS_PAIRS_MADE[@]}"; do ip netns del "$ns" 2>/dev/null; done
   return 0
 }
 
