@@ -6,6 +6,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,6 +25,7 @@ namespace {
 
 // Room for a whole school of PCs connecting at once after a restart of the master.
 constexpr int ListenBacklog = 4096;
+constexpr int ReservedDescriptors = 16384;
 // Events taken per wake-up; the rest wait for the next turn of the event loop.
 constexpr int EventsPerTurn = 256;
 // How long accepting rests when the program has run out of descriptors.
@@ -55,6 +58,24 @@ bool socketAddress(const QHostAddress& address, quint16 port, sockaddr_storage& 
     std::memcpy(&in6->sin6_addr, &bytes, sizeof bytes);
     length = sizeof *in6;
     return true;
+}
+
+// Grows the descriptor table once to room for `count` descriptors (or the open-file limit). The
+// kernel grows it by doubling as descriptors are taken, and in a program with threads each growth
+// waits for an RCU grace period, some milliseconds in which nothing is accepted: a burst of
+// thousands of PCs would fill the backlog meanwhile, and the PCs left out would try again only a
+// second later. The table never shrinks, so taking one high descriptor and closing it is enough.
+void reserveDescriptorTable(int listener, int count)
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return;
+    const rlim_t room = std::min<rlim_t>(limit.rlim_cur, static_cast<rlim_t>(count));
+    if (room < 2)
+        return;
+    const int high = ::fcntl(listener, F_DUPFD_CLOEXEC, static_cast<int>(room - 1));
+    if (high >= 0)
+        ::close(high);
 }
 
 QString peerText(const sockaddr_storage& peer)
@@ -104,6 +125,7 @@ bool IPServer::listen(const QHostAddress& address, quint16 port)
         close();
         return false;
     }
+    reserveDescriptorTable(listener, ReservedDescriptors);
     epoll = ::epoll_create1(EPOLL_CLOEXEC);
     epoll_event event{};
     event.events = EPOLLIN;
@@ -162,6 +184,7 @@ void IPServer::close()
     if (epoll >= 0)
         ::close(epoll);
     listener = epoll = -1;
+    acceptPaused = false;
 }
 
 QList<CommandConnection*> IPServer::connectionsFrom(const QString& address) const
@@ -174,11 +197,15 @@ void IPServer::processEvents()
     turnPosted = false;
     epoll_event events[EventsPerTurn];
     const int ready = epoll >= 0 ? ::epoll_wait(epoll, events, EventsPerTurn, 0) : 0;
+    // Every turn accepts, whether or not the listener is among this turn's events: while thousands
+    // of connections have lines waiting, epoll would report the listener only once in so many turns,
+    // the backlog would overflow and the PCs still connecting would wait a second for their SYN
+    // to be sent again.
+    if (epoll >= 0 && !acceptPaused)
+        acceptPending();
     for (int i = 0; i < ready && epoll >= 0; ++i) {
-        if (events[i].data.ptr == nullptr) {
-            acceptPending();
-            continue;
-        }
+        if (events[i].data.ptr == nullptr)
+            continue; // the listener: accepted above
         auto* connection = static_cast<CommandConnection*>(events[i].data.ptr);
         connection->handleEvents(events[i].events);
         if (connection->hasWaitingLines() && !withWaitingLines.contains(connection))
@@ -262,9 +289,11 @@ void IPServer::pauseAccepting()
 {
     qCWarning(netLog) << "no connection accepted for a while:" << systemError();
     ::epoll_ctl(epoll, EPOLL_CTL_DEL, listener, nullptr);
+    acceptPaused = true;
     QTimer::singleShot(AcceptPauseMs, this, [this, listening = listener] {
         if (listener != listening || epoll < 0)
             return; // closed or listening anew meanwhile
+        acceptPaused = false;
         epoll_event event{};
         event.events = EPOLLIN;
         event.data.ptr = nullptr;

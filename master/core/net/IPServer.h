@@ -84,6 +84,7 @@ private:
     int maxPerAddress = DefaultMaxConnectionsPerAddress;
     QList<CommandConnection*> withWaitingLines;
     bool turnPosted = false;
+    bool acceptPaused = false; // out of descriptors: the listener rests for a while
     quint64 nextSerial = 1;
 };
 
