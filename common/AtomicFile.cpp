@@ -62,6 +62,11 @@ std::string readWholeFile(const std::filesystem::path& path)
     if (fd < 0)
         failWith("Cannot open", path);
     std::string bytes;
+    // Room for the whole file at once: growing by doubling would hold the old and the new
+    // buffer together, about twice a large file.
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(status.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);

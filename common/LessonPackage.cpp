@@ -6,10 +6,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace varnel {
 
-std::string LessonPackage::save() const
+std::string LessonPackage::save() const&
+{
+    return LessonPackage(*this).save();
+}
+
+std::string LessonPackage::save() &&
 {
     TKvStreams container;
     container.SetCompressed(true);
@@ -17,11 +23,11 @@ std::string LessonPackage::save() const
     container.AddStream(RecordEntry, TreeListStream::write(record.toTree()));
     container.AddStream(ProgramsEntry, TreeListStream::write(programs.toTree()));
     if (instruction)
-        container.AddStream(InstructionEntry, *instruction);
+        container.AddStream(InstructionEntry, *std::exchange(instruction, std::nullopt));
     if (worksheet)
-        container.AddStream(TemplateEntry, *worksheet);
+        container.AddStream(TemplateEntry, *std::exchange(worksheet, std::nullopt));
     std::string bytes;
-    container.SaveToStream(bytes);
+    std::move(container).SaveToStream(bytes);
     return bytes;
 }
 

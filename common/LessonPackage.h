@@ -27,8 +27,10 @@ struct LessonPackage {
     std::optional<std::string> instruction; // the instruction sheet's bytes
     std::optional<std::string> worksheet;   // the worksheet's bytes ("Template")
 
-    // The container's bytes.
-    std::string save() const;
+    // The container's bytes. Saving an rvalue moves the documents into the container instead
+    // of copying them, and frees them as it goes.
+    std::string save() const&;
+    std::string save() &&;
     // Reads a container; throws ECorruptFile for a broken container and FormatError for a
     // missing or malformed "TREE" or "PRGTREE".
     static LessonPackage load(std::string_view bytes);

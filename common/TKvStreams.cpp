@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <type_traits>
+#include <utility>
 
 namespace varnel {
 
@@ -84,7 +86,7 @@ bool TKvStreams::addEntry(EntryList& entries, std::string_view name, Bytes data)
     return true;
 }
 
-void TKvStreams::AddStream(std::string_view name, std::string_view data)
+void TKvStreams::AddStream(std::string_view name, Bytes data)
 {
     if (name.empty())
         return;
@@ -92,7 +94,7 @@ void TKvStreams::AddStream(std::string_view name, std::string_view data)
         throw FormatError("Stream name longer than 65535 bytes");
     if (find(entries_, name) != entries_.end())
         return;
-    addEntry(entries_, name, Bytes(data));
+    addEntry(entries_, name, std::move(data));
 }
 
 void TKvStreams::ClearStreams()
@@ -118,39 +120,71 @@ std::vector<std::string> TKvStreams::Names() const
     return names;
 }
 
-TKvStreams::Bytes TKvStreams::WriteEntries() const
+template <typename Entries>
+TKvStreams::Bytes TKvStreams::WriteEntries(Entries&& entries)
 {
     constexpr auto maxLength = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
-    if (entries_.size() > maxLength)
+    if (entries.size() > maxLength)
         throw FormatError("Too many streams for one container");
-    Bytes payload(Signature);
-    appendLittleEndian(payload, static_cast<std::uint32_t>(entries_.size()), 4);
-    for (const auto& e : entries_) {
+    std::size_t size = Signature.size() + 4;
+    for (const auto& e : entries) {
         if (e.name.size() > MaxNameLength)
             throw FormatError("Stream name longer than 65535 bytes");
-        if (e.data.size() > maxLength || payload.size() > maxLength - e.data.size())
+        const std::size_t entrySize = 2 + e.name.size() + 4 + e.data.size();
+        if (e.data.size() > maxLength || size + entrySize > maxLength)
             throw FormatError("Stream too large for a container: more than 2 GiB");
+        size += entrySize;
+    }
+    Bytes payload;
+    payload.reserve(size); // grown once: doubling would hold the old and the new buffer at once
+    payload += Signature;
+    appendLittleEndian(payload, static_cast<std::uint32_t>(entries.size()), 4);
+    for (auto& e : entries) {
         appendLittleEndian(payload, static_cast<std::uint32_t>(e.name.size()), 2);
         payload += e.name;
         appendLittleEndian(payload, static_cast<std::uint32_t>(e.data.size()), 4);
         payload += e.data;
+        if constexpr (!std::is_const_v<std::remove_reference_t<Entries>>)
+            Bytes().swap(e.data);
     }
     return payload;
 }
 
-void TKvStreams::SaveToStream(Bytes& dest) const
+void TKvStreams::SaveToStream(Bytes& dest) const&
 {
-    const Bytes payload = WriteEntries();
+    SaveBody(WriteEntries(entries_), dest);
+}
+
+void TKvStreams::SaveToStream(Bytes& dest) &&
+{
+    SaveBody(WriteEntries(std::move(entries_)), dest);
+    entries_.clear();
+}
+
+void TKvStreams::SaveBody(Bytes payload, Bytes& dest) const
+{
     const bool encipher = encrypted_ && !key_.empty();
+    const char marks[] = {compressed_ ? CompressedMark : PlainMark, encipher ? EncryptedMark : PlainMark};
+    if (!encipher && compressed_) {
+        // Compressed straight behind the marks: no second copy of the body.
+        const std::size_t at = dest.size();
+        dest.append(marks, 2);
+        try {
+            LhCompress(payload, dest);
+        } catch (...) {
+            dest.resize(at);
+            throw;
+        }
+        return;
+    }
     Bytes body;
     if (compressed_)
         LhCompress(payload, body);
     else
-        body = payload;
+        body = std::move(payload);
     if (encipher && !BlowfishEncryptStream(body, key_))
         throw FormatError("The cipher key is weak; choose another key");
-    dest.push_back(compressed_ ? CompressedMark : PlainMark);
-    dest.push_back(encipher ? EncryptedMark : PlainMark);
+    dest.append(marks, 2);
     dest += body;
 }
 

@@ -41,10 +41,11 @@ public:
     std::size_t MaxPayloadSize() const { return maxPayloadSize_; }
     void SetMaxPayloadSize(std::size_t value) { maxPayloadSize_ = value; }
 
-    // Adds a copy of data under name (8-bit characters). An empty name is ignored; a name that is
-    // already present, compared without regard to case, keeps its first entry. Throws FormatError
-    // for a name longer than 65535 bytes, which the format cannot hold.
-    void AddStream(std::string_view name, std::string_view data);
+    // Adds data under name (8-bit characters); pass a large stream with std::move to keep a
+    // single copy. An empty name is ignored; a name that is already present, compared without
+    // regard to case, keeps its first entry. Throws FormatError for a name longer than 65535
+    // bytes, which the format cannot hold.
+    void AddStream(std::string_view name, Bytes data);
     void ClearStreams();
     // Appends the data of the entry called name (any case) to dest; a missing or empty name
     // appends nothing.
@@ -55,8 +56,11 @@ public:
     std::size_t Count() const { return entries_.size(); }
 
     // Appends the container of the current entries to dest. Throws FormatError when saving
-    // enciphered under a weak key, and for data the format cannot hold.
-    void SaveToStream(Bytes& dest) const;
+    // enciphered under a weak key, and for data the format cannot hold. The second form gives
+    // up each entry's data as soon as it is in the container, so a large container is not held
+    // twice; the entries are gone afterwards.
+    void SaveToStream(Bytes& dest) const&;
+    void SaveToStream(Bytes& dest) &&;
     // Replaces the entries by those of the container that source holds from its first byte.
     // On any failure throws ECorruptFile "File is corrupt." and keeps entries and properties.
     void LoadFromStream(std::string_view source);
@@ -75,7 +79,11 @@ private:
 
     static bool addEntry(EntryList& entries, std::string_view name, Bytes data);
     static EntryList::const_iterator find(const EntryList& entries, std::string_view name);
-    Bytes WriteEntries() const;
+    // The payload: signature, count, then each entry's name and data. Given the entries as
+    // an rvalue, frees each entry's data once it is in the payload.
+    template <typename Entries>
+    static Bytes WriteEntries(Entries&& entries);
+    void SaveBody(Bytes payload, Bytes& dest) const;
     static EntryList ReadEntries(std::string_view payload);
     Bytes decipheredBody(char cipherMark, std::string_view body, std::string& workingKey);
     [[noreturn]] void RaiseCorrupt();

@@ -78,7 +78,7 @@ std::string ProgramTreePackage::build(ShortcutScanResult& scan, QList<QByteArray
     container.SetCompressed(true);
     container.AddStream("TREE", TreeListStream::write(scan.tree));
     for (qsizetype n = 0; n < icons.size(); ++n)
-        container.AddStream(std::to_string(n), std::string_view(icons[n].constData(), std::size_t(icons[n].size())));
+        container.AddStream(std::to_string(n), std::string(icons[n].constData(), std::size_t(icons[n].size())));
     std::string bytes;
     container.SaveToStream(bytes);
     return bytes;

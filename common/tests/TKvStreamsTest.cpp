@@ -181,6 +181,13 @@ TEST(TKvStreams, RoundTripsInEveryForm)
         EXPECT_EQ(reader.Compressed(), form.compressed);
         EXPECT_EQ(reader.Encrypted(), form.encrypted && !form.key.empty());
         EXPECT_EQ(saved(reader), out) << "saving again writes the same form";
+
+        // Saving for the last time, giving up the entries, writes the very same bytes after
+        // what dest holds.
+        Bytes given = bytesOf("earlier");
+        std::move(writer).SaveToStream(given);
+        EXPECT_EQ(given, bytesOf("earlier") + out);
+        EXPECT_EQ(writer.Count(), 0u);
     }
 }
 

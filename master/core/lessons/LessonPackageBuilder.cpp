@@ -148,8 +148,8 @@ LessonPackageResult LessonPackageBuilder::Finish(PreparedLessonPackage prepared)
     LessonPackageResult result;
     prepared.package.instruction = document(prepared.instructionFile);
     prepared.package.worksheet = document(prepared.worksheetFile);
-    std::string bytes = prepared.package.save();
-    prepared.package = {}; // the documents are in the container now
+    // The documents move into the container, which frees them as it compresses.
+    std::string bytes = std::move(prepared.package).save();
     if (bytes.size() > prepared.maxSize) {
         result.status = LessonPackageResult::Status::TooLarge;
         result.message = TooLargeMessage.arg(megabytes(qint64(bytes.size())), megabytes(qint64(prepared.maxSize)));

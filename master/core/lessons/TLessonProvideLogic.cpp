@@ -11,6 +11,7 @@
 #include "master/core/net/WireText.h"
 
 #include "common/AtomicFile.h"
+#include "platform/ProcessLimits.h"
 
 #include <QDir>
 #include <QHash>
@@ -300,6 +301,7 @@ void TLessonProvideLogic::SendLesson(int focused)
         if (built->built() && !targets.empty())
             framed = net::OutgoingCommand::framedBlock(built->bytes);
         built->bytes = {};
+        releaseFreeMemory(); // the documents and the container's working copies
         QMetaObject::invokeMethod(
             this,
             [this, built, framed, targets] {

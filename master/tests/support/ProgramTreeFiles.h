@@ -59,7 +59,7 @@ inline std::string programTreeBytes(const TreeList& tree, int icons)
     container.AddStream("TREE", TreeListStream::write(tree));
     for (int n = 0; n < icons; ++n) {
         const QByteArray icon = iconFile(QColor::fromHsv(n * 40 % 360, 255, 255));
-        container.AddStream(std::to_string(n), std::string_view(icon.constData(), std::size_t(icon.size())));
+        container.AddStream(std::to_string(n), std::string(icon.constData(), std::size_t(icon.size())));
     }
     std::string bytes;
     container.SaveToStream(bytes);
