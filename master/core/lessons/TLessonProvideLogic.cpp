@@ -11,7 +11,6 @@
 #include "master/core/net/WireText.h"
 
 #include "common/AtomicFile.h"
-#include "platform/ProcessLimits.h"
 
 #include <QDir>
 #include <QHash>
@@ -305,7 +304,6 @@ void TLessonProvideLogic::SendLesson(int focused)
             framed = std::make_shared<const std::string>(std::move(built->bytes));
         }
         built->bytes = {};
-        releaseFreeMemory(); // the compressor's working memory
         QMetaObject::invokeMethod(
             this,
             [this, built, framed, targets] {
