@@ -58,32 +58,41 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
 
 std::string readWholeFile(const std::filesystem::path& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        failWith("Cannot open", path);
+    FileReader file(path);
     std::string bytes;
     // Room for the whole file at once: growing by doubling would hold the old and the new
     // buffer together, about twice a large file.
-    struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(status.st_size));
+    if (const auto size = file.regularSize())
+        bytes.reserve(*size);
     char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            const int savedErrno = errno;
-            ::close(fd);
-            errno = savedErrno;
-            failWith("Cannot read", path);
-        }
-        if (got == 0)
-            break;
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
+    while (const std::size_t got = file.read(buffer, sizeof buffer))
+        bytes.append(buffer, got);
     return bytes;
+}
+
+FileReader::FileReader(const std::filesystem::path& path) : path_(path), fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+{
+    if (fd_ < 0)
+        failWith("Cannot open", path_);
+    struct stat status {};
+    if (::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode))
+        regularSize_ = static_cast<std::size_t>(status.st_size);
+}
+
+FileReader::~FileReader()
+{
+    ::close(fd_);
+}
+
+std::size_t FileReader::read(char* into, std::size_t room)
+{
+    for (;;) {
+        const ssize_t got = ::read(fd_, into, room);
+        if (got >= 0)
+            return static_cast<std::size_t>(got);
+        if (errno != EINTR)
+            failWith("Cannot read", path_);
+    }
 }
 
 } // namespace varnel

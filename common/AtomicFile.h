@@ -1,6 +1,8 @@
 #pragma once
 // Whole-file reads and crash-safe whole-file writes.
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,5 +16,25 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
 
 // Reads a whole file; throws std::runtime_error when it cannot be opened or read.
 std::string readWholeFile(const std::filesystem::path& path);
+
+// A file open for reading, piece by piece. Throws std::runtime_error when it cannot be opened
+// or read.
+class FileReader {
+public:
+    explicit FileReader(const std::filesystem::path& path);
+    ~FileReader();
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+
+    // The size of a regular file when it was opened; nullopt for other kinds (pipes, /proc).
+    std::optional<std::size_t> regularSize() const { return regularSize_; }
+    // Reads at most `room` bytes into `into`; 0 at the end of the file.
+    std::size_t read(char* into, std::size_t room);
+
+private:
+    std::filesystem::path path_;
+    int fd_;
+    std::optional<std::size_t> regularSize_;
+};
 
 } // namespace varnel

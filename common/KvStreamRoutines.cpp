@@ -51,14 +51,29 @@ void forEachBlock(std::string& body, Transform transform)
 
 } // namespace
 
-void LhCompress(std::string_view source, std::string& dest)
+namespace {
+
+void appendSizePrefix(std::size_t size, std::string& dest)
 {
-    if (source.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+    if (size > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
         throw FormatError("Data too large to compress: more than 2 GiB");
     const std::size_t at = dest.size();
     dest.resize(at + SizePrefixBytes);
-    storeLittleEndian(&dest[at], static_cast<std::uint32_t>(source.size()));
+    storeLittleEndian(&dest[at], static_cast<std::uint32_t>(size));
+}
+
+} // namespace
+
+void LhCompress(std::string_view source, std::string& dest)
+{
+    appendSizePrefix(source.size(), dest);
     Lh5Encoder().encode(source, dest);
+}
+
+void LhCompress(const LhSource& source, std::size_t size, std::string& dest)
+{
+    appendSizePrefix(size, dest);
+    Lh5Encoder().encode(source, size, dest);
 }
 
 void LhDecompress(std::string_view source, std::string& dest, std::size_t maxSize)

@@ -1,6 +1,8 @@
 #pragma once
 // The byte-level routines under the stream container: LH5 compression with a 4-byte size prefix,
 // and the Blowfish ECB cipher of a whole body with its padding.
+#include "common/Lh5Encoder.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,6 +16,12 @@ inline constexpr std::size_t DefaultLhMaxSize = std::size_t(256) << 20;
 // Appends the uncompressed size (signed 32-bit little-endian) and the -lh5- bit stream of source
 // to dest. Throws FormatError for more than 2^31 - 1 bytes.
 void LhCompress(std::string_view source, std::string& dest);
+
+// The same for `size` bytes that source gives piece by piece as the compression goes (it fills
+// at most `room` bytes and returns how many), so the input is never held whole. Throws
+// FormatError when the source gives fewer bytes.
+using LhSource = Lh5Encoder::ByteSource;
+void LhCompress(const LhSource& source, std::size_t size, std::string& dest);
 
 // Reads the size prefix and appends exactly that many decoded bytes to dest; a size of 0 or
 // less appends nothing. A size above maxSize, or any damage, throws ECorruptFile

@@ -17,6 +17,13 @@ std::string LessonPackage::save() const&
 
 std::string LessonPackage::save() &&
 {
+    std::string bytes;
+    std::move(*this).container().SaveToStream(bytes);
+    return bytes;
+}
+
+TKvStreams LessonPackage::container() &&
+{
     TKvStreams container;
     container.SetCompressed(true);
     container.SetEncrypted(false);
@@ -26,9 +33,7 @@ std::string LessonPackage::save() &&
         container.AddStream(InstructionEntry, *std::exchange(instruction, std::nullopt));
     if (worksheet)
         container.AddStream(TemplateEntry, *std::exchange(worksheet, std::nullopt));
-    std::string bytes;
-    std::move(container).SaveToStream(bytes);
-    return bytes;
+    return container;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 // and "Template" (the documents' bytes) only when the master could read the lesson's files.
 #include "common/BlockParser.h"
 #include "common/LessonRecord.h"
+#include "common/TKvStreams.h"
 
 #include <optional>
 #include <string>
@@ -31,6 +32,10 @@ struct LessonPackage {
     // of copying them, and frees them as it goes.
     std::string save() const&;
     std::string save() &&;
+    // The container of the record, the program list and the documents this package holds (moved
+    // in), compressed and not enciphered; a caller may add documents from their files
+    // (TKvStreams::AddFileStream) before saving it.
+    TKvStreams container() &&;
     // Reads a container; throws ECorruptFile for a broken container and FormatError for a
     // missing or malformed "TREE" or "PRGTREE".
     static LessonPackage load(std::string_view bytes);

@@ -1,11 +1,13 @@
 #include "common/Lh5Encoder.h"
 
+#include "common/FormatError.h"
 #include "common/Lh5Format.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <span>
 #include <vector>
@@ -193,12 +195,76 @@ struct Match {
     std::size_t position = 0;
 };
 
+// The encoder sees its input through one of two views; positions count from the input's first
+// byte in both. WholeInput: an input in memory, as it is.
+class WholeInput {
+public:
+    explicit WholeInput(std::string_view text) : data_(reinterpret_cast<const std::uint8_t*>(text.data())), size_(text.size()) {}
+
+    std::size_t size() const { return size_; }
+    const std::uint8_t* at(std::size_t pos) const { return data_ + pos; }
+    void reach(std::size_t) {}
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+};
+
+// StreamedInput: an input given piece by piece, of which a buffer holds the window behind the
+// current position and the longest match ahead of it, refilled from the source as the position
+// moves on.
+class StreamedInput {
+public:
+    StreamedInput(const Lh5Encoder::ByteSource& source, std::size_t size)
+        : source_(&source), buffer_(BufferSize), refillAt_(size > 0 ? 0 : NoRefill), size_(size)
+    {
+    }
+
+    std::size_t size() const { return size_; }
+    const std::uint8_t* at(std::size_t pos) const { return buffer_.data() + (pos - start_); }
+
+    // Makes the bytes from DictionarySize before pos to the longest match after it available.
+    void reach(std::size_t pos)
+    {
+        if (pos >= refillAt_)
+            refill(pos);
+    }
+
+private:
+    static constexpr std::size_t Lookahead = MaxMatch + 8;
+    static constexpr std::size_t BufferSize = DictionarySize + Lookahead + (std::size_t(64) << 10);
+    static constexpr std::size_t NoRefill = std::numeric_limits<std::size_t>::max();
+
+    void refill(std::size_t pos)
+    {
+        const std::size_t keep = std::max(start_, pos > DictionarySize ? pos - DictionarySize : 0);
+        std::memmove(buffer_.data(), at(keep), end_ - keep);
+        start_ = keep;
+        while (end_ < size_ && end_ - start_ < buffer_.size()) {
+            const std::size_t room = std::min(buffer_.size() - (end_ - start_), size_ - end_);
+            const std::size_t got = (*source_)(reinterpret_cast<char*>(buffer_.data() + (end_ - start_)), room);
+            if (got == 0 || got > room)
+                throw FormatError("LH5 input ended before its announced size");
+            end_ += got;
+        }
+        refillAt_ = end_ < size_ ? end_ - Lookahead + 1 : NoRefill;
+    }
+
+    const Lh5Encoder::ByteSource* source_;
+    std::vector<std::uint8_t> buffer_;
+    std::size_t start_ = 0;   // the position of buffer_[0]
+    std::size_t end_ = 0;     // the position after the last byte read
+    std::size_t refillAt_;    // the first position that needs more of the input
+    std::size_t size_;
+};
+
 // Hash chains over the input, limited to the window: finds the longest (and among equally long
 // the nearest) earlier match of at least 3 bytes.
+template <typename Input>
 class MatchFinder {
 public:
-    MatchFinder(std::span<const std::uint8_t> input, int maxChain, int niceLength)
-        : in_(input),
+    MatchFinder(Input input, int maxChain, int niceLength)
+        : in_(std::move(input)),
           maxChain_(maxChain),
           niceLength_(static_cast<std::size_t>(niceLength)),
           head_(HashSize, -1),
@@ -206,10 +272,13 @@ public:
     {
     }
 
+    const Input& input() const { return in_; }
+
     void insert(std::size_t pos)
     {
         if (pos + MinMatch > in_.size())
             return;
+        in_.reach(pos);
         const std::uint32_t h = hash(pos);
         prev_[pos & WindowMask] = head_[h];
         head_[h] = static_cast<std::int32_t>(pos);
@@ -218,6 +287,7 @@ public:
     Match findAndInsert(std::size_t pos)
     {
         Match best;
+        in_.reach(pos); // also for the literal that the encoder may read at pos
         const std::size_t maxLength = std::min<std::size_t>(MaxMatch, in_.size() - pos);
         if (maxLength < static_cast<std::size_t>(MinMatch))
             return best;
@@ -225,9 +295,9 @@ public:
         std::size_t bestLength = MinMatch - 1;
         const std::uint32_t h = hash(pos);
         std::int64_t candidate = head_[h];
-        const std::uint8_t* current = in_.data() + pos;
+        const std::uint8_t* current = in_.at(pos);
         for (int chain = maxChain_; candidate >= 0 && candidate >= limit && chain > 0; --chain) {
-            const std::uint8_t* earlier = in_.data() + candidate;
+            const std::uint8_t* earlier = in_.at(static_cast<std::size_t>(candidate));
             if (earlier[bestLength] == current[bestLength] && earlier[0] == current[0]) {
                 const std::size_t length = matchLength(earlier, current, maxLength);
                 if (length > bestLength) {
@@ -258,7 +328,7 @@ private:
 
     std::uint32_t hash(std::size_t pos) const
     {
-        const std::uint8_t* p = in_.data() + pos;
+        const std::uint8_t* p = in_.at(pos);
         const std::uint32_t v = std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
         return (v * 2654435761u) >> (32 - HashBits);
     }
@@ -281,7 +351,7 @@ private:
         return length;
     }
 
-    std::span<const std::uint8_t> in_;
+    Input in_;
     int maxChain_;
     std::size_t niceLength_; // a match this long ends the search
     std::vector<std::int32_t> head_;
@@ -497,23 +567,17 @@ private:
     HuffmanCode positions_;
 };
 
-} // namespace
-
-Lh5Encoder::Lh5Encoder(int maxChainLength, int niceLength)
-    : maxChainLength_(std::max(1, maxChainLength)), niceLength_(std::clamp(niceLength, MinMatch, MaxMatch))
+// The bit stream of the whole input (blocks, then 7 zero bits and the last partial byte).
+template <typename Input>
+void encodeInput(Input input, std::string& out, int maxChainLength, int niceLength)
 {
-}
-
-void Lh5Encoder::encode(std::string_view text, std::string& out) const
-{
-    const std::span<const std::uint8_t> input(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    const std::size_t size = input.size();
     // Room for incompressible input (a literal costs at most 9 bits) and the block tables, so the
     // output is never moved while it grows.
-    out.reserve(out.size() + text.size() + text.size() / 7 + 65536);
+    out.reserve(out.size() + size + size / 7 + 65536);
     BitWriter bits(out);
     auto blocks = std::make_unique<BlockWriter>(bits);
-    MatchFinder finder(input, maxChainLength_, niceLength_);
-    const std::size_t size = input.size();
+    MatchFinder<Input> finder(std::move(input), maxChainLength, niceLength);
     auto clipped = [size](Match m, std::size_t pos) {
         m.length = static_cast<int>(std::min<std::size_t>(m.length, size - pos));
         return m;
@@ -529,7 +593,7 @@ void Lh5Encoder::encode(std::string_view text, std::string& out) const
         ++pos;
         Match atCurrent = searchAt(pos);
         if (atCurrent.length > last.length || last.length < MinMatch) {
-            blocks->literal(input[pos - 1]);
+            blocks->literal(*finder.input().at(pos - 1));
         } else {
             const std::size_t start = pos - 1;
             blocks->match(last.length, static_cast<unsigned>(start - last.position - 1));
@@ -541,6 +605,23 @@ void Lh5Encoder::encode(std::string_view text, std::string& out) const
         atPrevious = atCurrent;
     }
     blocks->finish();
+}
+
+} // namespace
+
+Lh5Encoder::Lh5Encoder(int maxChainLength, int niceLength)
+    : maxChainLength_(std::max(1, maxChainLength)), niceLength_(std::clamp(niceLength, MinMatch, MaxMatch))
+{
+}
+
+void Lh5Encoder::encode(std::string_view text, std::string& out) const
+{
+    encodeInput(WholeInput(text), out, maxChainLength_, niceLength_);
+}
+
+void Lh5Encoder::encode(const ByteSource& source, std::size_t size, std::string& out) const
+{
+    encodeInput(StreamedInput(source, size), out, maxChainLength_, niceLength_);
 }
 
 } // namespace varnel

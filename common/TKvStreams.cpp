@@ -5,9 +5,11 @@
 #include "common/ECorruptFile.h"
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
 #include <array>
 #include <limits>
-#include <type_traits>
 #include <utility>
 
 namespace varnel {
@@ -77,12 +79,12 @@ TKvStreams::EntryList::const_iterator TKvStreams::find(const EntryList& entries,
     return entries.end();
 }
 
-bool TKvStreams::addEntry(EntryList& entries, std::string_view name, Bytes data)
+bool TKvStreams::addEntry(EntryList& entries, Entry entry)
 {
-    const auto it = lowerBound(entries, name);
-    if (it != entries.end() && compareCp1252Text(it->name, name) == 0)
+    const auto it = lowerBound(entries, entry.name);
+    if (it != entries.end() && compareCp1252Text(it->name, entry.name) == 0)
         return false;
-    entries.insert(it, Entry{std::string(name), std::move(data)});
+    entries.insert(it, std::move(entry));
     return true;
 }
 
@@ -94,7 +96,22 @@ void TKvStreams::AddStream(std::string_view name, Bytes data)
         throw FormatError("Stream name longer than 65535 bytes");
     if (find(entries_, name) != entries_.end())
         return;
-    addEntry(entries_, name, std::move(data));
+    addEntry(entries_, Entry{std::string(name), std::move(data), {}, 0});
+}
+
+void TKvStreams::AddFileStream(std::string_view name, const std::filesystem::path& file)
+{
+    if (name.empty())
+        return;
+    if (name.size() > MaxNameLength)
+        throw FormatError("Stream name longer than 65535 bytes");
+    if (find(entries_, name) != entries_.end())
+        return;
+    const FileReader reader(file);
+    const auto size = reader.regularSize();
+    if (!size)
+        throw std::runtime_error("Not a regular file: " + file.string());
+    addEntry(entries_, Entry{std::string(name), {}, file, *size});
 }
 
 void TKvStreams::ClearStreams()
@@ -107,8 +124,12 @@ void TKvStreams::GetStream(std::string_view name, Bytes& dest) const
     if (name.empty())
         return;
     const auto it = find(entries_, name);
-    if (it != entries_.end())
+    if (it == entries_.end())
+        return;
+    if (it->file.empty())
         dest += it->data;
+    else
+        dest += readWholeFile(it->file);
 }
 
 std::vector<std::string> TKvStreams::Names() const
@@ -120,8 +141,7 @@ std::vector<std::string> TKvStreams::Names() const
     return names;
 }
 
-template <typename Entries>
-TKvStreams::Bytes TKvStreams::WriteEntries(Entries&& entries)
+std::size_t TKvStreams::PayloadSize(const EntryList& entries)
 {
     constexpr auto maxLength = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
     if (entries.size() > maxLength)
@@ -130,58 +150,141 @@ TKvStreams::Bytes TKvStreams::WriteEntries(Entries&& entries)
     for (const auto& e : entries) {
         if (e.name.size() > MaxNameLength)
             throw FormatError("Stream name longer than 65535 bytes");
-        const std::size_t entrySize = 2 + e.name.size() + 4 + e.data.size();
-        if (e.data.size() > maxLength || size + entrySize > maxLength)
+        const std::size_t entrySize = 2 + e.name.size() + 4 + e.size();
+        if (e.size() > maxLength || size + entrySize > maxLength)
             throw FormatError("Stream too large for a container: more than 2 GiB");
         size += entrySize;
     }
-    Bytes payload;
-    payload.reserve(size); // grown once: doubling would hold the old and the new buffer at once
-    payload += Signature;
-    appendLittleEndian(payload, static_cast<std::uint32_t>(entries.size()), 4);
-    for (auto& e : entries) {
-        appendLittleEndian(payload, static_cast<std::uint32_t>(e.name.size()), 2);
-        payload += e.name;
-        appendLittleEndian(payload, static_cast<std::uint32_t>(e.data.size()), 4);
-        payload += e.data;
-        if constexpr (!std::is_const_v<std::remove_reference_t<Entries>>)
-            Bytes().swap(e.data);
-    }
-    return payload;
+    return size;
 }
+
+// Hands out the payload piece by piece: signature and count, then each entry's name and data, a
+// file entry's read from its file as it goes.
+class TKvStreams::PayloadSource {
+public:
+    PayloadSource(const EntryList& entries, EntryList* releasing) : entries_(entries), releasing_(releasing)
+    {
+        pending_ = Signature;
+        appendLittleEndian(pending_, static_cast<std::uint32_t>(entries.size()), 4);
+    }
+
+    // After the last byte: ends the last entry, which checks that its file holds no more.
+    void finish()
+    {
+        if (startNextEntry())
+            throw FormatError("Stream container payload longer than its entries");
+    }
+
+    // Fills up to `room` bytes; fewer only at the payload's end.
+    std::size_t read(char* into, std::size_t room)
+    {
+        std::size_t given = 0;
+        while (given < room) {
+            if (pendingAt_ < pending_.size()) {
+                const std::size_t n = std::min(room - given, pending_.size() - pendingAt_);
+                std::memcpy(into + given, pending_.data() + pendingAt_, n);
+                pendingAt_ += n;
+                given += n;
+            } else if (current_ && dataAt_ < current_->size()) {
+                given += readData(into + given, room - given);
+            } else if (!startNextEntry()) {
+                break;
+            }
+        }
+        return given;
+    }
+
+private:
+    std::size_t readData(char* into, std::size_t room)
+    {
+        std::size_t n = std::min(room, current_->size() - dataAt_);
+        if (file_) {
+            n = file_->read(into, n);
+            if (n == 0)
+                throw FormatError("File shorter than when it was added: " + current_->file.string());
+        } else {
+            std::memcpy(into, current_->data.data() + dataAt_, n);
+        }
+        dataAt_ += n;
+        return n;
+    }
+
+    // Ends the entry handed out so far and puts the next one's name and length in line; false
+    // at the end.
+    bool startNextEntry()
+    {
+        if (current_) {
+            char extra;
+            if (file_ && file_->read(&extra, 1) != 0)
+                throw FormatError("File longer than when it was added: " + current_->file.string());
+            file_.reset();
+            if (releasing_)
+                Bytes().swap((*releasing_)[next_ - 1].data);
+            current_ = nullptr;
+        }
+        if (next_ == entries_.size())
+            return false;
+        current_ = &entries_[next_++];
+        pending_.clear();
+        pendingAt_ = dataAt_ = 0;
+        appendLittleEndian(pending_, static_cast<std::uint32_t>(current_->name.size()), 2);
+        pending_ += current_->name;
+        appendLittleEndian(pending_, static_cast<std::uint32_t>(current_->size()), 4);
+        if (!current_->file.empty())
+            file_.emplace(current_->file);
+        return true;
+    }
+
+    const EntryList& entries_;
+    EntryList* releasing_;
+    Bytes pending_; // the header bytes not handed out yet
+    std::size_t pendingAt_ = 0;
+    std::size_t next_ = 0;
+    const Entry* current_ = nullptr; // the entry whose data is handed out
+    std::size_t dataAt_ = 0;
+    std::optional<FileReader> file_;
+};
 
 void TKvStreams::SaveToStream(Bytes& dest) const&
 {
-    SaveBody(WriteEntries(entries_), dest);
+    SaveBody(entries_, nullptr, dest);
 }
 
 void TKvStreams::SaveToStream(Bytes& dest) &&
 {
-    SaveBody(WriteEntries(std::move(entries_)), dest);
+    SaveBody(entries_, &entries_, dest);
     entries_.clear();
 }
 
-void TKvStreams::SaveBody(Bytes payload, Bytes& dest) const
+void TKvStreams::SaveBody(const EntryList& entries, EntryList* releasing, Bytes& dest) const
 {
+    const std::size_t size = PayloadSize(entries);
+    PayloadSource payload(entries, releasing);
     const bool encipher = encrypted_ && !key_.empty();
     const char marks[] = {compressed_ ? CompressedMark : PlainMark, encipher ? EncryptedMark : PlainMark};
     if (!encipher && compressed_) {
-        // Compressed straight behind the marks: no second copy of the body.
+        // Compressed as the payload is read, straight behind the marks: the payload is never
+        // held whole, nor the body twice.
         const std::size_t at = dest.size();
         dest.append(marks, 2);
         try {
-            LhCompress(payload, dest);
+            LhCompress([&payload](char* into, std::size_t room) { return payload.read(into, room); }, size, dest);
+            payload.finish();
         } catch (...) {
             dest.resize(at);
             throw;
         }
         return;
     }
-    Bytes body;
-    if (compressed_)
-        LhCompress(payload, body);
-    else
-        body = std::move(payload);
+    Bytes body(size, '\0');
+    if (payload.read(body.data(), size) != size)
+        throw FormatError("Stream container payload shorter than its entries");
+    payload.finish();
+    if (compressed_) {
+        Bytes compressed;
+        LhCompress(body, compressed);
+        body = std::move(compressed);
+    }
     if (encipher && !BlowfishEncryptStream(body, key_))
         throw FormatError("The cipher key is weak; choose another key");
     dest.append(marks, 2);
@@ -204,7 +307,7 @@ TKvStreams::EntryList TKvStreams::ReadEntries(std::string_view payload)
             throw ECorruptFile("File is corrupt.");
         const auto data = reader.take(static_cast<std::size_t>(dataLength));
         if (!name.empty() && find(entries, name) == entries.end())
-            addEntry(entries, name, Bytes(data));
+            addEntry(entries, Entry{std::string(name), Bytes(data), {}, 0});
     }
     return entries;
 }

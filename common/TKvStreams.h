@@ -46,6 +46,10 @@ public:
     // regard to case, keeps its first entry. Throws FormatError for a name longer than 65535
     // bytes, which the format cannot hold.
     void AddStream(std::string_view name, Bytes data);
+    // Adds the bytes of a file under name without reading them now: saving reads the file as it
+    // compresses, so a large document is never held whole. Throws std::runtime_error when the
+    // file cannot be opened now; saving throws FormatError when its size has changed meanwhile.
+    void AddFileStream(std::string_view name, const std::filesystem::path& file);
     void ClearStreams();
     // Appends the data of the entry called name (any case) to dest; a missing or empty name
     // appends nothing.
@@ -74,16 +78,20 @@ private:
     struct Entry {
         std::string name;
         Bytes data;
+        std::filesystem::path file; // when set, the data lie in this file
+        std::size_t fileSize = 0;
+        std::size_t size() const { return file.empty() ? data.size() : fileSize; }
     };
     using EntryList = std::vector<Entry>;
+    class PayloadSource;
 
-    static bool addEntry(EntryList& entries, std::string_view name, Bytes data);
+    static bool addEntry(EntryList& entries, Entry entry);
     static EntryList::const_iterator find(const EntryList& entries, std::string_view name);
-    // The payload: signature, count, then each entry's name and data. Given the entries as
-    // an rvalue, frees each entry's data once it is in the payload.
-    template <typename Entries>
-    static Bytes WriteEntries(Entries&& entries);
-    void SaveBody(Bytes payload, Bytes& dest) const;
+    // The payload's size: signature, count, then each entry's name and data.
+    static std::size_t PayloadSize(const EntryList& entries);
+    // The container of the entries; with `releasing` (the same list) each entry's data is freed
+    // as soon as it is in the container.
+    void SaveBody(const EntryList& entries, EntryList* releasing, Bytes& dest) const;
     static EntryList ReadEntries(std::string_view payload);
     Bytes decipheredBody(char cipherMark, std::string_view body, std::string& workingKey);
     [[noreturn]] void RaiseCorrupt();

@@ -1,7 +1,6 @@
 #include "platform/ProcessLimits.h"
 
 #include <cerrno>
-#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
@@ -46,13 +45,6 @@ bool keepFileToOwner(const std::filesystem::path& file)
     if ((info.st_mode & 077) == 0)
         return true;
     return ::chmod(file.c_str(), info.st_mode & 0700) == 0;
-}
-
-void releaseFreeMemory()
-{
-#if defined(__GLIBC__)
-    ::malloc_trim(0);
-#endif
 }
 
 } // namespace varnel

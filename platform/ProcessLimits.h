@@ -18,8 +18,4 @@ bool makePrivateFolder(const std::filesystem::path& folder);
 // exists and cannot be changed.
 bool keepFileToOwner(const std::filesystem::path& file);
 
-// Gives the memory that the program has freed back to the system, after a large passing use (a
-// lesson package of many megabytes built once); the allocator would otherwise keep it for later.
-void releaseFreeMemory();
-
 } // namespace varnel

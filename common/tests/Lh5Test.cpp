@@ -1,4 +1,5 @@
 #include "common/ECorruptFile.h"
+#include "common/FormatError.h"
 #include "common/KvStreamRoutines.h"
 #include "common/Lh5Decoder.h"
 #include "common/Lh5Encoder.h"
@@ -7,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace varnel;
 using namespace varnel::test;
@@ -62,7 +65,7 @@ void expectCorrupt(const Bytes& stream, std::size_t maxSize = DefaultLhMaxSize)
 
 } // namespace
 
-TEST(Lh5, RoundTripsEveryKindOfData)
+std::vector<std::pair<const char*, Bytes>> everyKindOfData()
 {
     Bytes zeros(70000, 0);
     Bytes alternating;
@@ -76,7 +79,7 @@ TEST(Lh5, RoundTripsEveryKindOfData)
     const Bytes noise = randomBytes(40000, 4);
     mix.insert(mix.end(), noise.begin(), noise.end());
 
-    const std::vector<std::pair<const char*, Bytes>> cases = {
+    return {
         {"empty", {}},
         {"one byte", {0x42}},
         {"three bytes", {'a', 'a', 'a'}},
@@ -88,11 +91,45 @@ TEST(Lh5, RoundTripsEveryKindOfData)
         {"incompressible", randomBytes(100000, 7)},
         {"mix", mix},
     };
-    for (const auto& [name, data] : cases) {
+}
+
+// A source that hands out data in pieces of at most `piece` bytes.
+Lh5Encoder::ByteSource piecesOf(const Bytes& data, std::size_t piece)
+{
+    return [&data, piece, at = std::size_t(0)](char* into, std::size_t room) mutable {
+        const std::size_t n = std::min({piece, room, data.size() - at});
+        std::memcpy(into, data.data() + at, n);
+        at += n;
+        return n;
+    };
+}
+
+TEST(Lh5, RoundTripsEveryKindOfData)
+{
+    for (const auto& [name, data] : everyKindOfData()) {
         SCOPED_TRACE(name);
         const Bytes stream = compress(data);
         EXPECT_EQ(expand(stream), data);
     }
+}
+
+TEST(Lh5, InputGivenPieceByPieceGivesTheSameStream)
+{
+    for (const auto& [name, data] : everyKindOfData()) {
+        Bytes whole;
+        Lh5Encoder().encode(data, whole);
+        for (const std::size_t piece : {std::size_t(1), std::size_t(7), std::size_t(4096), std::size_t(70001)}) {
+            SCOPED_TRACE(std::string(name) + ", pieces of " + std::to_string(piece));
+            Bytes streamed = "kept";
+            Lh5Encoder().encode(piecesOf(data, piece), data.size(), streamed);
+            EXPECT_EQ(streamed, "kept" + whole);
+        }
+    }
+    // A source that gives less than it announced is an error, not a stream of made-up bytes.
+    const Bytes text = textBytes(100000, 8);
+    const Bytes shorter = text.substr(0, 90000);
+    Bytes out;
+    EXPECT_THROW(Lh5Encoder().encode(piecesOf(shorter, 4096), text.size(), out), FormatError);
 }
 
 TEST(Lh5, IncompressibleDataIsWrittenWhole)

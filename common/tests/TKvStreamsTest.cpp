@@ -1,3 +1,4 @@
+#include "common/AtomicFile.h"
 #include "common/ECorruptFile.h"
 #include "common/KvStreamRoutines.h"
 #include "common/TKvStreams.h"
@@ -332,6 +333,51 @@ TEST(TKvStreams, SavesAndLoadsFiles)
     expectSameEntries(loaded, original);
     EXPECT_THROW(loaded.LoadFromFile(dir / "missing.prg"), std::runtime_error);
     EXPECT_THROW(original.SaveToFile(dir / "no-such-folder" / "x.prg"), std::runtime_error);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(TKvStreams, FileEntriesAreReadAsTheContainerIsSaved)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("varnel-kv-files-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const Bytes document = textBytes(300000, 9);
+    writeFileAtomically(dir / "Lesson_aufgabe.doc", document);
+
+    for (const bool compressed : {true, false}) {
+        for (const std::string key : {"", "geheim"}) {
+            SCOPED_TRACE(std::to_string(compressed) + key);
+            const auto prepared = [&](TKvStreams c) {
+                c.SetCompressed(compressed);
+                c.SetEncrypted(!key.empty());
+                c.SetKey(key);
+                return c;
+            };
+            TKvStreams inMemory = prepared(lessonPackage());
+            inMemory.AddStream("Document", document);
+            TKvStreams fromFile = prepared(lessonPackage());
+            fromFile.AddFileStream("Document", dir / "Lesson_aufgabe.doc");
+            expectSameEntries(fromFile, inMemory);
+            const Bytes expected = saved(inMemory);
+            EXPECT_EQ(saved(fromFile), expected);
+            Bytes given;
+            std::move(fromFile).SaveToStream(given);
+            EXPECT_EQ(given, expected);
+        }
+    }
+
+    // A file that changed its size since it was added fails the save and writes nothing.
+    for (const Bytes& changed : {document.substr(0, 1000), document + "more"}) {
+        TKvStreams c = lessonPackage();
+        c.AddFileStream("Document", dir / "Lesson_aufgabe.doc");
+        writeFileAtomically(dir / "Lesson_aufgabe.doc", changed);
+        Bytes out = bytesOf("x");
+        EXPECT_THROW(c.SaveToStream(out), FormatError);
+        EXPECT_EQ(out, bytesOf("x"));
+        writeFileAtomically(dir / "Lesson_aufgabe.doc", document);
+    }
+    TKvStreams c;
+    EXPECT_THROW(c.AddFileStream("Document", dir / "missing.doc"), std::runtime_error);
+    EXPECT_EQ(c.Count(), 0u);
     std::filesystem::remove_all(dir);
 }
 

@@ -58,16 +58,16 @@ QString megabytes(qint64 bytes)
     return QLocale(QLocale::German).toString(double(bytes) / (1024.0 * 1024.0), 'f', 1) + QStringLiteral(" MB");
 }
 
-// The document's bytes when its file can be read; a missing or unreadable file gives no entry.
-std::optional<std::string> document(const QString& file)
+// Adds a document that is read from its file as the package is compressed; a missing or
+// unreadable file gives no entry.
+void addDocument(TKvStreams& container, std::string_view entry, const QString& file)
 {
     if (file.isEmpty())
-        return std::nullopt;
+        return;
     try {
-        return readWholeFile(file.toStdString());
+        container.AddFileStream(entry, file.toStdString());
     } catch (const std::exception& error) {
         qCInfo(masterLog) << "lesson package without" << file << ":" << error.what();
-        return std::nullopt;
     }
 }
 
@@ -143,20 +143,30 @@ std::variant<PreparedLessonPackage, LessonPackageResult> LessonPackageBuilder::P
     return prepared;
 }
 
-LessonPackageResult LessonPackageBuilder::Finish(PreparedLessonPackage prepared)
+LessonPackageResult LessonPackageBuilder::Finish(PreparedLessonPackage prepared, std::size_t frameRoom)
 {
     LessonPackageResult result;
-    prepared.package.instruction = document(prepared.instructionFile);
-    prepared.package.worksheet = document(prepared.worksheetFile);
-    // The documents move into the container, which frees them as it compresses.
-    std::string bytes = std::move(prepared.package).save();
-    if (bytes.size() > prepared.maxSize) {
+    // The documents are read from their files as the container compresses them, so building
+    // holds the compressed package and never the documents.
+    TKvStreams container = std::move(prepared.package).container();
+    addDocument(container, LessonPackage::InstructionEntry, prepared.instructionFile);
+    addDocument(container, LessonPackage::TemplateEntry, prepared.worksheetFile);
+    std::string bytes(frameRoom, '\0');
+    try {
+        std::move(container).SaveToStream(bytes);
+    } catch (const std::exception& error) { // a document that changed or broke while it was read
+        result.status = LessonPackageResult::Status::NotSaved;
+        result.message = QString::fromLocal8Bit(error.what());
+        return result;
+    }
+    const std::string_view package = std::string_view(bytes).substr(frameRoom);
+    if (package.size() > prepared.maxSize) {
         result.status = LessonPackageResult::Status::TooLarge;
-        result.message = TooLargeMessage.arg(megabytes(qint64(bytes.size())), megabytes(qint64(prepared.maxSize)));
+        result.message = TooLargeMessage.arg(megabytes(qint64(package.size())), megabytes(qint64(prepared.maxSize)));
         return result;
     }
     try {
-        writeFileAtomically(prepared.sentFile.toStdString(), bytes);
+        writeFileAtomically(prepared.sentFile.toStdString(), package);
     } catch (const std::exception& error) {
         result.status = LessonPackageResult::Status::NotSaved;
         result.message = QString::fromLocal8Bit(error.what());

@@ -23,7 +23,7 @@ namespace varnel::master::lessons {
 
 struct LessonPackageResult {
     enum class Status {
-        Built,          // `bytes` holds the container, "send.txt" is written
+        Built,          // `bytes` holds the container (after the frame room), "send.txt" is written
         NoDistribution, // no LESSONEXPLOR row of that ident; nothing is built
         TooLarge,       // refused, `message` gives both sizes; "send.txt" stays as it was
         NotSaved,       // "send.txt" could not be written (`message` says why); nothing is sent
@@ -59,8 +59,10 @@ public:
     LessonPackageResult BuildLessonPackage(const QString& distributionIdent);
     // The package's database part, or the result that says why nothing is built. Throws db::DatabaseError.
     std::variant<PreparedLessonPackage, LessonPackageResult> Prepare(const QString& distributionIdent);
-    // Adds the documents, compresses the package and keeps it as "send.txt"; any thread.
-    static LessonPackageResult Finish(PreparedLessonPackage prepared);
+    // Adds the documents, compresses the package and keeps it as "send.txt"; any thread. The
+    // result's `bytes` begin with `frameRoom` bytes left free for the caller's frame (so the
+    // package is never copied to be framed); "send.txt" holds the package alone.
+    static LessonPackageResult Finish(PreparedLessonPackage prepared, std::size_t frameRoom = 0);
     // The largest package built; LessonPackage::MaxSize unless a test sets less.
     void setMaxSize(std::size_t bytes) { maxSize = bytes; }
 

@@ -11,7 +11,6 @@
 #include "master/core/net/WireText.h"
 
 #include "common/AtomicFile.h"
-#include "platform/ProcessLimits.h"
 
 #include <QDir>
 #include <QHash>
@@ -292,16 +291,19 @@ void TLessonProvideLogic::SendLesson(int focused)
             main.Prompt().error(refused->message);
         return;
     }
-    // The compression runs on the packer; the package comes back framed once for every PC.
+    // The compression runs on the packer; the package comes back framed in its own buffer, which
+    // serves every PC.
     auto parts = std::make_shared<PreparedLessonPackage>(std::move(std::get<PreparedLessonPackage>(prepared)));
     started();
     packer.start([this, parts, targets] {
-        auto built = std::make_shared<LessonPackageResult>(LessonPackageBuilder::Finish(std::move(*parts)));
-        QByteArray framed;
-        if (built->built() && !targets.empty())
-            framed = net::OutgoingCommand::framedBlock(built->bytes);
+        auto built = std::make_shared<LessonPackageResult>(
+            LessonPackageBuilder::Finish(std::move(*parts), net::OutgoingCommand::FrameSize));
+        std::shared_ptr<const std::string> framed;
+        if (built->built() && !targets.empty()) {
+            net::OutgoingCommand::frame(built->bytes);
+            framed = std::make_shared<const std::string>(std::move(built->bytes));
+        }
         built->bytes = {};
-        releaseFreeMemory(); // the documents and the container's working copies
         QMetaObject::invokeMethod(
             this,
             [this, built, framed, targets] {
@@ -313,7 +315,7 @@ void TLessonProvideLogic::SendLesson(int focused)
 }
 
 void TLessonProvideLogic::deliverPackage(
-    const LessonPackageResult& built, const QByteArray& framed, const std::vector<PupilKey>& to)
+    const LessonPackageResult& built, const std::shared_ptr<const std::string>& framed, const std::vector<PupilKey>& to)
 {
     if (!built.built()) {
         main.Prompt().error(built.message);

@@ -20,7 +20,9 @@
 #include <QThreadPool>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace varnel::master {
@@ -153,7 +155,8 @@ private:
     int find(const PupilKey& key) const;
     void setWork(const PupilKey& key, WorkState state);
     PupilKey keyOf(int position) const;
-    void deliverPackage(const LessonPackageResult& built, const QByteArray& framed, const std::vector<PupilKey>& to);
+    void deliverPackage(
+        const LessonPackageResult& built, const std::shared_ptr<const std::string>& framed, const std::vector<PupilKey>& to);
     void fetchResult(const PupilKey& pupil);
     void storeResult(const PupilKey& pupil, const QString& folder, const QString& name, const QByteArray& bytes);
     void resultMissed(const PupilKey& pupil);

@@ -3,6 +3,7 @@
 #include "common/ByteOrder.h"
 
 #include <cstring>
+#include <memory>
 #include <limits>
 #include <stdexcept>
 
@@ -19,29 +20,33 @@ OutgoingCommand OutgoingCommand::line(const QString& host, quint16 port, std::st
 
 OutgoingCommand OutgoingCommand::block(const QString& host, quint16 port, std::string_view payload)
 {
-    return sharedBlock(host, port, framedBlock(payload));
+    auto framed = std::make_shared<std::string>(FrameSize, '\0');
+    framed->append(payload);
+    frame(*framed);
+    return sharedBlock(host, port, std::move(framed));
 }
 
-OutgoingCommand OutgoingCommand::sharedBlock(const QString& host, quint16 port, const QByteArray& framed)
+OutgoingCommand OutgoingCommand::sharedBlock(const QString& host, quint16 port, std::shared_ptr<const std::string> framed)
 {
     OutgoingCommand command;
     command.host = host;
     command.port = port;
-    command.bytes = framed;
+    // The command's bytes point into the shared buffer, which the command keeps alive.
+    command.bytes = QByteArray::fromRawData(framed->data(), static_cast<qsizetype>(framed->size()));
+    command.sharedBytes = std::move(framed);
     return command;
 }
 
-QByteArray OutgoingCommand::framedBlock(std::string_view payload)
+void OutgoingCommand::frame(std::string& block)
 {
-    if (payload.size() > std::size_t(std::numeric_limits<std::int32_t>::max()) - 4)
+    if (block.size() < FrameSize)
+        throw std::invalid_argument("a block without room for its frame");
+    const std::size_t payload = block.size() - FrameSize;
+    if (payload > std::size_t(std::numeric_limits<std::int32_t>::max()))
         throw std::length_error("a block holds at most 2 GiB");
     std::string count;
-    appendBigEndian32(count, static_cast<std::int32_t>(payload.size()));
-    QByteArray wire(static_cast<qsizetype>(payload.size() + count.size()), Qt::Uninitialized);
-    std::memcpy(wire.data(), count.data(), count.size());
-    if (!payload.empty())
-        std::memcpy(wire.data() + count.size(), payload.data(), payload.size());
-    return wire;
+    appendBigEndian32(count, static_cast<std::int32_t>(payload));
+    std::memcpy(block.data(), count.data(), FrameSize);
 }
 
 OutgoingCommand& OutgoingCommand::expectSteadyReply(int idleTimeoutMs, std::size_t cap)

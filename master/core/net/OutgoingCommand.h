@@ -6,6 +6,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
+#include <memory>
+#include <string>
 #include <string_view>
 
 namespace varnel::master::net {
@@ -19,6 +22,7 @@ struct OutgoingCommand {
     QString host;
     quint16 port = 0;
     QByteArray bytes; // exactly what goes on the wire
+    std::shared_ptr<const std::string> sharedBytes; // the buffer `bytes` points into, if shared
     int connectTimeoutMs = DefaultConnectTimeoutMs;
     int stallTimeoutMs = DefaultStallTimeoutMs;
     bool readReply = false; // read one LengthPrefixedBlock after writing
@@ -32,11 +36,14 @@ struct OutgoingCommand {
     static OutgoingCommand line(const QString& host, quint16 port, std::string_view text);
     // A LengthPrefixedBlock holding `payload`.
     static OutgoingCommand block(const QString& host, quint16 port, std::string_view payload);
-    // A block framed once by framedBlock(): every command made from it shares its one buffer, so
-    // one package sent to a room of PCs is held once.
-    static OutgoingCommand sharedBlock(const QString& host, quint16 port, const QByteArray& framed);
-    // The LengthPrefixedBlock of `payload` as it goes on the wire.
-    static QByteArray framedBlock(std::string_view payload);
+    // A block framed once by frame(): every command made from it shares that one buffer, so one
+    // package sent to a room of PCs is held once.
+    static OutgoingCommand sharedBlock(const QString& host, quint16 port, std::shared_ptr<const std::string> framed);
+    // What a LengthPrefixedBlock puts before its payload.
+    static constexpr std::size_t FrameSize = 4;
+    // Makes `block`, whose first FrameSize bytes are left for it, the LengthPrefixedBlock of the
+    // payload after them, as it goes on the wire.
+    static void frame(std::string& block);
 
     // Asks for one reply block, read within `timeoutMs` after the request is written, at most `cap` bytes.
     OutgoingCommand& expectReply(int timeoutMs = DefaultReplyTimeoutMs, std::size_t cap = DefaultBlockCap);

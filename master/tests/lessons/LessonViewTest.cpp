@@ -41,7 +41,8 @@ namespace seed = varnel::master::test::seed;
 
 namespace {
 
-const int BasePort = 43500 + int(test::portOfThisProcess(0) % 40) * 10;
+// 40000 to 40409: no other test listens there (the pupil-side lesson tests take 43500 to 43700).
+const int BasePort = 40000 + int(test::portOfThisProcess(0) % 40) * 10;
 using seed::DistributedLesson;
 const QString Teacher = DistributedLesson::Teacher;
 const QString Lesson = DistributedLesson::Lesson;
