@@ -88,24 +88,24 @@ bool TKvStreams::addEntry(EntryList& entries, Entry entry)
     return true;
 }
 
-void TKvStreams::AddStream(std::string_view name, Bytes data)
+bool TKvStreams::takesNewName(std::string_view name) const
 {
     if (name.empty())
-        return;
+        return false;
     if (name.size() > MaxNameLength)
         throw FormatError("Stream name longer than 65535 bytes");
-    if (find(entries_, name) != entries_.end())
-        return;
-    addEntry(entries_, Entry{std::string(name), std::move(data), {}, 0});
+    return find(entries_, name) == entries_.end();
+}
+
+void TKvStreams::AddStream(std::string_view name, Bytes data)
+{
+    if (takesNewName(name))
+        addEntry(entries_, Entry{std::string(name), std::move(data), {}, 0});
 }
 
 void TKvStreams::AddFileStream(std::string_view name, const std::filesystem::path& file)
 {
-    if (name.empty())
-        return;
-    if (name.size() > MaxNameLength)
-        throw FormatError("Stream name longer than 65535 bytes");
-    if (find(entries_, name) != entries_.end())
+    if (!takesNewName(name))
         return;
     const FileReader reader(file);
     const auto size = reader.regularSize();

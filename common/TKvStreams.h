@@ -85,6 +85,8 @@ private:
     using EntryList = std::vector<Entry>;
     class PayloadSource;
 
+    // False for an empty name and one already present; throws FormatError for one too long.
+    bool takesNewName(std::string_view name) const;
     static bool addEntry(EntryList& entries, Entry entry);
     static EntryList::const_iterator find(const EntryList& entries, std::string_view name);
     // The payload's size: signature, count, then each entry's name and data.
