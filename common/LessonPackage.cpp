@@ -6,23 +6,17 @@
 
 #include <algorithm>
 #include <cctype>
-#include <utility>
 
 namespace varnel {
 
-std::string LessonPackage::save() const&
-{
-    return LessonPackage(*this).save();
-}
-
-std::string LessonPackage::save() &&
+std::string LessonPackage::save() const
 {
     std::string bytes;
-    std::move(*this).container().SaveToStream(bytes);
+    container().SaveToStream(bytes);
     return bytes;
 }
 
-TKvStreams LessonPackage::container() &&
+TKvStreams LessonPackage::container() const
 {
     TKvStreams container;
     container.SetCompressed(true);
@@ -30,9 +24,9 @@ TKvStreams LessonPackage::container() &&
     container.AddStream(RecordEntry, TreeListStream::write(record.toTree()));
     container.AddStream(ProgramsEntry, TreeListStream::write(programs.toTree()));
     if (instruction)
-        container.AddStream(InstructionEntry, *std::exchange(instruction, std::nullopt));
+        container.AddStream(InstructionEntry, *instruction);
     if (worksheet)
-        container.AddStream(TemplateEntry, *std::exchange(worksheet, std::nullopt));
+        container.AddStream(TemplateEntry, *worksheet);
     return container;
 }
 

@@ -28,14 +28,12 @@ struct LessonPackage {
     std::optional<std::string> instruction; // the instruction sheet's bytes
     std::optional<std::string> worksheet;   // the worksheet's bytes ("Template")
 
-    // The container's bytes. Saving an rvalue moves the documents into the container instead
-    // of copying them, and frees them as it goes.
-    std::string save() const&;
-    std::string save() &&;
-    // The container of the record, the program list and the documents this package holds (moved
-    // in), compressed and not enciphered; a caller may add documents from their files
+    // The container's bytes.
+    std::string save() const;
+    // The container of the record, the program list and the documents this package holds,
+    // compressed and not enciphered; a caller may add documents from their files
     // (TKvStreams::AddFileStream) before saving it.
-    TKvStreams container() &&;
+    TKvStreams container() const;
     // Reads a container; throws ECorruptFile for a broken container and FormatError for a
     // missing or malformed "TREE" or "PRGTREE".
     static LessonPackage load(std::string_view bytes);

@@ -5,12 +5,11 @@
 #include "common/ECorruptFile.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <stdexcept>
-#include <array>
-#include <limits>
-#include <utility>
 
 namespace varnel {
 
@@ -162,7 +161,7 @@ std::size_t TKvStreams::PayloadSize(const EntryList& entries)
 // file entry's read from its file as it goes.
 class TKvStreams::PayloadSource {
 public:
-    PayloadSource(const EntryList& entries, EntryList* releasing) : entries_(entries), releasing_(releasing)
+    explicit PayloadSource(const EntryList& entries) : entries_(entries)
     {
         pending_ = Signature;
         appendLittleEndian(pending_, static_cast<std::uint32_t>(entries.size()), 4);
@@ -218,8 +217,6 @@ private:
             if (file_ && file_->read(&extra, 1) != 0)
                 throw FormatError("File longer than when it was added: " + current_->file.string());
             file_.reset();
-            if (releasing_)
-                Bytes().swap((*releasing_)[next_ - 1].data);
             current_ = nullptr;
         }
         if (next_ == entries_.size())
@@ -236,7 +233,6 @@ private:
     }
 
     const EntryList& entries_;
-    EntryList* releasing_;
     Bytes pending_; // the header bytes not handed out yet
     std::size_t pendingAt_ = 0;
     std::size_t next_ = 0;
@@ -245,21 +241,10 @@ private:
     std::optional<FileReader> file_;
 };
 
-void TKvStreams::SaveToStream(Bytes& dest) const&
+void TKvStreams::SaveToStream(Bytes& dest) const
 {
-    SaveBody(entries_, nullptr, dest);
-}
-
-void TKvStreams::SaveToStream(Bytes& dest) &&
-{
-    SaveBody(entries_, &entries_, dest);
-    entries_.clear();
-}
-
-void TKvStreams::SaveBody(const EntryList& entries, EntryList* releasing, Bytes& dest) const
-{
-    const std::size_t size = PayloadSize(entries);
-    PayloadSource payload(entries, releasing);
+    const std::size_t size = PayloadSize(entries_);
+    PayloadSource payload(entries_);
     const bool encipher = encrypted_ && !key_.empty();
     const char marks[] = {compressed_ ? CompressedMark : PlainMark, encipher ? EncryptedMark : PlainMark};
     if (!encipher && compressed_) {

@@ -60,11 +60,10 @@ public:
     std::size_t Count() const { return entries_.size(); }
 
     // Appends the container of the current entries to dest. Throws FormatError when saving
-    // enciphered under a weak key, and for data the format cannot hold. The second form gives
-    // up each entry's data as soon as it is in the container, so a large container is not held
-    // twice; the entries are gone afterwards.
-    void SaveToStream(Bytes& dest) const&;
-    void SaveToStream(Bytes& dest) &&;
+    // enciphered under a weak key, and for data the format cannot hold. A compressed container
+    // that is not enciphered is compressed as its entries are read, so its payload is never held
+    // whole.
+    void SaveToStream(Bytes& dest) const;
     // Replaces the entries by those of the container that source holds from its first byte.
     // On any failure throws ECorruptFile "File is corrupt." and keeps entries and properties.
     void LoadFromStream(std::string_view source);
@@ -91,9 +90,6 @@ private:
     static EntryList::const_iterator find(const EntryList& entries, std::string_view name);
     // The payload's size: signature, count, then each entry's name and data.
     static std::size_t PayloadSize(const EntryList& entries);
-    // The container of the entries; with `releasing` (the same list) each entry's data is freed
-    // as soon as it is in the container.
-    void SaveBody(const EntryList& entries, EntryList* releasing, Bytes& dest) const;
     static EntryList ReadEntries(std::string_view payload);
     Bytes decipheredBody(char cipherMark, std::string_view body, std::string& workingKey);
     [[noreturn]] void RaiseCorrupt();

@@ -149,7 +149,6 @@ TEST(LessonPackage, EntriesArePresentOnlyForTheDocumentsThatExist)
     EXPECT_EQ(back.record, package.record);
     EXPECT_EQ(back.worksheet, package.worksheet);
     EXPECT_FALSE(back.instruction);
-    EXPECT_EQ(LessonPackage(package).save(), package.save()) << "moving the documents in saves the same bytes";
 
     // No programs: "PRGTREE" holds a stream with no rows.
     package.programs.programs.clear();

@@ -182,13 +182,6 @@ TEST(TKvStreams, RoundTripsInEveryForm)
         EXPECT_EQ(reader.Compressed(), form.compressed);
         EXPECT_EQ(reader.Encrypted(), form.encrypted && !form.key.empty());
         EXPECT_EQ(saved(reader), out) << "saving again writes the same form";
-
-        // Saving for the last time, giving up the entries, writes the very same bytes after
-        // what dest holds.
-        Bytes given = bytesOf("earlier");
-        std::move(writer).SaveToStream(given);
-        EXPECT_EQ(given, bytesOf("earlier") + out);
-        EXPECT_EQ(writer.Count(), 0u);
     }
 }
 
@@ -357,11 +350,7 @@ TEST(TKvStreams, FileEntriesAreReadAsTheContainerIsSaved)
             TKvStreams fromFile = prepared(lessonPackage());
             fromFile.AddFileStream("Document", dir / "Lesson_aufgabe.doc");
             expectSameEntries(fromFile, inMemory);
-            const Bytes expected = saved(inMemory);
-            EXPECT_EQ(saved(fromFile), expected);
-            Bytes given;
-            std::move(fromFile).SaveToStream(given);
-            EXPECT_EQ(given, expected);
+            EXPECT_EQ(saved(fromFile), saved(inMemory));
         }
     }
 

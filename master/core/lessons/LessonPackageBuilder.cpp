@@ -148,12 +148,12 @@ LessonPackageResult LessonPackageBuilder::Finish(PreparedLessonPackage prepared,
     LessonPackageResult result;
     // The documents are read from their files as the container compresses them, so building
     // holds the compressed package and never the documents.
-    TKvStreams container = std::move(prepared.package).container();
+    TKvStreams container = prepared.package.container();
     addDocument(container, LessonPackage::InstructionEntry, prepared.instructionFile);
     addDocument(container, LessonPackage::TemplateEntry, prepared.worksheetFile);
     std::string bytes(frameRoom, '\0');
     try {
-        std::move(container).SaveToStream(bytes);
+        container.SaveToStream(bytes);
     } catch (const std::exception& error) { // a document that changed or broke while it was read
         result.status = LessonPackageResult::Status::NotSaved;
         result.message = QString::fromLocal8Bit(error.what());

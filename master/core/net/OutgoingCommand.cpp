@@ -3,8 +3,8 @@
 #include "common/ByteOrder.h"
 
 #include <cstring>
-#include <memory>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 
 namespace varnel::master::net {
