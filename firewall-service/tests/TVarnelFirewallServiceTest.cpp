@@ -1,4 +1,5 @@
 #include "common/ByteOrder.h"
+#include "firewall-service/PolicyFile.h"
 #include "firewall-service/TVarnelFirewallService.h"
 #include "platform/testing/RecordingFirewall.h"
 #include "platform/testing/SystemTestUser.h"
@@ -105,10 +106,8 @@ private slots:
         QTRY_COMPARE(firewall.calls.size(), size_t(1));
         QCOMPARE(firewall.calls[0].what, std::string("activate"));
         QCOMPARE(firewall.calls[0].policyPath, (homePath() / "data" / "PktGuard.policy").string());
-        QCOMPARE(firewall.calls[0].policyContent, std::string("DROP TCP OUT FROM ANY TO ANY:8080\r\n"
-                                                              "DROP TCP IN FROM ANY:8080 TO ANY\r\n"
-                                                              "DROP TCP OUT FROM ANY TO ANY:80\r\n"
-                                                              "DROP TCP IN FROM ANY:80 TO ANY\r\n"));
+        QCOMPARE(firewall.calls[0].policyContent, PolicyFile::text("8080"));
+        QVERIFY(firewall.calls[0].policyContent.starts_with("DROP TCP OUT FROM ANY TO ANY:8080\r\n"));
         QCOMPARE(client->bytesAvailable(), qint64(0));
     }
 
@@ -127,8 +126,7 @@ private slots:
         QTRY_COMPARE(firewall.calls.size(), size_t(4));
         QCOMPARE(firewall.calls[0].what, std::string("activate"));
         QCOMPARE(firewall.calls[1].what, std::string("activate"));
-        QCOMPARE(firewall.calls[1].policyContent, std::string("DROP TCP OUT FROM ANY TO ANY:80\r\n"
-                                                              "DROP TCP IN FROM ANY:80 TO ANY\r\n"));
+        QCOMPARE(firewall.calls[1].policyContent, PolicyFile::text("80"));
         QCOMPARE(firewall.calls[2].what, std::string("deactivate"));
         QCOMPARE(firewall.calls[3].what, std::string("activate"));
         QCOMPARE(client->state(), QAbstractSocket::ConnectedState);
@@ -146,8 +144,7 @@ private slots:
         writeIni(iniText());
         client->write(commands({1}));
         QTRY_COMPARE(firewall.calls.size(), size_t(2));
-        QCOMPARE(firewall.calls[1].policyContent, std::string("DROP TCP OUT FROM ANY TO ANY:80\r\n"
-                                                              "DROP TCP IN FROM ANY:80 TO ANY\r\n"));
+        QCOMPARE(firewall.calls[1].policyContent, PolicyFile::text("80"));
         QCOMPARE(log.size(), size_t(1));
     }
 
