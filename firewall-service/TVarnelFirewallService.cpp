@@ -38,6 +38,7 @@ bool TVarnelFirewallService::start(std::string& error)
         return false;
     }
     const auto port = static_cast<quint16>(settings.firewallPort);
+    restoreLock();
     // Loopback only: no other PC of the network may lift the teacher's lock.
     if (!ipv4_.listen(QHostAddress::LocalHost, port)) {
         error = "cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + ipv4_.errorString().toStdString();
@@ -123,6 +124,7 @@ bool TVarnelFirewallService::handleCommand(std::int32_t command)
         block();
         return true;
     case CommandUnblock:
+        rememberLock(false);
         return unblock();
     default:
         return true; // read and ignored
@@ -139,9 +141,38 @@ void TVarnelFirewallService::block()
         log_("cannot write the policy file " + path.string() + ": " + failure.what() + "; nothing activated.");
         return;
     }
+    rememberLock(true);
     std::string error;
     if (!firewall_.activate(path.string(), error))
         log_("cannot activate " + path.string() + ": " + error);
+}
+
+void TVarnelFirewallService::restoreLock()
+{
+    std::error_code ignored;
+    if (!std::filesystem::exists(dataFolder_ / ActiveFileName, ignored))
+        return;
+    const std::filesystem::path path = policyPath();
+    std::string error;
+    if (firewall_.activate(path.string(), error))
+        log_("the Internet lock was on when the service ended: " + path.string() + " is in force again.");
+    else
+        log_("the Internet lock was on when the service ended, but " + path.string()
+             + " cannot be activated again: " + error);
+}
+
+void TVarnelFirewallService::rememberLock(bool on)
+{
+    const std::filesystem::path marker = dataFolder_ / ActiveFileName;
+    try {
+        if (on) {
+            writeFileAtomically(marker, "1\r\n");
+        } else if (std::error_code failure; !std::filesystem::remove(marker, failure) && failure) {
+            throw std::runtime_error(failure.message());
+        }
+    } catch (const std::exception& failure) {
+        log_("cannot " + std::string(on ? "write " : "remove ") + marker.string() + ": " + failure.what());
+    }
 }
 
 bool TVarnelFirewallService::unblock()

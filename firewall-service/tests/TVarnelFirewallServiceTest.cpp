@@ -251,6 +251,57 @@ private slots:
         QCOMPARE(firewall.calls.size(), size_t(1));
         QCOMPARE(firewall.calls[0].what, std::string("deactivate"));
     }
+
+    // A service that ended while the lock was on (stopped, killed, crashed) puts the last policy
+    // in force again at its next start; one that ended after the agent lifted the lock does not.
+    void aRestartedServiceComesBackWithItsLock()
+    {
+        startService();
+        auto client = connectTo("127.0.0.1");
+        client->write(commands({1}));
+        QTRY_COMPARE(firewall.calls.size(), size_t(1));
+        client.reset();
+        service->stop();
+        QCOMPARE(firewall.calls.back().what, std::string("deactivate"));
+        service.reset();
+
+        const auto restart = [this] {
+            firewall.calls.clear();
+            log.clear();
+            ++basePort;
+            writeIni(iniText());
+            service = std::make_unique<TVarnelFirewallService>(
+                homePath(), firewall, [this](const std::string& line) { log.push_back(line); });
+            std::string error;
+            QVERIFY2(service->start(error), error.c_str());
+        };
+        restart();
+        QCOMPARE(firewall.calls.size(), size_t(1));
+        QCOMPARE(firewall.calls[0].what, std::string("activate"));
+        QCOMPARE(firewall.calls[0].policyPath, (homePath() / "data" / "PktGuard.policy").string());
+        QCOMPARE(firewall.calls[0].policyContent, PolicyFile::text("80"));
+        QCOMPARE(log.size(), size_t(1));
+        QVERIFY2(log[0].find("is in force again") != std::string::npos, log[0].c_str());
+
+        // A failed activation at the start is said, and tried again at the next one.
+        firewall.failWith = "no packet filter";
+        restart();
+        QCOMPARE(firewall.calls.size(), size_t(1));
+        QVERIFY2(log[0].find("cannot be activated again: no packet filter") != std::string::npos, log[0].c_str());
+        firewall.failWith.clear();
+        restart();
+        QCOMPARE(firewall.calls.size(), size_t(1));
+
+        // Lifted by the agent: the next start leaves the filter alone.
+        client = connectTo("::1");
+        client->write(commands({0}));
+        QTRY_COMPARE(firewall.calls.size(), size_t(2));
+        QVERIFY(!std::filesystem::exists(homePath() / "data" / TVarnelFirewallService::ActiveFileName));
+        client.reset();
+        restart();
+        QVERIFY(firewall.calls.empty());
+        QVERIFY(log.empty());
+    }
 };
 
 QTEST_GUILESS_MAIN(TVarnelFirewallServiceTest)
