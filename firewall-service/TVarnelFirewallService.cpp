@@ -17,6 +17,7 @@ namespace {
 
 constexpr std::int32_t CommandUnblock = 0;
 constexpr std::int32_t CommandBlock = 1;
+constexpr int RestoreRetryMs = 1000;
 
 } // namespace
 
@@ -27,6 +28,11 @@ TVarnelFirewallService::TVarnelFirewallService(std::filesystem::path home, Firew
 {
     connect(&ipv4_, &QTcpServer::newConnection, this, [this] { acceptConnections(&ipv4_); });
     connect(&ipv6_, &QTcpServer::newConnection, this, [this] { acceptConnections(&ipv6_); });
+    restoreRetry_.setInterval(RestoreRetryMs);
+    connect(&restoreRetry_, &QTimer::timeout, this, [this] {
+        if (restoreLock(false))
+            restoreRetry_.stop();
+    });
 }
 
 bool TVarnelFirewallService::start(std::string& error)
@@ -38,7 +44,8 @@ bool TVarnelFirewallService::start(std::string& error)
         return false;
     }
     const auto port = static_cast<quint16>(settings.firewallPort);
-    restoreLock();
+    if (!restoreLock(true))
+        restoreRetry_.start();
     // Loopback only: no other PC of the network may lift the teacher's lock.
     if (!ipv4_.listen(QHostAddress::LocalHost, port)) {
         error = "cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + ipv4_.errorString().toStdString();
@@ -61,6 +68,7 @@ bool TVarnelFirewallService::start(std::string& error)
 
 void TVarnelFirewallService::stop()
 {
+    restoreRetry_.stop();
     ipv4_.close();
     ipv6_.close();
     unblock();
@@ -119,6 +127,7 @@ void TVarnelFirewallService::readCommands(QTcpSocket* connection)
 
 bool TVarnelFirewallService::handleCommand(std::int32_t command)
 {
+    restoreRetry_.stop(); // the agent's command decides now
     switch (command) {
     case CommandBlock:
         block();
@@ -147,18 +156,21 @@ void TVarnelFirewallService::block()
         log_("cannot activate " + path.string() + ": " + error);
 }
 
-void TVarnelFirewallService::restoreLock()
+bool TVarnelFirewallService::restoreLock(bool sayFailure)
 {
     std::error_code ignored;
     if (!std::filesystem::exists(dataFolder_ / ActiveFileName, ignored))
-        return;
+        return true;
     const std::filesystem::path path = policyPath();
     std::string error;
-    if (firewall_.activate(path.string(), error))
+    if (firewall_.activate(path.string(), error)) {
         log_("the Internet lock was on when the service ended: " + path.string() + " is in force again.");
-    else
+        return true;
+    }
+    if (sayFailure)
         log_("the Internet lock was on when the service ended, but " + path.string()
-             + " cannot be activated again: " + error);
+             + " cannot be activated again yet (trying every second): " + error);
+    return false;
 }
 
 void TVarnelFirewallService::rememberLock(bool on)

@@ -7,9 +7,11 @@
 //
 // While the lock is on, the file "PktGuard.active" beside the policy file says so; a service that
 // ended while the lock was on (stopped, killed, crashed) activates the policy file again at its
-// next start, so restarting it never lifts the teacher's lock.
+// next start, so restarting it never lifts the teacher's lock. When the packet filter is not ready
+// yet (both start at boot), it tries again every second until it is, or a command comes.
 #include <QObject>
 #include <QTcpServer>
+#include <QTimer>
 
 #include <cstdint>
 #include <filesystem>
@@ -58,7 +60,8 @@ private:
     bool handleCommand(std::int32_t command);
     void block();
     bool unblock();
-    void restoreLock();
+    // True when the lock was off, or is in force again.
+    bool restoreLock(bool sayFailure);
     void rememberLock(bool on);
 
     std::filesystem::path home_;
@@ -66,6 +69,7 @@ private:
     Log log_;
     uid_t agentUser_;
     std::filesystem::path dataFolder_;
+    QTimer restoreRetry_;
     // Declared before the servers: their connections, destroyed with them, still find it.
     std::map<QTcpSocket*, QByteArray> pending_;
     QTcpServer ipv4_;

@@ -283,19 +283,28 @@ private slots:
         QCOMPARE(log.size(), size_t(1));
         QVERIFY2(log[0].find("is in force again") != std::string::npos, log[0].c_str());
 
-        // A failed activation at the start is said, and tried again at the next one.
+        // A packet filter not ready yet (both start at boot): said once, and tried again every
+        // second until it is.
         firewall.failWith = "no packet filter";
         restart();
         QCOMPARE(firewall.calls.size(), size_t(1));
-        QVERIFY2(log[0].find("cannot be activated again: no packet filter") != std::string::npos, log[0].c_str());
+        QVERIFY2(log[0].find("cannot be activated again yet (trying every second): no packet filter")
+                     != std::string::npos,
+                 log[0].c_str());
+        QTRY_COMPARE(firewall.calls.size(), size_t(2));
         firewall.failWith.clear();
-        restart();
-        QCOMPARE(firewall.calls.size(), size_t(1));
+        QTRY_COMPARE(log.size(), size_t(2));
+        QVERIFY2(log[1].find("is in force again") != std::string::npos, log[1].c_str());
+        const std::size_t tries = firewall.calls.size();
+        QTest::qWait(1500);
+        QCOMPARE(firewall.calls.size(), tries);
 
         // Lifted by the agent: the next start leaves the filter alone.
+        firewall.calls.clear();
         client = connectTo("::1");
         client->write(commands({0}));
-        QTRY_COMPARE(firewall.calls.size(), size_t(2));
+        QTRY_COMPARE(firewall.calls.size(), size_t(1));
+        QCOMPARE(firewall.calls[0].what, std::string("deactivate"));
         QVERIFY(!std::filesystem::exists(homePath() / "data" / TVarnelFirewallService::ActiveFileName));
         client.reset();
         restart();

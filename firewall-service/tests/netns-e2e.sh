@@ -153,6 +153,17 @@ end_of "$filter_pid"
 start_filter
 check "and so it does after the filter's restart" connects 80
 
+# A restart of the PC under the lock: /run is empty, and the service may start before the filter.
+firewall_command 1
+end_of "$service_pid" KILL
+end_of "$filter_pid"
+rm -f "$work/run/PktWarden.state"
+start_service
+check "a service that finds no filter yet says it will try again" grep -q 'trying every second' "$work/service.$starts.log"
+start_filter
+lock_comes_back() { for _ in $(seq 20); do refused 80 && return 0; sleep 0.2; done; return 1; }
+check "and puts the lock in force once the filter is there" lock_comes_back
+
 if [ "$failures" -ne 0 ]; then
   for log in "$work"/service.*.log "$work"/pktwarden.*.log; do echo "--- $(basename "$log")"; cat "$log"; done
   exit 1
