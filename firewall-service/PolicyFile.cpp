@@ -10,6 +10,14 @@ std::string PolicyFile::text(const std::string& blockPort)
         text += "DROP TCP OUT FROM ANY TO ANY:80\r\n";
         text += "DROP TCP IN FROM ANY:80 TO ANY\r\n";
     }
+    // Today's web: HTTPS over TCP and QUIC over UDP, both on port 443. The rules name no address,
+    // so they hold for IPv4 and IPv6 alike.
+    if (blockPort != HttpsPort) {
+        text += "DROP TCP OUT FROM ANY TO ANY:443\r\n";
+        text += "DROP TCP IN FROM ANY:443 TO ANY\r\n";
+    }
+    text += "DROP UDP OUT FROM ANY TO ANY:443\r\n";
+    text += "DROP UDP IN FROM ANY:443 TO ANY\r\n";
     return text;
 }
 

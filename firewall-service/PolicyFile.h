@@ -1,6 +1,7 @@
 #pragma once
 // The policy file "PktGuard.policy" that puts the Internet lock in force: logged DROP rules for
-// TCP to and from the block port, and port 80 always.
+// TCP to and from the block port, and always for TCP port 80 and TCP and UDP port 443 (HTTPS and
+// QUIC).
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@ class PolicyFile {
 public:
     static constexpr const char* FileName = "PktGuard.policy";
     static constexpr const char* DefaultBlockPort = "80";
+    static constexpr const char* HttpsPort = "443";
 
     // The file's lines, each ended by CR LF, for the block port text `blockPort`.
     static std::string text(const std::string& blockPort);

@@ -17,6 +17,7 @@ namespace {
 
 constexpr std::int32_t CommandUnblock = 0;
 constexpr std::int32_t CommandBlock = 1;
+constexpr int RestoreRetryMs = 1000;
 
 } // namespace
 
@@ -27,6 +28,11 @@ TVarnelFirewallService::TVarnelFirewallService(std::filesystem::path home, Firew
 {
     connect(&ipv4_, &QTcpServer::newConnection, this, [this] { acceptConnections(&ipv4_); });
     connect(&ipv6_, &QTcpServer::newConnection, this, [this] { acceptConnections(&ipv6_); });
+    restoreRetry_.setInterval(RestoreRetryMs);
+    connect(&restoreRetry_, &QTimer::timeout, this, [this] {
+        if (restoreLock(false))
+            restoreRetry_.stop();
+    });
 }
 
 bool TVarnelFirewallService::start(std::string& error)
@@ -38,6 +44,8 @@ bool TVarnelFirewallService::start(std::string& error)
         return false;
     }
     const auto port = static_cast<quint16>(settings.firewallPort);
+    if (!restoreLock(true))
+        restoreRetry_.start();
     // Loopback only: no other PC of the network may lift the teacher's lock.
     if (!ipv4_.listen(QHostAddress::LocalHost, port)) {
         error = "cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + ipv4_.errorString().toStdString();
@@ -60,6 +68,7 @@ bool TVarnelFirewallService::start(std::string& error)
 
 void TVarnelFirewallService::stop()
 {
+    restoreRetry_.stop();
     ipv4_.close();
     ipv6_.close();
     unblock();
@@ -118,11 +127,13 @@ void TVarnelFirewallService::readCommands(QTcpSocket* connection)
 
 bool TVarnelFirewallService::handleCommand(std::int32_t command)
 {
+    restoreRetry_.stop(); // the agent's command decides now
     switch (command) {
     case CommandBlock:
         block();
         return true;
     case CommandUnblock:
+        rememberLock(false);
         return unblock();
     default:
         return true; // read and ignored
@@ -139,9 +150,41 @@ void TVarnelFirewallService::block()
         log_("cannot write the policy file " + path.string() + ": " + failure.what() + "; nothing activated.");
         return;
     }
+    rememberLock(true);
     std::string error;
     if (!firewall_.activate(path.string(), error))
         log_("cannot activate " + path.string() + ": " + error);
+}
+
+bool TVarnelFirewallService::restoreLock(bool sayFailure)
+{
+    std::error_code ignored;
+    if (!std::filesystem::exists(dataFolder_ / ActiveFileName, ignored))
+        return true;
+    const std::filesystem::path path = policyPath();
+    std::string error;
+    if (firewall_.activate(path.string(), error)) {
+        log_("the Internet lock was on when the service ended: " + path.string() + " is in force again.");
+        return true;
+    }
+    if (sayFailure)
+        log_("the Internet lock was on when the service ended, but " + path.string()
+             + " cannot be activated again yet (trying every second): " + error);
+    return false;
+}
+
+void TVarnelFirewallService::rememberLock(bool on)
+{
+    const std::filesystem::path marker = dataFolder_ / ActiveFileName;
+    try {
+        if (on) {
+            writeFileAtomically(marker, "1\r\n");
+        } else if (std::error_code failure; !std::filesystem::remove(marker, failure) && failure) {
+            throw std::runtime_error(failure.message());
+        }
+    } catch (const std::exception& failure) {
+        log_("cannot " + std::string(on ? "write " : "remove ") + marker.string() + ": " + failure.what());
+    }
 }
 
 bool TVarnelFirewallService::unblock()

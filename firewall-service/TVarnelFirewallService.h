@@ -4,8 +4,14 @@
 // activates it, 0 deactivates, any other value changes nothing. Commands are handled one at
 // a time on the main thread; the service never answers. It obeys only the agent: a connection
 // from a socket of any other user of the PC (a pupil's `nc`) is refused and logged.
+//
+// While the lock is on, the file "PktGuard.active" beside the policy file says so; a service that
+// ended while the lock was on (stopped, killed, crashed) activates the policy file again at its
+// next start, so restarting it never lifts the teacher's lock. When the packet filter is not ready
+// yet (both start at boot), it tries again every second until it is, or a command comes.
 #include <QObject>
 #include <QTcpServer>
+#include <QTimer>
 
 #include <cstdint>
 #include <filesystem>
@@ -33,10 +39,13 @@ public:
     TVarnelFirewallService(std::filesystem::path home, Firewall& firewall, Log log, QObject* parent = nullptr,
                            std::optional<uid_t> agentUser = std::nullopt);
 
-    // Reads the settings and listens on 127.0.0.1 and ::1; false with `error` set when the
-    // service cannot listen.
+    static constexpr const char* ActiveFileName = "PktGuard.active";
+
+    // Reads the settings, puts the lock in force again when it was on when the service ended,
+    // and listens on 127.0.0.1 and ::1; false with `error` set when the service cannot listen.
     bool start(std::string& error);
-    // Lifts the lock: the service's last act when it stops.
+    // Lifts the lock: the service's last act when it stops. The lock stays remembered, for the
+    // next start.
     void stop();
 
     quint16 port() const;
@@ -51,12 +60,16 @@ private:
     bool handleCommand(std::int32_t command);
     void block();
     bool unblock();
+    // True when the lock was off, or is in force again.
+    bool restoreLock(bool sayFailure);
+    void rememberLock(bool on);
 
     std::filesystem::path home_;
     Firewall& firewall_;
     Log log_;
     uid_t agentUser_;
     std::filesystem::path dataFolder_;
+    QTimer restoreRetry_;
     // Declared before the servers: their connections, destroyed with them, still find it.
     std::map<QTcpSocket*, QByteArray> pending_;
     QTcpServer ipv4_;

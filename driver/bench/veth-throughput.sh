@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The packet filter's cost in TCP throughput across a veth pair, in both directions (the PC sending
 # to the peer, the peer sending to the PC). Two equal veth pairs run their streams at the same
-# moment: one with the filter initialised (the firewall service's lock of port 80 loaded, nothing of
+# moment: one with the filter initialised (the firewall service's lock loaded, nothing of
 # the stream dropped), the other without any rule; from round to round the two pairs change roles.
 # Both streams thus meet the same load of a busy machine, and each round's cost is the one of its
 # two streams side by side. A second kind of round puts connection tracking alone (one rule in each
@@ -58,7 +58,10 @@ for pair in 0 1; do
   wait_for "$work/run$pair/PktWarden"
 done
 ctl() { "$ctl" --socket-dir "$work/run$1" "${@:2}" >/dev/null; }
-printf 'DROP TCP OUT FROM ANY TO ANY:80\r\nDROP TCP IN FROM ANY:80 TO ANY\r\n' >"$work/policy"
+# The firewall service's lock as it writes it for BLOCKPORT 80.
+printf '%s\r\n' 'DROP TCP OUT FROM ANY TO ANY:80' 'DROP TCP IN FROM ANY:80 TO ANY' \
+  'DROP TCP OUT FROM ANY TO ANY:443' 'DROP TCP IN FROM ANY:443 TO ANY' \
+  'DROP UDP OUT FROM ANY TO ANY:443' 'DROP UDP IN FROM ANY:443 TO ANY' >"$work/policy"
 for pair in 0 1; do
   ctl "$pair" init
   ctl "$pair" load "$work/policy"

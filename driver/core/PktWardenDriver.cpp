@@ -48,6 +48,12 @@ bool PktWardenDriver::isInitialised()
     return initialised_;
 }
 
+DriverState PktWardenDriver::state()
+{
+    LockHolder holder(controlLock_);
+    return {initialised_, rulePaths_};
+}
+
 void PktWardenDriver::unload()
 {
     LockHolder holder(controlLock_);
@@ -57,8 +63,17 @@ void PktWardenDriver::unload()
         initialised_ = false;
     }
     // A policy left loaded after a de-initialisation is freed too.
-    if (policies_.exists())
-        policies_.destroy();
+    destroyPolicy();
+}
+
+std::uint32_t PktWardenDriver::destroyPolicy()
+{
+    if (!policies_.exists())
+        return STATUS_SUCCESS;
+    const std::uint32_t status = policies_.destroy();
+    if (succeeded(status))
+        rulePaths_.clear();
+    return status;
 }
 
 std::uint32_t PktWardenDriver::ioControl(std::uint32_t code, const std::uint8_t* input, std::size_t inputLength,
@@ -167,16 +182,17 @@ std::uint32_t PktWardenDriver::loadPolicy(const std::uint8_t* input, std::size_t
     FWRuleSet* ruleSet = policies_.registerRuleSet(status);
     if (!ruleSet) {
         debug.print("DevLoadPolicy", "Can't register rule set.");
-        policies_.destroy();
+        destroyPolicy();
         announcePolicy();
         return STATUS_UNSUCCESSFUL;
     }
     if (!succeeded(RuleFileLoader(kernel_, policies_).load(ruleSet, path.c_str()))) {
         debug.print("DevLoadPolicy", "Can't load rules from %s.", utf16ToUtf8(path).value_or("?").c_str());
-        policies_.destroy();
+        destroyPolicy();
         announcePolicy();
         return STATUS_UNSUCCESSFUL;
     }
+    rulePaths_.push_back(std::move(path));
     announcePolicy();
     return STATUS_SUCCESS;
 }
@@ -188,7 +204,7 @@ std::uint32_t PktWardenDriver::unloadPolicy()
         debug.print("DevUnloadPolicy", "The system is not initialized.");
         return STATUS_UNSUCCESSFUL;
     }
-    if (policies_.exists() && !succeeded(policies_.destroy())) {
+    if (!succeeded(destroyPolicy())) {
         debug.print("DevUnloadPolicy", "Policy can't be destroyed.");
         return STATUS_UNSUCCESSFUL;
     }

@@ -10,10 +10,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace varnel::pktwarden {
 
 class Kernel;
+
+// What the control requests left in force: whether the driver is initialised and the rule files
+// of the policy's rule sets, in loading order. Replaying it (INIT, each LOAD, and DEINIT when not
+// initialised) builds the same state again from the files.
+struct DriverState {
+    bool initialised = false;
+    std::vector<std::u16string> rulePaths;
+};
 
 class PktWardenDriver {
 public:
@@ -36,6 +46,7 @@ public:
     void unload();
 
     bool isInitialised();
+    DriverState state();
     PolicyStore& policies() { return policies_; }
     LogPool& log() { return log_; }
 
@@ -48,11 +59,14 @@ private:
     // Tells the hook that the policy in force changed, and whether its TCP verdicts follow from
     // a connection's first packet.
     void announcePolicy();
+    // Destroys the whole policy, when there is one.
+    std::uint32_t destroyPolicy();
 
     Kernel& kernel_;
     KernelLock controlLock_;
     bool initialised_ = false;
     PolicyStore policies_;
+    std::vector<std::u16string> rulePaths_; // of the policy's rule sets
     LogPool log_;
     RuleMatcher matcher_;
     PacketEngine engine_;

@@ -52,6 +52,8 @@ void ControlServer::serve(QLocalSocket* client)
                                              output.data(), output.size(), &returned);
             output.resize(returned);
             reply.output = std::move(output);
+            if (served_)
+                served_();
         }
         const auto frame = encodeReply(reply);
         client->write(reinterpret_cast<const char*>(frame.data()), static_cast<qint64>(frame.size()));

@@ -8,6 +8,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,12 +25,15 @@ public:
     ControlServer(PktWardenDriver& driver, QObject* parent = nullptr);
 
     bool listen(const std::string& path, std::string& error);
+    // Called after every request the driver answered.
+    void setServedHandler(std::function<void()> served) { served_ = std::move(served); }
 
 private:
     void acceptClients();
     void serve(QLocalSocket* client);
 
     PktWardenDriver& driver_;
+    std::function<void()> served_;
     QLocalServer server_;
     std::map<QLocalSocket*, ControlRequestReader> readers_;
 };

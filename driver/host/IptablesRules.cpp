@@ -22,6 +22,33 @@ std::vector<std::string> jump(const std::string& command, const char* hookChain)
     return {command, hookChain, "-m", "comment", "--comment", "PktWarden", "-j", IptablesRules::Chain};
 }
 
+bool appendRules(const std::string& program, const char* chain, const std::vector<std::vector<std::string>>& rules)
+{
+    if (run(program, {"-N", chain}, false) != 0)
+        return false;
+    for (auto rule : rules) {
+        rule.insert(rule.begin(), {"-A", chain});
+        if (run(program, rule, false) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Flushes and deletes a chain when it is there (-S tells); false when that fails.
+bool removeChain(const std::string& program, const char* chain)
+{
+    if (run(program, {"-S", chain}, true) != 0)
+        return true;
+    return run(program, {"-F", chain}, false) == 0 && run(program, {"-X", chain}, false) == 0;
+}
+
+std::string acceptedBit()
+{
+    char bit[32];
+    std::snprintf(bit, sizeof bit, "0x%x/0x%x", IptablesRules::AcceptedMark, IptablesRules::AcceptedMark);
+    return bit;
+}
+
 } // namespace
 
 IptablesRules::IptablesRules(std::string iptables, std::string ip6tables, int queueNumber)
@@ -31,14 +58,22 @@ IptablesRules::IptablesRules(std::string iptables, std::string ip6tables, int qu
 
 std::vector<std::vector<std::string>> IptablesRules::chainRules() const
 {
-    char bit[32];
-    std::snprintf(bit, sizeof bit, "0x%x/0x%x", AcceptedMark, AcceptedMark);
+    const std::string bit = acceptedBit();
     char clear[32];
     std::snprintf(clear, sizeof clear, "0x0/0x%x", AcceptedMark);
+    // Only a packet without the bit is asked; one the hook sent back marks its connection and
+    // passes, whether conntrack could take the mark or not.
     return {
+        {"-m", "mark", "!", "--mark", bit, "-j", AskChain},
         {"-m", "mark", "--mark", bit, "-j", "CONNMARK", "--set-xmark", bit},
         {"-m", "mark", "--mark", bit, "-j", "MARK", "--set-xmark", clear},
-        {"-p", "tcp", "-m", "connmark", "--mark", bit, "-j", "RETURN"},
+    };
+}
+
+std::vector<std::vector<std::string>> IptablesRules::askChainRules() const
+{
+    return {
+        {"-p", "tcp", "-m", "connmark", "--mark", acceptedBit(), "-j", "RETURN"},
         {"-j", "NFQUEUE", "--queue-num", std::to_string(queueNumber_), "--queue-bypass"},
     };
 }
@@ -53,13 +88,9 @@ std::vector<std::string> IptablesRules::programs() const
 
 bool IptablesRules::installFor(const std::string& program) const
 {
-    if (run(program, {"-N", Chain}, false) != 0)
+    // The asking chain first: the main chain jumps to it.
+    if (!appendRules(program, AskChain, askChainRules()) || !appendRules(program, Chain, chainRules()))
         return false;
-    for (auto rule : chainRules()) {
-        rule.insert(rule.begin(), {"-A", Chain});
-        if (run(program, rule, false) != 0)
-            return false;
-    }
     for (const char* hookChain : HookChains) {
         if (run(program, jump("-I", hookChain), false) != 0)
             return false;
@@ -81,10 +112,9 @@ bool IptablesRules::removeFor(const std::string& program) const
         }
         removed = removed && copy < MaxCopies;
     }
-    // -S tells whether the chain is there at all.
-    if (run(program, {"-S", Chain}, true) == 0)
-        removed = run(program, {"-F", Chain}, false) == 0 && run(program, {"-X", Chain}, false) == 0 && removed;
-    return removed;
+    // The main chain first: its jump keeps the asking chain in use.
+    removed = removeChain(program, Chain) && removed;
+    return removeChain(program, AskChain) && removed;
 }
 
 bool IptablesRules::install()

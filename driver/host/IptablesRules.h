@@ -1,11 +1,14 @@
 #pragma once
 // The iptables and ip6tables rules that hand the packets the host sends or receives to our queue:
 // a chain "PKTWARDEN", jumped to from the top of INPUT and OUTPUT. A packet that the hook sent
-// back with the accepted bit in its packet mark gives the bit to its connection's mark and loses
-// it again; a TCP packet of a connection with the accepted bit returns unasked; every other
-// packet is queued. --queue-bypass lets packets through while no program listens on the
-// queue, so a stopped host never cuts the PC off the network. IPv6 rules are left out on a kernel
-// without IPv6.
+// back with the accepted bit in its packet mark is never queued again: it gives the bit to its
+// connection's mark (when conntrack tracks it at all), loses it again and goes on through the
+// hook's chain, so a packet is judged once per pass through the hook even where no connection can
+// be marked (a bad checksum, an untracked packet). Any other packet goes to the chain
+// "PKTWARDEN-ASK": a TCP packet of a connection with the accepted bit returns unasked, every other
+// packet is queued. --queue-bypass lets packets through while no program listens on the queue, so
+// a stopped host never cuts the PC off the network. IPv6 rules are left out on a kernel without
+// IPv6.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +21,7 @@ public:
     // accepted (a bit that other users of marks leave alone: policy routing, container networks).
     static constexpr std::uint32_t AcceptedMark = 0x20000000;
     static constexpr const char* Chain = "PKTWARDEN";
+    static constexpr const char* AskChain = "PKTWARDEN-ASK";
 
     IptablesRules(std::string iptables, std::string ip6tables, int queueNumber);
 
@@ -27,8 +31,9 @@ public:
     // Removes the jumps and the chain; false when something could not be removed.
     bool remove();
 
-    // The rules of the chain, each as iptables arguments after "-A PKTWARDEN".
+    // The rules of the chain `Chain` and of `AskChain`, each as iptables arguments after "-A CHAIN".
     std::vector<std::vector<std::string>> chainRules() const;
+    std::vector<std::vector<std::string>> askChainRules() const;
 
 private:
     static constexpr const char* HookChains[] = {"INPUT", "OUTPUT"};

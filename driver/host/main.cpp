@@ -1,9 +1,12 @@
 // PktWarden: hosts the packet filter's core on Linux. It serves the control socket
 // "PktWarden" and the log event socket "PktWardenLogger", and while initialised filters the IPv4
-// and IPv6 packets of the PC through NFQUEUE. Stopping it removes its iptables rules.
+// and IPv6 packets of the PC through NFQUEUE. Stopping it removes its iptables rules; what it had
+// in force is kept in "PktWarden.state" beside the sockets and put in force again at its next
+// start, so a filter that ended for whatever reason comes back with the lock it had.
 #include "common/PktWardenControl.h"
 #include "driver/core/PktWardenDriver.h"
 #include "driver/host/ControlServer.h"
+#include "driver/host/DriverStateFile.h"
 #include "driver/host/HostKernel.h"
 #include "driver/host/LogEventServer.h"
 #include "driver/host/NfqueueHook.h"
@@ -72,7 +75,17 @@ int main(int argc, char* argv[])
     HostKernel kernel(hook, logEvent);
     PktWardenDriver driver(kernel);
     hook.setDriver(&driver);
+    DriverStateFile stateFile(options.socketDir + "/" + DriverStateFile::FileName);
+    std::string report;
+    stateFile.restore(driver, report);
+    if (!report.empty())
+        std::fprintf(stderr, "PktWarden: put back what was in force when it ended:\n%s", report.c_str());
     ControlServer control(driver);
+    control.setServedHandler([&driver, &stateFile] {
+        std::string error;
+        if (!stateFile.save(driver.state(), error))
+            std::fprintf(stderr, "PktWarden: cannot keep the state in force: %s\n", error.c_str());
+    });
 
     std::string error;
     if (!logEvent.listen(eventPath, error) || !control.listen(controlPath, error)) {

@@ -187,6 +187,38 @@ TEST_F(PktWardenDriverTest, DriverUnloadFreesEverything)
     EXPECT_EQ(kernel.liveBlocks(), 0u);
 }
 
+// What a host keeps to put back after it ended: the flag and the rule files, as the requests left them.
+TEST_F(PktWardenDriverTest, StateFollowsTheControlRequests)
+{
+    const auto paths = [this] {
+        std::vector<std::string> result;
+        for (const auto& path : driver.state().rulePaths)
+            result.push_back(std::string(path.begin(), path.end()));
+        return result;
+    };
+    EXPECT_FALSE(driver.state().initialised);
+    ASSERT_EQ(control(IOCTL_FW_INIT_FIREWALL), STATUS_SUCCESS);
+    ASSERT_EQ(loadRules("/a", "DROP TCP OUT FROM ANY TO ANY:80\n"), STATUS_SUCCESS);
+    ASSERT_EQ(loadRules("/b", "PASS IP BOTH FROM ANY TO ANY\n"), STATUS_SUCCESS);
+    EXPECT_TRUE(driver.state().initialised);
+    EXPECT_EQ(paths(), (std::vector<std::string>{"/a", "/b"}));
+
+    ASSERT_EQ(control(IOCTL_FW_DEINIT_FIREWALL), STATUS_SUCCESS); // the policy stays
+    EXPECT_FALSE(driver.state().initialised);
+    EXPECT_EQ(paths(), (std::vector<std::string>{"/a", "/b"}));
+
+    ASSERT_EQ(control(IOCTL_FW_INIT_FIREWALL), STATUS_SUCCESS);
+    EXPECT_EQ(control(IOCTL_FW_LOAD_POLICY, encodePolicyPath("/missing")), STATUS_UNSUCCESSFUL);
+    EXPECT_TRUE(paths().empty()); // the whole policy went
+    ASSERT_EQ(loadRules("/a", "DROP TCP OUT FROM ANY TO ANY:80\n"), STATUS_SUCCESS);
+    ASSERT_EQ(control(IOCTL_FW_UNLOAD_POLICY), STATUS_SUCCESS);
+    EXPECT_TRUE(paths().empty());
+    ASSERT_EQ(loadRules("/a", "DROP TCP OUT FROM ANY TO ANY:80\n"), STATUS_SUCCESS);
+    driver.unload();
+    EXPECT_FALSE(driver.state().initialised);
+    EXPECT_TRUE(paths().empty());
+}
+
 TEST_F(PktWardenDriverTest, ControlRequestsRunOneAtATime)
 {
     ASSERT_EQ(control(IOCTL_FW_INIT_FIREWALL), STATUS_SUCCESS);

@@ -33,7 +33,7 @@ ctl() { "$ctl_bin" --socket-dir "$work/run" "$@"; }
 connects() { in_pc "$root/scripts/tcp-peer.py" connect "${2:-$NETNS_PEER_ADDR}" "$1" 1; }
 refused() { ! connects "$@"; }
 # The jumps to the filter's chain, of iptables (or of the program given).
-queue_rules() { in_pc "${1:-iptables}" -S | grep -c -- '-j PKTWARDEN' || true; }
+queue_rules() { in_pc "${1:-iptables}" -S | grep -c -- '-j PKTWARDEN$' || true; }
 # A connection kept open from the PC to a port of the peer (one at a time): hold_open PORT, then
 # hold_send, which answers "echoed" or "cut".
 hold_open() {
@@ -134,6 +134,62 @@ hold_close
 check "UNLOAD lifts the lock" ctl unload
 check "after the lift new connections to port 80 pass" connects 80
 check "and over IPv6" connects 80 "$NETNS_PEER_ADDR6"
+
+# Packets that conntrack does not track can mark no connection. Each is still judged once per
+# pass through the hook and delivered or dropped by its verdict, never queued again and again.
+# queued: how many packets queue 7 has taken so far (the id of its last one).
+queued() { in_pc awk '$1 == 7 { print $8 }' /proc/net/netfilter/nfnetlink_queue; }
+# queues_at_most LIMIT COMMAND...: COMMAND's packets, and half a second after it, cost at most
+# LIMIT trips through the queue (a packet going round takes a hundred thousand a second).
+queues_at_most() {
+  local limit=$1 before after; shift
+  before=$(queued)
+  "$@" || true
+  sleep 0.5
+  after=$(queued)
+  [ $((after - before)) -le "$limit" ] || { echo "queued $((after - before)) times, at most $limit expected" >&2; return 1; }
+}
+bad_checksums() { ip netns exec "$NETNS_PEER" "$root/scripts/conntrack-test.py" bad-checksum "$NETNS_PC_ADDR" 8081 5; }
+bad_checksums_and_a_connection() { bad_checksums; connects 8081 || true; }
+untracked() {
+  local program table=raw verb=$1
+  for program in iptables ip6tables; do
+    in_pc "$program" -w -t $table "$verb" PREROUTING -p tcp -j CT --notrack
+    in_pc "$program" -w -t $table "$verb" OUTPUT -p tcp -j CT --notrack
+  done
+}
+lock_in_force() { ctl unload >/dev/null && ctl load "$lock" >/dev/null; }
+for policy in none lock; do
+  if [ "$policy" = lock ]; then lock_in_force; else ctl unload >/dev/null; fi
+  check "policy $policy: SYNs with a bad checksum are queued once each" queues_at_most 10 bad_checksums
+  untracked -A
+  check "policy $policy: an untracked connection to port 8081 opens, its packets queued once each" \
+    queues_at_most 20 connects 8081
+  check "policy $policy: and over IPv6" queues_at_most 20 connects 8081 "$NETNS_PEER_ADDR6"
+  if [ "$policy" = lock ]; then
+    check "policy lock: an untracked connection to port 80 never opens" queues_at_most 20 refused 80
+  fi
+  untracked -D
+done
+
+# A conntrack table filled to its limit with entries that nothing drops early: new connections
+# find no room, and whatever reaches the filter is still judged once, the lock still holds.
+max=$(in_pc cat /proc/sys/net/netfilter/nf_conntrack_max)
+if [ "$max" -gt 0 ] && [ "$max" -le 1048576 ]; then
+  check "the conntrack table fills up to its limit ($max)" test "$(in_pc "$root/scripts/conntrack-test.py" fill)" -ge "$max"
+  for policy in none lock; do
+    if [ "$policy" = lock ]; then lock_in_force; else ctl unload >/dev/null; fi
+    check "full table, policy $policy: SYNs with a bad checksum and a new connection's packets go round no more" \
+      queues_at_most 30 bad_checksums_and_a_connection
+  done
+  check "full table, policy lock: port 80 stays blocked" queues_at_most 20 refused 80
+  check "the conntrack table empties" in_pc "$root/scripts/conntrack-test.py" flush
+  check "with room again, port 8081 answers under the lock" connects 8081
+  check "and port 80 stays blocked" refused 80
+else
+  echo "skipped: the conntrack table's limit ($max) is not one a test can fill"
+fi
+ctl unload >/dev/null
 ctl load "$drop80" >/dev/null
 
 check "DEINIT" ctl deinit

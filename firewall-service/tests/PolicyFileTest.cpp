@@ -13,12 +13,24 @@ namespace {
 
 TEST(PolicyFile, LinesForTheBlockPort)
 {
+    const std::string https = "DROP TCP OUT FROM ANY TO ANY:443\r\n"
+                              "DROP TCP IN FROM ANY:443 TO ANY\r\n";
+    const std::string quic = "DROP UDP OUT FROM ANY TO ANY:443\r\n"
+                             "DROP UDP IN FROM ANY:443 TO ANY\r\n";
     EXPECT_EQ(PolicyFile::text("80"), "DROP TCP OUT FROM ANY TO ANY:80\r\n"
-                                      "DROP TCP IN FROM ANY:80 TO ANY\r\n");
+                                      "DROP TCP IN FROM ANY:80 TO ANY\r\n"
+                                          + https + quic);
     EXPECT_EQ(PolicyFile::text("8080"), "DROP TCP OUT FROM ANY TO ANY:8080\r\n"
                                         "DROP TCP IN FROM ANY:8080 TO ANY\r\n"
                                         "DROP TCP OUT FROM ANY TO ANY:80\r\n"
-                                        "DROP TCP IN FROM ANY:80 TO ANY\r\n");
+                                        "DROP TCP IN FROM ANY:80 TO ANY\r\n"
+                                            + https + quic);
+    // 443 as the block port is not written twice.
+    EXPECT_EQ(PolicyFile::text("443"), "DROP TCP OUT FROM ANY TO ANY:443\r\n"
+                                       "DROP TCP IN FROM ANY:443 TO ANY\r\n"
+                                       "DROP TCP OUT FROM ANY TO ANY:80\r\n"
+                                       "DROP TCP IN FROM ANY:80 TO ANY\r\n"
+                                           + quic);
     EXPECT_EQ(PolicyFile::text("3128").substr(0, 35), "DROP TCP OUT FROM ANY TO ANY:3128\r\n");
 }
 

@@ -1,4 +1,5 @@
 #include "common/ByteOrder.h"
+#include "firewall-service/PolicyFile.h"
 #include "firewall-service/TVarnelFirewallService.h"
 #include "platform/testing/RecordingFirewall.h"
 #include "platform/testing/SystemTestUser.h"
@@ -105,10 +106,8 @@ private slots:
         QTRY_COMPARE(firewall.calls.size(), size_t(1));
         QCOMPARE(firewall.calls[0].what, std::string("activate"));
         QCOMPARE(firewall.calls[0].policyPath, (homePath() / "data" / "PktGuard.policy").string());
-        QCOMPARE(firewall.calls[0].policyContent, std::string("DROP TCP OUT FROM ANY TO ANY:8080\r\n"
-                                                              "DROP TCP IN FROM ANY:8080 TO ANY\r\n"
-                                                              "DROP TCP OUT FROM ANY TO ANY:80\r\n"
-                                                              "DROP TCP IN FROM ANY:80 TO ANY\r\n"));
+        QCOMPARE(firewall.calls[0].policyContent, PolicyFile::text("8080"));
+        QVERIFY(firewall.calls[0].policyContent.starts_with("DROP TCP OUT FROM ANY TO ANY:8080\r\n"));
         QCOMPARE(client->bytesAvailable(), qint64(0));
     }
 
@@ -127,8 +126,7 @@ private slots:
         QTRY_COMPARE(firewall.calls.size(), size_t(4));
         QCOMPARE(firewall.calls[0].what, std::string("activate"));
         QCOMPARE(firewall.calls[1].what, std::string("activate"));
-        QCOMPARE(firewall.calls[1].policyContent, std::string("DROP TCP OUT FROM ANY TO ANY:80\r\n"
-                                                              "DROP TCP IN FROM ANY:80 TO ANY\r\n"));
+        QCOMPARE(firewall.calls[1].policyContent, PolicyFile::text("80"));
         QCOMPARE(firewall.calls[2].what, std::string("deactivate"));
         QCOMPARE(firewall.calls[3].what, std::string("activate"));
         QCOMPARE(client->state(), QAbstractSocket::ConnectedState);
@@ -146,8 +144,7 @@ private slots:
         writeIni(iniText());
         client->write(commands({1}));
         QTRY_COMPARE(firewall.calls.size(), size_t(2));
-        QCOMPARE(firewall.calls[1].policyContent, std::string("DROP TCP OUT FROM ANY TO ANY:80\r\n"
-                                                              "DROP TCP IN FROM ANY:80 TO ANY\r\n"));
+        QCOMPARE(firewall.calls[1].policyContent, PolicyFile::text("80"));
         QCOMPARE(log.size(), size_t(1));
     }
 
@@ -253,6 +250,66 @@ private slots:
         service->stop();
         QCOMPARE(firewall.calls.size(), size_t(1));
         QCOMPARE(firewall.calls[0].what, std::string("deactivate"));
+    }
+
+    // A service that ended while the lock was on (stopped, killed, crashed) puts the last policy
+    // in force again at its next start; one that ended after the agent lifted the lock does not.
+    void aRestartedServiceComesBackWithItsLock()
+    {
+        startService();
+        auto client = connectTo("127.0.0.1");
+        client->write(commands({1}));
+        QTRY_COMPARE(firewall.calls.size(), size_t(1));
+        client.reset();
+        service->stop();
+        QCOMPARE(firewall.calls.back().what, std::string("deactivate"));
+        service.reset();
+
+        const auto restart = [this] {
+            firewall.calls.clear();
+            log.clear();
+            ++basePort;
+            writeIni(iniText());
+            service = std::make_unique<TVarnelFirewallService>(
+                homePath(), firewall, [this](const std::string& line) { log.push_back(line); });
+            std::string error;
+            QVERIFY2(service->start(error), error.c_str());
+        };
+        restart();
+        QCOMPARE(firewall.calls.size(), size_t(1));
+        QCOMPARE(firewall.calls[0].what, std::string("activate"));
+        QCOMPARE(firewall.calls[0].policyPath, (homePath() / "data" / "PktGuard.policy").string());
+        QCOMPARE(firewall.calls[0].policyContent, PolicyFile::text("80"));
+        QCOMPARE(log.size(), size_t(1));
+        QVERIFY2(log[0].find("is in force again") != std::string::npos, log[0].c_str());
+
+        // A packet filter not ready yet (both start at boot): said once, and tried again every
+        // second until it is.
+        firewall.failWith = "no packet filter";
+        restart();
+        QCOMPARE(firewall.calls.size(), size_t(1));
+        QVERIFY2(log[0].find("cannot be activated again yet (trying every second): no packet filter")
+                     != std::string::npos,
+                 log[0].c_str());
+        QTRY_COMPARE(firewall.calls.size(), size_t(2));
+        firewall.failWith.clear();
+        QTRY_COMPARE(log.size(), size_t(2));
+        QVERIFY2(log[1].find("is in force again") != std::string::npos, log[1].c_str());
+        const std::size_t tries = firewall.calls.size();
+        QTest::qWait(1500);
+        QCOMPARE(firewall.calls.size(), tries);
+
+        // Lifted by the agent: the next start leaves the filter alone.
+        firewall.calls.clear();
+        client = connectTo("::1");
+        client->write(commands({0}));
+        QTRY_COMPARE(firewall.calls.size(), size_t(1));
+        QCOMPARE(firewall.calls[0].what, std::string("deactivate"));
+        QVERIFY(!std::filesystem::exists(homePath() / "data" / TVarnelFirewallService::ActiveFileName));
+        client.reset();
+        restart();
+        QVERIFY(firewall.calls.empty());
+        QVERIFY(log.empty());
     }
 };
 
