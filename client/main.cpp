@@ -14,34 +14,55 @@
 #include "client/ui/TMainFormDlg.h"
 #include "platform/DesktopHelpOpener.h"
 #include "platform/GioDocumentOpener.h"
+#include "platform/InstalledFiles.h"
+#include "platform/ProcessLimits.h"
 #include "platform/ProgramHome.h"
 #include "platform/ProgramOptions.h"
 #include "platform/TerminationSignals.h"
+#include "platform/VersionStamp.h"
 #include "platform/ui/GermanTranslations.h"
 #include "platform/ui/HelpTopics.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 
 #include <cstdio>
 
 namespace {
 
 const char* const FallbackHome = "/var/lib/varnel/client";
+// Read from the program's file by the launcher, which starts the newer of two signed agents.
+constexpr char VersionStamp[] = VARNEL_VERSION_STAMP(VARNEL_VERSION);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (varnel::ProgramOptions(argc, argv).has("--help")) {
-        std::puts("VarnelClient [--home DIR]");
+    const varnel::ProgramOptions options(argc, argv);
+    if (options.has("--help")) {
+        std::puts("VarnelClient [--home DIR] [--version] [--paths]");
         return 0;
     }
+    if (options.has("--paths")) {
+        // Where this copy of the agent finds what its package installed.
+        const varnel::InstalledFiles installed(varnel::VarnelPackage::Client);
+        std::printf("kiosk: %s\nhelp: %s\n", installed.program("VarnelKiosk").c_str(), installed.helpPages().c_str());
+        return 0;
+    }
+    if (options.has("--version")) {
+        std::puts(VersionStamp);
+        return 0;
+    }
+    // Settings, secrets, restrictions and logs: nobody but the agent's user reads them, also
+    // what an older version left readable.
+    varnel::keepNewFilesToOwner();
     const QString home = QString::fromStdString(varnel::programHome(argc, argv, FallbackHome).string());
     if (!QDir().mkpath(home)) {
         std::fprintf(stderr, "VarnelClient: cannot create the program folder %s\n", qPrintable(home));
         return 1;
     }
+    varnel::keepTreeToOwner(QFile::encodeName(home).toStdString());
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varnel Rechtemanagement - Client"));
@@ -77,10 +98,9 @@ int main(int argc, char** argv)
     varnel::GioDocumentOpener documents(profiles.pupilPrograms(), profiles.pupilSession().value_or(varnel::PupilSession{}));
     varnel::client::LessonServices lessons(agent, profiles, documents);
     varnel::client::TMainFormDlg window(agent);
-    // The help pages lie beside the program and open in the desktop's browser. The pupil can
-    // reach "Hilfe", so the browser runs as the pupil, never with the agent's rights.
-    varnel::DesktopHelpOpener help(
-        varnel::DesktopHelpOpener::pagesBeside(QCoreApplication::applicationDirPath().toStdString()),
+    // The help pages lie where the package put them and open in the desktop's browser. The pupil
+    // can reach "Hilfe", so the browser runs as the pupil, never with the agent's rights.
+    varnel::DesktopHelpOpener help(varnel::InstalledFiles(varnel::VarnelPackage::Client).helpPages(),
         [&profiles](const std::vector<std::string>& command, std::string& error) {
             return profiles.pupilPrograms().launch(command, error);
         });

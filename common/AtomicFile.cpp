@@ -31,6 +31,22 @@ bool writeAll(int fd, std::string_view bytes)
     return true;
 }
 
+// The process's file mode mask, read without changing it (umask() would change it for a moment,
+// for every thread).
+mode_t processUmask()
+{
+    FILE* status = std::fopen("/proc/self/status", "re");
+    unsigned mask = 022;
+    if (status) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "Umask: %o", &mask) == 1)
+                break;
+        std::fclose(status);
+    }
+    return static_cast<mode_t>(mask);
+}
+
 } // namespace
 
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, unsigned mode)
@@ -40,7 +56,7 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0)
         failWith("Cannot create a temporary file for", path);
-    const bool complete = ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    const bool complete = ::fchmod(fd, static_cast<mode_t>(mode) & ~processUmask()) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
     const int savedErrno = errno;
     ::close(fd);
     if (!complete) {

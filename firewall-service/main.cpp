@@ -4,6 +4,7 @@
 // packet filter PktWarden through its control socket (--pktwarden-socket-dir DIR).
 #include "common/PktWardenControl.h"
 #include "firewall-service/TVarnelFirewallService.h"
+#include "platform/ProcessLimits.h"
 #include "platform/ProgramHome.h"
 #include "platform/ProgramOptions.h"
 #include "platform/PktWardenFirewall.h"
@@ -25,6 +26,7 @@ void writeLog(const std::string& line) { std::fprintf(stderr, "VNFireWallService
 
 int main(int argc, char* argv[])
 {
+    keepNewFilesToOwner(); // the policy file, in the agent's data folder
     QCoreApplication app(argc, argv);
     TerminationSignals termination; // SIGTERM (systemctl stop), SIGINT, SIGHUP: close as usual
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, &QCoreApplication::quit);

@@ -6,6 +6,7 @@
 #include "platform/CodeSignature.h"
 #include "platform/FileNameResolver.h"
 #include "platform/ProgramHome.h"
+#include "platform/VersionStamp.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,14 +87,19 @@ bool ClientStarter::replaceUnsignedProgram(const QString& program)
     std::string reason;
     try {
         const std::string key = CodeSignature::loadTrustedPublicKey(native(m_settings.signingKeyPath()));
-        if (CodeSignature::verifyFile(native(program), key, &reason))
-            return true;
+        if (CodeSignature::verifyFile(native(program), key, &reason)) {
+            if (!launcherCopyIsNewer(program))
+                return true;
+            reason.clear();
+        }
     } catch (const std::exception& error) {
         reason = error.what();
     }
     // What came from the data folder is not started unless the school signed it; the launcher's
-    // own copy, installed with the launcher, takes its place.
-    m_log(QStringLiteral("Code signature refused: ") + QString::fromStdString(reason));
+    // own copy, installed with the launcher, takes its place. So it does when it is newer than a
+    // signed one (the package was upgraded after the school signed its agent).
+    if (!reason.empty())
+        m_log(QStringLiteral("Code signature refused: ") + QString::fromStdString(reason));
     if (QFileInfo(program).canonicalFilePath() == QFileInfo(launcherCopy()).canonicalFilePath()) {
         // The data folder is the launcher's own folder, so a download may have replaced the
         // launcher's copy: nothing trustworthy is left to start.
@@ -108,6 +114,18 @@ bool ClientStarter::replaceUnsignedProgram(const QString& program)
         m_log(QStringLiteral("Exception copy client: ") + QString::fromStdString(error.what()));
         return false;
     }
+}
+
+bool ClientStarter::launcherCopyIsNewer(const QString& signedProgram) const
+{
+    const auto signedVersion = readVersionStamp(native(signedProgram));
+    const auto ownVersion = readVersionStamp(native(launcherCopy()));
+    if (compareVersions(ownVersion, signedVersion) <= 0)
+        return false;
+    m_log(QStringLiteral("Signed client %1 is older than the launcher's copy %2: the launcher's copy starts")
+              .arg(QString::fromStdString(signedVersion.value_or("(no version)")),
+                   QString::fromStdString(ownVersion.value_or(""))));
+    return true;
 }
 
 void ClientStarter::start(const QString& program)

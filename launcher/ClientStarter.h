@@ -1,7 +1,8 @@
 #pragma once
 // Brings the client's settings and program into the data folder and chooses the client agent to
-// start from there: only a program that carries a valid signature of the school's key, or else
-// the launcher's own copy. The launcher then becomes that program (exec, an argument list, no
+// start from there: a program that carries a valid signature of the school's key, unless the
+// launcher's own copy (the packaged agent) carries a newer version stamp; else the launcher's
+// own copy. The launcher then becomes that program (exec, an argument list, no
 // shell), so whoever started the launcher (the session service) watches the agent itself.
 #include <QString>
 #include <QStringList>
@@ -32,8 +33,10 @@ public:
 private:
     void copyClientIni();
     void restoreProgramIfMissing(const QString& program);
-    // True when `program` may be started: signed, or replaced by the launcher's own copy.
+    // True when `program` may be started: signed and not older than the launcher's own copy, or
+    // replaced by that copy.
     bool replaceUnsignedProgram(const QString& program);
+    bool launcherCopyIsNewer(const QString& signedProgram) const;
     void copyLauncherProgram(const QString& program);
     void start(const QString& program);
 

@@ -2,6 +2,7 @@
 
 #include "platform/FileNameResolver.h"
 #include "platform/LocaleTime.h"
+#include "platform/ProcessLimits.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,8 @@ TUpdateRun::TUpdateRun(const QString& home, QObject* parent)
       m_ftp(new FtpUpdater)
 {
     QDir().mkpath(m_settings.LOCALPATH);
+    for (const QString& folder : {home, m_settings.LOCALPATH})
+        keepTreeToOwner(QFile::encodeName(folder).toStdString());
     m_log = std::make_unique<TextLog>(QFile::encodeName(m_settings.dataFile(LogFileName)).toStdString());
     addLog(QStringLiteral("start : ") + localDateTimeText());
     addLog(QString(57, QLatin1Char('-')));

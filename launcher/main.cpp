@@ -4,6 +4,7 @@
 // the agent end and starts it again.
 #include "launcher/TMainFormDlg.h"
 
+#include "platform/ProcessLimits.h"
 #include "platform/ProgramHome.h"
 
 #include <QApplication>
@@ -41,6 +42,8 @@ namespace {
 
 int main(int argc, char** argv)
 {
+    // The FTP account, the settings and the log: the launcher's user only (the agent keeps this).
+    varnel::keepNewFilesToOwner();
     QStringList client;
     {
         QApplication app(argc, argv);

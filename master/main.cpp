@@ -15,6 +15,7 @@
 #include "master/ui/TPropertysDlg.h"
 #include "master/ui/TVNCControlWindowDlg.h"
 #include "platform/DesktopHelpOpener.h"
+#include "platform/InstalledFiles.h"
 #include "platform/ProcessLimits.h"
 #include "platform/ProgramHome.h"
 #include "platform/ProgramOptions.h"
@@ -38,9 +39,17 @@ int main(int argc, char** argv)
 {
     const varnel::ProgramOptions options(argc, argv);
     if (options.has("--help")) {
-        std::puts("VarnelMaster [--home DIR] [--create-admin LOGIN]");
+        std::puts("VarnelMaster [--home DIR] [--create-admin LOGIN] [--paths]");
         return 0;
     }
+    if (options.has("--paths")) {
+        // Where the console finds what its package installed.
+        std::printf("help: %s\n", varnel::InstalledFiles(varnel::VarnelPackage::Master).helpPages().c_str());
+        return 0;
+    }
+    // Settings, database, passwords and logs: the teacher's account only, also what an older
+    // version or the menu's wrapper left readable.
+    varnel::keepNewFilesToOwner();
     const QString home = QString::fromStdString(varnel::programHome(argc, argv, FallbackHome).string());
     // A room of PCs holds a connection each; the usual soft limit of 1024 would lock out the rest.
     varnel::raiseOpenFileLimit();
@@ -49,6 +58,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "VarnelMaster: cannot create the program folder %s\n", qPrintable(home));
         return 1;
     }
+    varnel::keepTreeToOwner(home.toStdString());
 
     if (options.has("--create-admin")) {
         const auto login = options.value("--create-admin");
@@ -66,9 +76,8 @@ int main(int argc, char** argv)
     varnel::master::QtUserPrompt prompt;
     varnel::master::TMainFormDlg window(home, prompt);
     prompt.setParent(&window);
-    // The help pages lie beside the program and open in the desktop's browser.
-    varnel::DesktopHelpOpener help(
-        varnel::DesktopHelpOpener::pagesBeside(QCoreApplication::applicationDirPath().toStdString()));
+    // The help pages lie where the package put them and open in the desktop's browser.
+    varnel::DesktopHelpOpener help(varnel::InstalledFiles(varnel::VarnelPackage::Master).helpPages());
     window.setHelpOpener(varnel::helpTopicOpener(help));
     varnel::master::ScreenWindows screens(window);
     varnel::master::AdminWindows admin(window);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the two Debian packages of a finished build and checks them: lintian finds no error,
 # every program and unit is in its package, apt can satisfy their dependencies, an unpacked
-# (throwaway) root lists no missing library for any program, and the pupil PC's units are valid
-# and can be enabled and disabled under a temporary systemd root.
+# (throwaway) root lists no missing library for any program, the pupil PC's units are valid
+# and can be enabled and disabled under a temporary systemd root, and the packages installed
+# with dpkg work from their installed paths (tests/installed-classroom.sh).
 set -euo pipefail
 build=$(realpath "$1")
 work=$(mktemp -d /tmp/varnel-packages.XXXXXX)
@@ -16,7 +17,10 @@ master=$(ls "$work"/out/varnel-master_*.deb)
 echo "built: $(basename "$client") $(basename "$master")"
 
 echo "lintian:"
-lintian --fail-on error --suppress-tags-from-file /dev/null "$client" "$master" || { echo "lintian found errors"; exit 1; }
+lintian --fail-on error --display-info --suppress-tags-from-file /dev/null "$client" "$master" | tee "$work/lintian.log" \
+  || { echo "lintian found errors"; exit 1; }
+# Every program is built with Debian's hardening flags.
+if grep -E ' hardening-' "$work/lintian.log"; then echo "lintian finds programs built without hardening"; exit 1; fi
 
 require_files() {
   local deb=$1; shift
@@ -25,10 +29,12 @@ require_files() {
     grep -qx "./$file" <<<"$list" || { echo "$(basename "$deb") lacks $file"; exit 1; }
   done
 }
-require_files "$client" usr/lib/varnel/client/{VarnelClient,VarnelStart,VNFireWallService,PktWarden,VarnelSessionService} \
+require_files "$client" usr/lib/varnel/client/{VarnelClient,VarnelKiosk,VarnelStart,VNFireWallService,PktWarden,VarnelSessionService} \
   lib/systemd/system/{PktWarden,VarnelFirewallService,VarnelSessionService}.service \
+  usr/share/varnel/client/help/programmanmeldung.html \
   usr/share/doc/varnel-client/{copyright,changelog.gz}
-require_files "$master" usr/lib/varnel/master/VarnelMaster usr/bin/VarnelMaster \
+require_files "$master" usr/lib/varnel/master/VarnelMaster usr/bin/VarnelMaster usr/bin/varnel-sign \
+  usr/lib/varnel/master/agent/VarnelClient usr/share/varnel/master/help/inhalt.html \
   usr/share/applications/varnel-master.desktop usr/share/icons/hicolor/scalable/apps/varnel-master.svg \
   usr/share/doc/varnel-master/{copyright,changelog.gz}
 for script in postinst prerm postrm; do
@@ -49,8 +55,9 @@ while IFS= read -r -d '' program; do
     echo "missing libraries of ${program#"$root"}:"; ldd "$program" | grep "not found"; exit 1
   fi
 done < <(find "$root" -type f -perm -u+x -print0)
-# VarnelClient, VarnelKiosk, VarnelStart, VNFireWallService, PktWarden, VarnelSessionService, VarnelMaster.
-[ "$programs" -eq 7 ] || { echo "expected 7 programs in the packages, found $programs"; exit 1; }
+# VarnelClient, VarnelKiosk, VarnelStart, VNFireWallService, PktWarden, VarnelSessionService, VarnelMaster,
+# and in the master package varnel-sign and the agent for "Upload".
+[ "$programs" -eq 9 ] || { echo "expected 9 programs in the packages, found $programs"; exit 1; }
 
 # The pupil PC's units under a temporary systemd root: valid (their programs there), enabled by
 # the targets they name, and disabled again.
@@ -69,3 +76,6 @@ if find "$root/etc/systemd/system" -name 'Varnel*' -o -name 'PktWarden*' | grep 
   echo "disabling left links behind"; exit 1
 fi
 echo "packages checked: $programs programs, ${#units[@]} units"
+
+# The packages installed, upgraded, removed and purged in a throwaway copy of this system.
+"$(dirname "$0")/tests/installed-classroom.sh" "$client" "$master"

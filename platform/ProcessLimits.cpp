@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace varnel {
@@ -45,6 +46,48 @@ bool keepFileToOwner(const std::filesystem::path& file)
     if ((info.st_mode & 077) == 0)
         return true;
     return ::chmod(file.c_str(), info.st_mode & 0700) == 0;
+}
+
+void keepNewFilesToOwner()
+{
+    ::umask(066);
+}
+
+namespace {
+
+constexpr mode_t GroupAndOthersReadWrite = 066;
+
+// True when `path` needs nothing or its rights were taken; `descend` says whether to go below it.
+bool keepEntryToOwner(const std::filesystem::path& path, bool& descend)
+{
+    struct stat info {};
+    descend = false;
+    if (::lstat(path.c_str(), &info) != 0)
+        return errno == ENOENT;
+    if (S_ISLNK(info.st_mode) || info.st_uid != ::geteuid())
+        return true;
+    descend = S_ISDIR(info.st_mode);
+    if ((info.st_mode & GroupAndOthersReadWrite) == 0)
+        return true;
+    return ::chmod(path.c_str(), info.st_mode & 07777 & ~GroupAndOthersReadWrite) == 0;
+}
+
+} // namespace
+
+bool keepTreeToOwner(const std::filesystem::path& folder)
+{
+    bool descend = false;
+    bool complete = keepEntryToOwner(folder, descend);
+    if (!descend)
+        return complete;
+    std::error_code error;
+    auto it = std::filesystem::recursive_directory_iterator(folder, std::filesystem::directory_options::skip_permission_denied, error);
+    for (const auto end = std::filesystem::recursive_directory_iterator(); !error && it != end; it.increment(error)) {
+        complete = keepEntryToOwner(it->path(), descend) && complete;
+        if (!descend)
+            it.disable_recursion_pending();
+    }
+    return complete && !error;
 }
 
 } // namespace varnel

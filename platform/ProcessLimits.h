@@ -18,4 +18,15 @@ bool makePrivateFolder(const std::filesystem::path& folder);
 // exists and cannot be changed.
 bool keepFileToOwner(const std::filesystem::path& file);
 
+// What this process makes from now on is readable and writable by its owner only (umask 066,
+// which writeFileAtomically honours too); a folder stays passable for others (mode 0711), so a
+// pupil reaches the lesson folder the agent gives him below its own folders.
+void keepNewFilesToOwner();
+
+// Takes the group's and others' read and write rights from `folder` and from everything below it
+// that this process's user owns, as the rule above would have made them. Links are not followed;
+// what belongs to another user (a pupil's lesson folder) is left as it is, with what lies in it.
+// False when a right could not be taken.
+bool keepTreeToOwner(const std::filesystem::path& folder);
+
 } // namespace varnel

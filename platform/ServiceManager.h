@@ -20,6 +20,10 @@ public:
     // the system. False with `error` set when that failed.
     virtual bool createService(const ServiceDefinition& service, std::string& error) = 0;
     virtual bool hasService(const std::string& name) const = 0;
+    // Whether a package installed the service (it is the package's to define and enable).
+    virtual bool isPackagedService(const std::string& name) const = 0;
+    // Whether the service starts with the system.
+    virtual bool isServiceEnabled(const std::string& name) const = 0;
     // Starts the service now, or starts it again when it runs; the answer does not wait for the
     // program. False with `error` set when the request failed.
     virtual bool restartService(const std::string& name, std::string& error) = 0;

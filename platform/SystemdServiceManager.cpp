@@ -93,8 +93,7 @@ std::optional<std::string> SystemdServiceManager::unitText(const ServiceDefiniti
 
 std::filesystem::path SystemdServiceManager::unitFile(const std::string& name) const
 {
-    const std::filesystem::path base = root_.empty() ? std::filesystem::path("/") : root_;
-    return base / "etc/systemd/system" / (name + ".service");
+    return base() / "etc/systemd/system" / (name + ".service");
 }
 
 bool SystemdServiceManager::createService(const ServiceDefinition& service, std::string& error)
@@ -118,6 +117,20 @@ bool SystemdServiceManager::hasService(const std::string& name) const
 {
     std::error_code ec;
     return isServiceName(name) && std::filesystem::exists(unitFile(name), ec);
+}
+
+bool SystemdServiceManager::isPackagedService(const std::string& name) const
+{
+    std::error_code ec;
+    return isServiceName(name)
+        && (std::filesystem::exists(base() / "lib/systemd/system" / (name + ".service"), ec)
+            || std::filesystem::exists(base() / "usr/lib/systemd/system" / (name + ".service"), ec));
+}
+
+bool SystemdServiceManager::isServiceEnabled(const std::string& name) const
+{
+    std::string error;
+    return isServiceName(name) && runSystemctl(root_, {"--quiet", "is-enabled", name + ".service"}, error);
 }
 
 bool SystemdServiceManager::restartService(const std::string& name, std::string& error)

@@ -3,6 +3,7 @@
 #include "client/core/DebugLog.h"
 #include "client/core/TMainObject.h"
 #include "client/core/VncServerSettings.h"
+#include "common/AtomicFile.h"
 #include "common/IniFile.h"
 #include "platform/CodeSignature.h"
 #include "platform/SecretFile.h"
@@ -42,6 +43,14 @@ std::filesystem::path TInstallOptionsLogic::vncPasswordFile() const
 
 void TInstallOptionsLogic::installFirewallService()
 {
+    if (parts_.services.isPackagedService(FirewallServiceName)) {
+        // The package's unit runs the installed program; a unit below /etc would shadow it.
+        if (!parts_.services.isServiceEnabled(FirewallServiceName)) {
+            logFailure(FirewallServiceName, "the packaged service does not start with the system");
+            notice_ = install_text::FirewallNotEnabled;
+        }
+        return;
+    }
     const std::filesystem::path program = firewallProgram();
     std::string error;
     try {
@@ -60,7 +69,9 @@ void TInstallOptionsLogic::installFirewallService()
         notice_ = install_text::FirewallNotSigned;
         return;
     }
-    if (!parts_.services.createService({FirewallServiceName, FirewallServiceName, {program.string()}}, error))
+    if (parts_.services.createService({FirewallServiceName, FirewallServiceName, {program.string()}}, error))
+        noteMade(std::string("unit ") + FirewallServiceName + ".service");
+    else
         logFailure(FirewallServiceName, error);
 }
 
@@ -77,7 +88,9 @@ void TInstallOptionsLogic::installVncService()
         }
     }
     std::string error;
-    if (!parts_.vnc.install(settings.port, settings.passwordRequired, error))
+    if (parts_.vnc.install(settings.port, settings.passwordRequired, error))
+        noteMade(std::string("unit ") + X11VncService::ServiceName + ".service");
+    else
         logFailure(X11VncService::ServiceName, error);
     parts_.settings.updateClientIni([](IniFile& ini) {
         ini.writeBool("VNC", "Autoregister", false);
@@ -88,13 +101,35 @@ void TInstallOptionsLogic::installVncService()
 void TInstallOptionsLogic::installCtrlAltDelLock()
 {
     if (ctrlAltDelLock) {
+        // A mask that was there before is the administrator's, and stays after a purge.
+        const bool masked = parts_.ctrlAltDel.isInstalled();
         std::string error;
         if (!parts_.ctrlAltDel.install(error))
             logFailure("CtrlAltDel", error);
+        else if (!masked)
+            noteMade(std::string("mask ") + SystemdCtrlAltDel::Target);
     }
     const bool lock = ctrlAltDelLock;
     parts_.settings.CtrlAltDel = lock;
     parts_.settings.updateClientIni([lock](IniFile& ini) { ini.writeBool("CONNECT", "CtrlAltDel", lock); });
+}
+
+void TInstallOptionsLogic::noteMade(const std::string& line) const
+{
+    const std::filesystem::path record = firewallProgram().parent_path() / SetupRecordName;
+    std::string lines;
+    try {
+        lines = readWholeFile(record);
+    } catch (const std::exception&) {
+        // none yet
+    }
+    if (("\n" + lines).find("\n" + line + "\n") != std::string::npos)
+        return;
+    try {
+        writeFileAtomically(record, lines + line + "\n", 0600);
+    } catch (const std::exception& failure) {
+        logFailure(SetupRecordName, failure.what());
+    }
 }
 
 void TInstallOptionsLogic::logFailure(const char* what, const std::string& error) const

@@ -4,8 +4,11 @@
 // asked, and the Ctrl+Alt+Del lock is made available when asked; `CtrlAltDel` in
 // "VarnelClient.ini" says whether it was. Failures are written to the debug log; a firewall
 // service left out for its signature is also told to the person at the dialog.
-// The firewall service runs as root from the data folder, which the master's update fills: it
-// is installed only when the school's signing key vouches for it.
+// Where a package installed the firewall service, its unit stays as the package made it and the
+// dialog tells whether it starts with the system. Otherwise the firewall service runs as root
+// from the data folder, which the master's update fills: it is installed only when the school's
+// signing key vouches for it. What the installation made on the system is noted in
+// "VarnelSetup.list" in the program folder, so that purging the package takes back just that.
 #include <QString>
 
 #include <filesystem>
@@ -35,6 +38,11 @@ inline const QString FirewallNotSigned = QStringLiteral(
     "Der Firewall-Dienst \"VarnelFirewallService\" wurde nicht installiert, da die Signatur von "
     "\"VNFireWallService\" nicht bestätigt werden konnte.\r\"Internet sperren\" bleibt auf diesem Rechner ohne "
     "Wirkung, bis der Dienst mit einer gültigen Signatur der Schule (\"VNFireWallService.sig\") installiert ist.");
+// Shown after the installation when the packaged firewall service does not start with the system.
+inline const QString FirewallNotEnabled = QStringLiteral(
+    "Der Firewall-Dienst \"VarnelFirewallService\" ist installiert, startet aber nicht mit dem System.\r"
+    "\"Internet sperren\" bleibt auf diesem Rechner ohne Wirkung, bis er als root mit \"systemctl enable --now "
+    "VarnelFirewallService\" eingeschaltet ist.");
 } // namespace install_text
 
 class TInstallOptionsLogic {
@@ -44,6 +52,9 @@ public:
     // The x11vnc password: the first line of this file in the program folder, readable by its
     // owner only.
     static constexpr const char* VncPasswordFileName = "WinVNC4.passwd";
+    // What the installation made on the system, one line each: "unit NAME.service" or
+    // "mask ctrl-alt-del.target" (read by the package's purge).
+    static constexpr const char* SetupRecordName = "VarnelSetup.list";
 
     struct Parts {
         TMainObject& settings;
@@ -67,7 +78,7 @@ public:
     // The dialog closes, by whatever means: creates the services and the lock.
     void FormClose();
     // After `FormClose`: what the dialog tells about the installation (the firewall service left
-    // out for its signature), or an empty text.
+    // out for its signature, or a packaged one that does not start), or an empty text.
     const QString& installNotice() const { return notice_; }
 
     // Where the firewall service's program and the x11vnc password lie.
@@ -79,6 +90,7 @@ private:
     void installVncService();
     void installCtrlAltDelLock();
     void logFailure(const char* what, const std::string& error) const;
+    void noteMade(const std::string& line) const;
 
     Parts parts_;
     QString notice_;

@@ -9,6 +9,7 @@
 #include "platform/CodeSignature.h"
 #include "platform/KeyStore.h"
 #include "platform/SecretFile.h"
+#include "platform/Systemctl.h"
 #include "platform/SystemdCtrlAltDel.h"
 #include "platform/SystemdServiceManager.h"
 #include "platform/X11VncService.h"
@@ -81,6 +82,7 @@ private slots:
     void anUnsignedFirewallProgramIsNotInstalled_data();
     void anUnsignedFirewallProgramIsNotInstalled();
     void aMissingVncPasswordIsLoggedAndTheServerStaysClosed();
+    void aPackagedFirewallServiceIsLeftAsThePackageMadeIt();
 };
 
 void InstallOptionsTest::everythingTickedInstallsServicesAndTheLock()
@@ -114,6 +116,9 @@ void InstallOptionsTest::everythingTickedInstallsServicesAndTheLock()
     QVERIFY(pc.settings.CtrlAltDel);
     QCOMPARE(pc.ini(), std::string("[VNC]\r\nAutoregister=0\r\nAutostart=0\r\n[CONNECT]\r\nCtrlAltDel=1\r\n"));
     QCOMPARE(pc.debugLog(), std::string("<missing>"));
+    // What a purge of the package takes back.
+    QCOMPARE(test::readFile(pathOf(pc.folder.path()) / TInstallOptionsLogic::SetupRecordName),
+             std::string("unit VarnelFirewallService.service\nunit WinVNC4.service\nmask ctrl-alt-del.target\n"));
 }
 
 void InstallOptionsTest::nothingTickedInstallsTheFirewallServiceOnly()
@@ -167,6 +172,30 @@ void InstallOptionsTest::aMissingVncPasswordIsLoggedAndTheServerStaysClosed()
     QVERIFY(contains(pc.unitText("WinVNC4"), "\"-passwdfile\""));
     QVERIFY(!contains(pc.unitText("WinVNC4"), "-nopw"));
     QVERIFY(contains(pc.debugLog(), " - INSTALL ERROR - WinVNC4 - "));
+}
+
+// On a PC installed from the package the firewall service is the package's unit: the registration
+// writes none that would shadow it and tells whether it starts with the system.
+void InstallOptionsTest::aPackagedFirewallServiceIsLeftAsThePackageMadeIt()
+{
+    Pc pc;
+    const fs::path packaged = pathOf(pc.root.path()) / "lib/systemd/system/VarnelFirewallService.service";
+    fs::create_directories(packaged.parent_path());
+    writeFileAtomically(packaged, "[Service]\nExecStart=/usr/lib/varnel/client/VNFireWallService\n"
+                                  "[Install]\nWantedBy=multi-user.target\n");
+    fs::remove(CodeSignature::signatureFile(pc.program())); // the data folder's copy plays no part
+    pc.logic->installVnc = false;
+    pc.logic->FormClose();
+    QVERIFY(!fs::exists(pc.unit("VarnelFirewallService")));
+    QCOMPARE(pc.logic->installNotice(), install_text::FirewallNotEnabled);
+    QVERIFY(contains(pc.debugLog(), " - INSTALL ERROR - VarnelFirewallService - "));
+
+    std::string error;
+    QVERIFY2(runSystemctl(pathOf(pc.root.path()), {"enable", "VarnelFirewallService.service"}, error), error.c_str());
+    pc.logic->FormClose();
+    QCOMPARE(pc.logic->installNotice(), QString());
+    QVERIFY(!fs::exists(pc.unit("VarnelFirewallService")));
+    QVERIFY(!contains(test::readFile(pathOf(pc.folder.path()) / TInstallOptionsLogic::SetupRecordName), "unit"));
 }
 
 QTEST_GUILESS_MAIN(InstallOptionsTest)

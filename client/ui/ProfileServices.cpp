@@ -3,11 +3,11 @@
 #include "client/core/ClientAgent.h"
 #include "client/core/TMainObject.h"
 #include "common/CommandLine.h"
+#include "platform/InstalledFiles.h"
 #include "platform/SystemdScope.h"
 #include "platform/UserSessionLauncher.h"
 #include "platform/x11/X11WorkstationLock.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -78,8 +78,8 @@ std::vector<std::string> kioskCommand(const std::filesystem::path& program)
 {
     if (!program.empty())
         return {program.string()};
-    return {QFile::encodeName(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("VarnelKiosk")))
-                .toStdString()};
+    // Where the package put it, never beside the running copy of the agent.
+    return {InstalledFiles(VarnelPackage::Client).program("VarnelKiosk").string()};
 }
 
 } // namespace

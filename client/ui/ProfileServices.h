@@ -38,7 +38,7 @@ public:
         std::string display;                 // empty: $DISPLAY
         std::filesystem::path systemRoot;    // empty: the running system's systemd units
         std::optional<DesktopSessionKind> session; // none: as the environment tells
-        std::filesystem::path kioskProgram;  // empty: VarnelKiosk beside the agent
+        std::filesystem::path kioskProgram;  // empty: the installed VarnelKiosk
         LinuxRemovableMedia::Options removableMedia;
     };
 

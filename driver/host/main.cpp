@@ -10,6 +10,7 @@
 #include "driver/host/HostKernel.h"
 #include "driver/host/LogEventServer.h"
 #include "driver/host/NfqueueHook.h"
+#include "platform/ProcessLimits.h"
 #include "platform/TerminationSignals.h"
 
 #include <QCommandLineParser>
@@ -60,6 +61,7 @@ Options parseOptions(const QCoreApplication& app)
 
 int main(int argc, char* argv[])
 {
+    keepNewFilesToOwner(); // its sockets' folder and what it writes: root's only
     QCoreApplication app(argc, argv);
     const Options options = parseOptions(app);
     TerminationSignals termination; // SIGTERM (systemctl stop), SIGINT, SIGHUP: close as usual

@@ -61,6 +61,8 @@ private slots:
 
     void updatesFilesAndStartsTheSignedClient();
     void refusesAnAlteredClient();
+    void startsTheNewerOfTheSignedAndTheLaunchersClient_data();
+    void startsTheNewerOfTheSignedAndTheLaunchersClient();
     void startsAnUnregisteredClientAtOnce();
     void startsTheClientWhenTheMasterIsUnreachable();
     void brokenTransferKeepsTheOldFile();
@@ -76,6 +78,14 @@ private:
     QString client(const QString& tag) const
     {
         return QStringLiteral("#!/bin/sh\necho \"%1 $*\" >> \"%2\"\n").arg(tag, path(QStringLiteral("started.txt")));
+    }
+    // A client whose file carries a version stamp, as a built agent does.
+    QByteArray stampedClient(const QString& tag, const QString& version) const
+    {
+        QByteArray bytes = client(tag).toUtf8() + "exit 0\n# ";
+        if (!version.isEmpty())
+            bytes += "VarnelVersion=" + version.toUtf8() + '\0';
+        return bytes;
     }
     void writeClientIni(const QString& host, int basePort, bool registered);
     void startMaster();
@@ -227,6 +237,35 @@ void LauncherTest::refusesAnAlteredClient()
     QCOMPARE(runLauncher(), QStringList{"launcher --home " + path("data")});
     QCOMPARE(read(data("VarnelClient")), client("launcher").toUtf8());
     QVERIFY(logLines().join('\n').contains("Code signature refused: "));
+}
+
+// The school's signed agent from the master runs unless the launcher's own (the packaged) agent
+// is newer: an upgraded package takes over, a newer signed agent still reaches the PC.
+void LauncherTest::startsTheNewerOfTheSignedAndTheLaunchersClient_data()
+{
+    QTest::addColumn<QString>("signedVersion");
+    QTest::addColumn<QString>("launcherVersion");
+    QTest::addColumn<QString>("started");
+    QTest::newRow("package upgraded") << "1.0" << "1.1" << "launcher";
+    QTest::newRow("newer agent signed") << "1.2" << "1.1" << "server";
+    QTest::newRow("the same version") << "1.1" << "1.1" << "server";
+    QTest::newRow("signed without a stamp") << "" << "1.0" << "launcher";
+}
+
+void LauncherTest::startsTheNewerOfTheSignedAndTheLaunchersClient()
+{
+    QFETCH(QString, signedVersion);
+    QFETCH(QString, launcherVersion);
+    QFETCH(QString, started);
+    write(path("home/VarnelClient"), stampedClient("launcher", launcherVersion), 0755);
+    write(path("Upload/VarnelClient"), stampedClient("server", signedVersion));
+    CodeSignature::signFile(native(path("Upload/VarnelClient")), native(path("school.key")));
+    startMaster();
+
+    QCOMPARE(runLauncher(), QStringList{started + " --home " + path("data")});
+    const QString log = logLines().join('\n');
+    QCOMPARE(log.contains("is older than the launcher's copy"), started == "launcher");
+    QVERIFY(!log.contains("Code signature refused"));
 }
 
 void LauncherTest::startsAnUnregisteredClientAtOnce()

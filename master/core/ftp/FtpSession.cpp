@@ -190,8 +190,10 @@ void FtpSession::pass(const QString& argument)
         return reply(503, QStringLiteral("Login with USER first."));
     const QString peer = ipv4Text(m_control->peerAddress());
     m_log.signInAttempt(peer, m_user);
-    const bool accepted = !m_settings.userName.isEmpty() && !m_settings.password.isEmpty() &&
-                          m_user == m_settings.userName && argument == m_settings.password;
+    // Read at each sign-in: a password the teacher changes works without a restart.
+    const QString password = m_settings.currentPassword();
+    const bool accepted = !m_settings.userName.isEmpty() && !password.isEmpty() && m_user == m_settings.userName
+                          && argument == password;
     if (!accepted) {
         m_log.signInRefused(peer);
         return reply(530, QStringLiteral("Login not accepted."));

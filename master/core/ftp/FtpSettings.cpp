@@ -30,15 +30,9 @@ FtpServerSettings loadFtpServerSettings(const TMainObject& main, QString* proble
     settings.dataPort = static_cast<quint16>(main.Ports().FtpData);
     settings.userName = QString::fromStdString(ini.readString(FtpSection, "FtpUser", "varnel"));
     settings.allowWrite = ini.readBool(FtpSection, "FtpWrite", false);
-    try {
-        std::string password = readSecretFile(nativePath(passwordFile(main, ini)));
-        while (!password.empty() && (password.back() == '\n' || password.back() == '\r'))
-            password.pop_back();
-        settings.password = QString::fromStdString(password);
-    } catch (const std::exception& error) {
-        if (problem)
-            *problem = QStringLiteral("FTP password: ") + QString::fromStdString(error.what());
-    }
+    // Read again at every sign-in; read here once to report a missing or open file at the start.
+    settings.passwordFile = passwordFile(main, ini);
+    settings.password = settings.currentPassword(problem);
     return settings;
 }
 

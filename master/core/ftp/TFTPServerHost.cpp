@@ -3,6 +3,9 @@
 #include "master/core/TMainObject.h"
 #include "master/core/ftp/FtpServer.h"
 #include "master/core/ftp/FtpSettings.h"
+#include "platform/ProcessLimits.h"
+
+#include <QFile>
 
 #include <stdexcept>
 
@@ -24,6 +27,9 @@ void TFTPServerHost::activate(const MasterPorts& ports)
     settings.dataPort = static_cast<quint16>(ports.FtpData);
     if (!problem.isEmpty())
         m_log.exception(problem);
+    // The folder the teacher fills for the pupil PCs; served empty until then.
+    if (!makePrivateFolder(QFile::encodeName(settings.homeFolder).toStdString()))
+        m_log.exception(QStringLiteral("cannot create ") + settings.homeFolder);
     m_server = std::make_unique<FtpServer>(settings, m_log);
     QString error;
     if (!m_server->start(&error))

@@ -101,7 +101,6 @@ void FtpSettingsTest::hostStartsTheServerWithTheAccount()
     TMainObject main(home.path(), m_prompt);
     main.BasePort = 45300 + 4 * (::getpid() % 100); // the server listens on every address
     const quint16 ftpPort = quint16(main.BasePort + 3);
-    QDir(home.path()).mkdir(UploadFolderName);
     saveFtpPassword(main, QStringLiteral("pw"));
 
     TFTPServerHost host(main); // made with the main window: the log begins
@@ -114,6 +113,17 @@ void FtpSettingsTest::hostStartsTheServerWithTheAccount()
     QTRY_VERIFY_WITH_TIMEOUT(curl.state() == QProcess::NotRunning, 20000);
     QCOMPARE(curl.exitCode(), 0);
     QVERIFY(curl.readAllStandardOutput().contains(" .."));
+    // The served folder is made when missing, for its owner only.
+    QCOMPARE(QFileInfo(home.filePath(UploadFolderName)).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+             QFile::Permissions());
+
+    // A new password works at the next sign-in, without a restart; the old one no longer does.
+    saveFtpPassword(main, QStringLiteral("neu"));
+    for (const auto& [account, expected] : {std::pair{"varnel:neu", 0}, std::pair{"varnel:pw", 67}}) {
+        curl.start(QStringLiteral("curl"), {"-sS", "--user", account, QStringLiteral("ftp://127.0.0.1:%1/").arg(ftpPort)});
+        QTRY_VERIFY_WITH_TIMEOUT(curl.state() == QProcess::NotRunning, 20000);
+        QCOMPARE(curl.exitCode(), expected);
+    }
 
     // A port that is taken fails the activation with a readable message.
     TFTPServerHost second(main);
