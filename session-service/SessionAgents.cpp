@@ -3,6 +3,7 @@
 #include "platform/AgentRestart.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace varnel::session {
 
@@ -79,15 +80,18 @@ void SessionAgents::switchTo(const SeatSession& session)
         environment_.forget(*served_);
         waiting_.prepend(*served_);
         served_.reset();
+        // The PC's agent goes on in the other session: its profile holds there from the start.
+        serve(session, true);
+        return;
     }
     serve(session);
 }
 
-void SessionAgents::serve(const SeatSession& session)
+void SessionAgents::serve(const SeatSession& session, bool goesOn)
 {
     served_ = session;
     restartDelayMs_ = options_.restartDelayMs;
-    nextStartIsRestart_ = false;
+    nextStartIsRestart_ = goesOn;
     startAgent();
 }
 

@@ -5,7 +5,8 @@
 // exit code 0 (the teacher's "Beenden", an unregistered PC) stays ended until the next session.
 // One agent serves the PC (one registration, one set of ports), and it serves the seat's active
 // session: when another pupil's session becomes active (user switching), the agent signs out of
-// the one left and starts in the active one, so every pupil at the seat meets the same profile.
+// the one left and starts in the active one as it would after a restart, so every pupil at the
+// seat meets the same profile from the first moment.
 // A session left in the background waits until it is active again or the served one ends.
 //
 // An agent that dies after it ran for a while (a pupil who closed its X connection) is started
@@ -59,7 +60,9 @@ public:
     qint64 agentProcessId() const;
 
 private:
-    void serve(const SeatSession& session);
+    // `goesOn`: the agent was serving another session of the seat a moment ago; it starts as a
+    // restart (AgentRestart), with its stored profile first.
+    void serve(const SeatSession& session, bool goesOn = false);
     void switchTo(const SeatSession& session);
     bool isKnown(const QString& id) const;
     void startAgent();

@@ -106,14 +106,14 @@ private slots:
 
         // A second pupil signs in at the greeter: the session appears in the background first,
         // then the seat switches to it. The agent leaves the first session (it signs out) and
-        // starts in the second, as a first start there.
+        // goes on in the second, with its stored profile from the start.
         logind_->appear(pupilSession(QStringLiteral("32")));
         QTest::qWait(500);
         QCOMPARE(starts().size(), 1);
         logind_->activate(QStringLiteral("32"));
         QTRY_COMPARE(starts().size(), 2);
         QCOMPARE(starts().last().session, QStringLiteral("32"));
-        QVERIFY(!starts().last().restart);
+        QVERIFY(starts().last().restart);
         const QList<AgentEvent> all = events();
         QCOMPARE(all.size(), 3);
         QCOMPARE(all[1].what, QStringLiteral("stop"));
@@ -136,6 +136,7 @@ private slots:
         logind_->vanish(QStringLiteral("33"));
         QTRY_COMPARE(starts().size(), 5);
         QCOMPARE(starts().last().session, QStringLiteral("31"));
+        QVERIFY(!starts().last().restart); // a session served anew after the served one ended
         logind_->vanish(QStringLiteral("31"));
         QTRY_COMPARE(events().last().what, QStringLiteral("stop"));
     }
