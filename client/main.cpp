@@ -90,7 +90,8 @@ int main(int argc, char** argv)
     varnel::client::TReceiveMessageDlg messageWindow;
     screens.setMessagePresenter([&messageWindow](const varnel::client::TeacherMessage& message) { messageWindow.showMessage(message); });
     // The running programs for the teacher, and the shortcut scan with its dialog.
-    varnel::client::RunningAppsCommands runningApps(agent);
+    const std::optional<varnel::PupilSession> pupil = profiles.pupilSession();
+    varnel::client::RunningAppsCommands runningApps(agent, pupil ? std::optional<uid_t>(pupil->uid) : std::nullopt);
     varnel::client::TReadRegisterLogic shortcutScan(agent, {});
     varnel::client::TReadRegisterDlg scanWindow(shortcutScan);
     // The lesson task; its documents open as the pupil, in the desktop's default application

@@ -1,5 +1,6 @@
 #include "launcher/TUpdateRun.h"
 
+#include "platform/AgentRestart.h"
 #include "platform/FileNameResolver.h"
 #include "platform/LocaleTime.h"
 #include "platform/ProcessLimits.h"
@@ -32,7 +33,9 @@ TUpdateRun::TUpdateRun(const QString& home, QObject* parent)
     connect(m_ftp, &FtpUpdater::disconnected, this, &TUpdateRun::StartClient);
     m_ftpThread.start();
 
-    Timer1.setInterval(1000);
+    // The session service starts a dead agent again within its session: the session's first start
+    // brought the files up to date, so the agent starts at once.
+    Timer1.setInterval(isAgentRestart() ? 0 : 1000);
     connect(&Timer1, &QTimer::timeout, this, &TUpdateRun::Timer1Timer);
     Timer1.start();
 }
@@ -52,6 +55,10 @@ void TUpdateRun::Timer1Timer()
 {
     Timer1.stop();
     m_settings.LoadSettings();
+    if (isAgentRestart()) {
+        addLog(QStringLiteral("the agent starts again within its session: no update"));
+        return StartClient();
+    }
     if (m_settings.SrvAddress.isEmpty() || !m_settings.Register)
         return StartClient();
     if (m_attempts == 0 && !m_connected) {

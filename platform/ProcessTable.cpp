@@ -3,6 +3,8 @@
 #include <QSocketNotifier>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <csignal>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -29,6 +31,31 @@ std::string executableOf(const fs::path& processFolder)
     return ec ? std::string() : target.string();
 }
 
+// The real and effective user of a process, from the "Uid:" line of its status.
+void readUsers(const fs::path& processFolder, RunningProcess& process)
+{
+    std::ifstream status(processFolder / "status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Uid:", 0) != 0)
+            continue;
+        std::istringstream fields(line.substr(4));
+        unsigned long real = 0, effective = 0;
+        if (fields >> real >> effective) {
+            process.realUid = static_cast<uid_t>(real);
+            process.effectiveUid = static_cast<uid_t>(effective);
+        }
+        return;
+    }
+}
+
+RunningProcess processAt(const fs::path& processFolder, pid_t pid)
+{
+    RunningProcess process{pid, executableOf(processFolder)};
+    readUsers(processFolder, process);
+    return process;
+}
+
 } // namespace
 
 std::vector<RunningProcess> runningProcesses(const fs::path& procRoot)
@@ -39,11 +66,22 @@ std::vector<RunningProcess> runningProcesses(const fs::path& procRoot)
         const std::string name = entry.path().filename().string();
         if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
             continue;
-        std::string executable = executableOf(entry.path());
-        if (!executable.empty())
-            processes.push_back({static_cast<pid_t>(std::stol(name)), std::move(executable)});
+        RunningProcess process = processAt(entry.path(), static_cast<pid_t>(std::stol(name)));
+        if (!process.executable.empty())
+            processes.push_back(std::move(process));
     }
     std::sort(processes.begin(), processes.end(), [](const auto& a, const auto& b) { return a.pid < b.pid; });
+    return processes;
+}
+
+std::vector<RunningProcess> processesOfUser(uid_t uid, const fs::path& procRoot)
+{
+    std::vector<RunningProcess> processes;
+    if (uid == 0)
+        return processes;
+    for (RunningProcess& process : runningProcesses(procRoot))
+        if (process.belongsTo(uid) && process.pid != ::getpid())
+            processes.push_back(std::move(process));
     return processes;
 }
 
@@ -71,9 +109,10 @@ void ProcessEnder::end(pid_t pid, const std::string& executable, int killAfterMs
     }
     pidfd_ = openPidfd(pid);
     done_ = std::move(done);
-    // The pidfd holds this very process; only now is it safe to check what it runs.
-    if (pidfd_ < 0 || executableOf(fs::path("/proc") / std::to_string(pid)) != executable
-        || !signalPidfd(pidfd_, SIGTERM)) {
+    // The pidfd holds this very process; only now is it safe to check what it runs and whose it is.
+    const RunningProcess pinned = processAt(fs::path("/proc") / std::to_string(pid), pid);
+    const bool allowed = !user_ || (*user_ != 0 && pinned.belongsTo(*user_) && pid != ::getpid());
+    if (pidfd_ < 0 || pinned.executable != executable || !allowed || !signalPidfd(pidfd_, SIGTERM)) {
         finish(false);
         return;
     }

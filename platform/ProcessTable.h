@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -20,11 +21,21 @@ namespace varnel {
 struct RunningProcess {
     pid_t pid = 0;
     std::string executable; // the real path of its executable
+    uid_t realUid = static_cast<uid_t>(-1);
+    uid_t effectiveUid = static_cast<uid_t>(-1);
+
+    // The process runs as `uid` and only as `uid`: a set-user-id program that user started runs
+    // with another's rights and is not the user's.
+    bool belongsTo(uid_t uid) const { return realUid == uid && effectiveUid == uid; }
 };
 
 // Every process of `procRoot` whose executable can be read, by ascending process id. Kernel
 // threads, and processes of other users when this program lacks the rights, are left out.
 std::vector<RunningProcess> runningProcesses(const std::filesystem::path& procRoot = "/proc");
+
+// The processes of one user (RunningProcess::belongsTo), without this program's own process.
+// The system's user root has none here: its processes are the system's.
+std::vector<RunningProcess> processesOfUser(uid_t uid, const std::filesystem::path& procRoot = "/proc");
 
 // Ends one process: SIGTERM, then SIGKILL once `killAfterMs` have passed, and reports when it has
 // gone or `waitMs` have passed, whichever comes first. Main thread; never blocks.
@@ -38,9 +49,11 @@ public:
     explicit ProcessEnder(QObject* parent = nullptr);
     ~ProcessEnder() override;
 
-    // Ends `pid` when it still runs `executable`. One process at a time: a second call while one
-    // is being ended reports false at once.
+    // Ends `pid` when it still runs `executable` (and, after onlyOfUser, belongs to that user).
+    // One process at a time: a second call while one is being ended reports false at once.
     void end(pid_t pid, const std::string& executable, int killAfterMs, int waitMs, Done done);
+    // From now on ends only processes of `uid` (processesOfUser), checked on the pinned process.
+    void onlyOfUser(uid_t uid) { user_ = uid; }
     bool busy() const { return pidfd_ >= 0; }
 
 private:
@@ -48,6 +61,7 @@ private:
     void kill();
 
     int pidfd_ = -1;
+    std::optional<uid_t> user_;
     std::unique_ptr<QSocketNotifier> exited_;
     QTimer killTimer_;
     QTimer waitTimer_;

@@ -27,11 +27,15 @@ enum class LockSwitch : int {
     KeyboardHook,   // every key swallowed
     ShellHook,      // the multimedia and application-command keys swallowed
     ReplaceStartMenu, // the agent's start menu stands in for the desktop's: its panels are hidden
+    // The keys that leave the session (console switching, ending the desktop). They are locked
+    // while this switch, the keyboard hook or Ctrl+Alt+Del is on; the lock screen sets it.
+    LeaveSession,
 };
 
-inline constexpr std::size_t LockSwitchCount = 17;
+inline constexpr std::size_t LockSwitchCount = 18;
 
-// The switch's name as the profile application knows it ("noAltTab", ..., "KeyboardHook").
+// The switch's name as the profile application knows it ("noAltTab", ..., "KeyboardHook",
+// "noLeaveSession").
 std::string_view lockSwitchName(LockSwitch which);
 
 class WorkstationLock {

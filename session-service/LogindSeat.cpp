@@ -14,6 +14,8 @@ const QString Service = QStringLiteral("org.freedesktop.login1");
 const QString ManagerPath = QStringLiteral("/org/freedesktop/login1");
 const QString ManagerInterface = QStringLiteral("org.freedesktop.login1.Manager");
 const QString SessionInterface = QStringLiteral("org.freedesktop.login1.Session");
+const QString SeatInterface = QStringLiteral("org.freedesktop.login1.Seat");
+const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 constexpr int AnswerTimeoutMs = 2000;
 
 // The first field of a struct property with an object behind it, such as User (uo) or Seat (so).
@@ -66,14 +68,14 @@ bool LogindSeat::start(QString& error)
 {
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected()) {
-        error = QStringLiteral("no system bus: ") + bus.lastError().message();
+        error = QStringLiteral("there is no system bus (D-Bus): ") + bus.lastError().message();
         return false;
     }
     const QDBusMessage answer = bus.call(
         QDBusMessage::createMethodCall(Service, ManagerPath, ManagerInterface, QStringLiteral("ListSessions")),
         QDBus::Block, AnswerTimeoutMs);
     if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty()) {
-        error = QStringLiteral("logind does not answer: ") + answer.errorMessage();
+        error = QStringLiteral("systemd-logind does not answer on the system bus: ") + answer.errorMessage();
         return false;
     }
     // Any program on the bus may send signals of these names: each is only a cue to ask logind
@@ -85,6 +87,8 @@ bool LogindSeat::start(QString& error)
         error = QStringLiteral("cannot listen to logind's signals: ") + bus.lastError().message();
         return false;
     }
+    if (!watchSeat(error))
+        return false;
     QList<LogindSessionEntry> entries;
     answer.arguments().first().value<QDBusArgument>() >> entries;
     for (const LogindSessionEntry& entry : entries) {
@@ -92,6 +96,52 @@ bool LogindSeat::start(QString& error)
         QTimer::singleShot(0, this, [this, id = entry.id, path] { SessionNew(id, QDBusObjectPath(path)); });
     }
     return true;
+}
+
+bool LogindSeat::watchSeat(QString& error)
+{
+    QDBusConnection bus = QDBusConnection::systemBus();
+    QDBusMessage call = QDBusMessage::createMethodCall(Service, ManagerPath, ManagerInterface, QStringLiteral("GetSeat"));
+    call << seat_;
+    const QDBusMessage answer = bus.call(call, QDBus::Block, AnswerTimeoutMs);
+    if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty()) {
+        error = QStringLiteral("logind knows no seat %1: %2").arg(seat_, answer.errorMessage());
+        return false;
+    }
+    seatPath_ = answer.arguments().first().value<QDBusObjectPath>().path();
+    // Only a cue, like the session signals: the active session is asked from logind.
+    if (!bus.connect(QString(), seatPath_, PropertiesInterface, QStringLiteral("PropertiesChanged"), this,
+                     SLOT(seatPropertiesChanged()))) {
+        error = QStringLiteral("cannot listen to the seat's changes: ") + bus.lastError().message();
+        return false;
+    }
+    return true;
+}
+
+void LogindSeat::seatPropertiesChanged()
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(Service, seatPath_, PropertiesInterface, QStringLiteral("Get"));
+    call << SeatInterface << QStringLiteral("ActiveSession");
+    const QDBusMessage answer = QDBusConnection::systemBus().call(call, QDBus::Block, AnswerTimeoutMs);
+    if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty())
+        return;
+    // ActiveSession is (so): the session's id and its object.
+    QVariant value = answer.arguments().first();
+    if (value.canConvert<QDBusVariant>())
+        value = value.value<QDBusVariant>().variant();
+    if (!value.canConvert<QDBusArgument>())
+        return;
+    QString id;
+    QDBusObjectPath path;
+    const QDBusArgument argument = value.value<QDBusArgument>();
+    argument.beginStructure();
+    argument >> id >> path;
+    argument.endStructure();
+    if (id.isEmpty())
+        return;
+    const std::optional<SeatSession> found = session(path.path());
+    if (found && found->id == id && found->isServedOn(seat_))
+        emit sessionActivated(*found);
 }
 
 std::optional<SeatSession> LogindSeat::session(const QString& objectPath) const

@@ -1,6 +1,8 @@
 #pragma once
 // The graphical sessions of one seat, from logind on the system bus: the sessions there at start,
-// then each new one (SessionNew) and each that ended (SessionRemoved). A signal is only a cue:
+// then each new one (SessionNew), each that ended (SessionRemoved), and the seat's active session
+// whenever it changes (the seat's PropertiesChanged, e.g. when a second pupil signs in at the
+// greeter and the seat switches to that session). A signal is only a cue:
 // what a session is, and whether it has ended, is always asked from logind itself, so a program
 // that sends such signals on the bus can neither start nor stop an agent. Each session's properties
 // are asked from logind when it appears and whenever the service needs them again; logind
@@ -30,7 +32,8 @@ public:
     explicit LogindSeat(QString seat, QObject* parent = nullptr);
 
     // Listens for logind's session signals and reports every session already there (queued, so
-    // the caller connects first). False with `error` set without a system bus or logind.
+    // the caller connects first). False with `error` set without a system bus, without logind,
+    // or when logind knows no such seat.
     bool start(QString& error);
 
     // The session's properties as logind tells them now; nothing when it is gone.
@@ -43,13 +46,19 @@ signals:
     void sessionStarted(const varnel::session::SeatSession& session);
     // A session ended (for any session of logind; the receiver knows which it served).
     void sessionEnded(const QString& id);
+    // A session the agent serves has become the seat's active session.
+    void sessionActivated(const varnel::session::SeatSession& session);
 
 private slots:
     void SessionNew(const QString& id, const QDBusObjectPath& path);
     void SessionRemoved(const QString& id, const QDBusObjectPath& path);
+    void seatPropertiesChanged();
 
 private:
+    bool watchSeat(QString& error);
+
     QString seat_;
+    QString seatPath_;
 };
 
 QDBusArgument& operator<<(QDBusArgument& argument, const LogindSessionEntry& entry);

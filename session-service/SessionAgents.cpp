@@ -1,14 +1,16 @@
 #include "session-service/SessionAgents.h"
 
+#include "platform/AgentRestart.h"
+
 #include <algorithm>
+#include <utility>
 
 namespace varnel::session {
 
 namespace {
 
 constexpr int MaxRestartDelayMs = 60000;
-// An agent that ran this long before it died is started again after the first delay.
-constexpr int SteadyRunMs = 60000;
+const QString ActiveState = QStringLiteral("active");
 
 } // namespace
 
@@ -32,19 +34,64 @@ qint64 SessionAgents::agentProcessId() const
     return agent_ && agent_->state() != QProcess::NotRunning ? agent_->processId() : 0;
 }
 
+bool SessionAgents::isKnown(const QString& id) const
+{
+    return (served_ && served_->id == id)
+        || std::any_of(waiting_.begin(), waiting_.end(), [&](const SeatSession& s) { return s.id == id; });
+}
+
 void SessionAgents::sessionStarted(const SeatSession& session)
 {
-    if ((served_ && served_->id == session.id)
-        || std::any_of(waiting_.begin(), waiting_.end(), [&](const SeatSession& s) { return s.id == session.id; }))
-        return;
-    if (served_) {
-        log_(QStringLiteral("session %1 of %2 waits: the agent serves session %3")
-                 .arg(session.id, session.userName, served_->id));
-        waiting_.append(session);
+    if (isKnown(session.id)) {
+        if (session.state == ActiveState)
+            sessionActivated(session);
         return;
     }
+    if (!served_) {
+        serve(session);
+        return;
+    }
+    if (session.state == ActiveState) {
+        switchTo(session);
+        return;
+    }
+    log_(QStringLiteral("session %1 of %2 waits in the background: the agent serves the active session %3")
+             .arg(session.id, session.userName, served_->id));
+    waiting_.append(session);
+}
+
+void SessionAgents::sessionActivated(const SeatSession& session)
+{
+    if (served_ && served_->id == session.id)
+        return;
+    waiting_.erase(std::remove_if(waiting_.begin(), waiting_.end(), [&](const SeatSession& s) { return s.id == session.id; }),
+                   waiting_.end());
+    switchTo(session);
+}
+
+void SessionAgents::switchTo(const SeatSession& session)
+{
+    if (served_) {
+        // The session left goes on in the background; its agent signs out, and the one agent of
+        // the PC serves the pupil now at the seat.
+        log_(QStringLiteral("session %1 of %2 is the seat's active session now: the agent leaves session %3")
+                 .arg(session.id, session.userName, served_->id));
+        stopAgent();
+        environment_.forget(*served_);
+        waiting_.prepend(*served_);
+        served_.reset();
+        // The PC's agent goes on in the other session: its profile holds there from the start.
+        serve(session, true);
+        return;
+    }
+    serve(session);
+}
+
+void SessionAgents::serve(const SeatSession& session, bool goesOn)
+{
     served_ = session;
     restartDelayMs_ = options_.restartDelayMs;
+    nextStartIsRestart_ = goesOn;
     startAgent();
 }
 
@@ -63,12 +110,21 @@ void SessionAgents::sessionEnded(const QString& id)
 
 void SessionAgents::serveNext()
 {
-    while (!waiting_.isEmpty() && !served_) {
-        const SeatSession next = waiting_.takeFirst();
-        const std::optional<SeatSession> now = state_(next);
-        if (now && now->isServedOn(next.seat))
-            sessionStarted(*now);
+    // The active one of the sessions left, else the one that waited longest.
+    QList<SeatSession> candidates;
+    for (const SeatSession& waiting : std::exchange(waiting_, {})) {
+        const std::optional<SeatSession> now = state_(waiting);
+        if (now && now->isServedOn(waiting.seat))
+            candidates.append(*now);
     }
+    const auto active = std::find_if(candidates.begin(), candidates.end(),
+                                      [](const SeatSession& s) { return s.state == ActiveState; });
+    if (candidates.isEmpty())
+        return;
+    const SeatSession next = active != candidates.end() ? *active : candidates.first();
+    candidates.removeIf([&](const SeatSession& s) { return s.id == next.id; });
+    waiting_ = candidates;
+    serve(next);
 }
 
 void SessionAgents::startAgent()
@@ -87,7 +143,10 @@ void SessionAgents::startAgent()
     agent_->setProcessChannelMode(QProcess::ForwardedChannels);
     agent_->setInputChannelMode(QProcess::ForwardedInputChannel);
     try {
-        agent_->setProcessEnvironment(environment_.forAgent(*served_));
+        QProcessEnvironment environment = environment_.forAgent(*served_);
+        if (nextStartIsRestart_)
+            environment.insert(QString::fromLatin1(AgentRestartVariable), QStringLiteral("1"));
+        agent_->setProcessEnvironment(environment);
     } catch (const std::exception& error) {
         log_(QStringLiteral("session %1: %2").arg(served_->id, QString::fromStdString(error.what())));
         agent_.reset();
@@ -98,6 +157,7 @@ void SessionAgents::startAgent()
     if (!agent_->waitForStarted(5000)) {
         log_(QStringLiteral("session %1: cannot start %2: %3").arg(served_->id, options_.launcher, agent_->errorString()));
         agent_.reset();
+        nextStartIsRestart_ = true;
         restart_.start(restartDelayMs_);
         return;
     }
@@ -115,15 +175,21 @@ void SessionAgents::agentEnded(int exitCode, QProcess::ExitStatus status)
         log_(QStringLiteral("session %1: the agent ended").arg(served_->id));
         return;
     }
-    // An agent that keeps dying at once (no display yet, a broken update) is tried less often.
-    if (running_.elapsed() >= SteadyRunMs)
+    // Killed after it ran for a while: back at once, every time. Dying right after its start
+    // (no display yet, a broken update) it is tried less and less often.
+    int delay = 0;
+    if (running_.elapsed() >= options_.steadyRunMs) {
         restartDelayMs_ = options_.restartDelayMs;
-    const int delay = restartDelayMs_;
-    restartDelayMs_ = std::min(restartDelayMs_ * 2, MaxRestartDelayMs);
-    log_(QStringLiteral("session %1: the agent died (%2 %3); starting it again in %4 ms")
+    } else {
+        delay = restartDelayMs_;
+        restartDelayMs_ = std::min(restartDelayMs_ * 2, MaxRestartDelayMs);
+    }
+    log_(QStringLiteral("session %1: the agent died (%2 %3) after %4 ms; starting it again in %5 ms")
              .arg(served_->id, status == QProcess::CrashExit ? QStringLiteral("signal or crash") : QStringLiteral("exit code"))
              .arg(exitCode)
+             .arg(running_.elapsed())
              .arg(delay));
+    nextStartIsRestart_ = true;
     restart_.start(delay);
 }
 

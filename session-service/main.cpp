@@ -45,6 +45,8 @@ int main(int argc, char* argv[])
     agentOptions.home = option(options, "--home", QStringLiteral("/var/lib/varnel/client"));
     if (const auto delay = options.value("--restart-delay-ms"))
         agentOptions.restartDelayMs = std::max(100, std::atoi(delay->c_str()));
+    if (const auto steady = options.value("--steady-run-ms"))
+        agentOptions.steadyRunMs = std::max(100, std::atoi(steady->c_str()));
     const SessionEnvironment environment(option(options, "--run-dir", QStringLiteral("/run/varnel/sessions")).toStdString(),
                                          writeLog);
     LogindSeat seat(option(options, "--seat", QStringLiteral("seat0")));
@@ -53,11 +55,15 @@ int main(int argc, char* argv[])
         [&seat](const SeatSession& session) { return seat.session(session.objectPath); }, writeLog);
     QObject::connect(&seat, &LogindSeat::sessionStarted, &agents, &SessionAgents::sessionStarted);
     QObject::connect(&seat, &LogindSeat::sessionEnded, &agents, &SessionAgents::sessionEnded);
+    QObject::connect(&seat, &LogindSeat::sessionActivated, &agents, &SessionAgents::sessionActivated);
 
     QString error;
     if (!seat.start(error)) {
-        // Without logind nobody is told of sessions: let systemd see it and try again.
-        writeLog(error);
+        // Without logind nobody is told of sessions. One line says what is missing; the unit tries
+        // a few more starts (logind may still be on its way) and then gives up.
+        writeLog(QStringLiteral("cannot watch the pupils' sessions: %1. The agent needs systemd with systemd-logind "
+                                "and the system bus; no agent is started.")
+                     .arg(error));
         return 1;
     }
     writeLog(QStringLiteral("watching the sessions of %1; launcher %2 --home %3")

@@ -4,6 +4,7 @@
 #include "client/core/LineServer.h"
 #include "client/core/TMainObject.h"
 #include "common/Ports.h"
+#include "platform/FileNameResolver.h"
 #include "platform/SessionUser.h"
 
 #include <QDir>
@@ -43,6 +44,8 @@ void ClientAgent::firstActivation()
     activated_ = true;
     const bool registered = settings_.LoadSettings();
     QDir().mkpath(settings_.LOCALPATH);
+    if (registered && options_.restartedInSession)
+        applyStoredProfile();
     emit settingsLoaded(registered);
     const auto proceed = [this] {
         masterAddresses_.setMasterHost(settings_.SrvAddress);
@@ -53,6 +56,17 @@ void ClientAgent::firstActivation()
         hooks_.openConnectOptions(proceed);
     else
         proceed();
+}
+
+void ClientAgent::applyStoredProfile()
+{
+    const QString stored = QString::fromStdString(
+        resolveFileName(settings_.LOCALPATH.toStdString(), RestrictionFileName).string());
+    if (!TreeManager::loadFile(documents_.RestrictTree, stored)) {
+        logLine(QStringLiteral("RESTART - no stored profile to apply"));
+        return;
+    }
+    hooks_.applyProfile(ProfileSource::Restart, settings_.ISDEBUG);
 }
 
 void ClientAgent::startServers()

@@ -15,6 +15,7 @@
 #include "client/core/WorkQueue.h"
 
 #include "common/LessonPackage.h"
+#include "platform/AgentRestart.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -36,6 +37,9 @@ struct ClientAgentOptions {
     std::size_t restrictionBlockCap = 16 * 1024 * 1024;
     std::size_t lessonBlockCap = LessonPackage::MaxSize;
     std::function<std::string()> userName; // default: the user this program runs as
+    // Started again within its session after it died (AgentRestart): the stored profile is
+    // applied before anything else.
+    bool restartedInSession = isAgentRestart();
 };
 
 class ClientAgent : public QObject {
@@ -46,6 +50,8 @@ public:
 
     // The first activation of the main window (runs once): reads the settings, opens the
     // connection dialog for an unregistered client, then starts the servers and the sign-in timer.
+    // An agent started again within its session applies "restrict.dat" first, so the locks a
+    // pupil took away by killing it are back before it does anything else.
     void firstActivation();
 
     // "Beenden" after the teacher sign-in: `LOGOUT` and the connection closed.
@@ -71,6 +77,7 @@ signals:
     void settingsLoaded(bool registered);
 
 private:
+    void applyStoredProfile();
     void startServers();
     void receiveLesson(std::string package);
     void logLine(const QString& text) const { log_.append(text); }

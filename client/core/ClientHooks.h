@@ -12,6 +12,7 @@ enum class ProfileSource {
     RestrictionPort, // a profile the master sent
     SignIn,          // "restrict.dat" again after a successful sign-in (`ConnectRestore`)
     Offline,         // the offline profile of an outage ("default.dat" or "restrict.dat")
+    Restart,         // "restrict.dat" at once when the agent was started again within its session
 };
 
 struct ClientHooks {

@@ -70,6 +70,9 @@ void ProfileApplier::liftAllRestrictions()
         if (extensions_.setDriveLock)
             extensions_.setDriveLock(true);
     });
+    // The lock screen stays, and so does the lock of the keys that would leave the session past it.
+    if (lockScreenShown_)
+        guarded("lock screen", [&] { setLock(LockSwitch::LeaveSession, true); });
 }
 
 void ProfileApplier::registerWith(ClientHooks& hooks, TreeManager& documents)
@@ -103,7 +106,11 @@ void ProfileApplier::resetEverything()
     });
     for (LockSwitch which : ComponentSwitches)
         guarded("lock switch", [&] { setLock(which, false); });
-    guarded("lock screen", [&] { parts_.lockScreen.hideLock(); });
+    guarded("lock screen", [&] {
+        lockScreenShown_ = false;
+        parts_.lockScreen.hideLock();
+        setLock(LockSwitch::LeaveSession, false);
+    });
     guarded("firewall", [&] { parts_.firewall.SendFirewallCommand(0); });
 }
 
@@ -133,7 +140,10 @@ void ProfileApplier::carryOut(std::size_t position, TreeList& tree, RestrictionF
             setLock(LockSwitch::KeyboardHook, true);
             break;
         case Restriction::Screen:
+            // An X grab does not hold the keys that switch to a text console: they are locked too.
+            lockScreenShown_ = true;
             parts_.lockScreen.showLock(fromAnsi(RestrictionProfile(tree).lockText()));
+            setLock(LockSwitch::LeaveSession, true);
             break;
         case Restriction::Internet:
             parts_.firewall.SendFirewallCommand(1);

@@ -88,6 +88,7 @@ private:
 
     Parts parts_;
     Extensions extensions_;
+    bool lockScreenShown_ = false;
 };
 
 } // namespace varnel::client

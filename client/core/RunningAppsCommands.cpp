@@ -7,9 +7,12 @@
 
 namespace varnel::client {
 
-RunningAppsCommands::RunningAppsCommands(ClientAgent& clientAgent, QObject* parent)
-    : QObject(parent), agent(clientAgent)
+RunningAppsCommands::RunningAppsCommands(ClientAgent& clientAgent, std::optional<uid_t> user, QObject* parent)
+    : QObject(parent), agent(clientAgent), sessionUser(user)
 {
+    // Checked again on the process itself when it is ended, so a process id that changed hands
+    // in between is never hit.
+    ender.onlyOfUser(sessionUser.value_or(0));
     CommandDispatcher& dispatcher = agent.dispatcher();
     dispatcher.registerHandler("GET_RUNNING_APPS", [this](const CommandRequest& request) { GetRunningApps(request.connection); });
     dispatcher.registerHandler("DESTROY_APPS", [this](const CommandRequest& request) { DestroyApps(request.afterFirstComma()); });
@@ -19,7 +22,7 @@ std::string RunningAppsCommands::runningAppsList()
 {
     TreeList& tree = agent.documents().RunningTree;
     tree.clear();
-    TProcList processes;
+    TProcList processes(sessionUser);
     processes.Refresh();
     for (const auto& path : processes.paths())
         tree.addRow(utf8ToCp1252(path));
@@ -46,7 +49,7 @@ void RunningAppsCommands::startNextKill()
 {
     while (!kills.empty()) {
         const std::string path = kills.front();
-        const pid_t pid = TProcList::FindProcessId(path);
+        const pid_t pid = TProcList(sessionUser).FindProcessId(path);
         if (pid == 0) {
             kills.pop_front();
             emit killFinished(false);

@@ -1,6 +1,7 @@
 #pragma once
-// `GET_RUNNING_APPS` and `DESTROY_APPS` on the pupil PC. The list is a `RunningAppsList` block on
-// the command's own connection. A kill ends the first process running exactly the given file
+// `GET_RUNNING_APPS` and `DESTROY_APPS` on the pupil PC, over the processes of the pupil's session
+// (its user's; never the system's, such as the firewall service, nor the agent's own). The list is
+// a `RunningAppsList` block on the command's own connection. A kill ends the first process running exactly the given file
 // (SIGTERM, SIGKILL after 3 s, given up after 5 s), one kill after the other, without holding up
 // the work queue; a list asked
 // for while a kill is under way is answered once the kill is over, so the master's refresh after
@@ -11,6 +12,7 @@
 #include <QObject>
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,8 @@ public:
     static constexpr int KillAfterMs = 3000;
     static constexpr int KillWaitMs = 5000;
 
-    explicit RunningAppsCommands(ClientAgent& agent, QObject* parent = nullptr);
+    // `sessionUser`: the user of the pupil's session; none lists and ends nothing.
+    RunningAppsCommands(ClientAgent& agent, std::optional<uid_t> sessionUser, QObject* parent = nullptr);
 
     // The `RunningAppsList` of the processes running now.
     std::string runningAppsList();
@@ -39,6 +42,7 @@ private:
     void startNextKill();
 
     ClientAgent& agent;
+    std::optional<uid_t> sessionUser;
     ProcessEnder ender;
     std::deque<std::string> kills; // paths; the front one is being ended
     std::vector<CommandConnection> waitingLists;

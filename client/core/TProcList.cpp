@@ -7,15 +7,17 @@ namespace varnel::client {
 void TProcList::Refresh()
 {
     paths_.clear();
-    for (auto& process : runningProcesses())
+    if (!sessionUser_)
+        return;
+    for (auto& process : processesOfUser(*sessionUser_))
         paths_.push_back(std::move(process.executable));
 }
 
-pid_t TProcList::FindProcessId(const std::string& path)
+pid_t TProcList::FindProcessId(const std::string& path) const
 {
-    if (path.empty())
+    if (path.empty() || !sessionUser_)
         return 0;
-    for (const auto& process : runningProcesses())
+    for (const auto& process : processesOfUser(*sessionUser_))
         if (process.executable == path)
             return process.pid;
     return 0;

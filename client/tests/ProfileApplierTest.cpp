@@ -129,7 +129,7 @@ RestrictionFlags flagsOf(std::initializer_list<Restriction> on)
 const std::vector<std::string> ResetCalls{
     "KeyboardHook=0", "ShellHook=0",   "noAltTab=0",     "noAltEsc=0",   "noAltF4=0",     "noWinkeys=0",
     "noCtrlAltDel=0", "noAppkey=0",    "noCtrlEsc=0",    "noAltReturn=0", "noTaskbar=0",  "noDesktop=0",
-    "noStartbutton=0", "noTaskTray=0", "noTaskLinks=0",  "noRButton=0"};
+    "noStartbutton=0", "noTaskTray=0", "noTaskLinks=0",  "noRButton=0", "noLeaveSession=0"};
 
 std::vector<std::string> resetThen(std::vector<std::string> calls)
 {
@@ -179,7 +179,7 @@ private slots:
         PupilPc pc(FirstBasePort + 40);
         pc.lock.failing = {LockSwitch::AltF4, LockSwitch::KeyboardHook};
         pc.apply(profileWith(flagsOf({Restriction::AltF4, Restriction::Keyboard, Restriction::Screen})));
-        QCOMPARE(pc.lock.calls, resetThen({"noAltF4=1", "KeyboardHook=1"}));
+        QCOMPARE(pc.lock.calls, resetThen({"noAltF4=1", "KeyboardHook=1", "noLeaveSession=1"}));
         QCOMPARE(pc.lockScreen.calls, (std::vector<QString>{"hide", "show:Augen nach vorn"}));
         QVERIFY(pc.log.size() >= 3); // the two refusals (and the reset's) are in the debug log
     }
@@ -349,7 +349,13 @@ private slots:
         pc.apply(tree);
         QCOMPARE(pc.events, (std::vector<std::string>{"drives free", "menu off", "menu:2", "drives locked", "browser off"}));
         QCOMPARE(pc.lockScreen.calls, (std::vector<QString>{"hide", QString::fromUtf8("show:Pause ä Ende")}));
-        QCOMPARE(pc.lock.calls, resetThen({"ShellHook=1"}));
+        QCOMPARE(pc.lock.calls, resetThen({"noLeaveSession=1", "ShellHook=1"}));
+
+        // The offline reset keeps the lock screen, and with it the lock of the way out of the session.
+        pc.lock.calls.clear();
+        pc.applier->liftAllRestrictions();
+        QVERIFY(pc.lock.isOn(LockSwitch::LeaveSession));
+        QCOMPARE(pc.lock.calls.back(), std::string("noLeaveSession=1"));
     }
 
     void offlineResetReleasesLocksButNotScreenBrowserOrFirewall()

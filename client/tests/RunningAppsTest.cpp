@@ -1,11 +1,15 @@
 // `GET_RUNNING_APPS` and `DESTROY_APPS` against real processes started from known files: the
-// list the master gets, and the kill of exactly the first process of a program.
+// list the master gets, and the kill of exactly the first process of a program. Only the pupil's
+// processes count: the same program run by root or by another user is neither listed nor ended.
+// Needs root (a test user stands in for the pupil).
 #include "ClientTestSupport.h"
 
 #include "client/core/ClientAgent.h"
 #include "client/core/RunningAppsCommands.h"
 #include "client/core/TMainObject.h"
+#include "client/core/TProcList.h"
 #include "common/TreeListStream.h"
+#include "platform/testing/SystemTestUser.h"
 
 #include <QProcess>
 #include <QTcpSocket>
@@ -23,14 +27,14 @@ namespace {
 constexpr int BasePort = 44960;
 
 struct Agent {
-    Agent() : folder(BasePort, true, test::loopbackAddress()), settings(folder.path())
+    explicit Agent(uid_t pupil) : folder(BasePort, true, test::loopbackAddress()), settings(folder.path())
     {
         ClientAgentOptions options;
         options.timings.signInIntervalMs = 60 * 60 * 1000; // no sign-in during these tests
         options.listenAddress = QHostAddress(test::loopbackAddress());
         agent = std::make_unique<ClientAgent>(settings, options);
         agent->firstActivation();
-        commands = std::make_unique<RunningAppsCommands>(*agent);
+        commands = std::make_unique<RunningAppsCommands>(*agent, pupil);
     }
 
     test::ClientFolder folder;
@@ -66,6 +70,14 @@ bool running(QProcess& process)
     return process.state() == QProcess::Running;
 }
 
+// Starts `program` as the user `uid` (its group `gid`, no other groups).
+void startAs(QProcess& process, uid_t uid, gid_t gid, const QString& program, const QStringList& arguments)
+{
+    process.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=%1").arg(uid), QStringLiteral("--regid=%1").arg(gid),
+                                                          QStringLiteral("--clear-groups"), program}
+                                                 + arguments);
+}
+
 } // namespace
 
 class RunningAppsTest : public QObject {
@@ -73,34 +85,48 @@ class RunningAppsTest : public QObject {
 private slots:
     void listsAndEndsExactlyTheFirstProcessOfAProgram()
     {
-        Agent a;
+        testing::SystemTestUser pupil("apps");
+        Agent a(pupil.uid());
         QTemporaryDir folder;
+        QVERIFY(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                                         | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
         const auto copy = [&](const QString& name) {
             const QString path = folder.filePath(name);
             fs::copy_file("/bin/sleep", path.toStdString());
             return QString::fromStdString(fs::canonical(path.toStdString()).string());
         };
         const QString notepad = copy("notepad"), pad = copy("pad");
+        // The same program run by root (the system) and by another user: never the pupil's.
+        QProcess ofRoot, ofNobody;
+        ofRoot.start(pad, {"60"});
+        startAs(ofNobody, 65534, 65534, pad, {"60"});
+        QVERIFY(ofRoot.waitForStarted() && ofNobody.waitForStarted());
         QProcess first, second, other;
-        first.start(notepad, {"60"});
+        startAs(first, pupil.uid(), pupil.gid(), notepad, {"60"});
         QVERIFY(first.waitForStarted());
-        second.start(notepad, {"60"});
+        startAs(second, pupil.uid(), pupil.gid(), notepad, {"60"});
         QVERIFY(second.waitForStarted());
-        other.start(pad, {"60"});
+        startAs(other, pupil.uid(), pupil.gid(), pad, {"60"});
         QVERIFY(other.waitForStarted());
 
-        const std::vector<std::string> before = fetchList();
-        QCOMPARE(std::count(before.begin(), before.end(), notepad.toStdString()), 2);
+        // Only the pupil's processes, with nothing of root's (the agent's own included).
+        std::vector<std::string> before;
+        QTRY_VERIFY((before = fetchList(), std::count(before.begin(), before.end(), notepad.toStdString()) == 2));
         QCOMPARE(std::count(before.begin(), before.end(), pad.toStdString()), 1);
-        QVERIFY(std::none_of(before.begin(), before.end(), [](const std::string& p) { return p.empty(); }));
+        QCOMPARE(before.size(), std::size_t(3));
 
-        // "pad" is a substring of "notepad": only the process of that very file ends.
+        // "pad" is a substring of "notepad": only the process of that very file ends, and only
+        // the pupil's, although root's and the other user's run the same file.
         QSignalSpy kills(a.commands.get(), &RunningAppsCommands::killFinished);
         auto padLine = sendLine("DESTROY_APPS," + pad.toStdString());
         QTRY_COMPARE(kills.size(), 1);
         QVERIFY(kills[0][0].toBool());
         QTRY_VERIFY(!running(other));
         QVERIFY(running(first) && running(second));
+        auto padAgain = sendLine("DESTROY_APPS," + pad.toStdString());
+        QTRY_COMPARE(kills.size(), 2);
+        QVERIFY(!kills[1][0].toBool());
+        QVERIFY(running(ofRoot) && running(ofNobody));
 
         // Two of the same program: the first one in process order ends, the list after the kill
         // (asked for right behind it) no longer shows it.
@@ -117,11 +143,25 @@ private slots:
         // A path no process runs, and a line without a path, end nothing.
         auto nothing = sendLine("DESTROY_APPS," + folder.filePath("nothing").toStdString());
         auto noPath = sendLine("DESTROY_APPS");
-        QTRY_COMPARE(kills.size(), 4);
-        QVERIFY(!kills[2][0].toBool() && !kills[3][0].toBool());
-        QVERIFY(running(younger));
-        younger.kill();
-        younger.waitForFinished();
+        QTRY_COMPARE(kills.size(), 5);
+        QVERIFY(!kills[3][0].toBool() && !kills[4][0].toBool());
+        QVERIFY(running(younger) && running(ofRoot) && running(ofNobody));
+        for (QProcess* process : {&younger, &ofRoot, &ofNobody}) {
+            process->kill();
+            process->waitForFinished();
+        }
+    }
+
+    void withoutAPupilsSessionNothingIsListedOrEnded()
+    {
+        // An agent that found no pupil's session, and one whose session is root's: the system's
+        // processes stay out of reach.
+        for (const std::optional<uid_t> user : {std::optional<uid_t>(), std::optional<uid_t>(0)}) {
+            TProcList processes(user);
+            processes.Refresh();
+            QCOMPARE(processes.count(), 0);
+            QCOMPARE(processes.FindProcessId("/usr/bin/sleep"), pid_t(0));
+        }
     }
 };
 

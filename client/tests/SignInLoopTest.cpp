@@ -39,15 +39,19 @@ struct Agent {
     {
     }
 
-    void start()
+    void start(bool restartedInSession = false)
     {
         ClientAgentOptions options;
+        options.restartedInSession = restartedInSession;
         options.timings = timings;
         options.listenAddress = QHostAddress(test::loopbackAddress());
         options.userName = [] { return std::string("schüler"); };
         agent = std::make_unique<ClientAgent>(settings, options);
         agent->hooks().applyRestrictTree = [this](ProfileSource source) {
-            const char* why = source == ProfileSource::SignIn ? "signin:" : source == ProfileSource::Offline ? "offline:" : "port:";
+            const char* why = source == ProfileSource::SignIn    ? "signin:"
+                            : source == ProfileSource::Offline ? "offline:"
+                            : source == ProfileSource::Restart ? "restart:"
+                                                               : "port:";
             actions.push_back(why + agent->documents().RestrictTree.text(0));
         };
         agent->hooks().liftAllRestrictions = [this] { actions.push_back("lift"); };
@@ -188,15 +192,20 @@ void SignInLoopTest::offlineProfileFollowsTheRestoreSwitches()
 
 void SignInLoopTest::signInRestoresTheStoredProfile_data()
 {
+    QTest::addColumn<bool>("restarted");
     QTest::addColumn<bool>("connectRestore");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QString>("treeAfter");
-    QTest::newRow("ConnectRestore on") << true << "signin:restrict" << "restrict";
-    QTest::newRow("ConnectRestore off") << false << "" << "OK";
+    QTest::newRow("ConnectRestore on") << false << true << "signin:restrict" << "restrict";
+    QTest::newRow("ConnectRestore off") << false << false << "" << "OK";
+    // Started again within its session: the stored profile first, whatever the sign-in does.
+    QTest::newRow("restarted, ConnectRestore on") << true << true << "restart:restrict signin:restrict" << "restrict";
+    QTest::newRow("restarted, ConnectRestore off") << true << false << "restart:restrict" << "OK";
 }
 
 void SignInLoopTest::signInRestoresTheStoredProfile()
 {
+    QFETCH(bool, restarted);
     QFETCH(bool, connectRestore);
     QFETCH(QString, expected);
     QFETCH(QString, treeAfter);
@@ -206,10 +215,13 @@ void SignInLoopTest::signInRestoresTheStoredProfile()
     Agent a(44260);
     a.folder.writeRestore(true, false, connectRestore, true);
     a.folder.writeDataFile("restrict.dat", profile("restrict"));
-    a.start();
+    a.start(restarted);
+    // A restarted agent has its locks back before it even tries to sign in.
+    QCOMPARE(a.actions, restarted ? std::vector<std::string>{"restart:restrict"} : std::vector<std::string>{});
     QTRY_VERIFY(countLines(master, "PING") >= 1);
-    const std::vector<std::string> wanted = expected.isEmpty() ? std::vector<std::string>{}
-                                                               : std::vector<std::string>{expected.toStdString()};
+    std::vector<std::string> wanted;
+    for (const QString& action : expected.split(' ', Qt::SkipEmptyParts))
+        wanted.push_back(action.toStdString());
     QCOMPARE(a.actions, wanted);
     QCOMPARE(a.agent->documents().RestrictTree.text(0), treeAfter.toStdString());
 }

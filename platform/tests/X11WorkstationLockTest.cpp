@@ -5,14 +5,20 @@
 #include "platform/testing/X11ProbeWindow.h"
 #include "platform/testing/X11TestUser.h"
 #include "platform/testing/XvfbServer.h"
+#include "platform/x11/X11Keymap.h"
 #include "platform/x11/X11WorkstationLock.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
 #include <X11/XF86keysym.h>
 #include <X11/X.h>
+#include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -33,6 +39,24 @@ std::filesystem::path freshFolder(const std::string& name)
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;
+}
+
+// The keycode that gives `key`, as a new connection reads the server's keymap now (0: none).
+unsigned keycodeNow(const std::string& display, KeySym key)
+{
+    X11Display reader(display);
+    return XKeysymToKeycode(reader.get(), key);
+}
+
+// Runs the program's event loop until `done` holds, for at most three seconds.
+template <typename Condition>
+bool processEventsUntil(Condition done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
 }
 
 } // namespace
@@ -190,4 +214,93 @@ TEST_F(X11WorkstationLockTest, ANewInstanceUndoesWhatACrashedOneLeftBehind)
     EXPECT_TRUE(desktop.isMapped());
     EXPECT_FALSE(target.isMasked());
     std::filesystem::remove_all(root);
+}
+
+TEST_F(X11WorkstationLockTest, TheKeysThatLeaveTheSessionAreOutOfTheKeymapWhileTheirLocksAreOn)
+{
+    // The lock reacts to keymaps other programs load through its event loop.
+    int argc = 1;
+    char name[] = "lock-test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    X11Display reader(server->name());
+    const X11Keymap keymap(reader.get());
+    ASSERT_TRUE(keymap.available());
+    const int stock = keymap.sessionExitActions(); // Ctrl+Alt+F1..F12 switch to the text consoles
+    ASSERT_EQ(stock, 12);
+
+    X11WorkstationLock lock({server->name(), {}, nullptr});
+    for (LockSwitch which : {LockSwitch::KeyboardHook, LockSwitch::CtrlAltDel, LockSwitch::LeaveSession}) {
+        ASSERT_TRUE(lock.setSwitch(which, true)) << lockSwitchName(which);
+        EXPECT_EQ(keymap.sessionExitActions(), 0) << lockSwitchName(which);
+        ASSERT_TRUE(lock.setSwitch(which, false)) << lockSwitchName(which);
+        EXPECT_EQ(keymap.sessionExitActions(), stock) << lockSwitchName(which);
+    }
+
+    // Two locks on: lifting one keeps the way out locked.
+    ASSERT_TRUE(lock.setSwitch(LockSwitch::CtrlAltDel, true));
+    ASSERT_TRUE(lock.setSwitch(LockSwitch::LeaveSession, true));
+    ASSERT_TRUE(lock.setSwitch(LockSwitch::CtrlAltDel, false));
+    EXPECT_EQ(keymap.sessionExitActions(), 0);
+
+    // A pupil loads a keymap of its own, here one where Ctrl+Alt+Backspace ends the X server: it
+    // loses its way out at once as well.
+    ASSERT_EQ(std::system(("setxkbmap -display " + server->name() + " -option terminate:ctrl_alt_bksp").c_str()), 0);
+    EXPECT_TRUE(processEventsUntil([&] { return keymap.sessionExitActions() == 0; }));
+
+    // Lifted: every console switch is back, and ending the server with the map that asks for it.
+    ASSERT_TRUE(lock.setSwitch(LockSwitch::LeaveSession, false));
+    EXPECT_EQ(keymap.sessionExitActions(), stock + 1);
+    ASSERT_EQ(std::system(("setxkbmap -display " + server->name() + " -option").c_str()), 0);
+    EXPECT_EQ(keymap.sessionExitActions(), stock);
+}
+
+TEST_F(X11WorkstationLockTest, ASingleKeyAnotherProgramGrabbedIsTakenOutOfTheKeymapWhileLocked)
+{
+    const unsigned windowsKey = keycodeNow(server->name(), XK_Super_L);
+    const unsigned muteKey = keycodeNow(server->name(), XF86XK_AudioMute);
+    ASSERT_NE(windowsKey, 0u);
+    ASSERT_NE(muteKey, 0u);
+    // Another program, a desktop's shortcut daemon say, grabbed the keys first.
+    X11Display other(server->name());
+    const Window root = DefaultRootWindow(other.get());
+    XGrabKey(other.get(), windowsKey, AnyModifier, root, False, GrabModeAsync, GrabModeAsync);
+    XGrabKey(other.get(), muteKey, AnyModifier, root, False, GrabModeAsync, GrabModeAsync);
+    XSync(other.get(), False);
+
+    const std::filesystem::path folder = freshFolder("taken");
+    {
+        X11WorkstationLock lock({server->name(), folder / "lock.state", nullptr});
+        ASSERT_TRUE(lock.setSwitch(LockSwitch::WinKeys, true));
+        ASSERT_TRUE(lock.setSwitch(LockSwitch::ShellHook, true));
+        EXPECT_EQ(keycodeNow(server->name(), XK_Super_L), 0u);
+        EXPECT_EQ(keycodeNow(server->name(), XF86XK_AudioMute), 0u);
+        EXPECT_NE(keycodeNow(server->name(), XK_Super_R), 0u); // this one the lock grabbed itself
+
+        ASSERT_TRUE(lock.setSwitch(LockSwitch::WinKeys, false));
+        EXPECT_EQ(keycodeNow(server->name(), XK_Super_L), windowsKey);
+        EXPECT_EQ(keycodeNow(server->name(), XF86XK_AudioMute), 0u);
+
+        ASSERT_TRUE(lock.setSwitch(LockSwitch::ShellHook, false));
+        EXPECT_EQ(keycodeNow(server->name(), XF86XK_AudioMute), muteKey);
+    }
+
+    // An agent dies with a key taken out: the next one gives it back.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto* crashing = new X11WorkstationLock({server->name(), folder / "lock.state", nullptr});
+        _exit(crashing->setSwitch(LockSwitch::ShellHook, true) ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(keycodeNow(server->name(), XF86XK_AudioMute), 0u);
+    {
+        X11WorkstationLock next({server->name(), folder / "lock.state", nullptr});
+        EXPECT_EQ(keycodeNow(server->name(), XF86XK_AudioMute), muteKey);
+    }
+    XUngrabKey(other.get(), AnyKey, AnyModifier, root);
+    XSync(other.get(), False);
+    std::filesystem::remove_all(folder);
 }

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace varnel {
 
@@ -118,7 +119,7 @@ unsigned maskOfModifierKey(Display* display, KeySym key)
 } // namespace
 
 X11WorkstationLock::X11WorkstationLock(Options options, QObject* parent)
-    : QObject(parent), options_(std::move(options)), display_(options_.display)
+    : QObject(parent), options_(std::move(options)), display_(options_.display), keymap_(display_.get())
 {
     Display* display = display_.get();
     root_ = DefaultRootWindow(display);
@@ -127,6 +128,8 @@ X11WorkstationLock::X11WorkstationLock(Options options, QObject* parent)
         altMask_ = Mod1Mask;
     // Panels that appear or come back while they are to be hidden are hidden again.
     XSelectInput(display, root_, SubstructureNotifyMask);
+    // A keymap another program loads while the way out of the session is locked is changed again.
+    keymap_.watchChanges();
     XSync(display, False);
     if (QCoreApplication::instance()) {
         events_ = new QSocketNotifier(ConnectionNumber(display), QSocketNotifier::Read, this);
@@ -163,15 +166,22 @@ Result X11WorkstationLock::setSwitch(LockSwitch which, bool on)
         done = applyKeys(which, on);
         done = applyCtrlAltDelMask(on) && done;
         break;
+    case LockSwitch::LeaveSession:
+        break; // the keyboard map follows the switches that lock the way out, below
     default:
         done = applyKeys(which, on);
         break;
     }
     on_[static_cast<std::size_t>(which)] = on;
+    done = updateSessionExits() && done;
     updateHiddenWindows();
     drainEvents();
-    if (!done)
-        return Result::failed(std::string(lockSwitchName(which)) + (on ? " not set" : " not cleared"));
+    if (!done) {
+        const std::string failure = std::string(lockSwitchName(which)) + (on ? " not set" : " not cleared");
+        // The profile goes on without it; whoever looks after the PC learns of it here.
+        qCWarning(platformLog, "workstation lock: %s in full", failure.c_str());
+        return Result::failed(failure);
+    }
     return Result::done();
 }
 
@@ -186,6 +196,10 @@ void X11WorkstationLock::restoreAll()
     showWindows(WindowKind::Desktop);
     if (ctrlAltDelMasked_)
         applyCtrlAltDelMask(false);
+    for (const TakenKey& taken : std::exchange(takenKeys_, {}))
+        keymap_.putBack(taken.places);
+    if (sessionExitsTaken_ && keymap_.deriveActionsAgain())
+        sessionExitsTaken_ = false;
     writeStateFile();
 }
 
@@ -220,15 +234,82 @@ bool X11WorkstationLock::applyKeys(LockSwitch which, bool grab)
         // Another client, as a rule the window manager, holds the combination: drop the variants
         // this lock did get, and hold the combination's modifier key instead.
         grabCombination(combination, false);
-        const unsigned modifier = leadingModifier(combination);
-        done = modifier && holdModifier(which, modifier, true) && done;
+        if (const unsigned modifier = leadingModifier(combination))
+            done = holdModifier(which, modifier, true) && done;
+        else
+            done = takeKeyOut(which, key) && done; // a single key: nobody gets it while the lock is on
     }
     if (!grab) {
         for (auto& [modifier, users] : heldModifiers_)
             if (users[static_cast<std::size_t>(which)])
                 done = holdModifier(which, modifier, false) && done;
+        done = putKeysBack(which) && done;
     }
     return done;
+}
+
+bool X11WorkstationLock::takeKeyOut(LockSwitch which, unsigned long key)
+{
+    const char* name = XKeysymToString(key);
+    std::vector<X11Keymap::RemovedSymbol> places = keymap_.takeOutSymbol(key);
+    if (places.empty()) {
+        qCWarning(platformLog, "workstation lock: %s: another program holds the key %s, and it cannot be taken out of "
+                               "the keyboard map: the key stays usable",
+                  lockSwitchName(which).data(), name ? name : "?");
+        return false;
+    }
+    qCInfo(platformLog, "workstation lock: %s: another program holds the key %s: taken out of the keyboard map instead",
+           lockSwitchName(which).data(), name ? name : "?");
+    takenKeys_.push_back({which, key, std::move(places)});
+    writeStateFile();
+    return true;
+}
+
+bool X11WorkstationLock::putKeysBack(LockSwitch which)
+{
+    bool done = true;
+    const auto mine = [which](const TakenKey& taken) { return taken.which == which; };
+    for (const TakenKey& taken : takenKeys_)
+        if (mine(taken))
+            done = keymap_.putBack(taken.places) && done;
+    const auto before = takenKeys_.size();
+    takenKeys_.erase(std::remove_if(takenKeys_.begin(), takenKeys_.end(), mine), takenKeys_.end());
+    if (takenKeys_.size() != before)
+        writeStateFile();
+    return done;
+}
+
+bool X11WorkstationLock::locksLeavingTheSession() const
+{
+    return isOn(LockSwitch::KeyboardHook) || isOn(LockSwitch::CtrlAltDel) || isOn(LockSwitch::LeaveSession);
+}
+
+bool X11WorkstationLock::updateSessionExits()
+{
+    const bool wanted = locksLeavingTheSession();
+    if (wanted == sessionExitsTaken_)
+        return true;
+    const bool done = wanted ? keymap_.takeOutSessionExits() : keymap_.deriveActionsAgain();
+    // Marked as taken out even when that failed half-way: the lift then gives back what there is.
+    sessionExitsTaken_ = wanted || !done;
+    writeStateFile();
+    return done;
+}
+
+void X11WorkstationLock::keymapChanged()
+{
+    // Another program loaded a keymap (or a keyboard with its own came in): what the locks took
+    // out is taken out of it again. Each step finds nothing to change in a map already without it.
+    if (sessionExitsTaken_ && locksLeavingTheSession())
+        keymap_.takeOutSessionExits();
+    bool changed = false;
+    for (TakenKey& taken : takenKeys_) {
+        std::vector<X11Keymap::RemovedSymbol> again = keymap_.takeOutSymbol(taken.key);
+        changed = changed || !again.empty();
+        taken.places.insert(taken.places.end(), again.begin(), again.end());
+    }
+    if (changed)
+        writeStateFile();
 }
 
 unsigned X11WorkstationLock::leadingModifier(const Combination& combination) const
@@ -483,14 +564,19 @@ void X11WorkstationLock::drainEvents()
 {
     Display* display = display_.get();
     std::vector<unsigned long> mapped;
+    bool keymapChanges = false;
     while (XPending(display)) {
         XEvent event;
         XNextEvent(display, &event);
         if (event.type == MapNotify)
             mapped.push_back(event.xmap.window);
+        else if (event.type == MappingNotify || (keymap_.available() && event.type == keymap_.eventBase()))
+            keymapChanges = true;
     }
     for (unsigned long window : mapped)
         hideIfLocked(window);
+    if (keymapChanges)
+        keymapChanged();
 }
 
 void X11WorkstationLock::recoverFromStateFile()
@@ -506,6 +592,17 @@ void X11WorkstationLock::recoverFromStateFile()
                 (word == "dock" ? hiddenDocks_ : hiddenDesktops_).push_back(window);
         } else if (word == "ctrl-alt-del") {
             ctrlAltDelMasked_ = true;
+        } else if (word == "session-exits") {
+            sessionExitsTaken_ = true;
+        } else if (word == "key") {
+            // key <switch> <keysym> <keycode> <index>, in hex
+            std::size_t which = 0;
+            unsigned long key = 0;
+            X11Keymap::RemovedSymbol place{};
+            if (in >> std::hex >> which >> key >> place.keycode >> place.index >> std::dec && which < LockSwitchCount) {
+                place.symbol = key;
+                takenKeys_.push_back({static_cast<LockSwitch>(which), key, {place}});
+            }
         }
     }
     in.close();
@@ -524,6 +621,12 @@ void X11WorkstationLock::writeStateFile() const
         out << "desktop " << window << '\n';
     if (ctrlAltDelMasked_)
         out << "ctrl-alt-del\n";
+    if (sessionExitsTaken_)
+        out << "session-exits\n";
+    for (const TakenKey& taken : takenKeys_)
+        for (const X11Keymap::RemovedSymbol& place : taken.places)
+            out << "key " << static_cast<std::size_t>(taken.which) << ' ' << taken.key << ' ' << place.keycode << ' '
+                << place.index << '\n';
     try {
         writeFileAtomically(options_.stateFile, out.str(), 0600);
     } catch (const std::exception& error) {

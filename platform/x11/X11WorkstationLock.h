@@ -6,17 +6,25 @@
 // button stands in for them; the desktop switch hides the desktop windows; the keyboard hook
 // grabs the whole keyboard; Ctrl+Alt+Del also masks systemd's ctrl-alt-del target.
 //
+// While the keyboard hook, Ctrl+Alt+Del or LeaveSession is on, the keys that leave the session
+// (console switching, ending the X server) are taken out of the keyboard map (X11Keymap); they
+// are taken out again whenever another program loads a keymap meanwhile. A single key (Windows,
+// menu or media key) that another program has grabbed already is taken out of the keyboard map
+// while its switch is on; where that fails too, the agent's log says so as a warning.
+//
 // Window managers grab some combinations themselves (openbox and xfwm4 Alt+Tab and Alt+F4), and
 // X gives a combination to one client only. Where the window manager holds one, the lock grabs the
 // combination's modifier key instead (every key of Alt, or of Ctrl): while it is held down the
 // keyboard belongs to the lock, so the rest of the combination reaches neither the window manager
 // nor a program. Programs then get no shortcuts with that modifier while such a lock is on.
 //
-// Hidden windows and the mask are written to a state file, so a new instance after a crash of
-// the old one shows the panels again and lifts the mask. Grabs end with the X connection anyway.
+// Hidden windows, the mask and the keyboard map's changes are written to a state file, so a new
+// instance after a crash of the old one shows the panels again, lifts the mask and gives the
+// keys back. Grabs end with the X connection anyway.
 #include "platform/SystemdCtrlAltDel.h"
 #include "platform/WorkstationLock.h"
 #include "platform/x11/X11Display.h"
+#include "platform/x11/X11Keymap.h"
 
 #include <QObject>
 #include <QTimer>
@@ -61,6 +69,11 @@ private:
     bool grabModifierKeys(unsigned modifier, bool grab);
     bool applyRightButton(bool grab);
     bool applyKeyboardGrab(bool grab);
+    bool takeKeyOut(LockSwitch which, unsigned long key);
+    bool putKeysBack(LockSwitch which);
+    bool locksLeavingTheSession() const;
+    bool updateSessionExits();
+    void keymapChanged();
     void retryKeyboardGrab();
     bool applyCtrlAltDelMask(bool masked);
     bool hidesPanels() const;
@@ -76,8 +89,18 @@ private:
     void drainEvents();
     std::vector<unsigned> lockModifierVariants() const;
 
+    // A single key taken out of the keyboard map for a switch, and where it stood.
+    struct TakenKey {
+        LockSwitch which;
+        unsigned long key;
+        std::vector<X11Keymap::RemovedSymbol> places;
+    };
+
     Options options_;
     X11Display display_;
+    X11Keymap keymap_;
+    bool sessionExitsTaken_ = false;
+    std::vector<TakenKey> takenKeys_;
     unsigned long root_ = 0;
     unsigned altMask_ = 0;
     std::bitset<LockSwitchCount> on_;

@@ -4,6 +4,7 @@
 // name, is started again when it is killed, and signs out when the session ends.
 #include "client/tests/ClientTestSupport.h"
 #include "client/tests/FakeMaster.h"
+#include "session-service/tests/FakeLogind.h"
 #include "session-service/LogindSeat.h"
 #include "platform/testing/PrivateBus.h"
 #include "platform/testing/ReadFile.h"
@@ -29,93 +30,11 @@ using namespace varnel;
 using namespace varnel::session;
 using varnel::testing::SystemTestUser;
 using varnel::testing::XvfbServer;
+using varnel::session::test::FakeLogind;
 
 namespace {
 
-const QString LogindService = QStringLiteral("org.freedesktop.login1");
-const QString ManagerPath = QStringLiteral("/org/freedesktop/login1");
-const QString ManagerInterface = QStringLiteral("org.freedesktop.login1.Manager");
 constexpr int BasePort = 46400;
-
-// logind as far as the session service asks it: ListSessions, the sessions' properties, and the
-// signals SessionNew and SessionRemoved.
-class FakeLogind : public QDBusVirtualObject {
-public:
-    struct Session {
-        QString id;
-        uint uid;
-        QString user;
-        QString sessionClass;
-        QString display;
-        uint leader;
-    };
-
-    explicit FakeLogind(QDBusConnection bus) : bus_(std::move(bus)) {}
-
-    static QString pathOf(const QString& id) { return ManagerPath + QStringLiteral("/session/_") + id; }
-
-    void appear(const Session& session)
-    {
-        sessions_.append(session);
-        bus_.send(QDBusMessage::createSignal(ManagerPath, ManagerInterface, QStringLiteral("SessionNew"))
-                  << session.id << QVariant::fromValue(QDBusObjectPath(pathOf(session.id))));
-    }
-    void addQuietly(const Session& session) { sessions_.append(session); }
-    void vanish(const QString& id)
-    {
-        sessions_.erase(std::remove_if(sessions_.begin(), sessions_.end(), [&](const Session& s) { return s.id == id; }),
-                        sessions_.end());
-        bus_.send(QDBusMessage::createSignal(ManagerPath, ManagerInterface, QStringLiteral("SessionRemoved"))
-                  << id << QVariant::fromValue(QDBusObjectPath(pathOf(id))));
-    }
-
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
-    {
-        if (message.path() == ManagerPath && message.member() == QLatin1String("ListSessions")) {
-            QList<LogindSessionEntry> entries;
-            for (const Session& s : sessions_)
-                entries.append({s.id, s.uid, s.user, QStringLiteral("seat0"), QDBusObjectPath(pathOf(s.id))});
-            connection.send(message.createReply(QVariant::fromValue(entries)));
-            return true;
-        }
-        if (message.member() != QLatin1String("GetAll"))
-            return false;
-        for (const Session& s : sessions_) {
-            if (pathOf(s.id) != message.path())
-                continue;
-            QDBusArgument user;
-            user.beginStructure();
-            user << s.uid << QDBusObjectPath(ManagerPath + QStringLiteral("/user/_%1").arg(s.uid));
-            user.endStructure();
-            QDBusArgument seat;
-            seat.beginStructure();
-            seat << QStringLiteral("seat0") << QDBusObjectPath(ManagerPath + QStringLiteral("/seat/seat0"));
-            seat.endStructure();
-            const QVariantMap properties{
-                {QStringLiteral("Id"), s.id},
-                {QStringLiteral("Name"), s.user},
-                {QStringLiteral("User"), QVariant::fromValue(user)},
-                {QStringLiteral("Seat"), QVariant::fromValue(seat)},
-                {QStringLiteral("Display"), s.display},
-                {QStringLiteral("Type"), QStringLiteral("x11")},
-                {QStringLiteral("Class"), s.sessionClass},
-                {QStringLiteral("State"), QStringLiteral("active")},
-                {QStringLiteral("Remote"), false},
-                {QStringLiteral("Leader"), s.leader},
-            };
-            connection.send(message.createReply(QVariant::fromValue(properties)));
-            return true;
-        }
-        connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.login1.NoSuchSession"),
-                                                 QStringLiteral("no session at ") + message.path()));
-        return true;
-    }
-    QString introspect(const QString&) const override { return {}; }
-
-private:
-    QDBusConnection bus_;
-    QList<Session> sessions_;
-};
 
 using varnel::testing::readFileOrNothing;
 
@@ -149,8 +68,7 @@ private slots:
         bus_ = std::make_unique<varnel::testing::PrivateBus>();
         QDBusConnection logindSide = QDBusConnection::connectToBus(bus_->address(), QStringLiteral("logind"));
         logind_ = std::make_unique<FakeLogind>(logindSide);
-        QVERIFY(logindSide.registerVirtualObject(ManagerPath, logind_.get(), QDBusConnection::SubPath));
-        QVERIFY(logindSide.registerService(LogindService));
+        QVERIFY(logind_->registerOnBus());
 
         master_.setReply("LOGIN", client::test::replyTree({"00000000000000000"}));
         QVERIFY(master_.listen(BasePort));

@@ -1,0 +1,242 @@
+// The session service program on a fake logind, with a stand-in launcher (a shell script that
+// writes down each start and stop): how soon a dead agent is back, which session the agent
+// serves when the seat switches to another pupil's session, and what the service says when there
+// is no system bus or no logind.
+#include "platform/testing/PrivateBus.h"
+#include "platform/testing/ReadFile.h"
+#include "session-service/tests/FakeLogind.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <fstream>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace varnel;
+using namespace varnel::session;
+using varnel::session::test::FakeLogind;
+
+namespace {
+
+// One start or stop of the stand-in agent.
+struct AgentEvent {
+    qint64 pid = 0;
+    QString what;      // "start" or "stop"
+    bool restart = false; // started with VARNEL_AGENT_RESTART=1
+    QString session;   // the session handed over (VARNEL_PUPIL_XDG_SESSION_ID)
+};
+
+} // namespace
+
+class AgentLifecycleTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(folder_.isValid());
+        LogindSeat::registerTypes();
+        bus_ = std::make_unique<varnel::testing::PrivateBus>();
+        QDBusConnection logindSide = QDBusConnection::connectToBus(bus_->address(), QStringLiteral("logind"));
+        logind_ = std::make_unique<FakeLogind>(logindSide);
+        QVERIFY(logind_->registerOnBus());
+        launcher_ = folder_.filePath(QStringLiteral("launcher"));
+        std::ofstream(launcher_.toStdString())
+            << "#!/bin/sh\n"
+            << "log='" << eventLog().toStdString() << "'\n"
+            << "echo \"$$ start ${VARNEL_AGENT_RESTART:-0} $VARNEL_PUPIL_XDG_SESSION_ID\" >> \"$log\"\n"
+            << "trap 'echo \"$$ stop\" >> \"$log\"; exit 0' TERM\n"
+            << "while :; do sleep 0.1; done\n";
+        QVERIFY(::chmod(launcher_.toLocal8Bit(), 0755) == 0);
+    }
+
+    void cleanupTestCase()
+    {
+        QDBusConnection::disconnectFromBus(QStringLiteral("logind"));
+        bus_.reset();
+    }
+
+    void cleanup()
+    {
+        if (service_.state() != QProcess::NotRunning) {
+            service_.terminate();
+            service_.waitForFinished(10000);
+        }
+        QFile::remove(eventLog());
+    }
+
+    void aKilledAgentIsBackAtOnceUnlessItDiedRightAfterItsStart()
+    {
+        startService({QStringLiteral("--restart-delay-ms"), QStringLiteral("1500"), QStringLiteral("--steady-run-ms"),
+                      QStringLiteral("1000")});
+        logind_->appear(pupilSession(QStringLiteral("21")));
+        QTRY_COMPARE(starts().size(), 1);
+        QVERIFY(!starts().first().restart);
+
+        // Killed after it ran for a while, twice: back at once each time, told it is a restart.
+        for (int kill = 1; kill <= 2; ++kill) {
+            QTest::qWait(1200);
+            QVERIFY(::kill(static_cast<pid_t>(starts().last().pid), SIGKILL) == 0);
+            QTRY_COMPARE_WITH_TIMEOUT(starts().size(), 1 + kill, 1000);
+            QVERIFY(starts().last().restart);
+            QCOMPARE(starts().last().session, QStringLiteral("21"));
+        }
+
+        // Dead right after its start: it waits before it is tried again.
+        QVERIFY(::kill(static_cast<pid_t>(starts().last().pid), SIGKILL) == 0);
+        QTest::qWait(1000);
+        QCOMPARE(starts().size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(starts().size(), 4, 3000);
+        QVERIFY(starts().last().restart);
+        logind_->vanish(QStringLiteral("21"));
+        QTRY_COMPARE(events().last().what, QStringLiteral("stop"));
+    }
+
+    void theAgentServesTheSeatsActiveSession()
+    {
+        startService({});
+        logind_->activate(QStringLiteral("31"));
+        logind_->appear(pupilSession(QStringLiteral("31")));
+        QTRY_COMPARE(starts().size(), 1);
+        QCOMPARE(starts().last().session, QStringLiteral("31"));
+
+        // A second pupil signs in at the greeter: the session appears in the background first,
+        // then the seat switches to it. The agent leaves the first session (it signs out) and
+        // goes on in the second, with its stored profile from the start.
+        logind_->appear(pupilSession(QStringLiteral("32")));
+        QTest::qWait(500);
+        QCOMPARE(starts().size(), 1);
+        logind_->activate(QStringLiteral("32"));
+        QTRY_COMPARE(starts().size(), 2);
+        QCOMPARE(starts().last().session, QStringLiteral("32"));
+        QVERIFY(starts().last().restart);
+        const QList<AgentEvent> all = events();
+        QCOMPARE(all.size(), 3);
+        QCOMPARE(all[1].what, QStringLiteral("stop"));
+        QCOMPARE(all[1].pid, all[0].pid);
+
+        // Back to the first session, and then the second ends while the first is active.
+        logind_->activate(QStringLiteral("31"));
+        QTRY_COMPARE(starts().size(), 3);
+        QCOMPARE(starts().last().session, QStringLiteral("31"));
+        logind_->vanish(QStringLiteral("32"));
+        QTest::qWait(500);
+        QCOMPARE(starts().size(), 3);
+
+        // The served session ends: the agent serves the one left.
+        logind_->activate(QStringLiteral("32")); // a greeter's, say: nothing the agent serves
+        logind_->appear(pupilSession(QStringLiteral("33")));
+        logind_->activate(QStringLiteral("33"));
+        QTRY_COMPARE(starts().size(), 4);
+        QCOMPARE(starts().last().session, QStringLiteral("33"));
+        logind_->vanish(QStringLiteral("33"));
+        QTRY_COMPARE(starts().size(), 5);
+        QCOMPARE(starts().last().session, QStringLiteral("31"));
+        QVERIFY(!starts().last().restart); // a session served anew after the served one ended
+        logind_->vanish(QStringLiteral("31"));
+        QTRY_COMPARE(events().last().what, QStringLiteral("stop"));
+    }
+
+    void withoutSystemBusOrLogindItSaysWhatIsMissingOnceAndEnds()
+    {
+        // No system bus at all.
+        {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
+                               QStringLiteral("unix:path=") + folder_.filePath(QStringLiteral("no-bus")));
+            const auto [code, lines] = runToTheEnd(environment);
+            QCOMPARE(code, 1);
+            QCOMPARE(lines.size(), 1);
+            QVERIFY2(lines.first().contains(QStringLiteral("there is no system bus")), qPrintable(lines.first()));
+            QVERIFY(lines.first().contains(QStringLiteral("no agent is started")));
+        }
+        // A system bus without logind.
+        {
+            QProcess otherBus;
+            otherBus.start(QStringLiteral("dbus-daemon"),
+                           {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+            QVERIFY(otherBus.waitForStarted());
+            QTRY_VERIFY(otherBus.canReadLine() || otherBus.waitForReadyRead(100));
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QString::fromUtf8(otherBus.readLine()).trimmed());
+            const auto [code, lines] = runToTheEnd(environment);
+            otherBus.kill();
+            otherBus.waitForFinished();
+            QCOMPARE(code, 1);
+            QCOMPARE(lines.size(), 1);
+            QVERIFY2(lines.first().contains(QStringLiteral("systemd-logind does not answer")), qPrintable(lines.first()));
+        }
+        // The unit gives up after a few such starts instead of trying every 3 s for ever.
+        const QString unit = QString::fromUtf8(varnel::testing::readFileOrNothing(QStringLiteral(SESSION_SERVICE_UNIT)));
+        const QString unitSection = unit.section(QStringLiteral("[Service]"), 0, 0);
+        QVERIFY(unitSection.contains(QStringLiteral("\nStartLimitIntervalSec=60\n")));
+        QVERIFY(unitSection.contains(QStringLiteral("\nStartLimitBurst=5\n")));
+    }
+
+private:
+    QString eventLog() const { return folder_.filePath(QStringLiteral("events")); }
+
+    FakeLogind::Session pupilSession(const QString& id) const
+    {
+        return {id, static_cast<uint>(::getuid()), QStringLiteral("pupil") + id, QStringLiteral("user"), QStringLiteral(":42"),
+                static_cast<uint>(::getpid())};
+    }
+
+    void startService(QStringList extra)
+    {
+        service_.setProcessChannelMode(QProcess::ForwardedChannels);
+        service_.start(QStringLiteral(SESSION_SERVICE_PROGRAM),
+                       QStringList{QStringLiteral("--launcher"), launcher_, QStringLiteral("--home"), folder_.path(),
+                                   QStringLiteral("--run-dir"), folder_.filePath(QStringLiteral("run"))}
+                           + extra);
+        QVERIFY(service_.waitForStarted());
+    }
+
+    // Runs the service until it ends by itself: its exit code and the lines it wrote.
+    std::pair<int, QStringList> runToTheEnd(const QProcessEnvironment& environment)
+    {
+        QProcess service;
+        service.setProcessEnvironment(environment);
+        service.start(QStringLiteral(SESSION_SERVICE_PROGRAM),
+                      {QStringLiteral("--launcher"), launcher_, QStringLiteral("--run-dir"), folder_.filePath(QStringLiteral("run"))});
+        if (!service.waitForFinished(10000)) {
+            service.kill();
+            service.waitForFinished();
+            return {-1, {}};
+        }
+        const QString output = QString::fromUtf8(service.readAllStandardError() + service.readAllStandardOutput());
+        return {service.exitCode(), output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)};
+    }
+
+    QList<AgentEvent> events() const
+    {
+        QList<AgentEvent> result;
+        for (const QByteArray& line : varnel::testing::readFileOrNothing(eventLog()).split('\n')) {
+            const QStringList fields = QString::fromUtf8(line).split(QLatin1Char(' '));
+            if (fields.size() < 2)
+                continue;
+            result.append({fields[0].toLongLong(), fields[1], fields.value(2) == QLatin1String("1"), fields.value(3)});
+        }
+        return result;
+    }
+
+    QList<AgentEvent> starts() const
+    {
+        QList<AgentEvent> result = events();
+        result.removeIf([](const AgentEvent& event) { return event.what != QLatin1String("start"); });
+        return result;
+    }
+
+    QTemporaryDir folder_;
+    QString launcher_;
+    std::unique_ptr<varnel::testing::PrivateBus> bus_;
+    std::unique_ptr<FakeLogind> logind_;
+    QProcess service_;
+};
+
+QTEST_GUILESS_MAIN(AgentLifecycleTest)
+#include "AgentLifecycleTest.moc"
