@@ -2,7 +2,8 @@
 // server and fake pupil PCs on 127.0.7.x: the tree and its menu, packages sent side by side with
 // one PC offline, the pupils' LESSON and WORKRESULT lines (only from the PC's own address), results
 // fetched into the distribution's folder byte for byte (also slowly, and again after a failure),
-// collecting and releasing, and a restart between sending and handing in.
+// written there only when whole, with what a crash left cleared at the next start, collecting and
+// releasing, and a restart between sending and handing in.
 #include "master/core/db/Distributions.h"
 #include "master/core/lessons/LessonResultsFolder.h"
 #include "master/core/lessons/TLessonProvideLogic.h"
@@ -165,6 +166,8 @@ private slots:
     void twoPcsOfOneNameAreBothMarkedAndTheLastIsFetched();
     void hostileNamesStayInsideTheResultsFolder();
     void aSlowButSteadyResultIsStoredWhole();
+    void aResultAppearsInItsFolderOnlyWhenWhole();
+    void whatACrashLeftOfAResultIsClearedAtTheNextStart();
     void aFailedFetchShowsNoResultAndCollectingFetchesAgain();
     void sendingReachesTheOnlinePcsAndAReloadShowsTheStoredState();
     void collectingAndReleasingAskFirstAndTellUnreachablePcs();
@@ -421,11 +424,12 @@ void LessonViewTest::aSlowButSteadyResultIsStoredWhole()
 {
     seedPupil(Pc1, 0);
     startMaster();
-    // Eight pieces a quarter of a second apart: longer than the idle time-out in all, never silent for it.
+    // Eight pieces a quarter of a second apart: longer than the grace time in all, but at far more
+    // than the minimum rate.
     QByteArray result(256 * 1024, 'x');
     for (int i = 0; i < result.size(); ++i)
         result[i] = char(i * 7);
-    logic->setResultIdleTimeout(1000);
+    logic->setResultMinimumRate({std::chrono::milliseconds(1000), 16 * 1024});
     SlowPupil pupil1(Pc1.address, port(PortOffset::ClientCommand), result, 8, 250);
     RawClient& pc1 = signIn(Pc1);
     QSignalSpy stored(logic.get(), &TLessonProvideLogic::resultStored);
@@ -438,11 +442,66 @@ void LessonViewTest::aSlowButSteadyResultIsStoredWhole()
     QCOMPARE(readFile(stored.first().at(1).toString()), result);
 }
 
+void LessonViewTest::aResultAppearsInItsFolderOnlyWhenWhole()
+{
+    seedPupil(Pc1);
+    startMaster();
+    QByteArray result(512 * 1024, 'x');
+    for (int i = 0; i < result.size(); ++i)
+        result[i] = char(i * 13);
+    SlowPupil pupil1(Pc1.address, port(PortOffset::ClientCommand), result, 8, 200);
+    RawClient& pc1 = signIn(Pc1);
+    QSignalSpy stored(logic.get(), &TLessonProvideLogic::resultStored);
+    pc1.sendLine(pupilLine("WORKRESULT", QStringLiteral("Anna"), QStringLiteral("Berg"), Pc1.sign));
+
+    // While it arrives, its bytes lie in the part folder; the results folder, which the view lists
+    // and exports, holds nothing of it.
+    const QString parts = LessonResultsFolder::partFolder(fixture->main.DataDir);
+    auto partSize = [&] {
+        const QFileInfoList files = QDir(parts).entryInfoList(QDir::Files | QDir::Hidden);
+        return files.size() == 1 ? files.front().size() : qint64(-1);
+    };
+    QTRY_VERIFY(partSize() > 0);
+    QVERIFY(partSize() < result.size());
+    QCOMPARE(QDir(resultsFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QCOMPARE(stored.size(), 0);
+
+    QVERIFY(stored.wait(10000));
+    QCOMPARE(readFile(resultsFolder() + QStringLiteral("Anna_Berg_Bruchrechnen.doc")), result);
+    QCOMPARE(QDir(parts).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void LessonViewTest::whatACrashLeftOfAResultIsClearedAtTheNextStart()
+{
+    // A master killed while a result arrives leaves its part file; the result itself never
+    // appeared, and an older result of the pupil stays whole.
+    const QString parts = LessonResultsFolder::partFolder(fixture->main.DataDir);
+    QVERIFY(QDir().mkpath(parts));
+    QVERIFY(QDir().mkpath(resultsFolder()));
+    QFile leftover(parts + QStringLiteral("reply.Xq3k9A"));
+    QVERIFY(leftover.open(QIODevice::WriteOnly));
+    leftover.write(QByteArray(2 * 1024 * 1024, 'h'));
+    leftover.close();
+    QFile older(resultsFolder() + QStringLiteral("Anna_Berg_Bruchrechnen.doc"));
+    QVERIFY(older.open(QIODevice::WriteOnly));
+    older.write("das fertige Ergebnis");
+    older.close();
+
+    seedPupil(Pc1);
+    logic = std::make_unique<TLessonProvideLogic>(fixture->main);
+    logic->Start();
+    QCOMPARE(QDir(parts).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QCOMPARE(QDir(resultsFolder()).entryList(QDir::Files | QDir::Hidden),
+        QStringList{QStringLiteral("Anna_Berg_Bruchrechnen.doc")});
+    QCOMPARE(readFile(resultsFolder() + QStringLiteral("Anna_Berg_Bruchrechnen.doc")), QByteArray("das fertige Ergebnis"));
+    QCOMPARE(rowOf(Pc1).sign, Pc1.sign); // and the view is loaded
+}
+
 void LessonViewTest::aFailedFetchShowsNoResultAndCollectingFetchesAgain()
 {
     seedPupil(Pc1);
     startMaster();
-    logic->setResultIdleTimeout(300);
+    logic->setResultMinimumRate({std::chrono::milliseconds(300), 16 * 1024});
     auto silent = std::make_unique<FakePupil>(Pc1.address, port(PortOffset::ClientCommand));
     RawClient& pc1 = signIn(Pc1);
     QSignalSpy missed(logic.get(), &TLessonProvideLogic::resultNotStored);
