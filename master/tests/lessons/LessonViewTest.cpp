@@ -3,8 +3,10 @@
 // one PC offline, the pupils' LESSON and WORKRESULT lines (only from the PC's own address), results
 // fetched into the distribution's folder byte for byte (also slowly, and again after a failure),
 // written there only when whole, with what a crash left cleared at the next start, collecting and
-// releasing, and a restart between sending and handing in.
+// releasing, a restart between sending and handing in, and a PC that signs in under another PC's
+// name to take over its row.
 #include "master/core/db/Distributions.h"
+#include "master/core/db/Connected.h"
 #include "master/core/lessons/LessonResultsFolder.h"
 #include "master/core/lessons/TLessonProvideLogic.h"
 #include "master/core/server/MasterCommandServer.h"
@@ -25,6 +27,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -168,6 +171,7 @@ private slots:
     void aSlowButSteadyResultIsStoredWhole();
     void aResultAppearsInItsFolderOnlyWhenWhole();
     void whatACrashLeftOfAResultIsClearedAtTheNextStart();
+    void aPcSigningInUnderAnotherPcsNameTakesOverNothing();
     void aFailedFetchShowsNoResultAndCollectingFetchesAgain();
     void sendingReachesTheOnlinePcsAndAReloadShowsTheStoredState();
     void collectingAndReleasingAskFirstAndTellUnreachablePcs();
@@ -495,6 +499,65 @@ void LessonViewTest::whatACrashLeftOfAResultIsClearedAtTheNextStart()
         QStringList{QStringLiteral("Anna_Berg_Bruchrechnen.doc")});
     QCOMPARE(readFile(resultsFolder() + QStringLiteral("Anna_Berg_Bruchrechnen.doc")), QByteArray("das fertige Ergebnis"));
     QCOMPARE(rowOf(Pc1).sign, Pc1.sign); // and the view is loaded
+}
+
+void LessonViewTest::aPcSigningInUnderAnotherPcsNameTakesOverNothing()
+{
+    seedPupil(Pc1);
+    seedPupil(Pc2);
+    startMaster();
+    FakePupil pupil1(Pc1.address, port(PortOffset::ClientCommand));
+    pupil1.answerWith(QByteArray::fromStdString(encodeBlock("echt")));
+    FakePupil impostorPort(Pc2.address, port(PortOffset::ClientCommand));
+    impostorPort.answerWith(QByteArray::fromStdString(encodeBlock("untergeschoben")));
+    signIn(Pc1);
+    RawClient& impostor = signIn(Pc2);
+    QTRY_COMPARE(rowOf(Pc2).connectIp, Pc2.address);
+
+    // PC02 signs in again under PC01's name with its own ident, as often as it likes: each time
+    // refused as an unknown PC would be, and logged once.
+    const QRegularExpression refusal(QStringLiteral("^LOGIN from 127\\.0\\.7\\.2 refused"));
+    QTest::ignoreMessage(QtWarningMsg, refusal);
+    QTest::failOnWarning(refusal);
+    auto impersonate = [&] {
+        impostor.sendLine(QStringLiteral("LOGIN,\"%1\",%2,\"Raum 1\",\"mallory\"").arg(Pc1.sign, Pc2.client).toStdString());
+        const TreeList reply = impostor.readReply();
+        QCOMPARE(reply.text(0), std::string("NO PROFILE"));
+    };
+    for (int i = 0; i < 3; ++i)
+        impersonate();
+    send(impostor, pupilLine("LESSON", QStringLiteral("Eve"), QStringLiteral("Mallory"), Pc1.sign));
+    send(impostor, pupilLine("WORKRESULT", QStringLiteral("Eve"), QStringLiteral("Mallory"), Pc1.sign));
+
+    // PC01's row keeps its own address and state; nothing was fetched from the impostor, and the
+    // console's other views (thumbnails, seat plan) find PC01 only where PC01 signed in.
+    QCOMPARE(rowOf(Pc1).connectIp, Pc1.address);
+    QCOMPARE(rowOf(Pc1).work, WorkState::Untouched);
+    QCOMPARE(rowOf(Pc1).student, QStringLiteral(", "));
+    QCOMPARE(fixture->count(QStringLiteral("SELECT COUNT(*) FROM LESSONEXPLORCLIENT WHERE LEC_STATUS <> 0")), 0);
+    QCOMPARE(impostorPort.connections().size(), std::size_t(0));
+    QCOMPARE(db::Connected(fixture->db()).addressesOf(Pc1.client), QStringList{Pc1.address});
+    QCOMPARE(db::Connected(fixture->db()).clientWithSign(QStringLiteral("Raum 1"), Pc1.sign), Pc1.client);
+    QCOMPARE(fixture->count(QStringLiteral("SELECT COUNT(*) FROM CONNECTED WHERE CON_USERSIGN = 'PC01'")), 1);
+
+    // Collecting from PC01 reaches PC01.
+    logic->CollectResults(position(Pc1.row));
+    QTRY_COMPARE(pupil1.connections().size(), std::size_t(1));
+    QTRY_COMPARE(pupil1.connections().front()->received, QByteArray("SET_WORKREADY\r\n"));
+    QCOMPARE(impostorPort.connections().size(), std::size_t(0));
+
+    // With PC01 switched off, its row stays offline whatever PC02 says, also after a reload.
+    clients.front()->sendLine("LOGOUT");
+    QTRY_VERIFY(rowOf(Pc1).connectIp.isEmpty());
+    impersonate();
+    send(impostor, pupilLine("WORKRESULT", QStringLiteral("Eve"), QStringLiteral("Mallory"), Pc1.sign));
+    QVERIFY(rowOf(Pc1).connectIp.isEmpty());
+    QCOMPARE(rowOf(Pc1).work, WorkState::Untouched);
+    logic->ReloadLessonView();
+    QVERIFY(rowOf(Pc1).connectIp.isEmpty());
+    QCOMPARE(rowOf(Pc2).connectIp, Pc2.address);
+    QCOMPARE(impostorPort.connections().size(), std::size_t(0));
+    QCOMPARE(fixture->count(QStringLiteral("SELECT COUNT(*) FROM CONNECTED WHERE CON_USERSIGN = 'PC01'")), 0);
 }
 
 void LessonViewTest::aFailedFetchShowsNoResultAndCollectingFetchesAgain()
