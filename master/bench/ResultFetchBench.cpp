@@ -168,15 +168,15 @@ Figures fetchAll(bool intoFiles, const QString& folder)
         if (connection >= 0)
             ::close(connection);
     });
+    qint64 sentMs = -1;
     QTimer::singleShot(200, [&] {
-        const qint64 sentMs = clock.elapsed();
-        queue.submit(OutgoingCommand::line(address(Pcs), Port, "SET_WORKREADY"), [&, sentMs](const CommandOutcome&) {
-            figures.commandWaitedMs = arrivedMs >= 0 ? arrivedMs - sentMs : -1;
-        });
+        sentMs = clock.elapsed();
+        queue.submit(OutgoingCommand::line(address(Pcs), Port, "SET_WORKREADY"));
     });
     QCoreApplication::exec();
     other.join();
     ::close(otherPc);
+    figures.commandWaitedMs = arrivedMs >= 0 && sentMs >= 0 ? arrivedMs - sentMs : -1;
     figures.peakGrowthMiBPerResult = double(procStatusKiB("VmHWM:") - baseKiB) / 1024.0 / Pcs;
     return figures;
 }

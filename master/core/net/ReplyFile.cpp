@@ -17,6 +17,10 @@ namespace varnel::master::net {
 
 namespace {
 
+// Written bytes are handed to the disk every this many, so the flush at the end waits for little
+// and never holds up the main thread long.
+constexpr std::size_t WriteBackStep = 4 * 1024 * 1024;
+
 [[noreturn]] void failWith(const char* what, const QString& path)
 {
     throw std::runtime_error(std::string(what) + " " + QFile::encodeName(path).toStdString() + ": " + std::strerror(errno));
@@ -64,7 +68,12 @@ void ReplyFile::write(std::string_view bytes)
             failWith("Cannot write", temporary);
         }
         bytes.remove_prefix(std::size_t(done));
+        const std::size_t before = size;
         size += std::size_t(done);
+        if (before / WriteBackStep != size / WriteBackStep) {
+            const std::size_t step = size / WriteBackStep * WriteBackStep;
+            ::sync_file_range(fd, off64_t(step - WriteBackStep), off64_t(WriteBackStep), SYNC_FILE_RANGE_WRITE);
+        }
     }
 }
 
