@@ -9,6 +9,7 @@
 #include "master/core/db/Connected.h"
 #include "master/core/lessons/LessonResultsFolder.h"
 #include "master/core/lessons/TLessonProvideLogic.h"
+#include "master/core/net/ReplyFile.h"
 #include "master/core/server/MasterCommandServer.h"
 #include "master/tests/support/BlackHole.h"
 #include "master/tests/support/DistributedLesson.h"
@@ -33,7 +34,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
 #include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace varnel;
 using namespace varnel::master;
@@ -477,27 +481,39 @@ void LessonViewTest::aResultAppearsInItsFolderOnlyWhenWhole()
 
 void LessonViewTest::whatACrashLeftOfAResultIsClearedAtTheNextStart()
 {
-    // A master killed while a result arrives leaves its part file; the result itself never
-    // appeared, and an older result of the pupil stays whole.
     const QString parts = LessonResultsFolder::partFolder(fixture->main.DataDir);
-    QVERIFY(QDir().mkpath(parts));
+    const QString resultFile = resultsFolder() + QStringLiteral("Anna_Berg_Bruchrechnen.doc");
     QVERIFY(QDir().mkpath(resultsFolder()));
-    QFile leftover(parts + QStringLiteral("reply.Xq3k9A"));
-    QVERIFY(leftover.open(QIODevice::WriteOnly));
-    leftover.write(QByteArray(2 * 1024 * 1024, 'h'));
-    leftover.close();
-    QFile older(resultsFolder() + QStringLiteral("Anna_Berg_Bruchrechnen.doc"));
+    QFile older(resultFile);
     QVERIFY(older.open(QIODevice::WriteOnly));
     older.write("das fertige Ergebnis");
     older.close();
 
+    // A master killed (SIGKILL) while 2 MiB of the pupil's new result are written.
+    const pid_t master = ::fork();
+    if (master == 0) {
+        net::ReplyFile arriving(resultFile, parts);
+        arriving.begin();
+        arriving.write(std::string(2 * 1024 * 1024, 'h'));
+        ::raise(SIGKILL);
+        ::_exit(1);
+    }
+    QVERIFY(master > 0);
+    int status = 0;
+    QCOMPARE(::waitpid(master, &status, 0), master);
+    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    // Its part lies only in the part folder; the results folder holds the older result, whole.
+    QCOMPARE(QDir(parts).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    QCOMPARE(QDir(resultsFolder()).entryList(QDir::Files | QDir::Hidden),
+        QStringList{QStringLiteral("Anna_Berg_Bruchrechnen.doc")});
+    QCOMPARE(readFile(resultFile), QByteArray("das fertige Ergebnis"));
+
+    // The next start clears it.
     seedPupil(Pc1);
     logic = std::make_unique<TLessonProvideLogic>(fixture->main);
     logic->Start();
     QCOMPARE(QDir(parts).entryList(QDir::Files | QDir::Hidden), QStringList());
-    QCOMPARE(QDir(resultsFolder()).entryList(QDir::Files | QDir::Hidden),
-        QStringList{QStringLiteral("Anna_Berg_Bruchrechnen.doc")});
-    QCOMPARE(readFile(resultsFolder() + QStringLiteral("Anna_Berg_Bruchrechnen.doc")), QByteArray("das fertige Ergebnis"));
+    QCOMPARE(readFile(resultFile), QByteArray("das fertige Ergebnis"));
     QCOMPARE(rowOf(Pc1).sign, Pc1.sign); // and the view is loaded
 }
 
