@@ -1,12 +1,18 @@
 // The outgoing command queue against fake pupil PCs on loopback addresses: what goes on the wire,
-// reply blocks with their time-out and cap, unreachable PCs, order per PC.
+// reply blocks with their time-out and cap, replies written into files at a minimum rate,
+// unreachable PCs, order per PC, and slow transfers that hold up no command to another PC.
 #include "master/core/net/CommandQueue.h"
+#include "master/core/net/ReplyFile.h"
 #include "master/tests/support/BlackHole.h"
 #include "master/tests/support/FakePupil.h"
 #include "master/tests/support/TestPorts.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace varnel;
 using namespace varnel::master;
@@ -27,6 +33,41 @@ QByteArray bigEndian(qint32 value)
     return bytes;
 }
 
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A pupil PC that answers every request with `answer` one byte every `pauseMs`.
+class TricklePupil : public QObject {
+public:
+    TricklePupil(const QString& address, quint16 port, QByteArray answer, int pauseMs)
+        : answer(std::move(answer)), pauseMs(pauseMs)
+    {
+        server.listen(QHostAddress(address), port);
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket* socket = server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+                socket->readAll();
+                if (socket->findChild<QTimer*>())
+                    return;
+                auto* timer = new QTimer(socket);
+                connect(timer, &QTimer::timeout, socket, [this, socket, sent = qsizetype(0)]() mutable {
+                    if (sent < this->answer.size())
+                        socket->write(this->answer.mid(sent++, 1));
+                });
+                timer->start(this->pauseMs);
+            });
+        });
+    }
+
+private:
+    QTcpServer server;
+    QByteArray answer;
+    int pauseMs;
+};
+
 } // namespace
 
 class CommandQueueTest : public QObject {
@@ -37,6 +78,10 @@ private slots:
     void sendsABlockWithItsCount();
     void readsOneReplyBlock_data();
     void readsOneReplyBlock();
+    void writesAReplyIntoItsFileOnlyWhenWhole_data();
+    void writesAReplyIntoItsFileOnlyWhenWhole();
+    void aTrickleOfAReplyIsGivenUpAfterTheGraceTime();
+    void slowTransfersHoldUpNoCommandToAnotherPc();
     void refusedConnectionIsUnreachable();
     void anUnreachablePcDoesNotHoldUpTheOthers();
     void keepsTheOrderOfOnePc();
@@ -110,6 +155,96 @@ void CommandQueueTest::readsOneReplyBlock()
     QCOMPARE(outcome->ok(), status == int(Status::Replied));
     QTRY_VERIFY(pupil.connections()[0]->closedByMaster || closeWithoutAnswer);
     QCOMPARE(pupil.connections()[0]->received, QByteArray("GET_RUNNING_APPS\r\n"));
+}
+
+void CommandQueueTest::writesAReplyIntoItsFileOnlyWhenWhole_data()
+{
+    readsOneReplyBlock_data();
+}
+
+void CommandQueueTest::writesAReplyIntoItsFileOnlyWhenWhole()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, closeWithoutAnswer);
+    QFETCH(int, status);
+    QFETCH(QByteArray, reply);
+
+    QTemporaryDir folder;
+    const QString target = folder.filePath(QStringLiteral("Anna_Berg.doc"));
+    const QString parts = folder.filePath(QStringLiteral("parts"));
+    QFile older(target);
+    QVERIFY(older.open(QIODevice::WriteOnly));
+    older.write("older result");
+    older.close();
+    FakePupil pupil(QStringLiteral("127.0.0.27"), PupilPort);
+    pupil.answerWith(answer);
+    pupil.closeOnRequest(closeWithoutAnswer);
+    CommandQueue queue;
+    std::optional<CommandOutcome> outcome;
+    queue.submit(OutgoingCommand::line(QStringLiteral("127.0.0.27"), PupilPort, "GET_WORKRESULT")
+                     .expectReplyInto(std::make_shared<ReplyFile>(target, parts), {std::chrono::milliseconds(300), 1024}, 16),
+        [&](const CommandOutcome& o) { outcome = o; });
+    QTRY_VERIFY(outcome.has_value());
+    QCOMPARE(int(outcome->status), status);
+    QVERIFY(outcome->reply.isEmpty()); // nothing of it is held
+    // The target is the whole reply, or still the older file; no temporary file is left.
+    QCOMPARE(readFile(target), status == int(Status::Replied) ? reply : QByteArray("older result"));
+    QCOMPARE(QDir(parts).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Anna_Berg.doc")});
+}
+
+void CommandQueueTest::aTrickleOfAReplyIsGivenUpAfterTheGraceTime()
+{
+    // A byte every 100 ms never leaves the connection idle for long, but comes at 10 bytes a second.
+    TricklePupil trickle(QStringLiteral("127.0.0.28"), PupilPort, bigEndian(1000) + QByteArray(1000, 't'), 100);
+    QTemporaryDir folder;
+    const QString parts = folder.filePath(QStringLiteral("parts"));
+    CommandQueue queue;
+    std::optional<CommandOutcome> outcome;
+    QElapsedTimer clock;
+    clock.start();
+    queue.submit(OutgoingCommand::line(QStringLiteral("127.0.0.28"), PupilPort, "GET_WORKRESULT")
+                     .expectReplyInto(std::make_shared<ReplyFile>(folder.filePath(QStringLiteral("r.doc")), parts),
+                         {std::chrono::milliseconds(500), 1024}),
+        [&](const CommandOutcome& o) { outcome = o; });
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 5000);
+    QCOMPARE(outcome->status, Status::NoReply);
+    // The grace time plus what its few bytes earned, not the hundred seconds it would take.
+    QVERIFY2(clock.elapsed() >= 450 && clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("r.doc"))));
+    QCOMPARE(QDir(parts).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void CommandQueueTest::slowTransfersHoldUpNoCommandToAnotherPc()
+{
+    // More PCs that never answer their transfer than both lanes hold together.
+    const int silentPcs = 5;
+    std::vector<std::unique_ptr<FakePupil>> silent;
+    for (int i = 0; i < silentPcs; ++i)
+        silent.push_back(std::make_unique<FakePupil>(QStringLiteral("127.0.0.%1").arg(30 + i), PupilPort));
+    FakePupil other(QStringLiteral("127.0.0.40"), PupilPort);
+    QTemporaryDir folder;
+    CommandQueue queue(nullptr, 2, 2);
+    int transfersDone = 0;
+    for (int i = 0; i < silentPcs; ++i)
+        queue.submit(OutgoingCommand::line(QStringLiteral("127.0.0.%1").arg(30 + i), PupilPort, "GET_WORKRESULT")
+                         .expectReplyInto(std::make_shared<ReplyFile>(folder.filePath(QString::number(i)),
+                                              folder.filePath(QStringLiteral("parts"))),
+                             {std::chrono::milliseconds(3000), 1024}),
+            [&](const CommandOutcome&) { ++transfersDone; });
+    QTRY_COMPARE(queue.runningCount(CommandQueue::Lane::Transfer), 2);
+
+    QElapsedTimer clock;
+    clock.start();
+    std::optional<CommandOutcome> sent;
+    queue.submit(OutgoingCommand::line(QStringLiteral("127.0.0.40"), PupilPort, "SET_WORKREADY"),
+        [&](const CommandOutcome& o) { sent = o; });
+    QTRY_VERIFY_WITH_TIMEOUT(sent.has_value(), 2000);
+    QVERIFY(sent->ok());
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(transfersDone, 0); // still waiting for their results
+    QCOMPARE(queue.runningCount(CommandQueue::Lane::Transfer), 2);
+    QCOMPARE(queue.pending(), silentPcs);
 }
 
 void CommandQueueTest::refusedConnectionIsUnreachable()

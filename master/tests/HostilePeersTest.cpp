@@ -344,8 +344,7 @@ void HostilePeersTest::trickledPicturesStayWithinTheMemoryBudget()
 void HostilePeersTest::aTrickleDoesNotKeepItsConnection()
 {
     net::ImageServer::Limits limits;
-    limits.grace = milliseconds(400);
-    limits.minRateBytesPerSecond = 10 * 1024;
+    limits.minimumRate = {milliseconds(400), 10 * 1024};
     QList<QByteArray> received;
     net::ImageServer intake([](const QString&) { return true; },
         [&](const QString&, const QByteArray& block) { received.append(block); }, limits);

@@ -1,5 +1,6 @@
 // "Laufende Anwendungen" without its window, against a pupil PC on loopback that answers with a
-// process list: names and icons from the room's program tree by exact target, "Alle zeigen",
+// process list: names and icons from the room's program tree by exact target (the first shortcut
+// of a target, the tree read again when its file changes), "Alle zeigen",
 // "RunningApps.str", the kill with its question, and a PC that cannot be reached or answers badly.
 #include "master/core/screens/TRunningAppsLogic.h"
 #include "master/core/server/ProgramTreeFile.h"
@@ -56,6 +57,7 @@ private slots:
     }
 
     void namesProcessesByTheShortcutWhoseTargetIsTheirFile();
+    void theFirstShortcutOfATargetNamesItAndANewTreeIsReadAgain();
     void killAsksThenSendsThePathAndFetchesAgain();
     void unreachableOrBadAnswersKeepThePreviousList();
 
@@ -118,6 +120,32 @@ void RunningAppsTest::namesProcessesByTheShortcutWhoseTargetIsTheirFile()
     QTRY_COMPARE(reopened.size(), 1);
     QVERIFY(logic->rows().empty());
     QVERIFY(fixture->prompt.informations.isEmpty());
+}
+
+void RunningAppsTest::theFirstShortcutOfATargetNamesItAndANewTreeIsReadAgain()
+{
+    // Two profiles start the same program: the first shortcut depth first names it.
+    TreeList tree = test::shortcutTree("anna", {{"Editor von Anna", "/usr/bin/notepad", 1}});
+    const TreeList ben = test::shortcutTree("ben", {{"Editor von Ben", "/usr/bin/notepad", 2}, {"Rechner", "/opt/calc/calc", 3}});
+    tree.rows.push_back(ben.rows.front());
+    const QString file = ProgramTreeFile::path(fixture->main.DataBaseDir, Room);
+    writeFileAtomically(QFile::encodeName(file).toStdString(), test::programTreeBytes(tree, 4));
+    pupil->answerWith(listBlock({"/usr/bin/notepad", "/opt/calc/calc"}));
+    QSignalSpy opened(logic.get(), &TRunningAppsLogic::opened);
+    logic->OpenRunningApps(PupilAddress, Room, QStringLiteral("t"));
+    QTRY_COMPARE(opened.size(), 1);
+    QCOMPARE(names(*logic), (QStringList{"Editor von Anna", "Rechner"}));
+    QCOMPARE(logic->rows()[0].image, 1);
+
+    // A new program tree of the room (a PC sent its programs again) names the processes anew.
+    writeFileAtomically(QFile::encodeName(file).toStdString(),
+        test::programTreeBytes(test::shortcutTree("anna", {{"Notizen", "/usr/bin/notepad", 2}}), 3));
+    logic->setShowAll(false);
+    QTRY_COMPARE(names(*logic), (QStringList{"Notizen"}));
+    QCOMPARE(logic->programTree().icons.size(), 3);
+    QFile::remove(file);
+    logic->setShowAll(true);
+    QTRY_COMPARE(names(*logic), (QStringList{"notepad", "calc"}));
 }
 
 void RunningAppsTest::killAsksThenSendsThePathAndFetchesAgain()

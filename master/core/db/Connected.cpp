@@ -43,14 +43,15 @@ void Connected::add(const ConnectedRow& row)
 
 bool Connected::signIn(const ConnectedRow& row)
 {
-    // One statement, so a sign-in costs one round trip: the registration check, and the PC's row
-    // replaced whatever a crash or a lost LOGOUT left.
+    // One statement, so a sign-in costs one round trip: the registration check (ident and name
+    // together), and the PC's row replaced whatever a crash or a lost LOGOUT left.
     static const QString signInStatement =
         QStringLiteral("INSERT INTO CONNECTED (%1) SELECT ?, ?, ?, ?, ?, ? "
-                       "WHERE EXISTS (SELECT 1 FROM REGCLIENTS WHERE RGC_IDENT = ?) %2")
+                       "WHERE EXISTS (SELECT 1 FROM REGCLIENTS WHERE RGC_IDENT = ? AND RGC_SIGN = ?) %2")
             .arg(Columns, ReplaceEarlierRow);
     return db.execute(signInStatement,
-               {row.clientIdent, row.createStamp, row.room, row.clientSign, row.address, row.userName, row.clientIdent})
+               {row.clientIdent, row.createStamp, row.room, row.clientSign, row.address, row.userName, row.clientIdent,
+                   row.clientSign})
         > 0;
 }
 
@@ -70,7 +71,7 @@ QSet<QString> Connected::signIn(const std::vector<ConnectedRow>& rows)
     }
     const auto sent = [](int n) { return Database::batchColumn(QStringLiteral("sent"), n); };
     const QString statement = QStringLiteral("INSERT INTO CONNECTED (%1) SELECT %2, %3, %4, %5, %6, %7 FROM %8 "
-                                             "WHERE EXISTS (SELECT 1 FROM REGCLIENTS WHERE RGC_IDENT = %2) %9 "
+                                             "WHERE EXISTS (SELECT 1 FROM REGCLIENTS WHERE RGC_IDENT = %2 AND RGC_SIGN = %5) %9 "
                                              "RETURNING CON_LFDNR")
                                   .arg(Columns, sent(0), sent(1), sent(2), sent(3), sent(4), sent(5),
                                       db.batchRows(QStringLiteral("sent")), ReplaceEarlierRow);

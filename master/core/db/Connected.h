@@ -29,10 +29,11 @@ public:
 
     void add(const ConnectedRow& row);
     // Records the sign-in of a registered client, replacing its earlier row; false (and nothing
-    // written) when the client is not registered.
+    // written) when the client is not registered under the row's ident with the row's name, so no
+    // PC signs in under another PC's name.
     bool signIn(const ConnectedRow& row);
     // Records the sign-ins of a batch in one statement (the last row of a client counts); the
-    // idents of the registered clients among them, whose rows were written. When any row fails,
+    // idents of the clients registered under their rows' names, whose rows were written. When any row fails,
     // none is written and the call throws.
     QSet<QString> signIn(const std::vector<ConnectedRow>& rows);
     // Signs out every client at the address.

@@ -23,6 +23,16 @@ bool RegisteredClients::isRegistered(const QString& clientIdent)
         && db.scalar(QStringLiteral("SELECT COUNT(*) FROM REGCLIENTS WHERE RGC_IDENT = ?"), {clientIdent}).toInt() > 0;
 }
 
+std::optional<QString> RegisteredClients::signOf(const QString& clientIdent)
+{
+    if (clientIdent.isEmpty())
+        return std::nullopt;
+    QSqlQuery query = db.query(QStringLiteral("SELECT RGC_SIGN FROM REGCLIENTS WHERE RGC_IDENT = ?"), {clientIdent});
+    if (!query.next())
+        return std::nullopt;
+    return Database::text(query.value(0));
+}
+
 bool RegisteredClients::record(const RegisteredClientRow& row, const QString& stamp)
 {
     const bool isNew = !isRegistered(row.clientIdent);

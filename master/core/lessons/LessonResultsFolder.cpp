@@ -39,6 +39,13 @@ QString LessonResultsFolder::teacherRoot(const QString& dataDir, const QString& 
     return QDir::cleanPath(root) + QLatin1Char('/');
 }
 
+QString LessonResultsFolder::partFolder(const QString& dataDir)
+{
+    if (dataDir.isEmpty())
+        return {};
+    return QDir::cleanPath(QDir(dataDir).filePath(PartFolderName)) + QLatin1Char('/');
+}
+
 QString LessonResultsFolder::path(const QString& dataDir, const QString& loginName, const QString& lessonName,
     const QString& className, const QDate& date)
 {

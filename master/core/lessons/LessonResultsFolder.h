@@ -15,6 +15,7 @@ namespace varnel::master::lessons {
 class LessonResultsFolder {
 public:
     static inline const QString RootName = QStringLiteral("LessonResults");
+    static inline const QString PartFolderName = QStringLiteral("LessonResults.part");
 
     // `raw` trimmed and made one plain folder or file name.
     static QString safePart(const QString& raw);
@@ -22,6 +23,10 @@ public:
     // The teacher's own results folder, DataDir + "LessonResults/" + login + "/"; empty without a
     // data folder.
     static QString teacherRoot(const QString& dataDir, const QString& loginName);
+    // Where results are written while they arrive, DataDir + "LessonResults.part/": beside the
+    // results folders, so a result is renamed into place when complete, and no listing or export of
+    // a results folder ever meets half a result; empty without a data folder.
+    static QString partFolder(const QString& dataDir);
     // The results folder of one distribution, with its final slash; empty without a data folder or
     // with an invalid date.
     static QString path(const QString& dataDir, const QString& loginName, const QString& lessonName,

@@ -8,9 +8,9 @@
 #include "master/core/db/Stamps.h"
 #include "master/core/lessons/LessonPackageBuilder.h"
 #include "master/core/lessons/LessonResultsFolder.h"
+#include "master/core/net/ReplyFile.h"
 #include "master/core/net/WireText.h"
 
-#include "common/AtomicFile.h"
 
 #include <QDir>
 #include <QHash>
@@ -129,6 +129,14 @@ QString TLessonProvideLogic::workTextOf(const LessonTreeRow& pupil) const
     if (pupil.work == WorkState::Finished && resultMissing(pupil))
         return NoResultText;
     return workText(pupil.work);
+}
+
+void TLessonProvideLogic::Start()
+{
+    const QString parts = LessonResultsFolder::partFolder(main.DataDir);
+    if (!parts.isEmpty())
+        net::ReplyFile::clearPartFolder(parts);
+    ReloadLessonView();
 }
 
 void TLessonProvideLogic::OpenLessonView()
@@ -533,13 +541,21 @@ void TLessonProvideLogic::fetchResult(const PupilKey& pupil)
     }
     const QString name = LessonResultsFolder::resultName(
         source->firstName, source->lastName, source->lesson, source->worksheet, pupil.sign, source->sameNames);
+    if (!QDir().mkpath(folder)) {
+        qCWarning(masterLog) << "lesson view: the results folder" << folder << "cannot be made";
+        resultMissed(pupil);
+        return;
+    }
+    // Written to its file as it arrives; the file appears under its name only when it is whole.
+    const QString file = folder + name;
+    auto replyFile = std::make_shared<net::ReplyFile>(file, LessonResultsFolder::partFolder(main.DataDir));
     started();
     main.IPClient.submit(net::OutgoingCommand::line(pupil.address, quint16(main.Ports().IPClient), "GET_WORKRESULT")
                              .withConnectTimeout(ConnectTimeoutMs)
-                             .expectSteadyReply(resultIdleTimeoutMs),
-        [this, pupil, folder, name](const net::CommandOutcome& outcome) {
+                             .expectReplyInto(std::move(replyFile), resultRate),
+        [this, pupil, name, file](const net::CommandOutcome& outcome) {
             if (outcome.status == net::CommandOutcome::Status::Replied)
-                storeResult(pupil, folder, name, outcome.reply);
+                resultStoredAs(pupil, name, file);
             else {
                 qCInfo(masterLog) << "lesson view: no result from" << pupil.sign << pupil.address << outcome.error;
                 resultMissed(pupil);
@@ -548,17 +564,12 @@ void TLessonProvideLogic::fetchResult(const PupilKey& pupil)
         });
 }
 
-void TLessonProvideLogic::storeResult(
-    const PupilKey& pupil, const QString& folder, const QString& name, const QByteArray& bytes)
+void TLessonProvideLogic::resultStoredAs(const PupilKey& pupil, const QString& name, const QString& file)
 {
-    const QString file = folder + name;
     try {
-        if (!QDir().mkpath(folder))
-            throw std::runtime_error("the folder " + folder.toStdString() + " cannot be made");
-        writeFileAtomically(file.toStdString(), std::string_view(bytes.constData(), std::size_t(bytes.size())));
         db::Distributions(main.Connection()).recordResultFile(pupil.ident, pupil.distributionIdent, name);
     } catch (const std::exception& error) {
-        qCWarning(masterLog) << "lesson view: the result of" << pupil.sign << "is not stored:" << error.what();
+        qCWarning(masterLog) << "lesson view: the result of" << pupil.sign << "is not recorded:" << error.what();
         resultMissed(pupil);
         return;
     }

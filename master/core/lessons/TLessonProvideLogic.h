@@ -9,9 +9,13 @@
 // are followed also while the lesson window is closed and after a restart. A line changes only
 // rows whose PC signed in from the line's sender. Everything reaches the PCs through the shared
 // command queue and nothing waits: the package is compressed on a worker thread and sent once to
-// all PCs side by side, and a result may take as long as it keeps coming. Main thread only.
+// all PCs side by side. A result is written to its file as it arrives (in the results' part folder
+// until it is complete) and must come at the minimum rate of every transfer from a PC; the result
+// fetches have a lane of the queue to themselves, so a slow PC holds up no command to another.
+// Main thread only.
 #include "master/core/lessons/LessonTreeRow.h"
 #include "master/core/net/CommandRequest.h"
+#include "master/core/net/MinimumRate.h"
 
 #include <QHash>
 #include <QObject>
@@ -46,8 +50,6 @@ public:
     static inline const QString NoResultText = QStringLiteral("fertig - kein Ergebnis");
 
     static constexpr int ConnectTimeoutMs = 1000;
-    // A result is given up when none of its bytes arrive for this long.
-    static constexpr int ResultIdleTimeoutMs = 5000;
 
     // Which items of the menu, and which buttons, the focused row offers.
     struct Menu {
@@ -71,8 +73,9 @@ public:
     ~TLessonProvideLogic() override;
 
     void setDistributionEditor(DistributionEditor editor) { editDistribution = std::move(editor); }
-    // How long a result may pause before it is given up (ResultIdleTimeoutMs unless a test sets less).
-    void setResultIdleTimeout(int ms) { resultIdleTimeoutMs = ms; }
+    // How slowly a result may come before it is given up (the default MinimumRate unless a test
+    // sets another).
+    void setResultMinimumRate(net::MinimumRate rate) { resultRate = rate; }
 
     // The rows in tree order: each subject area, then its lessons, each followed by its
     // distributions, each followed by its pupil PCs.
@@ -96,6 +99,9 @@ public:
     QString workTextOf(const LessonTreeRow& row) const;
     bool resultMissing(const LessonTreeRow& row) const { return missingResults.contains(row.ident); }
 
+    // The master has started: clears what a crash left of results being written, then
+    // ReloadLessonView.
+    void Start();
     // The view's page is shown: the remembered position becomes 0, then ReloadLessonView.
     void OpenLessonView();
     // LoadLessonTree, then treeReloaded (the view returns to the remembered position).
@@ -158,7 +164,7 @@ private:
     void deliverPackage(
         const LessonPackageResult& built, const std::shared_ptr<const std::string>& framed, const std::vector<PupilKey>& to);
     void fetchResult(const PupilKey& pupil);
-    void storeResult(const PupilKey& pupil, const QString& folder, const QString& name, const QByteArray& bytes);
+    void resultStoredAs(const PupilKey& pupil, const QString& name, const QString& file);
     void resultMissed(const PupilKey& pupil);
     void sendLine(const PupilKey& pupil, const char* line, std::function<void(bool sent)> done = {});
     void started();
@@ -170,7 +176,7 @@ private:
     QSet<QString> missingResults; // pupil rows (LEC_IDENT) that handed in without a stored result
     int remembered = 0;
     int inFlight = 0;
-    int resultIdleTimeoutMs = ResultIdleTimeoutMs;
+    net::MinimumRate resultRate;
     // Compresses packages off the main thread, one at a time; destroyed (and waited for) first.
     QThreadPool packer;
 };

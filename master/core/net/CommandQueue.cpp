@@ -7,8 +7,8 @@
 
 namespace varnel::master::net {
 
-CommandQueue::CommandQueue(QObject* parent, int maxRunningRequests)
-    : QObject(parent), maxRunning(std::max(maxRunningRequests, 1))
+CommandQueue::CommandQueue(QObject* parent, int maxRunning, int maxTransfers)
+    : QObject(parent), commands{std::max(maxRunning, 1)}, transfers{std::max(maxTransfers, 1)}
 {
 }
 
@@ -21,8 +21,13 @@ void CommandQueue::submit(OutgoingCommand command, Completion done)
     queue.push_back({std::move(command), std::move(done)});
     ++waitingCount;
     if (queue.size() == 1 && !busy.value(host))
-        ready.push_back(host);
+        markReady(host);
     schedulePump();
+}
+
+void CommandQueue::markReady(const QString& host)
+{
+    laneOf(waiting.find(host)->front().command.lane).ready.push_back(host);
 }
 
 void CommandQueue::schedulePump()
@@ -36,9 +41,15 @@ void CommandQueue::schedulePump()
 void CommandQueue::pump()
 {
     pumpScheduled = false;
-    while (runningCount < maxRunning && !ready.empty()) {
-        const QString host = ready.front();
-        ready.pop_front();
+    pumpLane(commands);
+    pumpLane(transfers);
+}
+
+void CommandQueue::pumpLane(LaneState& lane)
+{
+    while (lane.running < lane.maxRunning && !lane.ready.empty()) {
+        const QString host = lane.ready.front();
+        lane.ready.pop_front();
         startNext(host);
     }
 }
@@ -51,24 +62,26 @@ void CommandQueue::startNext(const QString& host)
     Request request = std::move(found->front());
     found->pop_front();
     --waitingCount;
-    ++runningCount;
+    const Lane lane = request.command.lane;
+    ++laneOf(lane).running;
     busy[host] = true;
     auto* transfer = new OutgoingTransfer(std::move(request.command),
-        [this, host, done = std::move(request.done)](const CommandOutcome& outcome) { completed(host, done, outcome); },
+        [this, host, lane, done = std::move(request.done)](
+            const CommandOutcome& outcome) { completed(host, lane, done, outcome); },
         this);
     transfer->start();
 }
 
-void CommandQueue::completed(const QString& host, const Completion& done, const CommandOutcome& outcome)
+void CommandQueue::completed(const QString& host, Lane lane, const Completion& done, const CommandOutcome& outcome)
 {
-    --runningCount;
+    --laneOf(lane).running;
     busy.remove(host);
     auto found = waiting.find(host);
     if (found != waiting.end()) {
         if (found->empty())
             waiting.erase(found);
         else
-            ready.push_back(host);
+            markReady(host);
     }
     if (!outcome.ok())
         qCDebug(netLog) << "request to" << host << "failed:" << outcome.error;

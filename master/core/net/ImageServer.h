@@ -9,13 +9,14 @@
 // connection that would pass it is ended); a block must arrive at a minimum rate after a grace
 // time, so a trickle of bytes cannot keep a connection open; and one address may have only a few
 // connections open at once.
+#include "master/core/net/MinimumRate.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
 
-#include <chrono>
 #include <functional>
 
 class QTcpServer;
@@ -32,9 +33,8 @@ public:
         // All partial blocks together.
         std::size_t memoryBudget = 128 * 1024 * 1024;
         int connectionsPerAddress = 8;
-        // A block may take the grace time plus one second for every minRateBytesPerSecond of it.
-        std::chrono::milliseconds grace{10000};
-        std::size_t minRateBytesPerSecond = 16 * 1024;
+        // How slowly a block may arrive.
+        MinimumRate minimumRate;
     };
 
     using SenderCheck = std::function<bool(const QString& address)>;

@@ -49,10 +49,12 @@ void OutgoingCommand::frame(std::string& block)
     std::memcpy(block.data(), count.data(), FrameSize);
 }
 
-OutgoingCommand& OutgoingCommand::expectSteadyReply(int idleTimeoutMs, std::size_t cap)
+OutgoingCommand& OutgoingCommand::expectReplyInto(std::shared_ptr<ReplyFile> file, MinimumRate rate, std::size_t cap)
 {
-    expectReply(idleTimeoutMs, cap);
-    replyTimeoutIsIdle = true;
+    expectReply(DefaultReplyTimeoutMs, cap);
+    replyFile = std::move(file);
+    replyRate = rate;
+    lane = Lane::Transfer;
     return *this;
 }
 

@@ -3,7 +3,9 @@
 // reply block, close. Reports exactly once through its completion and then deletes itself.
 // Event-driven: nothing here waits. A large request is handed to the socket a slice at a time as
 // the peer takes it, so one turn of the event loop never copies a whole package to the kernel for
-// each of many PCs, and every slice is read from the one buffer the command shares.
+// each of many PCs, and every slice is read from the one buffer the command shares. A reply meant
+// for a file is written there as it arrives, with little of it held at any time, and must keep to
+// its minimum rate.
 #include "master/core/net/OutgoingCommand.h"
 
 #include <QObject>
@@ -31,6 +33,9 @@ private:
     void writeMore();
     void written();
     void readReply();
+    // The reply bytes that have arrived, on their way to the command's reply file.
+    void streamReply();
+    void replyArrived();
     void failed();
     void timedOut();
     void startTimer(int milliseconds);
@@ -41,6 +46,9 @@ private:
     QTcpSocket* socket;
     QTimer* timer;
     BlockParser reply;
+    MinimumRateClock replyClock;  // a reply meant for a file: how long it may still take
+    QByteArray replyCount;        // its count, while the four bytes are arriving
+    qint64 replyLeft = -1;        // bytes of it still to come once the count is read
     Phase phase = Phase::Connecting;
     qsizetype handedOver = 0; // bytes of the request given to the socket so far
 };

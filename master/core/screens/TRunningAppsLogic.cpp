@@ -5,11 +5,15 @@
 #include "common/Cp1252.h"
 #include "common/TreeListStream.h"
 #include "master/core/TMainObject.h"
+#include "master/core/server/ProgramTreeFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <exception>
+#include <memory>
+#include <utility>
 
 namespace varnel::master {
 namespace {
@@ -31,6 +35,7 @@ std::string fileNameOf(const std::string& path)
 TRunningAppsLogic::TRunningAppsLogic(TMainObject& mainObject, QObject* parent)
     : QObject(parent), main(mainObject)
 {
+    treeLoader.setMaxThreadCount(1);
 }
 
 QString TRunningAppsLogic::killQuestion(const QString& name)
@@ -68,9 +73,10 @@ void TRunningAppsLogic::fetch(const QString& address, bool opening, QString room
             clientRoom = room;
             dialogTitle = title;
         }
-        ShowRunningApps();
-        if (opening)
-            emit opened();
+        ShowRunningApps([this, opening] {
+            if (opening)
+                emit opened();
+        });
     });
 }
 
@@ -93,18 +99,72 @@ void TRunningAppsLogic::setShowAll(bool showAll)
     ShowRunningApps();
 }
 
-void TRunningAppsLogic::ShowRunningApps()
+TRunningAppsLogic::LoadedFile TRunningAppsLogic::roomTreeFile() const
 {
-    roomTree.load(main.DataBaseDir, clientRoom); // a missing or damaged tree names nothing
+    LoadedFile file;
+    file.path = ProgramTreeFile::path(main.DataBaseDir, clientRoom);
+    const QFileInfo info(file.path);
+    if (!file.path.isEmpty() && info.exists()) {
+        file.modified = info.lastModified();
+        file.size = info.size();
+    }
+    return file;
+}
+
+void TRunningAppsLogic::ShowRunningApps(std::function<void()> then)
+{
+    LoadRoomProgramTree([this, then = std::move(then)] {
+        nameProcesses();
+        if (then)
+            then();
+    });
+}
+
+void TRunningAppsLogic::LoadRoomProgramTree(std::function<void()> then)
+{
+    const LoadedFile file = roomTreeFile();
+    if (!loading && !file.path.isEmpty() && file == loadedFile) {
+        then();
+        return;
+    }
+    afterLoad.push_back(std::move(then));
+    if (loading && file == loadingFile)
+        return;
+    loading = true;
+    loadingFile = file;
+    const int request = ++treeRequest;
+    treeLoader.start([this, request, file, dataBaseDir = main.DataBaseDir, room = clientRoom] {
+        auto loaded = std::make_shared<LoadedTree>();
+        loaded->tree.load(dataBaseDir, room); // a missing or damaged tree names nothing
+        loaded->index = ShortcutIndex(loaded->tree.tree);
+        QMetaObject::invokeMethod(
+            this, [this, request, file, loaded] { treeLoaded(request, file, *loaded); }, Qt::QueuedConnection);
+    });
+}
+
+void TRunningAppsLogic::treeLoaded(int request, const LoadedFile& file, LoadedTree& loaded)
+{
+    if (request != treeRequest)
+        return; // a later load is on its way
+    loading = false;
+    roomTree = std::move(loaded.tree);
+    shortcuts = std::move(loaded.index);
+    loadedFile = file;
+    for (auto& then : std::exchange(afterLoad, {}))
+        then();
+}
+
+void TRunningAppsLogic::nameProcesses()
+{
     shown.clear();
     for (const auto& process : running.rows) {
         const std::string& path = process.value(0);
         Row row;
         row.wirePath = path;
         row.path = wireText(path);
-        if (const TreeNode* shortcut = roomTree.shortcutFor(path)) {
-            row.name = wireText(shortcut->value(0));
-            row.image = shortcut->imageIndex;
+        if (const ShortcutIndex::Shortcut* shortcut = shortcuts.find(path)) {
+            row.name = wireText(shortcut->name);
+            row.image = shortcut->image;
             row.listed = true;
         } else {
             row.name = wireText(fileNameOf(path));

@@ -3,13 +3,21 @@
 // (`GET_RUNNING_APPS` through the outgoing command queue, with a read time-out and a size cap),
 // keeps it as "RunningApps.str" in the data folder, names each process by the shortcut of the
 // room's program tree whose target is exactly its executable, and ends a process with
-// `DESTROY_APPS`. Nothing waits: the answers arrive as signals. Main thread only.
+// `DESTROY_APPS`. The room's tree is read and indexed (ShortcutIndex) on a thread of its own, once
+// per tree: again only when its file has changed. Each process is then named by one look-up, so
+// the naming costs the processes, not processes times shortcuts, and a large tree never holds up
+// the main thread. Nothing waits: the answers arrive as signals. Main thread only.
 #include "common/TreeList.h"
 #include "master/core/server/RoomProgramTree.h"
+#include "master/core/server/ShortcutIndex.h"
+
+#include <QDateTime>
+#include <QThreadPool>
 
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,7 +77,27 @@ signals:
 private:
     void fetch(const QString& address, bool opening, QString room, QString title);
     bool takeList(const QByteArray& block);
-    void ShowRunningApps();
+    // The file the tree was read from, as it was then.
+    struct LoadedFile {
+        QString path;
+        QDateTime modified;
+        qint64 size = -1;
+        bool operator==(const LoadedFile&) const = default;
+    };
+    struct LoadedTree {
+        RoomProgramTree tree;
+        ShortcutIndex index;
+    };
+
+    // Names the processes by the room's program tree, once it is loaded (LoadRoomProgramTree),
+    // then `then`.
+    void ShowRunningApps(std::function<void()> then = {});
+    // Reads and indexes the room's program tree off the main thread, unless the same file is
+    // loaded already; every continuation waiting for it runs once the last one asked for is there.
+    void LoadRoomProgramTree(std::function<void()> then);
+    void treeLoaded(int request, const LoadedFile& file, LoadedTree& loaded);
+    void nameProcesses();
+    LoadedFile roomTreeFile() const;
     quint16 clientPort() const;
 
     TMainObject& main;
@@ -79,7 +107,15 @@ private:
     bool showAllRows = false;
     TreeList running;
     RoomProgramTree roomTree;
+    ShortcutIndex shortcuts;
+    LoadedFile loadedFile; // empty while none is loaded
     std::vector<Row> shown;
+    int treeRequest = 0;       // the last load asked for
+    bool loading = false;
+    LoadedFile loadingFile;
+    std::vector<std::function<void()>> afterLoad;
+    // Reads the trees, one at a time; destroyed (and waited for) first.
+    QThreadPool treeLoader;
 };
 
 } // namespace varnel::master

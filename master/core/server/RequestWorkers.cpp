@@ -173,7 +173,9 @@ std::vector<TreeList> RequestWorkers::answerSignIns(
         const SignInOutcome& outcome = batch.outcomes[i];
         TreeList& reply = replies[i];
         if (!outcome.registered) {
-            // An unknown PC is not recorded and nothing is sent to it; it learns it has no profile.
+            // An unknown PC, or one that names another PC, is not recorded and nothing is sent to
+            // it; it learns it has no profile.
+            noteRefusedSignIn(batch.rows[i]);
             reply.addRow("NO PROFILE");
             reply.addRow(std::string(ProfileFlagsLength, '0'));
             reply.addRow("");
@@ -224,20 +226,43 @@ std::vector<bool> RequestWorkers::recordSignIns(db::Database& db, const std::vec
             written[i] = !clientIdent.isEmpty() && connected.signIn(rows[i]);
         } catch (const std::exception& error) {
             qCWarning(masterLog) << "LOGIN: sign-in not recorded:" << error.what();
-            written[i] = isRegisteredClient(db, clientIdent);
+            written[i] = isRegisteredAs(db, rows[i]);
         }
     }
     return written;
 }
 
-bool RequestWorkers::isRegisteredClient(db::Database& db, const QString& clientIdent)
+bool RequestWorkers::isRegisteredAs(db::Database& db, const db::ConnectedRow& row)
 {
     try {
-        return db::RegisteredClients(db).isRegistered(clientIdent);
+        return db::RegisteredClients(db).signOf(row.clientIdent) == db::Database::text(row.clientSign);
     } catch (const std::exception& error) {
         qCWarning(masterLog) << "LOGIN: REGCLIENTS not read:" << error.what();
         return false;
     }
+}
+
+void RequestWorkers::noteRefusedSignIn(const db::ConnectedRow& row)
+{
+    // A PC that keeps trying is logged once, not once per line, and the check itself is done
+    // only until then.
+    const QString key = row.address + QLatin1Char('|') + row.clientIdent;
+    if (row.clientIdent.isEmpty() || refusedSignInsLogged.contains(key))
+        return;
+    std::optional<QString> registeredSign;
+    try {
+        registeredSign = db::RegisteredClients(main.Connection()).signOf(row.clientIdent);
+    } catch (const std::exception& error) {
+        qCWarning(masterLog) << "LOGIN: REGCLIENTS not read:" << error.what();
+        return;
+    }
+    if (!registeredSign)
+        return; // not registered at all: an ordinary refusal
+    if (refusedSignInsLogged.size() >= MaxRefusedSignInsLogged)
+        refusedSignInsLogged.clear();
+    refusedSignInsLogged.insert(key);
+    qCWarning(masterLog).noquote() << "LOGIN from" << row.address << "refused: the client" << row.clientIdent
+                                   << "is registered as" << *registeredSign << "and signed in as" << row.clientSign;
 }
 
 void RequestWorkers::GetLogin(const net::CommandRequest& request, std::function<void(const TreeList& reply)> answer)

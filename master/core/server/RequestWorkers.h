@@ -13,6 +13,7 @@
 #include "common/TreeList.h"
 
 #include <QList>
+#include <QSet>
 
 #include <functional>
 #include <optional>
@@ -34,7 +35,9 @@ public:
     // Register,<ClientGUID>,"<ClientSign>","<room>": records or updates the registered client.
     TreeList Registerclient(const net::CommandRequest& request);
     // LOGIN,"<ClientSign>",<ClientGUID>,"<RoomSign>","<user>": records the sign-in of a
-    // registered client and answers with its profile state. The LOGIN lines of one turn of the
+    // registered client and answers with its profile state. A sign-in whose name is not the one
+    // the client is registered under is refused like an unknown PC's (and logged once), so no PC
+    // stands in for another wherever the console follows PCs by name. The LOGIN lines of one turn of the
     // server come together: their rows are written in one statement, which commits them, and
     // their profiles read in one statement each; the replies, in the order of the requests, are
     // those each line would have had alone. When a statement of the batch fails, its work is done
@@ -87,12 +90,18 @@ private:
 
     // Whether each row was written (its PC is registered).
     static std::vector<bool> recordSignIns(db::Database& db, const std::vector<db::ConnectedRow>& rows);
-    static bool isRegisteredClient(db::Database& db, const QString& clientIdent);
+    // Whether the row's client is registered under the row's name.
+    static bool isRegisteredAs(db::Database& db, const db::ConnectedRow& row);
+    // Logs a sign-in under a name that is not the client's own, once per address and client.
+    void noteRefusedSignIn(const db::ConnectedRow& row);
     static void readProfiles(db::Database& db, SignInBatch& batch);
     void deleteConnectedRows(const QString& address, const QString& clientIdent = {});
 
+    static constexpr qsizetype MaxRefusedSignInsLogged = 4096;
+
     TMainObject& main;
     SecureSignIn secure;
+    QSet<QString> refusedSignInsLogged; // address|client ident of the refused sign-ins logged so far
 };
 
 } // namespace varnel::master

@@ -9,21 +9,6 @@
 #include <exception>
 
 namespace varnel::master {
-namespace {
-
-const TreeNode* findTarget(const std::vector<TreeNode>& rows, std::string_view target)
-{
-    for (const auto& row : rows) {
-        if (row.value(1) == target)
-            return &row;
-        if (const TreeNode* found = findTarget(row.children, target))
-            return found;
-    }
-    return nullptr;
-}
-
-} // namespace
-
 bool RoomProgramTree::isIconFile(std::string_view bytes)
 {
     return bytes.size() >= 6 && bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 1 && bytes[3] == 0
@@ -54,11 +39,6 @@ bool RoomProgramTree::load(const QString& dataBaseDir, const QString& room)
     } catch (const std::exception&) {
         return false;
     }
-}
-
-const TreeNode* RoomProgramTree::shortcutFor(std::string_view target) const
-{
-    return target.empty() ? nullptr : findTarget(tree.rows, target);
 }
 
 } // namespace varnel::master

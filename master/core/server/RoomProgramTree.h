@@ -20,9 +20,6 @@ struct RoomProgramTree {
     // and keeps what was read before the damage (possibly nothing).
     bool load(const QString& dataBaseDir, const QString& room);
 
-    // The first row, depth first, whose shortcut target (value 1) is exactly `target`; null when none.
-    const TreeNode* shortcutFor(std::string_view target) const;
-
     // True for bytes that start like a Windows icon file (reserved 0, type 1, at least one image).
     static bool isIconFile(std::string_view bytes);
 };

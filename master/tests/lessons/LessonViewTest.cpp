@@ -2,10 +2,14 @@
 // server and fake pupil PCs on 127.0.7.x: the tree and its menu, packages sent side by side with
 // one PC offline, the pupils' LESSON and WORKRESULT lines (only from the PC's own address), results
 // fetched into the distribution's folder byte for byte (also slowly, and again after a failure),
-// collecting and releasing, and a restart between sending and handing in.
+// written there only when whole, with what a crash left cleared at the next start, collecting and
+// releasing, a restart between sending and handing in, and a PC that signs in under another PC's
+// name to take over its row.
 #include "master/core/db/Distributions.h"
+#include "master/core/db/Connected.h"
 #include "master/core/lessons/LessonResultsFolder.h"
 #include "master/core/lessons/TLessonProvideLogic.h"
+#include "master/core/net/ReplyFile.h"
 #include "master/core/server/MasterCommandServer.h"
 #include "master/tests/support/BlackHole.h"
 #include "master/tests/support/DistributedLesson.h"
@@ -24,12 +28,16 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
 #include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace varnel;
 using namespace varnel::master;
@@ -165,6 +173,9 @@ private slots:
     void twoPcsOfOneNameAreBothMarkedAndTheLastIsFetched();
     void hostileNamesStayInsideTheResultsFolder();
     void aSlowButSteadyResultIsStoredWhole();
+    void aResultAppearsInItsFolderOnlyWhenWhole();
+    void whatACrashLeftOfAResultIsClearedAtTheNextStart();
+    void aPcSigningInUnderAnotherPcsNameTakesOverNothing();
     void aFailedFetchShowsNoResultAndCollectingFetchesAgain();
     void sendingReachesTheOnlinePcsAndAReloadShowsTheStoredState();
     void collectingAndReleasingAskFirstAndTellUnreachablePcs();
@@ -421,11 +432,12 @@ void LessonViewTest::aSlowButSteadyResultIsStoredWhole()
 {
     seedPupil(Pc1, 0);
     startMaster();
-    // Eight pieces a quarter of a second apart: longer than the idle time-out in all, never silent for it.
+    // Eight pieces a quarter of a second apart: longer than the grace time in all, but at far more
+    // than the minimum rate.
     QByteArray result(256 * 1024, 'x');
     for (int i = 0; i < result.size(); ++i)
         result[i] = char(i * 7);
-    logic->setResultIdleTimeout(1000);
+    logic->setResultMinimumRate({std::chrono::milliseconds(1000), 16 * 1024});
     SlowPupil pupil1(Pc1.address, port(PortOffset::ClientCommand), result, 8, 250);
     RawClient& pc1 = signIn(Pc1);
     QSignalSpy stored(logic.get(), &TLessonProvideLogic::resultStored);
@@ -438,11 +450,137 @@ void LessonViewTest::aSlowButSteadyResultIsStoredWhole()
     QCOMPARE(readFile(stored.first().at(1).toString()), result);
 }
 
+void LessonViewTest::aResultAppearsInItsFolderOnlyWhenWhole()
+{
+    seedPupil(Pc1);
+    startMaster();
+    QByteArray result(512 * 1024, 'x');
+    for (int i = 0; i < result.size(); ++i)
+        result[i] = char(i * 13);
+    SlowPupil pupil1(Pc1.address, port(PortOffset::ClientCommand), result, 8, 200);
+    RawClient& pc1 = signIn(Pc1);
+    QSignalSpy stored(logic.get(), &TLessonProvideLogic::resultStored);
+    pc1.sendLine(pupilLine("WORKRESULT", QStringLiteral("Anna"), QStringLiteral("Berg"), Pc1.sign));
+
+    // While it arrives, its bytes lie in the part folder; the results folder, which the view lists
+    // and exports, holds nothing of it.
+    const QString parts = LessonResultsFolder::partFolder(fixture->main.DataDir);
+    auto partSize = [&] {
+        const QFileInfoList files = QDir(parts).entryInfoList(QDir::Files | QDir::Hidden);
+        return files.size() == 1 ? files.front().size() : qint64(-1);
+    };
+    QTRY_VERIFY(partSize() > 0);
+    QVERIFY(partSize() < result.size());
+    QCOMPARE(QDir(resultsFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QCOMPARE(stored.size(), 0);
+
+    QVERIFY(stored.wait(10000));
+    QCOMPARE(readFile(resultsFolder() + QStringLiteral("Anna_Berg_Bruchrechnen.doc")), result);
+    QCOMPARE(QDir(parts).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void LessonViewTest::whatACrashLeftOfAResultIsClearedAtTheNextStart()
+{
+    const QString parts = LessonResultsFolder::partFolder(fixture->main.DataDir);
+    const QString resultFile = resultsFolder() + QStringLiteral("Anna_Berg_Bruchrechnen.doc");
+    QVERIFY(QDir().mkpath(resultsFolder()));
+    QFile older(resultFile);
+    QVERIFY(older.open(QIODevice::WriteOnly));
+    older.write("das fertige Ergebnis");
+    older.close();
+
+    // A master killed (SIGKILL) while 2 MiB of the pupil's new result are written.
+    const pid_t master = ::fork();
+    if (master == 0) {
+        net::ReplyFile arriving(resultFile, parts);
+        arriving.begin();
+        arriving.write(std::string(2 * 1024 * 1024, 'h'));
+        ::raise(SIGKILL);
+        ::_exit(1);
+    }
+    QVERIFY(master > 0);
+    int status = 0;
+    QCOMPARE(::waitpid(master, &status, 0), master);
+    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    // Its part lies only in the part folder; the results folder holds the older result, whole.
+    QCOMPARE(QDir(parts).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    QCOMPARE(QDir(resultsFolder()).entryList(QDir::Files | QDir::Hidden),
+        QStringList{QStringLiteral("Anna_Berg_Bruchrechnen.doc")});
+    QCOMPARE(readFile(resultFile), QByteArray("das fertige Ergebnis"));
+
+    // The next start clears it.
+    seedPupil(Pc1);
+    logic = std::make_unique<TLessonProvideLogic>(fixture->main);
+    logic->Start();
+    QCOMPARE(QDir(parts).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QCOMPARE(readFile(resultFile), QByteArray("das fertige Ergebnis"));
+    QCOMPARE(rowOf(Pc1).sign, Pc1.sign); // and the view is loaded
+}
+
+void LessonViewTest::aPcSigningInUnderAnotherPcsNameTakesOverNothing()
+{
+    seedPupil(Pc1);
+    seedPupil(Pc2);
+    startMaster();
+    FakePupil pupil1(Pc1.address, port(PortOffset::ClientCommand));
+    pupil1.answerWith(QByteArray::fromStdString(encodeBlock("echt")));
+    FakePupil impostorPort(Pc2.address, port(PortOffset::ClientCommand));
+    impostorPort.answerWith(QByteArray::fromStdString(encodeBlock("untergeschoben")));
+    signIn(Pc1);
+    RawClient& impostor = signIn(Pc2);
+    QTRY_COMPARE(rowOf(Pc2).connectIp, Pc2.address);
+
+    // PC02 signs in again under PC01's name with its own ident, as often as it likes: each time
+    // refused as an unknown PC would be, and logged once.
+    const QRegularExpression refusal(QStringLiteral("^LOGIN from 127\\.0\\.7\\.2 refused"));
+    QTest::ignoreMessage(QtWarningMsg, refusal);
+    QTest::failOnWarning(refusal);
+    auto impersonate = [&] {
+        impostor.sendLine(QStringLiteral("LOGIN,\"%1\",%2,\"Raum 1\",\"mallory\"").arg(Pc1.sign, Pc2.client).toStdString());
+        const TreeList reply = impostor.readReply();
+        QCOMPARE(reply.text(0), std::string("NO PROFILE"));
+    };
+    for (int i = 0; i < 3; ++i)
+        impersonate();
+    send(impostor, pupilLine("LESSON", QStringLiteral("Eve"), QStringLiteral("Mallory"), Pc1.sign));
+    send(impostor, pupilLine("WORKRESULT", QStringLiteral("Eve"), QStringLiteral("Mallory"), Pc1.sign));
+
+    // PC01's row keeps its own address and state; nothing was fetched from the impostor, and the
+    // console's other views (thumbnails, seat plan) find PC01 only where PC01 signed in.
+    QCOMPARE(rowOf(Pc1).connectIp, Pc1.address);
+    QCOMPARE(rowOf(Pc1).work, WorkState::Untouched);
+    QCOMPARE(rowOf(Pc1).student, QStringLiteral(", "));
+    QCOMPARE(fixture->count(QStringLiteral("SELECT COUNT(*) FROM LESSONEXPLORCLIENT WHERE LEC_STATUS <> 0")), 0);
+    QCOMPARE(impostorPort.connections().size(), std::size_t(0));
+    QCOMPARE(db::Connected(fixture->db()).addressesOf(Pc1.client), QStringList{Pc1.address});
+    QCOMPARE(db::Connected(fixture->db()).clientWithSign(QStringLiteral("Raum 1"), Pc1.sign), Pc1.client);
+    QCOMPARE(fixture->count(QStringLiteral("SELECT COUNT(*) FROM CONNECTED WHERE CON_USERSIGN = 'PC01'")), 1);
+
+    // Collecting from PC01 reaches PC01.
+    logic->CollectResults(position(Pc1.row));
+    QTRY_COMPARE(pupil1.connections().size(), std::size_t(1));
+    QTRY_COMPARE(pupil1.connections().front()->received, QByteArray("SET_WORKREADY\r\n"));
+    QCOMPARE(impostorPort.connections().size(), std::size_t(0));
+
+    // With PC01 switched off, its row stays offline whatever PC02 says, also after a reload.
+    clients.front()->sendLine("LOGOUT");
+    QTRY_VERIFY(rowOf(Pc1).connectIp.isEmpty());
+    impersonate();
+    send(impostor, pupilLine("WORKRESULT", QStringLiteral("Eve"), QStringLiteral("Mallory"), Pc1.sign));
+    QVERIFY(rowOf(Pc1).connectIp.isEmpty());
+    QCOMPARE(rowOf(Pc1).work, WorkState::Untouched);
+    logic->ReloadLessonView();
+    QVERIFY(rowOf(Pc1).connectIp.isEmpty());
+    QCOMPARE(rowOf(Pc2).connectIp, Pc2.address);
+    QCOMPARE(impostorPort.connections().size(), std::size_t(0));
+    QCOMPARE(fixture->count(QStringLiteral("SELECT COUNT(*) FROM CONNECTED WHERE CON_USERSIGN = 'PC01'")), 0);
+}
+
 void LessonViewTest::aFailedFetchShowsNoResultAndCollectingFetchesAgain()
 {
     seedPupil(Pc1);
     startMaster();
-    logic->setResultIdleTimeout(300);
+    logic->setResultMinimumRate({std::chrono::milliseconds(300), 16 * 1024});
     auto silent = std::make_unique<FakePupil>(Pc1.address, port(PortOffset::ClientCommand));
     RawClient& pc1 = signIn(Pc1);
     QSignalSpy missed(logic.get(), &TLessonProvideLogic::resultNotStored);

@@ -29,7 +29,7 @@ LessonWindows::LessonWindows(TMainFormDlg& mainForm)
     connect(&results->tools(), &lessons::LessonResultsTools::lessonViewChanged, viewLogic,
         &lessons::TLessonProvideLogic::ReloadLessonView);
     // Loaded at the start, before the first line of a pupil can arrive.
-    connect(&mainForm.logic(), &TMainFormLogic::started, viewLogic, &lessons::TLessonProvideLogic::ReloadLessonView);
+    connect(&mainForm.logic(), &TMainFormLogic::started, viewLogic, &lessons::TLessonProvideLogic::Start);
     connect(lessonWindow, &QDialog::finished, this, [this] {
         if (auto done = std::exchange(closed, {}))
             done();
