@@ -68,7 +68,7 @@ struct Pupil {
                 return true;
             },
             [this](const std::string& line) { return agent->IPClient().sendLine(line); },
-            {}, pupilUser, 60000});
+            {}, pupilUser, 60000, std::nullopt});
         task->registerWith(agent->hooks(), agent->dispatcher());
         agent->firstActivation();
     }
@@ -561,7 +561,7 @@ void LessonTaskTest::temporariesOfACrashAreClearedAtTheStart()
 
     // The next start of the agent clears them.
     LessonTask again(LessonTask::Parts{p.settings, p.agent->documents(), *p.restrictions, p.documents, p.programs,
-                                       {}, {}, {}, std::nullopt, 60000});
+                                       {}, {}, {}, std::nullopt, 60000, std::nullopt});
     QVERIFY(!fs::exists(folder / "Bruchrechnen.doc.~part-Ab12Cd"));
     QVERIFY(!fs::exists(p.folder.dataFile("restrict.dat.~part-Zz9Yy8")));
     QVERIFY(fs::exists(folder / "Bruchrechnen.doc"));
@@ -621,7 +621,7 @@ void LessonTaskTest::buttonsOpenTheDocuments()
     DesktopProgramStarter desktop(launcher);
     Pupil withGio(basePort(43650));
     LessonTask::Parts parts{withGio.settings, withGio.agent->documents(), *withGio.restrictions, withGio.documents, desktop,
-                            {}, {}, {}, std::nullopt, 60000};
+                            {}, {}, {}, std::nullopt, 60000, std::nullopt};
     withGio.task = std::make_unique<LessonTask>(parts);
     withGio.task->registerWith(withGio.agent->hooks(), withGio.agent->dispatcher());
     package.record.setText(LessonRecord::OpenProgPath, entry.toStdString());
