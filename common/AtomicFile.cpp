@@ -1,12 +1,15 @@
 #include "common/AtomicFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <stdexcept>
 #include <unistd.h>
+#include <vector>
 
 namespace varnel {
 
@@ -51,7 +54,7 @@ mode_t processUmask()
 
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, unsigned mode)
 {
-    std::string temporary = path.string() + ".XXXXXX";
+    std::string temporary = path.string() + std::string(TemporaryInfix) + "XXXXXX";
     // mkstemp creates the file exclusively (O_EXCL), so a link planted under that name is never followed.
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0)
@@ -70,6 +73,63 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
         errno = renameErrno;
         failWith("Cannot replace", path);
     }
+}
+
+bool isTemporaryFileName(std::string_view fileName)
+{
+    constexpr std::size_t RandomPart = 6; // mkstemp's letters and digits
+    if (fileName.size() < TemporaryInfix.size() + RandomPart)
+        return false;
+    const std::string_view random = fileName.substr(fileName.size() - RandomPart);
+    const auto isLetterOrDigit = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
+    return fileName.substr(fileName.size() - RandomPart - TemporaryInfix.size(), TemporaryInfix.size()) == TemporaryInfix
+        && std::all_of(random.begin(), random.end(), isLetterOrDigit);
+}
+
+namespace {
+
+constexpr int MaxTemporaryDepth = 16;
+
+// Clears the temporaries of the open folder `folderFd` (which it closes) and, with `recursive`,
+// of its subfolders, each opened below it without following a link.
+std::size_t removeTemporariesIn(int folderFd, bool recursive, int depth)
+{
+    DIR* folder = ::fdopendir(folderFd);
+    if (!folder) {
+        ::close(folderFd);
+        return 0;
+    }
+    std::size_t removed = 0;
+    std::vector<std::string> subfolders;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        struct stat status {};
+        if (::fstatat(::dirfd(folder), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISREG(status.st_mode) && isTemporaryFileName(name)) {
+            if (::unlinkat(::dirfd(folder), entry->d_name, 0) == 0)
+                ++removed;
+        } else if (S_ISDIR(status.st_mode) && recursive && depth < MaxTemporaryDepth) {
+            subfolders.emplace_back(name);
+        }
+    }
+    for (const std::string& name : subfolders) {
+        const int child = ::openat(::dirfd(folder), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (child >= 0)
+            removed += removeTemporariesIn(child, recursive, depth + 1);
+    }
+    ::closedir(folder);
+    return removed;
+}
+
+} // namespace
+
+std::size_t removeLeftoverTemporaries(const std::filesystem::path& folder, bool recursive)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return fd < 0 ? 0 : removeTemporariesIn(fd, recursive, 0);
 }
 
 std::string readWholeFile(const std::filesystem::path& path)

@@ -9,11 +9,24 @@
 namespace varnel {
 
 // Writes `bytes` to a new temporary file beside `path`, flushes it and renames it over `path`,
-// so a crash or a full disk leaves either the old file or the new one, never half of one.
+// so a crash or a full disk leaves either the old file or the new one, never half of one. The
+// temporary is named `path` + TemporaryInfix + six letters or digits; one left by a crash is
+// found by isTemporaryFileName and cleared by removeLeftoverTemporaries.
 // The temporary file never follows a symbolic link. Throws std::runtime_error on failure; the
 // old file then stays as it was. `mode` gives the new file's permission bits (0600 for secrets),
 // less those of the process's umask, as for any file the process creates.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, unsigned mode = 0644);
+
+inline constexpr std::string_view TemporaryInfix = ".~part-";
+
+// True for the name (without folder) of a temporary file of writeFileAtomically.
+bool isTemporaryFileName(std::string_view fileName);
+
+// Removes the temporary files of writeFileAtomically that a crash left in `folder`, and with
+// `recursive` in its subfolders (at most 16 deep). Never follows a link, also when the folders
+// change meanwhile (each folder is opened below its parent without following links). Returns
+// the number of files removed; a folder that cannot be read is passed over.
+std::size_t removeLeftoverTemporaries(const std::filesystem::path& folder, bool recursive);
 
 // Reads a whole file; throws std::runtime_error when it cannot be opened or read.
 std::string readWholeFile(const std::filesystem::path& path);

@@ -2,22 +2,33 @@
 // INI files with Windows semantics: sections and keys compared without regard to (ASCII) case,
 // the first match wins, order, comments and unknown keys kept when a file is rewritten, CR LF
 // line ends, no escaping (a backslash is an ordinary character).
+//
+// Sections and keys are found through indexes by their lower-case names, so reading a file and
+// looking up its keys is linear in its size however many sections it holds. A line longer than
+// `MaxLineLength` is no setting of this system: it is skipped (and counted) and never held whole.
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace varnel {
 
 class IniFile {
 public:
+    static constexpr std::size_t MaxLineLength = 64 * 1024;
+
     IniFile() = default;
     // Parses INI text; lines that are neither section headers nor key=value pairs are kept as
-    // they are. Never fails.
+    // they are, lines longer than MaxLineLength are skipped. Never fails.
     static IniFile parse(std::string_view text);
-    // Reads a file; a missing or unreadable file gives an empty document (the defaults apply).
+    // Reads a file piece by piece, as `parse`; a missing or unreadable file gives an empty
+    // document (the defaults apply).
     static IniFile load(const std::filesystem::path& path);
+    // The lines longer than MaxLineLength that the reading skipped.
+    std::size_t skippedLines() const { return skippedLines_; }
 
     std::optional<std::string> value(std::string_view section, std::string_view key) const;
     std::string readString(std::string_view section, std::string_view key, std::string_view fallback) const;
@@ -56,13 +67,26 @@ private:
     struct Section {
         std::string name;
         std::vector<Line> lines;
+        // Lower-case key -> index of its first entry line.
+        std::unordered_map<std::string, std::size_t> keys;
+
+        const Line* entry(std::string_view key) const;
+        Line* entry(std::string_view key);
+        void append(Line line);
+        void reindex();
     };
+    class Reader;
 
     const Section* findSection(std::string_view name) const;
     Section& sectionForWriting(std::string_view name);
+    Section& addSection(std::string name);
+    void reindexSections();
 
     std::vector<Line> preamble_; // lines before the first section header
     std::vector<Section> sections_;
+    // Lower-case section name -> index of its first section.
+    std::unordered_map<std::string, std::size_t> sectionIndex_;
+    std::size_t skippedLines_ = 0;
 };
 
 } // namespace varnel

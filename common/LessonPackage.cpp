@@ -1,5 +1,6 @@
 #include "common/LessonPackage.h"
 
+#include "common/DocumentLimits.h"
 #include "common/FormatError.h"
 #include "common/TKvStreams.h"
 #include "common/TreeListStream.h"
@@ -57,14 +58,15 @@ std::optional<std::string> entry(const TKvStreams& container, std::string_view n
 LessonPackage LessonPackage::load(std::string_view bytes)
 {
     TKvStreams container;
+    container.SetReadLimits(limits::LessonPackage);
     container.LoadFromStream(bytes);
     LessonPackage package;
     const auto record = entry(container, RecordEntry);
     const auto programs = entry(container, ProgramsEntry);
     if (!record || !programs)
         throw FormatError("lesson package without TREE or PRGTREE");
-    package.record = LessonRecord::fromTree(TreeListStream::parse(*record));
-    package.programs = LessonProgramList::fromTree(TreeListStream::parse(*programs));
+    package.record = LessonRecord::fromTree(TreeListStream::parse(*record, limits::LessonTree));
+    package.programs = LessonProgramList::fromTree(TreeListStream::parse(*programs, limits::LessonTree));
     package.instruction = entry(container, InstructionEntry);
     package.worksheet = entry(container, TemplateEntry);
     return package;

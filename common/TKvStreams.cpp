@@ -276,13 +276,24 @@ void TKvStreams::SaveToStream(Bytes& dest) const
     dest += body;
 }
 
-TKvStreams::EntryList TKvStreams::ReadEntries(std::string_view payload)
+std::size_t TKvStreams::Limits::payloadAllowedFor(std::size_t bodySize) const
+{
+    if (maxExpansion == 0)
+        return maxPayloadSize;
+    const std::size_t proportional =
+        bodySize > maxPayloadSize / maxExpansion ? maxPayloadSize : bodySize * maxExpansion;
+    return std::min(maxPayloadSize, std::max(proportional, expansionFloor));
+}
+
+TKvStreams::EntryList TKvStreams::ReadEntries(std::string_view payload, std::size_t maxEntries)
 {
     if (!hasSignature(payload))
         throw ECorruptFile("File is corrupt.");
     PayloadReader reader(payload);
     reader.take(CountOffset);
     const auto count = static_cast<std::int32_t>(reader.takeLittleEndian(4));
+    if (count > 0 && static_cast<std::size_t>(count) > maxEntries)
+        throw ECorruptFile("File is corrupt.");
     EntryList entries;
     for (std::int32_t i = 0; i < count; ++i) {
         const auto nameLength = reader.takeLittleEndian(2);
@@ -324,10 +335,10 @@ void TKvStreams::LoadFromStream(std::string_view source)
     try {
         if (compressionMark == CompressedMark) {
             Bytes payload;
-            LhDecompress(body, payload, maxPayloadSize_);
-            entries = ReadEntries(payload);
+            LhDecompress(body, payload, limits_.payloadAllowedFor(body.size()));
+            entries = ReadEntries(payload, limits_.maxEntries);
         } else {
-            entries = ReadEntries(body);
+            entries = ReadEntries(body, limits_.maxEntries);
         }
     } catch (const FormatError&) {
         RaiseCorrupt();

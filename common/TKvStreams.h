@@ -37,9 +37,25 @@ public:
     void SetKey(std::string value) { key_ = std::move(value); }
     void SetOnAskForKey(TOnAskForKey handler) { onAskForKey_ = std::move(handler); }
     void SetOnCorrupt(TNotifyEvent handler) { onCorrupt_ = std::move(handler); }
+    // What a load takes at most, checked before anything is expanded: LH5 turns a few bytes into
+    // thousands, so a small container could otherwise claim gigabytes. Containers from outside
+    // pass the bounds of what a real container of their kind needs (common/DocumentLimits.h).
+    struct Limits {
+        std::size_t maxPayloadSize = DefaultLhMaxSize;
+        // Payload bytes per byte of the body it is expanded from; 0 leaves the proportion free.
+        std::size_t maxExpansion = 0;
+        // A payload this large is taken whatever the proportion (small containers of text).
+        std::size_t expansionFloor = 0;
+        std::size_t maxEntries = std::size_t(-1);
+
+        // The largest payload a body of `bodySize` bytes may expand to.
+        std::size_t payloadAllowedFor(std::size_t bodySize) const;
+    };
+    const Limits& ReadLimits() const { return limits_; }
+    void SetReadLimits(const Limits& limits) { limits_ = limits; }
     // Largest payload a load expands (guards against tiny inputs that claim gigabytes).
-    std::size_t MaxPayloadSize() const { return maxPayloadSize_; }
-    void SetMaxPayloadSize(std::size_t value) { maxPayloadSize_ = value; }
+    std::size_t MaxPayloadSize() const { return limits_.maxPayloadSize; }
+    void SetMaxPayloadSize(std::size_t value) { limits_.maxPayloadSize = value; }
 
     // Adds data under name (8-bit characters); pass a large stream with std::move to keep a
     // single copy. An empty name is ignored; a name that is already present, compared without
@@ -65,7 +81,8 @@ public:
     // whole.
     void SaveToStream(Bytes& dest) const;
     // Replaces the entries by those of the container that source holds from its first byte.
-    // On any failure throws ECorruptFile "File is corrupt." and keeps entries and properties.
+    // On any failure, a container past the read limits included, throws ECorruptFile "File is
+    // corrupt." and keeps entries and properties.
     void LoadFromStream(std::string_view source);
 
     // File forms of the two above. Saving replaces the file only once the container is complete;
@@ -90,7 +107,7 @@ private:
     static EntryList::const_iterator find(const EntryList& entries, std::string_view name);
     // The payload's size: signature, count, then each entry's name and data.
     static std::size_t PayloadSize(const EntryList& entries);
-    static EntryList ReadEntries(std::string_view payload);
+    static EntryList ReadEntries(std::string_view payload, std::size_t maxEntries);
     Bytes decipheredBody(char cipherMark, std::string_view body, std::string& workingKey);
     [[noreturn]] void RaiseCorrupt();
 
@@ -99,7 +116,7 @@ private:
     std::string key_;
     TOnAskForKey onAskForKey_;
     TNotifyEvent onCorrupt_;
-    std::size_t maxPayloadSize_ = DefaultLhMaxSize;
+    Limits limits_;
     EntryList entries_;
 };
 

@@ -4,6 +4,8 @@
 #include "common/ByteOrder.h"
 #include "common/FormatError.h"
 
+#include <algorithm>
+
 namespace varnel {
 
 namespace {
@@ -37,8 +39,10 @@ public:
         const std::int32_t first = readInt32("layout mark");
         oldForm_ = first >= 0;
         const std::int32_t rootCount = oldForm_ ? first : readInt32("root count");
-        if (rootCount > 0)
+        if (rootCount > 0) {
             requireCountFits(rootCount, MinRowBytes, "root count");
+            countRows(rootCount);
+        }
         for (std::int32_t i = 0; i < rootCount; ++i)
             readNode(tree.rows.emplace_back(), 1);
     }
@@ -48,8 +52,9 @@ public:
 private:
     void readNode(TreeNode& node, int depth)
     {
-        if (depth > TreeListStream::MaxDepth)
-            fail("rows nested deeper than " + std::to_string(TreeListStream::MaxDepth));
+        const int maxDepth = std::min(options_.limits.maxDepth, TreeListStream::MaxDepth);
+        if (depth > maxDepth)
+            fail("rows nested deeper than " + std::to_string(maxDepth));
         const std::int32_t headerSize = readInt32("header size");
         if (headerSize < TreeListStream::WrittenHeaderSize || headerSize > TreeListStream::MaxHeaderSize)
             fail("header size " + std::to_string(headerSize) + " out of range");
@@ -61,14 +66,18 @@ private:
         const std::int32_t childCount = littleEndian32(header.substr(16, 4));
         const std::int32_t valueCount = littleEndian32(header.substr(20, 4));
 
-        if (valueCount > 0)
+        if (valueCount > 0) {
             requireCountFits(valueCount, oldForm_ ? 1 : 4, "value count");
+            countValues(valueCount);
+        }
         for (std::int32_t i = 0; i < valueCount; ++i)
             node.setValue(static_cast<std::size_t>(i), readText());
         yield();
 
-        if (childCount > 0)
+        if (childCount > 0) {
             requireCountFits(childCount, MinRowBytes, "child count");
+            countRows(childCount);
+        }
         for (std::int32_t i = 0; i < childCount; ++i) {
             readNode(node.addChild(), depth + 1);
             yield();
@@ -105,6 +114,22 @@ private:
             fail(std::string(what) + " " + std::to_string(count) + " exceeds the stream");
     }
 
+    void countRows(std::int32_t count)
+    {
+        rows_ += static_cast<std::size_t>(count);
+        if (rows_ > options_.limits.maxRows)
+            fail("more than " + std::to_string(options_.limits.maxRows) + " rows");
+    }
+
+    void countValues(std::int32_t count)
+    {
+        if (static_cast<std::size_t>(count) > options_.limits.maxValuesPerRow)
+            fail("a row of " + std::to_string(count) + " values, more than " + std::to_string(options_.limits.maxValuesPerRow));
+        values_ += static_cast<std::size_t>(count);
+        if (values_ > options_.limits.maxValues)
+            fail("more than " + std::to_string(options_.limits.maxValues) + " values");
+    }
+
     void yield()
     {
         if (options_.yield)
@@ -120,6 +145,8 @@ private:
     const TreeListStream::ReadOptions& options_;
     std::size_t position_ = 0;
     bool oldForm_ = false;
+    std::size_t rows_ = 0;   // rows announced so far
+    std::size_t values_ = 0; // values announced so far
 };
 
 } // namespace
@@ -147,10 +174,12 @@ std::size_t TreeListStream::read(std::string_view bytes, TreeList& tree, const R
     return reader.consumed();
 }
 
-TreeList TreeListStream::parse(std::string_view bytes)
+TreeList TreeListStream::parse(std::string_view bytes, const Limits& limits)
 {
     TreeList tree;
-    read(bytes, tree);
+    ReadOptions options;
+    options.limits = limits;
+    read(bytes, tree, options);
     return tree;
 }
 

@@ -5,16 +5,18 @@
 #include "common/LessonRecord.h"
 #include "common/PlainName.h"
 
+#include "platform/UserFileOpener.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <linux/openat2.h>
+#include <filesystem>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace varnel::client {
@@ -31,25 +33,45 @@ QString systemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// Opens `path` for reading with no link followed in any of its parts. Kernels without openat2
-// still refuse a link as the last part.
-int openWithoutLinks(const QByteArray& path)
+// The bytes of the regular files below `folder` (links and other kinds not counted, never
+// followed), counted only until they pass `enough`.
+std::uint64_t bytesBelow(const std::filesystem::path& folder, std::uint64_t enough)
 {
-    open_how how{};
-    how.flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-    const long fd = ::syscall(SYS_openat2, AT_FDCWD, path.constData(), &how, sizeof how);
-    if (fd >= 0 || errno != ENOSYS)
-        return static_cast<int>(fd);
-    return ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    namespace fs = std::filesystem;
+    std::uint64_t total = 0;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), end;
+         !error && it != end && total <= enough; it.increment(error)) {
+        const fs::file_status status = it->symlink_status(error);
+        if (!error && fs::is_regular_file(status))
+            total += it->file_size(error);
+        error.clear();
+    }
+    return total;
 }
 
 } // namespace
 
-LessonFiles::LessonFiles(QString localPath, std::optional<uid_t> owner)
+LessonFiles::LessonFiles(QString localPath, std::optional<uid_t> owner, std::optional<uid_t> resultReader)
     : localPath_(std::move(localPath))
     , owner_(owner)
+    , resultReader_(resultReader)
 {
+}
+
+bool LessonFiles::hasRoomFor(std::uint64_t bytes) const
+{
+    if (bytes > MaxLessonFolderBytes)
+        return false;
+    const std::uint64_t room = MaxLessonFolderBytes - bytes;
+    return bytesBelow(QFile::encodeName(localPath_ + LessonFolderName).toStdString(), room) <= room;
+}
+
+std::size_t LessonFiles::removeLeftoverTemporaries() const
+{
+    const std::string data = QFile::encodeName(localPath_).toStdString();
+    const std::string lessons = QFile::encodeName(localPath_ + LessonFolderName).toStdString();
+    return varnel::removeLeftoverTemporaries(data, false) + varnel::removeLeftoverTemporaries(lessons, true);
 }
 
 QString LessonFiles::folderOf(const LessonRecord& record) const
@@ -109,23 +131,31 @@ std::optional<std::string> LessonFiles::resultBytes(const QString& resultPath, s
     struct stat entry {};
     const QByteArray encoded = QFile::encodeName(resultPath);
     const bool missing = !resultPath.startsWith(QLatin1Char('/')) || (::lstat(encoded.constData(), &entry) != 0 && errno == ENOENT);
-    return readRegularFile(missing ? noFilePath() : resultPath, cap, error);
+    if (missing)
+        return readRegularFile(noFilePath(), cap, error); // the agent's own file
+    if (isTemporaryFileName(QFile::encodeName(QFileInfo(resultPath).fileName()).toStdString())) {
+        if (error)
+            *error = resultPath + QStringLiteral(": a temporary file of a write");
+        return std::nullopt;
+    }
+    return readRegularFile(resultPath, cap, error, resultReader_);
 }
 
-std::optional<std::string> LessonFiles::readRegularFile(const QString& path, std::size_t cap, QString* error)
+std::optional<std::string> LessonFiles::readRegularFile(const QString& path, std::size_t cap, QString* error,
+                                                        std::optional<uid_t> reader)
 {
     const auto fail = [error](const QString& why) -> std::optional<std::string> {
         if (error)
             *error = why;
         return std::nullopt;
     };
-    const int fd = openWithoutLinks(QFile::encodeName(path));
-    if (fd < 0)
+    int openError = 0;
+    const OpenFile file = openForReadingAs(QFile::encodeName(path).toStdString(), reader, openError);
+    if (!file.isOpen()) {
+        errno = openError;
         return fail(path + QStringLiteral(": ") + systemError());
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
+    }
+    const int fd = file.fd();
     struct stat status {};
     if (::fstat(fd, &status) != 0)
         return fail(path + QStringLiteral(": ") + systemError());

@@ -6,11 +6,17 @@
 // "Lesson/" whatever the subject, lesson, caption or ident hold. Documents are written to a new
 // file and renamed into place, so a link planted under a document's name is replaced, never
 // written through. A result is read only from a regular file opened without following any link,
-// and only up to a cap: the agent runs as root, and the pupil may own the result's folder.
+// only up to a cap, and only as the pupil's user would open it: the agent runs as root, the
+// pupil may own the result's folder, and the lesson names the result's path (any path).
+//
+// The lesson folder holds at most `MaxLessonFolderBytes` of files; a lesson whose documents
+// would take it past that is refused before anything is written. Temporary files that a crash
+// left while a document was written are cleared at the agent's start.
 #include "common/BlockParser.h"
 
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -31,11 +37,15 @@ public:
     static constexpr std::size_t WorksheetPrefixLength = 9;   // "Template_"
     // The largest result the agent sends: the largest block the master reads.
     static constexpr std::size_t ResultCap = DefaultBlockCap;
+    // What all lessons' folders below "Lesson/" may hold together.
+    static constexpr std::uint64_t MaxLessonFolderBytes = std::uint64_t(512) << 20;
 
     // `localPath` is `LOCALPATH` (ending in '/'). `owner` is the pupil's user: when it is set, the
     // lesson's own folder and the documents are the pupil's, so the pupil's programs can save
-    // the work there.
-    explicit LessonFiles(QString localPath, std::optional<uid_t> owner = std::nullopt);
+    // the work there. `resultReader` is the user whose rights a result is read with (none: the
+    // agent's own rights, when the agent runs as the pupil).
+    explicit LessonFiles(QString localPath, std::optional<uid_t> owner = std::nullopt,
+                         std::optional<uid_t> resultReader = std::nullopt);
 
     // `LOCALPATH` + "Lesson/" + subject area + "/" + lesson + "/" + caption + "/" + ident + "/",
     // each part made plain.
@@ -50,23 +60,32 @@ public:
     // Writes a document into the folder; false with the reason in `error` when it cannot.
     bool saveDocument(const QString& folder, const QString& name, const std::string& bytes, QString* error = nullptr) const;
 
+    // True when the lesson folder can take `bytes` more without passing MaxLessonFolderBytes.
+    bool hasRoomFor(std::uint64_t bytes) const;
+    // Clears the temporaries a crash left in the data folder and in the lesson folders.
+    std::size_t removeLeftoverTemporaries() const;
+
     // Writes "NoFile.txt" into the data folder.
     bool writeNoFile() const;
     QString noFilePath() const { return localPath_ + NoFileName; }
 
     // The bytes to send for `resultPath`: the file's content, "NoFile.txt" when no file is there
     // (also for a path that is not absolute), and nothing when it cannot be read safely: a link
-    // anywhere in the path, not a regular file, larger than `cap`, or unreadable.
+    // anywhere in the path, not a regular file, a temporary of a write, larger than `cap`, or
+    // not readable by the result's reader.
     std::optional<std::string> resultBytes(const QString& resultPath, std::size_t cap = ResultCap,
                                            QString* error = nullptr) const;
-    // Reads a regular file without following any link; nothing when that is not possible.
-    static std::optional<std::string> readRegularFile(const QString& path, std::size_t cap, QString* error = nullptr);
+    // Reads a regular file without following any link, with the rights of `reader` (none: the
+    // agent's own); nothing when that is not possible.
+    static std::optional<std::string> readRegularFile(const QString& path, std::size_t cap, QString* error = nullptr,
+                                                      std::optional<uid_t> reader = std::nullopt);
 
 private:
     void giveToOwner(const QString& path) const;
 
     QString localPath_;
     std::optional<uid_t> owner_;
+    std::optional<uid_t> resultReader_;
 };
 
 } // namespace varnel::client

@@ -56,6 +56,10 @@ LessonTask::LessonTask(Parts parts, QObject* parent)
 {
     countdown_.setInterval(parts_.minuteMs);
     connect(&countdown_, &QTimer::timeout, this, &LessonTask::countdownTick);
+    // A document half written when the agent last ended is no document: it goes before any
+    // lesson can name it.
+    if (const std::size_t removed = files().removeLeftoverTemporaries())
+        log(QStringLiteral("LESSON - %1 temporary files of an earlier run removed").arg(removed));
 }
 
 void LessonTask::registerWith(ClientHooks& hooks, CommandDispatcher& dispatcher)
@@ -78,6 +82,13 @@ void LessonTask::ReadLesson(const std::string& bytes)
     const std::optional<int> minutes = plannedMinutes(package.record);
     if (!minutes) {
         log(QStringLiteral("LESSON - package refused - the time is not a number"));
+        return;
+    }
+    const std::uint64_t documentBytes =
+        (package.instruction ? package.instruction->size() : 0) + (package.worksheet ? package.worksheet->size() : 0);
+    if (!files().hasRoomFor(documentBytes)) {
+        log(QStringLiteral("LESSON - package refused - the lesson folder would hold more than %1 bytes")
+                .arg(LessonFiles::MaxLessonFolderBytes));
         return;
     }
     // A new package replaces the task that may still run.
@@ -303,7 +314,7 @@ QString LessonTask::minutesText() const
 
 LessonFiles LessonTask::files() const
 {
-    return LessonFiles(parts_.settings.LOCALPATH, parts_.pupil);
+    return LessonFiles(parts_.settings.LOCALPATH, parts_.pupil, parts_.resultReader ? parts_.resultReader : parts_.pupil);
 }
 
 void LessonTask::log(const QString& text) const

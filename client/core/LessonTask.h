@@ -86,6 +86,9 @@ public:
         // The pupil's user, who owns the lesson folder; none when the agent runs as the pupil.
         std::optional<uid_t> pupil;
         int minuteMs = MinuteMs;
+        // The user whose rights the result is read with, when it is not `pupil` (an agent that
+        // runs as root and knows no pupil reads with an unprivileged user's rights).
+        std::optional<uid_t> resultReader;
     };
 
     // The box of the confirmation dialog that is still empty, with its message.
@@ -100,8 +103,9 @@ public:
     // Plugs into the agent: `readLesson` and the three commands.
     void registerWith(ClientHooks& hooks, CommandDispatcher& dispatcher);
 
-    // A package from `LessonPort`. A package that cannot be read, has under 36 rows or a time
-    // that is not a whole number changes nothing.
+    // A package from `LessonPort`. A package that cannot be read (or expands past the bounds of
+    // a real one, common/DocumentLimits.h), has under 36 rows, a time that is not a whole
+    // number, or documents the lesson folder has no room for, changes nothing.
     void ReadLesson(const std::string& package);
 
     // "Bestätigen" with the three boxes: the first empty box and its message, or nothing when

@@ -11,6 +11,7 @@
 #include "platform/testing/XvfbServer.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
@@ -74,6 +75,10 @@ struct RealAgent {
         : folder(basePort, true, test::loopbackAddress())
     {
         folder.writeRestore(false, false, false, false);
+        // An agent started as root without a pupil's session reads results with the rights of
+        // "nobody": the lesson folder must be reachable, as the data folder is on a real PC.
+        QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                 | QFileDevice::ExeGroup | QFileDevice::ExeOther);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), QString::fromStdString(display));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));

@@ -22,6 +22,7 @@
 #include "platform/testing/RecordingDocumentOpener.h"
 #include "platform/testing/RecordingProgramStarter.h"
 #include "platform/testing/RecordingWorkstationLock.h"
+#include "platform/testing/SystemTestUser.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -34,6 +35,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 using namespace varnel;
@@ -66,7 +68,7 @@ struct Pupil {
                 return true;
             },
             [this](const std::string& line) { return agent->IPClient().sendLine(line); },
-            {}, pupilUser, 60000});
+            {}, pupilUser, 60000, std::nullopt});
         task->registerWith(agent->hooks(), agent->dispatcher());
         agent->firstActivation();
     }
@@ -140,6 +142,9 @@ private slots:
     void commandsEndTheTaskAndReopenIt();
     void refusedPackagesChangeNothing();
     void theLessonFolderBelongsToThePupil();
+    void resultsAreReadAsThePupilWouldOpenThem();
+    void expansionBombsAndAFullLessonFolderLeaveTheLessonWhole();
+    void temporariesOfACrashAreClearedAtTheStart();
     void buttonsOpenTheDocuments();
 };
 
@@ -462,6 +467,107 @@ void LessonTaskTest::theLessonFolderBelongsToThePupil()
     QCOMPARE(owner(p.folder.dataFile("NoFile.txt")), uid_t(-1));
 }
 
+void LessonTaskTest::resultsAreReadAsThePupilWouldOpenThem()
+{
+    if (::geteuid() != 0)
+        QSKIP("reading as another user needs root");
+    testing::SystemTestUser pupil("result");
+    Pupil p(basePort(43600), pupil.uid());
+    // The pupil reaches the lesson folder, as on a real PC, and no further into the agent's data.
+    fs::permissions(p.folder.path().toStdString(), fs::perms::owner_all | fs::perms::others_exec);
+    fs::permissions(p.folder.dataFile(""), fs::perms::owner_all | fs::perms::others_exec);
+
+
+    const fs::path own = fs::path(pupil.home()) / "ergebnis.odt";
+    writeFileAtomically(own, "meine Arbeit");
+    ::chown(own.c_str(), pupil.uid(), pupil.gid());
+    const fs::path rootsOnly = p.folder.file("geheim.txt");
+    writeFileAtomically(rootsOnly, "nur für root", 0600);
+
+    LessonPackage free = test::samplePackage();
+    free.record.setText(LessonRecord::IsFreeTemplate, "Wahr");
+    const struct {
+        fs::path path;
+        std::optional<std::string> sent;
+    } cases[] = {
+        {"/etc/shadow", std::nullopt},
+        {rootsOnly, std::nullopt},
+        {own, "meine Arbeit"},
+    };
+    for (const auto& c : cases) {
+        free.record.setText(LessonRecord::FreeTemplate, c.path.string());
+        QVERIFY(p.receive(free));
+        QCOMPARE(p.fetchResult(), c.sent);
+    }
+    // The worksheet in the lesson folder is the pupil's, and goes back as before.
+    QVERIFY(p.receive(test::samplePackage()));
+    const std::optional<std::string> worksheet = p.fetchResult();
+    QVERIFY(worksheet && !worksheet->empty());
+}
+
+void LessonTaskTest::expansionBombsAndAFullLessonFolderLeaveTheLessonWhole()
+{
+    Pupil p(basePort(43600));
+    QVERIFY(p.receive(test::samplePackage()));
+    p.task->confirmationClosed();
+    const fs::path folder = p.lessonFolder();
+    const std::string worksheet = test::readFile(folder / "Bruchrechnen.doc");
+    QSignalSpy asked(p.task.get(), &LessonTask::confirmationRequested);
+
+    // 24 MiB of zeros as the worksheet: a package of a few KiB that would expand to all of it.
+    LessonPackage bomb = test::samplePackage();
+    bomb.record.setText(LessonRecord::DistributionIdent, "{00000000-0000-0000-0000-00000000B0B0}");
+    bomb.worksheet = std::string(24 << 20, '\0');
+    const std::string bombBytes = bomb.save();
+    QVERIFY(bombBytes.size() < (std::size_t(256) << 10));
+    QVERIFY(p.receiveBytes(bombBytes));
+    QCOMPARE(asked.count(), 0);
+
+    // A lesson folder that holds its bound already takes no further documents (a sparse file).
+    const fs::path filler = p.folder.dataFile("Lesson") / "alt.bin";
+    { std::ofstream(filler) << ""; }
+    fs::resize_file(filler, LessonFiles::MaxLessonFolderBytes - 10);
+    LessonPackage next = test::samplePackage();
+    next.record.setText(LessonRecord::DistributionIdent, "{00000000-0000-0000-0000-00000000F011}");
+    QVERIFY(p.receive(next));
+
+    QCOMPARE(asked.count(), 0);
+    QVERIFY(p.settings.taskActive);
+    QCOMPARE(p.lessonFolder(), folder);
+    QCOMPARE(test::readFile(folder / "Bruchrechnen.doc"), worksheet);
+    QCOMPARE(QString::fromStdString(p.task->record().text(LessonRecord::DistributionIdent)), QString(test::LessonIdent));
+    QCOMPARE(std::distance(fs::directory_iterator(folder.parent_path().parent_path()), {}), 1); // no folder of the refused lessons
+
+    // Room made again: the next lesson comes.
+    fs::remove(filler);
+    QVERIFY(p.receive(next));
+    QCOMPARE(asked.count(), 1);
+}
+
+void LessonTaskTest::temporariesOfACrashAreClearedAtTheStart()
+{
+    Pupil p(basePort(43600));
+    QVERIFY(p.receive(test::samplePackage()));
+    const fs::path folder = p.lessonFolder();
+    // Killed while the pupil's worksheet was written: its temporary stays beside the documents.
+    writeFileAtomically(folder / "Bruchrechnen.doc.~part-Ab12Cd", std::string(2 << 20, 'w'));
+    writeFileAtomically(p.folder.dataFile("restrict.dat.~part-Zz9Yy8"), "halb");
+    // A fetch never takes one, even when the lesson names it.
+    LessonPackage named = test::samplePackage();
+    named.record.setText(LessonRecord::IsFreeTemplate, "Wahr");
+    named.record.setText(LessonRecord::FreeTemplate, (folder / "Bruchrechnen.doc.~part-Ab12Cd").string());
+    QVERIFY(p.receive(named));
+    QCOMPARE(p.fetchResult(), std::nullopt);
+
+    // The next start of the agent clears them.
+    LessonTask again(LessonTask::Parts{p.settings, p.agent->documents(), *p.restrictions, p.documents, p.programs,
+                                       {}, {}, {}, std::nullopt, 60000, std::nullopt});
+    QVERIFY(!fs::exists(folder / "Bruchrechnen.doc.~part-Ab12Cd"));
+    QVERIFY(!fs::exists(p.folder.dataFile("restrict.dat.~part-Zz9Yy8")));
+    QVERIFY(fs::exists(folder / "Bruchrechnen.doc"));
+    QVERIFY(fs::exists(folder / "Aufgabe.doc"));
+}
+
 void LessonTaskTest::buttonsOpenTheDocuments()
 {
     Pupil p(basePort(43600));
@@ -515,7 +621,7 @@ void LessonTaskTest::buttonsOpenTheDocuments()
     DesktopProgramStarter desktop(launcher);
     Pupil withGio(basePort(43650));
     LessonTask::Parts parts{withGio.settings, withGio.agent->documents(), *withGio.restrictions, withGio.documents, desktop,
-                            {}, {}, {}, std::nullopt, 60000};
+                            {}, {}, {}, std::nullopt, 60000, std::nullopt};
     withGio.task = std::make_unique<LessonTask>(parts);
     withGio.task->registerWith(withGio.agent->hooks(), withGio.agent->dispatcher());
     package.record.setText(LessonRecord::OpenProgPath, entry.toStdString());

@@ -36,7 +36,7 @@ struct Desk {
                                      lines.push_back(line);
                                      return true;
                                  },
-                                 {}, std::nullopt, 60000})
+                                 {}, std::nullopt, 60000, std::nullopt})
         , dialog(task)
         , bar(task)
     {

@@ -4,6 +4,7 @@
 #include "client/core/TMainObject.h"
 #include "client/ui/ProfileServices.h"
 
+#include <pwd.h>
 #include <unistd.h>
 
 namespace varnel::client {
@@ -18,6 +19,16 @@ std::optional<uid_t> pupilOtherThanAgent(const ProfileServices& profiles)
     if (!pupil || pupil->uid == ::geteuid())
         return std::nullopt;
     return pupil->uid;
+}
+
+// Whose rights a result is read with when no pupil other than the agent is known: an agent
+// that runs as root then reads with the rights of "nobody", never its own.
+std::optional<uid_t> resultReaderWithoutPupil()
+{
+    if (::geteuid() != 0)
+        return std::nullopt;
+    const passwd* nobody = ::getpwnam("nobody");
+    return nobody ? nobody->pw_uid : uid_t(65534);
 }
 
 } // namespace
@@ -45,6 +56,7 @@ LessonServices::LessonServices(ClientAgent& agent, ProfileServices& profiles, Do
           [&agent](const QString& line) { agent.log().append(line); },
           pupilOtherThanAgent(profiles),
           minuteMs,
+          pupilOtherThanAgent(profiles) ? std::nullopt : resultReaderWithoutPupil(),
       })
     , confirmation_(task_)
     , taskBar_(task_)

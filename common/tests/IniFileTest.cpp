@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+
+#include <unistd.h>
 
 using namespace varnel;
 
@@ -73,4 +76,55 @@ TEST(IniFile, ALineBreakInAValueCannotAddKeys)
     const IniFile reread = IniFile::parse(ini.text());
     EXPECT_FALSE(reread.hasSection("CONNECT"));
     EXPECT_EQ(reread.readString("FIREWALL", "SEND", ""), "ON COMMAND ERROR: x  [CONNECT]  Register=1");
+}
+
+TEST(IniFile, OverlongLinesAreSkippedAndNeverHeldWhole)
+{
+    const auto folder = std::filesystem::temp_directory_path() / ("varnel-ini-long-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string longest(IniFile::MaxLineLength - 5, 'k'); // with "Kept=" just the cap
+    const std::string text = "[SETTINGS]\r\nPASSWORD=" + std::string(8 << 20, 'x') + "\r\nPort=5901\r\nKept=" + longest
+        + "\r\n[OTHER]\r\nLast=" + std::string(IniFile::MaxLineLength, 'y');
+    std::FILE* file = std::fopen((folder / "VarnelVNC.INI").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+
+    for (const IniFile& ini : {IniFile::load(folder / "VarnelVNC.INI"), IniFile::parse(text)}) {
+        EXPECT_FALSE(ini.value("SETTINGS", "PASSWORD"));
+        EXPECT_EQ(ini.readInteger("SETTINGS", "Port", 5900), 5901);
+        EXPECT_EQ(ini.readString("SETTINGS", "Kept", ""), longest);
+        EXPECT_FALSE(ini.value("OTHER", "Last")); // the last line, without a line end
+        EXPECT_EQ(ini.skippedLines(), 2u);
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST(IniFile, IndexesFollowEveryChange)
+{
+    IniFile ini = IniFile::parse("[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\nY=3\r\n[a]\r\nx=9\r\nz=4\r\n");
+    EXPECT_EQ(ini.readString("a", "X", ""), "1");
+    EXPECT_EQ(ini.readString("b", "y", ""), "2");
+    EXPECT_FALSE(ini.value("A", "z")); // only the first section of a name is read
+
+    ini.writeString("A", "w", "5"); // goes before the blank line that closes [A]
+    ini.writeString("A", "x", "6");
+    EXPECT_EQ(ini.readString("A", "w", ""), "5");
+    EXPECT_EQ(ini.readString("A", "X", ""), "6");
+    ini.deleteKey("B", "y");
+    EXPECT_EQ(ini.readString("B", "y", ""), "3"); // the second "Y" is now the first
+    ini.eraseSection("a");
+    EXPECT_FALSE(ini.hasSection("A"));
+    EXPECT_EQ(ini.readString("B", "Y", ""), "3");
+    ini.writeString("A", "x", "7");
+    EXPECT_EQ(ini.text(), "[B]\r\nY=3\r\n[A]\r\nx=7\r\n");
+
+    // Many sections: every one of them found, the first of a repeated name winning.
+    std::string many;
+    for (int i = 0; i < 5000; ++i)
+        many += "[Grid\\Columns\\F" + std::to_string(i % 4000) + "]\r\nIndex=" + std::to_string(i) + "\r\n";
+    const IniFile grid = IniFile::parse(many);
+    EXPECT_EQ(grid.readInteger("grid\\columns\\f3999", "index", -1), 3999);
+    EXPECT_EQ(grid.readInteger("GRID\\COLUMNS\\F17", "INDEX", -1), 17);
+    EXPECT_EQ(grid.sectionNames().size(), 5000u);
 }

@@ -167,3 +167,24 @@ TEST(LessonPackage, BrokenPackagesAreRefused)
     container.SaveToStream(bytes);
     EXPECT_THROW(LessonPackage::load(bytes), FormatError);
 }
+
+TEST(LessonPackage, PackagesPastTheBoundsOfARealOneAreRefused)
+{
+    // A program list of one row of 100,000 empty values: 400 KB of tree in a package of a few KiB.
+    TKvStreams wide;
+    wide.AddStream("TREE", TreeListStream::write(LessonRecord().toTree()));
+    TreeList programs;
+    programs.addRow().values.resize(100'000);
+    wide.AddStream("PRGTREE", TreeListStream::write(programs));
+    // A worksheet of 20 MiB of zeros in a package of a few KiB.
+    TKvStreams bomb;
+    bomb.AddStream("TREE", TreeListStream::write(LessonRecord().toTree()));
+    bomb.AddStream("PRGTREE", TreeListStream::write(TreeList()));
+    bomb.AddStream("Template", std::string(20 << 20, '\0'));
+    for (const TKvStreams* package : {&wide, &bomb}) {
+        std::string bytes;
+        package->SaveToStream(bytes);
+        EXPECT_LT(bytes.size(), std::size_t(64) << 10);
+        EXPECT_THROW(LessonPackage::load(bytes), FormatError);
+    }
+}

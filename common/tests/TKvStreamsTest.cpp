@@ -370,6 +370,45 @@ TEST(TKvStreams, FileEntriesAreReadAsTheContainerIsSaved)
     std::filesystem::remove_all(dir);
 }
 
+TEST(TKvStreams, ExpansionPastTheReadLimitsIsRefusedBeforeItIsExpanded)
+{
+    TKvStreams::Limits limits;
+    limits.maxPayloadSize = 4 << 20;
+    limits.maxExpansion = 64;
+    limits.expansionFloor = 1 << 20;
+    limits.maxEntries = 2;
+    EXPECT_EQ(limits.payloadAllowedFor(100), std::size_t(1) << 20);          // the floor
+    EXPECT_EQ(limits.payloadAllowedFor(30'000), std::size_t(1'920'000));     // the proportion
+    EXPECT_EQ(limits.payloadAllowedFor(std::size_t(-1) / 2), std::size_t(4) << 20); // the total
+
+    const auto container = [](std::initializer_list<std::pair<const char*, Bytes>> entries) {
+        TKvStreams c;
+        for (const auto& [name, data] : entries)
+            c.AddStream(name, data);
+        return saved(c);
+    };
+    const auto loads = [&](const Bytes& bytes) {
+        TKvStreams reader;
+        reader.SetReadLimits(limits);
+        reader.AddStream("OLD", bytesOf("kept"));
+        try {
+            reader.LoadFromStream(bytes);
+            return true;
+        } catch (const ECorruptFile&) {
+            EXPECT_EQ(reader.Names(), std::vector<std::string>{"OLD"});
+            return false;
+        }
+    };
+    // 3 MiB of zeros compress to a few KiB: far past 64 times that.
+    const Bytes bomb = container({{"TREE", Bytes(3 << 20, '\0')}});
+    ASSERT_LT(bomb.size(), std::size_t(64) << 10);
+    EXPECT_FALSE(loads(bomb));
+    EXPECT_TRUE(loads(container({{"TREE", Bytes(900 << 10, '\0')}})));   // below the floor
+    EXPECT_TRUE(loads(container({{"TREE", randomBytes(2 << 20, 7)}})));  // real data, barely compressed
+    EXPECT_FALSE(loads(container({{"TREE", randomBytes(5 << 20, 8)}}))); // past the total
+    EXPECT_FALSE(loads(container({{"0", bytesOf("a")}, {"1", bytesOf("b")}, {"TREE", bytesOf("c")}})));
+}
+
 TEST(TKvStreams, DamagedContainersFailCleanly)
 {
     TKvStreams writer = lessonPackage();

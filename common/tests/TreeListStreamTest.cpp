@@ -1,5 +1,6 @@
 #include "common/TreeListStream.h"
 
+#include "common/ByteOrder.h"
 #include "common/FormatError.h"
 #include "Bytes.h"
 
@@ -145,11 +146,64 @@ TEST(TreeListStream, NestingDeeperThanTheLimitIsRefused)
     EXPECT_THROW(TreeListStream::parse(TreeListStream::write(tree)), FormatError);
 }
 
+namespace {
+
+// A marked stream of `roots` top-level rows of `values` empty texts each, built without a tree:
+// 200,000 empty texts take 800 KB of stream and 6.4 MB as texts.
+std::string rowsOfEmptyValues(int roots, int values, bool oldForm = false)
+{
+    std::string bytes;
+    if (!oldForm)
+        appendLittleEndian32(bytes, -1);
+    appendLittleEndian32(bytes, roots);
+    for (int row = 0; row < roots; ++row) {
+        for (const int field : {24, 0, -1, -1, 0, 0, values})
+            appendLittleEndian32(bytes, field);
+        bytes.append(std::size_t(values) * (oldForm ? 1 : 4), '\0');
+    }
+    return bytes;
+}
+
+std::string nestedRows(int depth)
+{
+    TreeList tree;
+    TreeNode* node = &tree.addRow("top");
+    for (int level = 1; level < depth; ++level)
+        node = &node->addChild();
+    return TreeListStream::write(tree);
+}
+
+} // namespace
+
+TEST(TreeListStream, CountsPastTheLimitsAreRefusedBeforeTheyAreRead)
+{
+    using Limits = TreeListStream::Limits;
+    const struct {
+        const char* name;
+        std::string bytes;
+        Limits limits;
+        Limits justEnough;
+    } cases[] = {
+        {"a row of 200,000 values", rowsOfEmptyValues(1, 200'000), {.maxValuesPerRow = 16}, {.maxValuesPerRow = 200'000}},
+        {"the same in the old form", rowsOfEmptyValues(1, 200'000, true), {.maxValuesPerRow = 16}, {.maxValuesPerRow = 200'000}},
+        {"values in all", rowsOfEmptyValues(3, 10), {.maxValues = 29}, {.maxValues = 30}},
+        {"top-level rows", rowsOfEmptyValues(5, 0), {.maxRows = 4}, {.maxRows = 5}},
+        {"rows at every depth", TreeListStream::write(threeRows()), {.maxRows = 5}, {.maxRows = 6}},
+        {"depth", nestedRows(3), {.maxDepth = 2}, {.maxDepth = 3}},
+        {"a child in a flat document", TreeListStream::write(threeRows()), {.maxDepth = 1}, {.maxDepth = 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(TreeListStream::parse(c.bytes, c.limits), FormatError);
+        EXPECT_NO_THROW(TreeListStream::parse(c.bytes, c.justEnough));
+    }
+}
+
 TEST(TreeListStream, YieldRunsAfterEachRowsTextsAndEachChild)
 {
     int yields = 0;
     TreeList tree;
-    TreeListStream::read(TreeListStream::write(threeRows()), tree, {[&] { ++yields; }});
+    TreeListStream::read(TreeListStream::write(threeRows()), tree, {[&] { ++yields; }, {}});
     // Six rows' texts, plus three child rows read.
     EXPECT_EQ(yields, 9);
 }

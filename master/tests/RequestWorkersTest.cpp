@@ -9,6 +9,8 @@
 #include "master/tests/support/Seed.h"
 
 #include "common/Ident.h"
+#include "common/TKvStreams.h"
+#include "common/TreeListStream.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -56,6 +58,18 @@ public:
         connect(&events, &MasterEvents::programTreeFinished, this, [this] { calls << "close"; });
     }
 };
+
+// A program tree as a pupil PC sends it: one profile with one shortcut, no icons.
+QByteArray programTreeOf(const std::string& shortcut)
+{
+    TreeList tree;
+    tree.addRow("anna").addChild().setValue(0, shortcut);
+    TKvStreams container;
+    container.AddStream("TREE", TreeListStream::write(tree));
+    std::string bytes;
+    container.SaveToStream(bytes);
+    return QByteArray::fromStdString(bytes);
+}
 
 std::string loginLine(const QString& ident, const QString& user = QStringLiteral("schueler"))
 {
@@ -537,7 +551,8 @@ void RequestWorkersTest::failingDatabaseStillAnswers()
 
 void RequestWorkersTest::programTreeIsStoredFromTheAskedPcOnly()
 {
-    const QByteArray tree = QByteArray("\x01\x00lh5", 5) + QByteArray(3000, 't');
+    const QByteArray tree = programTreeOf("Editor");
+    const QByteArray newTree = programTreeOf("Rechner");
     fixture->main.ProgramTree.begin(QStringLiteral(" Raum 1 "), QStringLiteral("127.0.0.20"));
     QVERIFY(fixture->main.ProgramTreeIntake);
     fixture->main.BigImageIntake = true;
@@ -572,7 +587,7 @@ void RequestWorkersTest::programTreeIsStoredFromTheAskedPcOnly()
 
     // A new tree of the same room replaces the old one.
     fixture->main.ProgramTree.begin(QStringLiteral("Raum 1"), QStringLiteral("127.0.0.20"));
-    QVERIFY(store("new tree", QStringLiteral("127.0.0.20")));
+    QVERIFY(store(newTree, QStringLiteral("127.0.0.20")));
     QCOMPARE(fixture->count(QStringLiteral("SELECT COUNT(*) FROM PRGTREE")), 1);
     asked.sendLine("GetGroups");
     QCOMPARE(asked.readReplyRows(), QStringList{"Raum 1"});
@@ -613,7 +628,8 @@ void RequestWorkersTest::failedProgramTreeStoreEndsTheIntake()
     // A column the insert needs is gone: the insert fails, and the room keeps its old tree row.
     fixture->db().execute(QStringLiteral("ALTER TABLE PRGTREE RENAME COLUMN TRE_USERID TO TRE_GONE"));
     fixture->main.ProgramTree.begin(QStringLiteral("Raum 1"), QStringLiteral("127.0.0.24"));
-    QVERIFY(!ProgramTreeWriter::WriteRegistryTree(fixture->main, "new tree", QStringLiteral("127.0.0.24")));
+    const QByteArray newTree = programTreeOf("Editor");
+    QVERIFY(!ProgramTreeWriter::WriteRegistryTree(fixture->main, newTree, QStringLiteral("127.0.0.24")));
     QVERIFY(!fixture->main.ProgramTreeIntake);
     QCOMPARE(fixture->db().scalar(QStringLiteral("SELECT TRE_TREE FROM PRGTREE WHERE TRE_ROOM = ?"), {"Raum 1"})
                  .toByteArray(),

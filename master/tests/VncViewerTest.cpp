@@ -352,6 +352,33 @@ private slots:
         QVERIFY(damaged.passwordDamaged);
     }
 
+    void settingsOutOfRangeFallBackToTheDefaults_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("past the ports") << "Port=99999999\r\nScrollDelay=50\r\nFramesDelay=-1\r\ncolordepth=-1";
+        QTest::newRow("port 0") << "Port=0\r\nScrollDelay=2000000\r\nFramesDelay=100000000\r\ncolordepth=3";
+        // A password line of 8 MiB is skipped as it is read, and the lines after it still count.
+        QTest::newRow("overlong password") << "PASSWORD=" + QString(8 << 20, QLatin1Char('x')) + "\r\nPort=70000";
+    }
+    void settingsOutOfRangeFallBackToTheDefaults()
+    {
+        QFETCH(QString, text);
+        const QString path = folder.filePath("range.INI");
+        writeIni(path, text);
+        const VncViewerSettings s = VncViewerSettings::read(path);
+        QCOMPARE(s.Port, 5900);
+        QCOMPARE(s.ScrollDelay, 1000);
+        QCOMPARE(s.FramesDelay, 0);
+        QCOMPARE(s.bitsPerPixel(), 32);
+        QVERIFY(s.PASSWORD.isEmpty());
+        writeIni(path, "Port=65535\r\nScrollDelay=100\r\nFramesDelay=99999999\r\ncolordepth=1");
+        const VncViewerSettings edges = VncViewerSettings::read(path);
+        QCOMPARE(edges.Port, 65535);
+        QCOMPARE(edges.ScrollDelay, 100);
+        QCOMPARE(edges.FramesDelay, 99999999);
+        QCOMPARE(edges.bitsPerPixel(), 16);
+    }
+
     void thumbnailEntryStartsTheServerAndOpensTheWindowASecondLater()
     {
         Window window;

@@ -6,6 +6,7 @@
 #include "master/core/server/ProgramTreeFile.h"
 
 #include "common/Cp1252.h"
+#include "common/DocumentLimits.h"
 #include "common/TKvStreams.h"
 #include "common/TreeListStream.h"
 
@@ -62,6 +63,7 @@ void TAppChoiceLogic::load()
         throw std::runtime_error(
             QStringLiteral("Datei \"%1%2\" kann nicht geöffnet werden").arg(room, ProgramTreeFile::Extension).toStdString());
     TKvStreams container;
+    container.SetReadLimits(limits::ProgramTree);
     container.LoadFromFile(QFile::encodeName(path).toStdString());
     for (std::size_t k = 0; k < container.Count(); ++k) {
         std::string picture;
@@ -75,7 +77,9 @@ void TAppChoiceLogic::load()
     }
     std::string treeBytes;
     container.GetStream("TREE", treeBytes);
-    TreeListStream::read(treeBytes, tree);
+    TreeListStream::ReadOptions options;
+    options.limits = limits::ShortcutTree;
+    TreeListStream::read(treeBytes, tree, options);
 }
 
 void TAppChoiceLogic::index(TreeNode& node, int parent, int depth)

@@ -14,6 +14,9 @@ TRegClientsLogic::TRegClientsLogic(TMainObject& mainObject, TZEMADODBGridLogic& 
     grid.setup(main.SignedInUser.USR_LOGINNAME, main.DataDir, ModulName);
     connect(&main.Events, &MasterEvents::programTreeStatus, this, &TRegClientsLogic::progressStatus);
     connect(&main.Events, &MasterEvents::programTreeFinished, this, &TRegClientsLogic::progressClosed);
+    // Told once the intake has finished with the block, not from inside it.
+    connect(&main.Events, &MasterEvents::programTreeRefused, this,
+            [this](const QString& text) { main.Prompt().information(text); }, Qt::QueuedConnection);
 }
 
 bool TRegClientsLogic::isAdministrator() const

@@ -5,6 +5,7 @@
 #include "master/core/net/WireText.h"
 #include "master/core/server/ProgramTreeFile.h"
 
+#include "common/DocumentLimits.h"
 #include "common/TKvStreams.h"
 #include "common/TreeListStream.h"
 
@@ -40,10 +41,11 @@ bool TLessonPrgSearchLogic::chooseRoom(int index)
         return false;
     TKvStreams container;
     try {
+        container.SetReadLimits(limits::ProgramTree);
         container.LoadFromFile(file.toStdString());
         std::string tree;
         container.GetStream("TREE", tree);
-        programs = TreeListStream::parse(tree);
+        programs = TreeListStream::parse(tree, limits::ShortcutTree);
     } catch (const std::exception& error) {
         qCInfo(masterLog) << "no programs of room" << roomNames[index] << ":" << error.what();
         programs.clear();

@@ -3,6 +3,7 @@
 #include "common/AtomicFile.h"
 #include "common/CommandLine.h"
 #include "common/Cp1252.h"
+#include "common/DocumentLimits.h"
 #include "common/TreeListStream.h"
 #include "master/core/TMainObject.h"
 #include "master/core/server/ProgramTreeFile.h"
@@ -84,8 +85,8 @@ bool TRunningAppsLogic::takeList(const QByteArray& block)
 {
     const std::string_view bytes(block.constData(), std::size_t(block.size()));
     try {
+        TreeList list = TreeListStream::parse(bytes, limits::RunningAppsList);
         writeFileAtomically(QFile::encodeName(main.DataDir + FileName).toStdString(), bytes);
-        TreeList list = TreeListStream::parse(bytes);
         running = std::move(list);
         return true;
     } catch (const std::exception&) {

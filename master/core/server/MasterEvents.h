@@ -33,6 +33,9 @@ signals:
     // request is over and the window closes.
     void programTreeStatus(const QString& text);
     void programTreeFinished();
+    // The program tree a PC sent was refused (damaged, or past the bounds of a real one): the
+    // teacher is told `text`.
+    void programTreeRefused(const QString& text);
 };
 
 } // namespace varnel::master

@@ -4,6 +4,7 @@
 #include "master/core/TMainObject.h"
 #include "master/core/db/ProgramTrees.h"
 #include "master/core/server/ProgramTreeFile.h"
+#include "master/core/server/RoomProgramTree.h"
 
 #include "common/AtomicFile.h"
 
@@ -21,6 +22,13 @@ bool ProgramTreeWriter::WriteRegistryTree(TMainObject& main, const QByteArray& b
     // Whatever happens now, the request is over: later pictures must not be taken for trees.
     main.ProgramTree.end();
     const QString room = main.ProgramTree.room();
+    try {
+        RoomProgramTree().read(std::string_view(block.constData(), static_cast<std::size_t>(block.size())));
+    } catch (const std::exception& error) {
+        qCWarning(masterLog) << "program tree of" << room << "from" << sender << "refused:" << error.what();
+        guarded("program tree refused", [&] { emit main.Events.programTreeRefused(ProgramTreeRefusedText); });
+        return false;
+    }
     try {
         store(main, room, block);
         return true;

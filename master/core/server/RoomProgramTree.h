@@ -16,9 +16,13 @@ struct RoomProgramTree {
     TreeList tree;
     QList<QByteArray> icons;
 
-    // Loads the file of `room` below `dataBaseDir`. A missing, refused or damaged file gives false
-    // and keeps what was read before the damage (possibly nothing).
+    // Loads the file of `room` below `dataBaseDir`. A missing, refused or damaged file, and one
+    // past the bounds of a real program tree, gives false and keeps what was read before the
+    // damage (possibly nothing).
     bool load(const QString& dataBaseDir, const QString& room);
+    // Reads the bytes of a `ProgramTree` container within the bounds of a real one
+    // (common/DocumentLimits.h); throws FormatError for a damaged container or one past them.
+    void read(std::string_view container);
 
     // True for bytes that start like a Windows icon file (reserved 0, type 1, at least one image).
     static bool isIconFile(std::string_view bytes);

@@ -20,9 +20,13 @@ struct BoolKey {
     const char* key;
     bool Settings::*member;
 };
+// A value outside [min, max] (the settings dialog's own ranges) is taken as missing: the key
+// keeps its default.
 struct IntKey {
     const char* key;
     int Settings::*member;
+    int min;
+    int max;
 };
 
 // Every Boolean and integer key with its member; the defaults are the members' initial values.
@@ -38,10 +42,10 @@ constexpr std::array<BoolKey, 9> BoolKeys{{
     {"Frames", &Settings::Frames},
 }};
 constexpr std::array<IntKey, 4> IntKeys{{
-    {"colordepth", &Settings::colordepth},
-    {"ScrollDelay", &Settings::ScrollDelay},
-    {"FramesDelay", &Settings::FramesDelay},
-    {"Port", &Settings::Port},
+    {"colordepth", &Settings::colordepth, 0, 2},
+    {"ScrollDelay", &Settings::ScrollDelay, 100, 1'000'000},
+    {"FramesDelay", &Settings::FramesDelay, 0, 99'999'999},
+    {"Port", &Settings::Port, 1, 65'535},
 }};
 
 // A fixed key stream: the stored form is not readable at a glance, nothing more.
@@ -70,8 +74,13 @@ VncViewerSettings VncViewerSettings::read(const QString& path)
         settings.coedc = IniFile::parseInteger(*value);
     for (const BoolKey& entry : BoolKeys)
         settings.*entry.member = ini.readBool(Section, entry.key, settings.*entry.member);
-    for (const IntKey& entry : IntKeys)
-        settings.*entry.member = ini.readInteger(Section, entry.key, settings.*entry.member);
+    for (const IntKey& entry : IntKeys) {
+        const int value = ini.readInteger(Section, entry.key, settings.*entry.member);
+        if (value >= entry.min && value <= entry.max)
+            settings.*entry.member = value;
+    }
+    if (ini.skippedLines() > 0)
+        qCWarning(masterLog) << path << "holds" << ini.skippedLines() << "overlong lines, which were skipped";
     const QString stored = QString::fromStdString(ini.readString(Section, "PASSWORD", ""));
     settings.PASSWORD = revealPassword(stored, &settings.passwordDamaged);
     if (!stored.isEmpty()) {

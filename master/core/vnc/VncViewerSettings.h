@@ -37,8 +37,9 @@ struct VncViewerSettings {
     // Set by `read` when a protected password could not be restored (it is then empty).
     bool passwordDamaged = false;
 
-    // The file's values, each missing or malformed key with its default; a missing file gives all
-    // defaults.
+    // The file's values, each missing, malformed or out-of-range key with its default (out of
+    // range: outside what the settings dialog offers, a port outside 1..65535); a missing file
+    // gives all defaults. Overlong lines are skipped, never read whole.
     static VncViewerSettings read(const QString& path);
     // Writes every key (the password protected) and keeps other keys of the file; mode 0600.
     // Throws std::runtime_error when the file cannot be written.

@@ -6,6 +6,7 @@
 #include "master/core/admin/TZEMADODBGridLogic.h"
 #include "master/core/server/ProgramTreeFile.h"
 #include "master/core/server/ProgramTreeRequest.h"
+#include "master/core/server/ProgramTreeWriter.h"
 #include "master/tests/support/FakePupil.h"
 #include "master/tests/support/MasterFixture.h"
 #include "master/tests/support/ProgramTreeFiles.h"
@@ -13,6 +14,9 @@
 #include "master/tests/support/TestPorts.h"
 
 #include "common/AtomicFile.h"
+#include "common/ByteOrder.h"
+#include "common/TKvStreams.h"
+#include "common/TreeListStream.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -51,6 +55,7 @@ private slots:
     void anUnreachablePcEndsTheRequest();
     void aSignedInPcIsAskedAndTheProgressFollowsIt();
     void viewerShowsTheStoredTreeAndDeletesOnlyTheRows();
+    void aTreePastTheBoundsIsRefusedAndTheTeacherTold();
 
 private:
     void signInAsAdministrator(bool administrator);
@@ -217,6 +222,41 @@ void RegisteredClientsTest::viewerShowsTheStoredTreeAndDeletesOnlyTheRows()
     QVERIFY(again.programTree().tree.rows.empty());
     again.load(QStringLiteral("../Raum A"));
     QVERIFY(again.programTree().tree.rows.empty());
+}
+
+void RegisteredClientsTest::aTreePastTheBoundsIsRefusedAndTheTeacherTold()
+{
+    TMainObject& main = fixture->main;
+    const QString room = QStringLiteral("Raum A");
+    // One row of a million empty values: 4 MB of tree in a container of a few KiB, 32 MB of texts.
+    std::string row;
+    for (const std::int32_t field : {-1, 1, 24, 0, -1, -1, 0, 0, 1'000'000})
+        appendLittleEndian32(row, field);
+    row.append(4'000'000, '\0');
+    TKvStreams wide;
+    wide.AddStream("TREE", row);
+    // Icons of 8 MiB of zeros, in a container of a few KiB.
+    TKvStreams bomb;
+    bomb.AddStream("TREE", TreeListStream::write(test::shortcutTree("anna", {{"Editor", "/usr/bin/editor", 0}})));
+    bomb.AddStream("0", std::string(8 << 20, '\0'));
+    for (const TKvStreams* hostile : {&wide, &bomb}) {
+        std::string bytes;
+        hostile->SaveToStream(bytes);
+        main.ProgramTree.begin(room, PupilAddress);
+        QVERIFY(!ProgramTreeWriter::WriteRegistryTree(main, QByteArray::fromStdString(bytes), PupilAddress));
+        QVERIFY(!main.ProgramTreeIntake);
+        QTRY_COMPARE(fixture->prompt.informations.size(), hostile == &wide ? 1 : 2);
+        QCOMPARE(fixture->prompt.informations.last(), ProgramTreeRefusedText);
+    }
+    QVERIFY(!QFile::exists(ProgramTreeFile::path(main.DataBaseDir, room)));
+    QCOMPARE(fixture->count(QStringLiteral("SELECT COUNT(*) FROM PRGTREE")), 0);
+
+    // A real tree is taken, and told nothing.
+    main.ProgramTree.begin(room, PupilAddress);
+    const std::string real = test::programTreeBytes(test::shortcutTree("anna", {{"Editor", "/usr/bin/editor", 1}}), 2);
+    QVERIFY(ProgramTreeWriter::WriteRegistryTree(main, QByteArray::fromStdString(real), PupilAddress));
+    QTest::qWait(20);
+    QCOMPARE(fixture->prompt.informations.size(), 2);
 }
 
 QTEST_MAIN(RegisteredClientsTest)
