@@ -222,9 +222,16 @@ private slots:
         QCOMPARE(tree, scan.tree);
         const TreeNode* bob = child(child(tree.rows, "bob")->children, "Desktop");
         QCOMPARE(child(bob->children, "Kaputt")->imageIndex, 3);
-        QCOMPARE(icons[3], ProgramTreePackage::programIcon());
-        QCOMPARE(icons[1], ProgramTreePackage::programIcon());
-        QVERIFY(icons[1] != icons[0]);
+        // Compared as pictures: the icon writer leaves some padding bytes to chance.
+        const auto picture = [](const QByteArray& icon) {
+            QImage image;
+            image.loadFromData(icon, "ICO");
+            return image.convertToFormat(QImage::Format_ARGB32);
+        };
+        const QImage program = picture(ProgramTreePackage::programIcon());
+        QCOMPARE(picture(icons[3]), program);
+        QCOMPARE(picture(icons[1]), program);
+        QVERIFY(picture(icons[0]) != program);
         QCOMPARE(child(bob->children, "Zettel")->imageIndex, 4);
         QCOMPARE(child(bob->children, "Zettel")->value(4), std::string("4"));
     }
