@@ -27,17 +27,6 @@ QByteArray iconBytes(const QImage& image)
     return writer.write(scaled) ? bytes : QByteArray();
 }
 
-void remapImages(TreeNode& row, const std::vector<int>& newIndex)
-{
-    const int image = row.imageIndex;
-    if (image > 0 && static_cast<std::size_t>(image) < newIndex.size() && newIndex[image] != image) {
-        row.imageIndex = row.selectedIndex = row.stateIndex = newIndex[image];
-        row.setValue(4, std::to_string(newIndex[image]));
-    }
-    for (auto& child : row.children)
-        remapImages(child, newIndex);
-}
-
 } // namespace
 
 QByteArray ProgramTreePackage::iconFromPicture(const QString& file)
@@ -61,18 +50,28 @@ QByteArray ProgramTreePackage::folderIcon()
     return iconBytes(image);
 }
 
+QByteArray ProgramTreePackage::programIcon()
+{
+    QImage image(IconSize, IconSize, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setPen(QColor(0x30, 0x40, 0x60));
+    painter.setBrush(QColor(0xf4, 0xf4, 0xf4));
+    painter.drawRect(1, 2, 13, 11); // the window
+    painter.setBrush(QColor(0x3a, 0x6e, 0xc8));
+    painter.drawRect(1, 2, 13, 3);  // its title bar
+    painter.end();
+    return iconBytes(image);
+}
+
 std::string ProgramTreePackage::build(ShortcutScanResult& scan, QList<QByteArray>& icons)
 {
     icons = {folderIcon()};
-    std::vector<int> newIndex{0};
     for (const auto& picture : scan.icons) {
-        QByteArray icon = iconFromPicture(QString::fromStdString(picture.string()));
-        newIndex.push_back(icon.isEmpty() ? 0 : static_cast<int>(icons.size()));
-        if (!icon.isEmpty())
-            icons.push_back(std::move(icon));
+        // Only shortcuts have pictures: one that cannot be read shows the generic program icon.
+        QByteArray icon = picture.empty() ? QByteArray() : iconFromPicture(QString::fromStdString(picture.string()));
+        icons.push_back(icon.isEmpty() ? programIcon() : std::move(icon));
     }
-    for (auto& row : scan.tree.rows)
-        remapImages(row, newIndex);
 
     TKvStreams container;
     container.SetCompressed(true);

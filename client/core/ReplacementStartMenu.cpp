@@ -62,17 +62,23 @@ void ReplacementStartMenu::beginBuild()
     on_ = true;
     items_.clear();
     MenuList_.clear();
+    missing_.clear();
     parts_.images.clear();
     imageCount_ = 0;
 }
 
 void ReplacementStartMenu::addProgram(const std::string& path, const std::string& caption)
 {
+    // The teacher chose the program on another PC: here it may lie elsewhere under its name.
+    const std::string onThisPc = parts_.locate ? parts_.locate(path) : path;
     // The entry stays even when the item is left out, so tags remain row numbers.
-    MenuList_.push_back(path);
+    MenuList_.push_back(onThisPc.empty() ? path : onThisPc);
     const int tag = int(MenuList_.size()) - 1;
-    if (!parts_.images.addShortcutIcon(path))
+    if (onThisPc.empty() || !parts_.images.addShortcutIcon(onThisPc)) {
+        qCWarning(clientLog) << "start menu: program not on this PC:" << path.c_str();
+        missing_.push_back(caption);
         return;
+    }
     items_.push_back({caption, imageCount_++, tag});
 }
 

@@ -48,6 +48,9 @@ public:
         std::function<bool()> sendLogout;
         // Asks `ShutdownQuestion` (Yes and Cancel) without waiting; calls `yes` on Yes.
         std::function<void(std::function<void()> yes)> confirmShutdown;
+        // The entry on this PC for a program's path (ProgramLocator); empty when the PC has no
+        // such program. None: every path is taken as it is.
+        std::function<std::string(const std::string& path)> locate = {};
     };
 
     explicit ReplacementStartMenu(Parts parts, QObject* parent = nullptr);
@@ -67,6 +70,9 @@ public:
     bool isOn() const { return on_; }
     const std::vector<StartMenuItem>& items() const { return items_; }
     const std::vector<std::string>& MenuList() const { return MenuList_; }
+    // The captions of the programs of the last build that this PC could not offer: no entry of
+    // the name, its program not installed, or the entry unreadable.
+    const std::vector<std::string>& missingPrograms() const { return missing_; }
 
 signals:
     // The items changed, or the menu was switched on or off.
@@ -82,6 +88,7 @@ private:
     int imageCount_ = 0;
     std::vector<StartMenuItem> items_;
     std::vector<std::string> MenuList_;
+    std::vector<std::string> missing_;
 };
 
 } // namespace varnel::client

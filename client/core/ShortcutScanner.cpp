@@ -83,8 +83,27 @@ ShortcutScanResult ShortcutScanner::scan(const fs::path& profilesFolder)
         if (profile.folder)
             scanFolder(row, profilesFolder / profile.name, 1, result);
     }
+    scanCommonProfile(result);
     result.cancelled = cancelled();
     return result;
+}
+
+void ShortcutScanner::scanCommonProfile(ShortcutScanResult& result)
+{
+    std::vector<fs::path> folders;
+    std::error_code ec;
+    for (const fs::path& folder : options_.commonFolders)
+        if (fs::is_directory(folder, ec))
+            folders.push_back(folder);
+    if (folders.empty() || cancelled())
+        return;
+    TreeNode& row = result.tree.addRow(utf8ToCp1252(CommonProfileName));
+    row.setValue(1, {});
+    row.setValue(2, utf8ToCp1252(folders.front().string()));
+    setImage(row, 0);
+    ++result.rowCount;
+    for (const fs::path& folder : folders)
+        scanFolder(row, folder, 1, result);
 }
 
 void ShortcutScanner::scanFolder(TreeNode& row, const fs::path& folder, int depth, ShortcutScanResult& result)
@@ -107,6 +126,11 @@ void ShortcutScanner::scanFolder(TreeNode& row, const fs::path& folder, int dept
     for (const auto& entry : entries) {
         if (cancelled())
             return;
+        // A name the row holds already (the common profile's folders overlap) is not added again.
+        const std::string name = utf8ToCp1252(entry.name);
+        if (std::any_of(row.children.begin(), row.children.end(),
+                [&](const TreeNode& child) { return child.value(0) == name; }))
+            continue;
         addEntry(row, folder, entry, depth, result);
     }
 }
@@ -123,7 +147,14 @@ void ShortcutScanner::addEntry(TreeNode& parent, const fs::path& folder, const E
     row.setValue(0, utf8ToCp1252(entry.name));
     row.setValue(1, utf8ToCp1252(target));
     row.setValue(2, utf8ToCp1252(path.string()));
-    setImage(row, target.empty() ? 0 : imageOf(*shortcut, target, result));
+    // A shortcut shows its program's icon, else the generic one: never the folder.
+    const bool isShortcut = !entry.folder && isShortcutName(entry.name);
+    int image = 0;
+    if (!target.empty())
+        image = imageOf(*shortcut, target, result);
+    if (isShortcut && image == 0)
+        image = programImage(result);
+    setImage(row, image);
     ++result.rowCount;
     if (entry.folder)
         scanFolder(row, path, depth + 1, result);
@@ -145,6 +176,15 @@ int ShortcutScanner::imageOf(const DesktopEntry& shortcut, const std::string& ta
     }
     imageOfIcon_[icon] = image;
     return image;
+}
+
+int ShortcutScanner::programImage(ShortcutScanResult& result)
+{
+    if (programImage_ == 0) {
+        result.icons.emplace_back(); // drawn by the program tree's builder
+        programImage_ = static_cast<int>(result.icons.size());
+    }
+    return programImage_;
 }
 
 int pruneAndNumber(TreeList& tree)

@@ -21,7 +21,8 @@ namespace varnel::client {
 
 struct ShortcutScanResult {
     TreeList tree; // the `ShortcutTree`; texts in the wire's code page
-    // The pictures of the images in order: image n is icons[n - 1]; image 0 is the folder.
+    // The pictures of the images in order: image n is icons[n - 1]; image 0 is the folder. An
+    // empty path stands for the generic program icon of the shortcuts that show none of their own.
     std::vector<std::filesystem::path> icons;
     int rowCount = 0;
     bool cancelled = false;
@@ -37,7 +38,12 @@ public:
         std::vector<std::filesystem::path> iconFolders; // where icon themes live
         std::string iconTheme = "hicolor";
         const std::atomic<bool>* cancel = nullptr;
+        // The programs installed for every user (the system's application folders), scanned as
+        // the common profile `CommonProfileName` after the users' own; a name found in an
+        // earlier folder hides the same name in a later one.
+        std::vector<std::filesystem::path> commonFolders;
     };
+    static inline const std::string CommonProfileName = "All Users";
 
     explicit ShortcutScanner(Options options);
 
@@ -45,7 +51,7 @@ public:
     // fifth character ("/home/pupil/Desktop" gives "/home"), or the whole path without one.
     static std::filesystem::path profilesFolder(const std::string& desktopFolder);
 
-    // Scans the entries of `profilesFolder` whose names hold no '.'.
+    // Scans the entries of `profilesFolder` whose names hold no '.', then the common profile.
     ShortcutScanResult scan(const std::filesystem::path& profilesFolder);
 
 private:
@@ -54,6 +60,8 @@ private:
         bool folder;
     };
     void scanFolder(TreeNode& row, const std::filesystem::path& folder, int depth, ShortcutScanResult& result);
+    void scanCommonProfile(ShortcutScanResult& result);
+    int programImage(ShortcutScanResult& result);
     void addEntry(TreeNode& parent, const std::filesystem::path& folder, const Entry& entry, int depth,
                   ShortcutScanResult& result);
     int imageOf(const DesktopEntry& shortcut, const std::string& target, ShortcutScanResult& result);
@@ -62,6 +70,7 @@ private:
     Options options_;
     std::map<std::string, int> imageOfIcon_; // icon name -> image (0: none)
     std::map<std::filesystem::path, int> imageOfPicture_;
+    int programImage_ = 0; // the generic program icon's image, once a shortcut needed it
 };
 
 // The rows of `tree` that are no shortcut and hold none are removed; then every row gets a new

@@ -1,5 +1,7 @@
 #include "client/core/TReadRegisterLogic.h"
 
+#include "client/core/ProgramLocator.h"
+
 #include "client/core/BlockSender.h"
 #include "client/core/ClientAgent.h"
 #include "client/core/ProgramTreePackage.h"
@@ -50,6 +52,9 @@ TReadRegisterLogic::TReadRegisterLogic(ClientAgent& clientAgent, Options options
     }
     if (options_.scanner.iconFolders.empty())
         options_.scanner.iconFolders = iconFolders();
+    if (!options_.commonFolders)
+        options_.commonFolders = ProgramLocator::systemApplicationFolders();
+    options_.scanner.commonFolders = *options_.commonFolders;
     options_.scanner.cancel = &cancel_;
 
     startTimer_.setSingleShot(true);

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QThread;
 
@@ -33,6 +34,8 @@ public:
         // The desktop folder of the signed-in desktop user; default: that of the pupil session.
         std::function<std::string()> desktopFolder;
         ShortcutScanner::Options scanner; // default: the agent's PATH and the icon folders
+        // The common profile's folders; default: the system's application folders.
+        std::optional<std::vector<std::filesystem::path>> commonFolders;
         int startDelayMs = 3000;
         int closeDelayMs = 2000;
         int animationMs = 1000;

@@ -3,6 +3,7 @@
 // of its own. Arguments: ADDRESS PORT ROOM. Prints "READY <database file>" once it listens and
 // runs until it is ended.
 #include "master/core/server/MasterCommandServer.h"
+#include "master/core/db/Rooms.h"
 #include "master/tests/support/MasterFixture.h"
 
 #include <QCoreApplication>
@@ -20,9 +21,9 @@ int main(int argc, char** argv)
         return 2;
     }
     test::MasterFixture fixture(nullptr);
-    // A room with a program tree is what the master lists for GetGroups.
-    fixture.db().execute(QStringLiteral("INSERT INTO PRGTREE (TRE_LFDNR, TRE_ROOM) VALUES (?, ?)"),
-                         {fixture.main.NewIdent(), QString::fromLocal8Bit(argv[3])});
+    // A fresh install: the room exists in the room editor, no PC has sent its programs yet.
+    const QString roomIdent = fixture.main.NewIdent();
+    db::Rooms(fixture.db()).insert({roomIdent, QString::fromLocal8Bit(argv[3]), roomIdent});
     MasterCommandServer server(fixture.main);
     server.listen(static_cast<quint16>(QByteArray(argv[2]).toUInt()), QHostAddress(QString::fromLocal8Bit(argv[1])));
     std::printf("READY %s/TABLARO.sqlite\n", qPrintable(fixture.main.DataBaseDir));

@@ -139,23 +139,27 @@ private slots:
         const TreeNode* editor = child(desktop->children, "Editor");
         QCOMPARE(editor->value(1), editorProgram);
         QCOMPARE(editor->value(2), (f.profiles / "anna/Desktop/Editor.desktop").string());
-        QCOMPARE(editor->imageIndex, 1);
-        QCOMPARE(editor->selectedIndex, 1);
-        QCOMPARE(editor->stateIndex, 1);
-        QCOMPARE(editor->value(4), std::string("1"));
-        // Without an icon of its own or of its program: the folder image.
+        // Two images: the generic program icon (anna's .local comes first) and the editor's.
+        QCOMPARE(scan.icons.size(), std::size_t(2));
+        QVERIFY(scan.icons[0].empty());
+        QCOMPARE(scan.icons[1], f.icons / "hicolor/16x16/apps/editor-icon.png");
+        QCOMPARE(editor->imageIndex, 2);
+        QCOMPARE(editor->selectedIndex, 2);
+        QCOMPARE(editor->stateIndex, 2);
+        QCOMPARE(editor->value(4), std::string("2"));
+        // Without an icon of its own or of its program: the generic program icon, not the folder.
         const TreeNode* notes = child(desktop->children, "Notizen");
         QCOMPARE(notes->value(1), (f.programs / "notes").string());
-        QCOMPARE(notes->imageIndex, 0);
-        // A broken entry stays as a shortcut without a target.
+        QCOMPARE(notes->imageIndex, 1);
+        // A broken entry stays as a shortcut without a target, with the program icon too.
         const TreeNode* broken = child(desktop->children, "broken");
         QCOMPARE(broken->value(1), std::string());
-        QCOMPARE(broken->imageIndex, 0);
+        QCOMPARE(broken->imageIndex, 1);
+        QCOMPARE(desktop->imageIndex, 0); // folders keep the folder
         // The same program in two profiles: two rows sharing one image.
         const TreeNode* bobs = child(child(child(scan.tree.rows, "bob")->children, "Desktop")->children, "Editor");
         QCOMPARE(bobs->value(1), editorProgram);
-        QCOMPARE(bobs->imageIndex, 1);
-        QCOMPARE(scan.icons.size(), std::size_t(1));
+        QCOMPARE(bobs->imageIndex, 2);
 
         // Every row numbered with its own ident.
         std::set<std::string> idents;
@@ -185,8 +189,7 @@ private slots:
     void programTreeHoldsTheTreeAndOneIconPerImage()
     {
         ProfilesFixture f;
-        // A second icon whose picture is damaged: its rows fall back to the folder image, and
-        // the icon after it moves up.
+        // A second icon whose picture is damaged: its rows show the generic program icon.
         ProfilesFixture::write(f.icons / "hicolor/16x16/apps/damaged.png", "not a png");
         ProfilesFixture::picture(f.icons / "hicolor/16x16/apps/notes-icon.png", Qt::blue);
         f.shortcut("bob/Desktop/Kaputt.desktop", "editor", "damaged");
@@ -199,8 +202,8 @@ private slots:
         TKvStreams container;
         container.LoadFromStream(bytes);
         QVERIFY(container.Compressed());
-        QCOMPARE(container.Count(), std::size_t(4)); // TREE, 0, 1, 2
-        QCOMPARE(icons.size(), 3);
+        QCOMPARE(container.Count(), std::size_t(6)); // TREE, 0 to 4
+        QCOMPARE(icons.size(), 5); // folder, generic program, editor, damaged (generic), notes
         for (int n = 0; n < icons.size(); ++n) {
             std::string icon;
             container.GetStream(std::to_string(n), icon);
@@ -210,7 +213,7 @@ private slots:
             QCOMPARE(image.size(), QSize(16, 16));
         }
         QImage blue;
-        blue.loadFromData(icons[2], "ICO");
+        blue.loadFromData(icons[4], "ICO");
         QCOMPARE(blue.pixelColor(8, 8), QColor(Qt::blue));
 
         std::string treeBytes;
@@ -218,9 +221,62 @@ private slots:
         const TreeList tree = TreeListStream::parse(treeBytes);
         QCOMPARE(tree, scan.tree);
         const TreeNode* bob = child(child(tree.rows, "bob")->children, "Desktop");
-        QCOMPARE(child(bob->children, "Kaputt")->imageIndex, 0);
-        QCOMPARE(child(bob->children, "Zettel")->imageIndex, 2);
-        QCOMPARE(child(bob->children, "Zettel")->value(4), std::string("2"));
+        QCOMPARE(child(bob->children, "Kaputt")->imageIndex, 3);
+        // Compared as pictures: the icon writer leaves some padding bytes to chance.
+        const auto picture = [](const QByteArray& icon) {
+            QImage image;
+            image.loadFromData(icon, "ICO");
+            return image.convertToFormat(QImage::Format_ARGB32);
+        };
+        const QImage program = picture(ProgramTreePackage::programIcon());
+        QCOMPARE(picture(icons[3]), program);
+        QCOMPARE(picture(icons[1]), program);
+        QVERIFY(picture(icons[0]) != program);
+        QCOMPARE(child(bob->children, "Zettel")->imageIndex, 4);
+        QCOMPARE(child(bob->children, "Zettel")->value(4), std::string("4"));
+    }
+
+    // The programs installed for everyone are the common profile "All Users" after the users'
+    // own: the folders merged, an entry of an earlier folder hiding the same name in a later one.
+    void theSystemsProgramsAreTheCommonProfile()
+    {
+        ProfilesFixture f;
+        const fs::path local = f.root / "usr-local-share/applications";
+        const fs::path shared = f.root / "usr-share/applications";
+        const auto entry = [](const fs::path& file, const std::string& exec, const std::string& icon) {
+            std::string text = "[Desktop Entry]\nType=Application\nName=" + file.stem().string() + "\nExec=" + exec + "\n";
+            if (!icon.empty())
+                text += "Icon=" + icon + "\n";
+            ProfilesFixture::write(file, text);
+        };
+        entry(local / "Firefox.desktop", "editor", "editor-icon");
+        entry(shared / "Firefox.desktop", "notes", "");
+        entry(shared / "Rechner.desktop", "notes", "");
+        entry(shared / "kde4/Kate.desktop", "editor", "");
+        ProfilesFixture::write(shared / "mimeinfo.cache", "[MIME Cache]\n");
+        auto options = f.options();
+        options.commonFolders = {local, f.root / "no-such-folder", shared};
+        ShortcutScanResult scan = ShortcutScanner(options).scan(f.profiles);
+        pruneAndNumber(scan.tree);
+
+        QCOMPARE(scan.tree.rows.back().value(0), ShortcutScanner::CommonProfileName);
+        const TreeNode& common = scan.tree.rows.back();
+        QCOMPARE(common.value(2), local.string());
+        QCOMPARE(names(common.children), (std::set<std::string>{"Firefox", "Rechner", "kde4"}));
+        const TreeNode* firefox = child(common.children, "Firefox");
+        QCOMPARE(firefox->value(2), (local / "Firefox.desktop").string());
+        QCOMPARE(firefox->value(1), (f.programs / "editor").string());
+        QCOMPARE(firefox->imageIndex, child(child(child(scan.tree.rows, "bob")->children, "Desktop")->children, "Editor")->imageIndex);
+        const TreeNode* rechner = child(common.children, "Rechner");
+        QCOMPARE(rechner->value(2), (shared / "Rechner.desktop").string());
+        QVERIFY(scan.icons[std::size_t(rechner->imageIndex) - 1].empty()); // the generic program icon
+        QCOMPARE(child(child(common.children, "kde4")->children, "Kate")->value(2), (shared / "kde4/Kate.desktop").string());
+
+        // Without any of its folders there is no common profile.
+        options.commonFolders = {f.root / "no-such-folder"};
+        ShortcutScanResult without = ShortcutScanner(options).scan(f.profiles);
+        pruneAndNumber(without.tree);
+        QCOMPARE(names(without.tree.rows), (std::set<std::string>{"anna", "bob"}));
     }
 
     void anEmptyProfilesFolderGivesAnEmptyTree()

@@ -4,6 +4,7 @@
 // a pupil of the system (a user made for the test); "PC herunterfahren" asks, does nothing on
 // Cancel, and on Yes blocks the keyboard and powers off through a fake logind, although the master
 // cannot be reached.
+#include "client/core/ProgramLocator.h"
 #include "client/core/ReplacementStartMenu.h"
 #include "client/tests/PrivateDisplayMain.h"
 #include "client/ui/StartButton.h"
@@ -209,6 +210,43 @@ private slots:
         QCOMPARE(menu->logic().items(), (std::vector<StartMenuItem>{{"Taschenrechner", 0, 0}, {"Texte", 1, 2},
                                                                   {"-", -1, 9998}, {"PC herunterfahren", 2, 9999}}));
         menu->logic().switchOff();
+    }
+
+    // The teacher chose the programs on another PC: one from the home of the pupil signed in
+    // there, one from that PC's system folders. Here they are found by their entries' names; an
+    // entry without an icon gets the generic one; a program this PC lacks is told, not shown.
+    void programsChosenOnAnotherPcAreFoundByTheirNames()
+    {
+        ProgramFolder programs;
+        QTemporaryDir homes;
+        const QString ownHome = homes.filePath(QStringLiteral("ben"));
+        QVERIFY(QDir().mkpath(ownHome + QStringLiteral("/Desktop")));
+        QFile notes(ownHome + QStringLiteral("/Desktop/Notizen.desktop"));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write("[Desktop Entry]\nType=Application\nName=Notizen\nExec=/bin/true\n");
+        notes.close();
+        RecordingProgramStarter starter;
+        LogindSystemPower power;
+        StartMenuServices::Parts parts{*lock_, starter, power, [] { return true; }};
+        parts.programFolders = ProgramLocator::Folders{ownHome.toStdString(), {QDir(programs.path({})).path().toStdString()}};
+        StartMenuServices menu(parts);
+
+        RestrictionProfile::Content content;
+        const std::string otherHome = homes.filePath(QStringLiteral("schueler1")).toStdString();
+        content.menuPrograms = {otherHome + "/Desktop/Notizen.desktop", "/home/schueler1/Desktop/Rechner.desktop",
+                                "/usr/share/applications/Fehlt-hier.desktop"};
+        menu.logic().BuildProfileStartMenu(RestrictionProfile::build(content));
+
+        QCOMPARE(menu.logic().MenuList(), (std::vector<std::string>{notes.fileName().toStdString(), programs.entry("Rechner.desktop"),
+                                                                   "/usr/share/applications/Fehlt-hier.desktop"}));
+        QCOMPARE(menu.logic().items(), (std::vector<StartMenuItem>{{"Notizen", 0, 0}, {"Rechner", 1, 1}, {"-", -1, 9998},
+                                                                 {"PC herunterfahren", 2, 9999}}));
+        QCOMPARE(menu.logic().missingPrograms(), std::vector<std::string>{"Fehlt-hier"});
+        QVERIFY(!menu.ImageList1()[0].isNull()); // the generic program icon
+        QCOMPARE(iconColour(menu.ImageList1()[1]), QColor(Qt::red));
+        menu.ReplaceMenu().actions()[1]->trigger();
+        QTRY_COMPARE(starter.opened, std::vector<std::string>{programs.entry("Rechner.desktop")});
+        menu.logic().switchOff();
     }
 
     void anItemOpensItsEntryAsThePupil()

@@ -18,10 +18,14 @@ constexpr int IconSize = 16;
 
 StartMenuServices::StartMenuServices(Parts parts, QObject* parent)
     : QObject(parent)
+    , locator_(parts.programFolders ? *parts.programFolders : ProgramLocator::ofThisSession())
     , menu_(ReplacementStartMenu::Parts{parts.lock, parts.programs, parts.power, *this, std::move(parts.sendLogout),
-                                        [this](std::function<void()> yes) { askShutdown(std::move(yes)); }})
+                                        [this](std::function<void()> yes) { askShutdown(std::move(yes)); },
+                                        [this](const std::string& path) { return locator_.locate(path); }})
     , shutdownIcon_(QIcon::fromTheme(QStringLiteral("system-shutdown"),
                                      QApplication::style()->standardIcon(QStyle::SP_BrowserStop)))
+    , programIcon_(QIcon::fromTheme(QStringLiteral("application-x-executable"),
+                                    QApplication::style()->standardIcon(QStyle::SP_FileIcon)))
 {
     ReplaceMenu_.setObjectName(QStringLiteral("ReplaceMenu"));
     connect(&menu_, &ReplacementStartMenu::menuChanged, this, &StartMenuServices::showMenu);
@@ -53,10 +57,9 @@ bool StartMenuServices::addShortcutIcon(const std::string& path)
     std::filesystem::path file = entry->icon.empty() ? std::filesystem::path() : findIconFile(entry->icon, IconSize, folders);
     if (file.empty())
         file = findIconFile(std::filesystem::path(target).filename().string(), IconSize, folders);
-    const QIcon icon(QString::fromStdString(file.string()));
-    if (file.empty() || icon.isNull())
-        return false;
-    ImageList1_.append(icon);
+    const QIcon icon = file.empty() ? QIcon() : QIcon(QString::fromStdString(file.string()));
+    // A program without an icon of its own is still offered, with the generic one.
+    ImageList1_.append(icon.isNull() ? programIcon_ : icon);
     return true;
 }
 

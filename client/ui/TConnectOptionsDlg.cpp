@@ -27,6 +27,9 @@ TConnectOptionsDlg::TConnectOptionsDlg(Parts parts, ConnectOptionsTimings timing
 {
     ui->setupUi(this);
     setWindowModality(Qt::ApplicationModal);
+    // Above the agent's information window, which stays on top of the desktop: the person
+    // registering the PC must see and answer this dialog.
+    setWindowFlag(Qt::WindowStaysOnTopHint);
     for (QLineEdit* edit : {ui->ServerEdit, ui->PortEdit, ui->ClientEdit})
         connect(edit, &QLineEdit::textEdited, this, [this] {
             takeEdits();

@@ -13,6 +13,9 @@ TInstallOptionsDlg::TInstallOptionsDlg(TInstallOptionsLogic& logic, QWidget* par
 {
     ui->setupUi(this);
     setWindowModality(Qt::ApplicationModal);
+    // Above the agent's information window, which stays on top of the desktop: the person
+    // registering the PC must see and answer this dialog.
+    setWindowFlag(Qt::WindowStaysOnTopHint);
     connect(ui->WeiterButton, &QPushButton::clicked, this, &TInstallOptionsDlg::WeiterClick);
     connect(this, &QDialog::finished, this, &TInstallOptionsDlg::FormClose);
 }

@@ -59,6 +59,33 @@ void QuickButtonSettings::write(const QString& path) const
     ini.save(toPath(path));
 }
 
+QuickButtonSettings QuickButtonSettings::defaults()
+{
+    const auto with = [](Restriction restriction) {
+        RestrictionFlags flags = RestrictionFlags::allOff(ItemCount);
+        flags.set(restriction, true);
+        return flags;
+    };
+    const RestrictionFlags none = RestrictionFlags::allOff(ItemCount);
+    QuickButtonSettings settings;
+    settings.buttons = {{
+        {QStringLiteral("PC's sperren"), QStringLiteral("Sperrt alle PC's dieses Profils komplett"), false,
+            with(Restriction::Screen)},
+        {QStringLiteral("WWW-Sperre"), QStringLiteral("Sperrt für alle PC's dieses Profils das Internet"), false,
+            with(Restriction::Internet)},
+        {QStringLiteral("undefiniert"), QString(), true, none},
+        {QStringLiteral("undefiniert"), QString(), true, none},
+    }};
+    return settings;
+}
+
+void QuickButtonSettings::writeDefaultsWhenMissing(const QString& path)
+{
+    if (std::filesystem::exists(toPath(path)))
+        return;
+    defaults().write(path);
+}
+
 int QuickButtonSettings::positionOfItem(int item)
 {
     if (item == MultimediaItem)

@@ -40,6 +40,14 @@ struct QuickButtonSettings {
     // file. Throws std::runtime_error.
     void write(const QString& path) const;
 
+    // The buttons of a fresh install, as the settings dialog shows them first: "PC's sperren"
+    // locks the screens, "WWW-Sperre" the Internet; the two undefined ones add nothing, so a
+    // click on one never lifts what is in force.
+    static QuickButtonSettings defaults();
+    // Writes defaults() when the file does not exist yet, so the console and the speed bar have
+    // their buttons from the first start on. Throws std::runtime_error when it cannot be written.
+    static void writeDefaultsWhenMissing(const QString& path);
+
     // The check list's items: position in `RestrictionFlags` and caption.
     static int positionOfItem(int item);
     static QString captionOfItem(int item);

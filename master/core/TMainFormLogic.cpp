@@ -1,6 +1,10 @@
 #include "master/core/TMainFormLogic.h"
 
+#include "master/core/Logging.h"
+#include "master/core/QuickButtonSettings.h"
 #include "master/core/TVersion.h"
+
+#include <QDir>
 
 #include <cstdio>
 
@@ -49,6 +53,14 @@ void TMainFormLogic::afterSettings()
     emit versionKnown();
     if (main.ServerType.isEmpty())
         main.ServerType = db::LocalServerType;
+    // A fresh install has its quick buttons from the first start, not only once the settings
+    // dialog saved them.
+    const QString buttons = QDir(main.home()).filePath(QuickButtonSettings::FileName);
+    try {
+        QuickButtonSettings::writeDefaultsWhenMissing(buttons);
+    } catch (const std::exception& error) {
+        qCWarning(masterLog) << "quick buttons not written to" << buttons << ":" << error.what();
+    }
     try {
         main.OpenDatabase();
     } catch (const std::exception& error) {

@@ -22,16 +22,7 @@ VncViewerSettings PropertysForm::withCodec(VncViewerSettings settings)
 
 std::array<QuickButton, QuickButtonSettings::Count> PropertysForm::defaultButtons()
 {
-    const auto none = RestrictionFlags::allOff();
-    RestrictionFlags internet = none;
-    internet.set(Restriction::Internet, true);
-    return {{
-        {QStringLiteral("PC's sperren"), QStringLiteral("Sperrt alle PC's dieses Profils komplett"), false, none},
-        {QStringLiteral("WWW-Sperre"), QStringLiteral("Sperrt für alle PC's dieses Profils das Internet"), false,
-            internet},
-        {QStringLiteral("undefiniert"), QString(), false, none},
-        {QStringLiteral("undefiniert"), QString(), false, none},
-    }};
+    return QuickButtonSettings::defaults().buttons;
 }
 
 TPropertysLogic::TPropertysLogic(TMainObject& mainObject) : main(mainObject) {}

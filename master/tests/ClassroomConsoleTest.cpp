@@ -2,6 +2,7 @@
 // 127.0.0.100 and up receive the profiles through the real outgoing command queue; the session
 // tables show what was stored.
 #include "master/core/console/TActiveConnectLogic.h"
+#include "master/core/server/SignInRestore.h"
 #include "master/tests/support/BlackHole.h"
 #include "master/tests/support/FakePupil.h"
 #include "master/tests/support/MasterFixture.h"
@@ -445,8 +446,10 @@ void ClassroomConsoleTest::reapplySendsStoredFlagsWithoutOneShots()
     console->setChecked(Restriction::Keyboard, true);
     const TActiveConnectLogic::Checks pending = console->checks();
 
-    console->ReapplyClient(PcA.ident);
-    console->ReapplyClient(Loner.ident); // not in the tree: nothing
+    // The sign-ins are answered from the stored rows, whatever the console shows.
+    SignInRestore restore(fixture->main);
+    restore.Reapply(PcA.ident, PcA.address);
+    restore.Reapply(Loner.ident, Loner.address); // not in the tree, nothing stored: everything lifted
     QVERIFY(waitSent());
 
     QTRY_COMPARE(profilesAt(a).size(), std::size_t(1));
@@ -454,7 +457,9 @@ void ClassroomConsoleTest::reapplySendsStoredFlagsWithoutOneShots()
     QCOMPARE(rowTexts(profiles[0]),
         (QStringList{"Restrict", "Client", PcA.ident, flagsWith({Restriction::ReplaceStartMenu, Restriction::Internet}),
             "1", "0", "1", "1", CalcLink, WriterLink}));
-    QCOMPARE(loner.connections().size(), std::size_t(0));
+    QTRY_COMPARE(profilesAt(loner).size(), std::size_t(1));
+    QCOMPARE(rowTexts(profilesAt(loner)[0]),
+        (QStringList{"Restrict", "Client", Loner.ident, flagsWith({}), "1", "0", "1", "1"}));
     QCOMPARE(console->checks(), pending);
     QCOMPARE(storedFlags(PcA).size(), 22);
 }

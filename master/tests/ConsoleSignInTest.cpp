@@ -1,6 +1,6 @@
-// Sign-in and sign-out of pupil PCs through the real command server reach the classroom console:
-// a PC that signs in again gets its stored restrictions from the console at once, without its
-// one-shot programs, and a PC that signs out goes offline in the tree.
+// Sign-in and sign-out of pupil PCs through the real command server: a PC that signs in again
+// gets its stored restrictions at once, without its one-shot programs, and the console shows it
+// online; a PC that signs out goes offline in the tree.
 #include "master/core/console/TActiveConnectLogic.h"
 #include "master/core/server/MasterCommandServer.h"
 #include "master/tests/support/BlackHole.h"
@@ -144,12 +144,14 @@ void ConsoleSignInTest::signInReappliesTheStoredRestrictions()
     QCOMPARE(node.PCUserSign, QStringLiteral("Max Muster"));
     QVERIFY(!console->nodes()[nodeOf(PcB)].online);
 
-    // A PC of another profile signs in: the console sends it nothing.
+    // A PC of a profile the console does not show signs in: it too meets its stored rows, and
+    // with none stored every restriction it kept is lifted.
     RawClient& stranger = connectFrom(PcOther);
     stranger.sendLine(loginLine(PcOther, QStringLiteral("Erika")));
     QCOMPARE(stranger.readReplyRows().size(), 3);
-    QTest::qWait(300);
-    QCOMPARE(other.connections().size(), std::size_t(0));
+    QTRY_COMPARE(profilesAt(other).size(), std::size_t(1));
+    QCOMPARE(QString::fromStdString(profilesAt(other)[0].text(3)), flagsWith({}));
+    QCOMPARE(QString::fromStdString(profilesAt(other)[0].text(2)), PcOther.ident);
 
     // Closing the connection signs the PC out.
     pupil.close();

@@ -1,6 +1,8 @@
 // End to end: the real agent program on a private Xvfb signs in to a master made of the real
 // command server and the classroom console's logic; "Bildschirmsperre" with a text makes its
-// lock screen cover the pupil's screen, and its stored profile holds the text.
+// lock screen cover the pupil's screen, and its stored profile holds the text. After the teacher's
+// closing and a new start, the PC's sign-in lifts what the console no longer shows, before the
+// teacher has opened the console.
 #include "master/core/TMainObject.h"
 #include "master/core/console/ConsoleCommands.h"
 #include "master/core/console/TActiveConnectLogic.h"
@@ -8,6 +10,7 @@
 #include "master/tests/support/MasterFixture.h"
 #include "master/tests/support/RealAgent.h"
 #include "master/tests/support/Seed.h"
+#include "common/TreeListStream.h"
 #include "platform/testing/XvfbServer.h"
 
 #include <QFile>
@@ -20,10 +23,37 @@ using namespace varnel::master;
 
 namespace {
 constexpr int basePort = 48500;
+constexpr int restartBasePort = 46300;
 const QString clientGuid = QStringLiteral("{0A1B2C3D-4E5F-4061-8273-94A5B6C7D8E1}");
 const QString profileIdent = QStringLiteral("{2A1B2C3D-4E5F-4061-8273-94A5B6C7D8E1}");
 const QString session = QStringLiteral("{7D3E9A21-5B8C-4F60-9E2D-A41C6B0F8357}");
 const QByteArray lockText = "Augen nach vorne, bitte";
+
+// Whether a visible lock screen covers the agent's display.
+bool lockScreenShown(const QProcessEnvironment& environment)
+{
+    QProcess search;
+    search.setProcessEnvironment(environment);
+    search.start("xdotool", {"search", "--onlyvisible", "--name", "^DisableScreenDlg$"});
+    search.waitForFinished();
+    return !search.readAllStandardOutput().trimmed().isEmpty();
+}
+
+// The flags of the profile the agent keeps as "restrict.dat", empty when there is none.
+QString keptFlags(const QString& clientHome)
+{
+    QFile file(clientHome + "/data/restrict.dat");
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    TreeList profile;
+    try {
+        TreeListStream::read(std::string_view(bytes.constData(), std::size_t(bytes.size())), profile);
+    } catch (const std::exception&) {
+        return {};
+    }
+    return profile.rows.size() > 3 ? QString::fromStdString(profile.text(3)) : QString();
+}
 } // namespace
 
 class LockScreenEndToEndTest : public QObject {
@@ -70,6 +100,58 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(lockGeometry().contains(QStringLiteral("WIDTH=1024\nHEIGHT=768")), 10000);
         QVERIFY(lockGeometry().contains(QStringLiteral("X=0\nY=0")));
+
+        QVERIFY(agent.stop());
+    }
+
+    // Apply, "Beenden" (the session's rows go), start again: the PC signs in before the teacher
+    // opens the console and is freed of the lock it kept, as the console shows it.
+    void restartedMasterLiftsWhatItNoLongerStores()
+    {
+        testing::XvfbServer display(1024, 768);
+        QTemporaryDir clientHome;
+        test::MasterFixture master(nullptr);
+        TMainObject& main = master.main;
+        main.BasePort = restartBasePort;
+        main.SignedInUser.USR_IDENT = session;
+        main.Disabletext = QString::fromUtf8(lockText);
+        test::seed::profile(main.Connection(), profileIdent, QStringLiteral("Klasse 7a"), session);
+        test::seed::client(main.Connection(), clientGuid, QStringLiteral("PC01"));
+        test::seed::member(main.Connection(), profileIdent, clientGuid);
+        test::RealAgent agent(clientHome.path(), display.name(), restartBasePort, clientGuid);
+        const QProcessEnvironment& environment = agent.environment();
+        {
+            MasterCommandServer commandServer(main);
+            commandServer.listen(quint16(restartBasePort), QHostAddress("127.0.0.1"));
+            TActiveConnectLogic console(main);
+            ConsoleCommands commands(main, console);
+            QVERIFY(agent.start());
+            console.LoadProfiles();
+            QTRY_VERIFY_WITH_TIMEOUT(!console.nodes().empty() && console.nodes()[0].online, 15000);
+            commands.LockScreens();
+            QTRY_VERIFY_WITH_TIMEOUT(lockScreenShown(environment), 10000);
+            QVERIFY(RestrictionFlags(keptFlags(clientHome.path()).toStdString()).isSet(Restriction::Screen));
+            // "Beenden" with DelByTeacher: the session's rows go, the connections close.
+            QVERIFY(main.DelByTeacher);
+            main.DeleteSessionRestrictions();
+        }
+        QCOMPARE(master.count(QStringLiteral("SELECT COUNT(*) FROM DADUVIVUVARU")), 0);
+
+        // The new start: the command server only, no console window.
+        main.BrowserFlags.clear();
+        main.BrowserAddress.clear();
+        MasterCommandServer commandServer(main);
+        commandServer.listen(quint16(restartBasePort), QHostAddress("127.0.0.1"));
+        const auto signedIn = [&] {
+            return master.count(QStringLiteral("SELECT COUNT(*) FROM CONNECTED WHERE CON_USERSIGN = 'PC01'")) == 1;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(signedIn(), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(keptFlags(clientHome.path()), QString(int(ConsoleFlagsLength), QLatin1Char('0')), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!lockScreenShown(environment), 5000);
+        // And it stays so: the agent's own re-apply of its kept profile brings nothing back.
+        QTest::qWait(1500);
+        QVERIFY(!lockScreenShown(environment));
+        QCOMPARE(keptFlags(clientHome.path()), QString(int(ConsoleFlagsLength), QLatin1Char('0')));
 
         QVERIFY(agent.stop());
     }

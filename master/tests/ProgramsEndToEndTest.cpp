@@ -88,6 +88,8 @@ void ProgramsEndToEndTest::administratorReadsTheProgramsAndTeacherEndsOne()
     fs::create_directory_symlink("..", profiles / "pupil/Desktop/loop");
     shortcut(profiles / "bob/Desktop/Editor.desktop", "notepad", "editor-icon");
     shortcut(profiles / "anna.schule/Desktop/Hidden.desktop", "notepad", "editor-icon");
+    // Installed for everyone: the system's application folder of the agent's XDG_DATA_DIRS.
+    shortcut(tools / "share/applications/Rechner.desktop", "pad");
     const std::string notepad = fs::canonical(tools / "bin/notepad").string();
     const std::string pad = fs::canonical(tools / "bin/pad").string();
 
@@ -151,16 +153,26 @@ void ProgramsEndToEndTest::administratorReadsTheProgramsAndTeacherEndsOne()
     admin::TRegApplicationLogic viewer(main);
     viewer.load(room);
     const TreeList& tree = viewer.programTree().tree;
-    QCOMPARE(tree.rows.size(), std::size_t(2)); // bob and pupil; anna.schule has a dot
+    QCOMPARE(tree.rows.size(), std::size_t(3)); // bob, pupil (anna.schule has a dot), the common profile
+    QCOMPARE(tree.rows[2].value(0), std::string("All Users"));
+    const TreeNode* rechner = child(tree.rows[2].children, "Rechner");
+    QVERIFY(rechner);
+    QCOMPARE(rechner->value(1), pad);
+    QCOMPARE(rechner->value(2), (tools / "share/applications/Rechner.desktop").string());
+    QCOMPARE(rechner->imageIndex, 2); // the generic program icon
     const TreeNode* desktop = child(child(tree.rows, "pupil")->children, "Desktop");
     QVERIFY(desktop && !child(child(tree.rows, "pupil")->children, "Documents"));
     QCOMPARE(desktop->children.size(), std::size_t(3)); // Editor, Pad, broken; no loop
     QCOMPARE(child(desktop->children, "Editor")->value(1), notepad);
     QCOMPARE(child(desktop->children, "Editor")->imageIndex, 1);
     QCOMPARE(child(desktop->children, "Pad")->value(1), pad);
-    QCOMPARE(child(desktop->children, "Pad")->imageIndex, 0);
+    // Entries without an icon of their own show a program, not a folder.
+    QCOMPARE(child(desktop->children, "Pad")->imageIndex, 2);
     QCOMPARE(child(desktop->children, "broken")->value(1), std::string());
-    QCOMPARE(viewer.programTree().icons.size(), 2);
+    QCOMPARE(child(desktop->children, "broken")->imageIndex, 2);
+    QCOMPARE(desktop->imageIndex, 0);
+    QCOMPARE(viewer.programTree().icons.size(), 3);
+    QVERIFY(viewer.programTree().icons[2] != viewer.programTree().icons[0]);
     QImage green;
     QVERIFY(green.loadFromData(viewer.programTree().icons[1], "ICO"));
     QCOMPARE(green.size(), QSize(16, 16));

@@ -88,7 +88,7 @@ private slots:
     void init();
     void cleanup();
 
-    void getGroupsListsTheRoomsWithProgramTrees();
+    void getGroupsListsEveryRoomTheConsoleKnows();
     void registerRecordsThenAlters();
     void registerReadsQuotedFieldsByTheRules();
     void loginOfAnUnregisteredPcRecordsNothing();
@@ -169,16 +169,23 @@ void RequestWorkersTest::registerPc(const QString& ident, const QString& room)
     QCOMPARE(client.readReplyRows().value(0), QStringLiteral("REGISTER OK"));
 }
 
-void RequestWorkersTest::getGroupsListsTheRoomsWithProgramTrees()
+void RequestWorkersTest::getGroupsListsEveryRoomTheConsoleKnows()
 {
     RawClient& client = connect(QStringLiteral("127.0.0.2"));
     client.sendLine("GetGroups");
     QCOMPARE(client.readReplyRows(), QStringList{"NO GROUPS FOUND"});
 
+    // A fresh install: rooms of the room editor, no program tree yet.
+    test::seed::room(fixture->db(), QStringLiteral("{R0000000-0000-0000-0000-000000000001}"), QStringLiteral("Physik"));
+    test::seed::room(fixture->db(), QStringLiteral("{R0000000-0000-0000-0000-000000000002}"), QStringLiteral("Raum 1"));
+    client.sendLine("GetGroups");
+    QCOMPARE(client.readReplyRows(), (QStringList{"Physik", "Raum 1"}));
+
     for (const char* room : {"Raum 2", "Raum 1", "Raum 1 ", "Werkraum"})
         test::seed::programTree(fixture->db(), QString::fromLatin1(room));
+    test::seed::client(fixture->db(), PcA, QStringLiteral("PC 7"), QStringLiteral("Aula"));
     client.sendLine("GetGroups");
-    QCOMPARE(client.readReplyRows(), (QStringList{"Raum 1", "Raum 2", "Werkraum"}));
+    QCOMPARE(client.readReplyRows(), (QStringList{"Aula", "Physik", "Raum 1", "Raum 2", "Werkraum"}));
 }
 
 void RequestWorkersTest::registerRecordsThenAlters()
@@ -291,7 +298,7 @@ void RequestWorkersTest::repliesOfInterleavedRequestsStayApart()
     b.sendLine("SECURE,\"NIEMAND\",\"X\"");
     QCOMPARE(a.readReplyRows(), (QStringList{"REGISTER OK", " ", "NEW"}));
     QCOMPARE(b.readReplyRows(), (QStringList{"NO PROFILE", NoProfileFlags, ""}));
-    QCOMPARE(a.readReplyRows(), QStringList{"NO GROUPS FOUND"});
+    QCOMPARE(a.readReplyRows(), (QStringList{"Raum 1", "Raum 9"})); // the rooms the PCs registered in
     QCOMPARE(b.readReplyRows(), QStringList{"UNAUTHORISIERT"});
     QVERIFY(a.staysSilent(100) && b.staysSilent(100));
 }
@@ -460,7 +467,7 @@ void RequestWorkersTest::aLogoutAfterSignInsFollowsTheirWrites()
     client.send(loginLine(PcA) + "\r\n" + loginLine(PcB) + "\r\nLOGOUT\r\nGetGroups\r\n");
     QCOMPARE(client.readReplyRows().size(), 3);
     QCOMPARE(client.readReplyRows().size(), 3);
-    QCOMPARE(client.readReplyRows(), QStringList{"NO GROUPS FOUND"}); // after the LOGOUT
+    QCOMPARE(client.readReplyRows(), QStringList{"Raum 1"}); // after the LOGOUT
     QCOMPARE(fixture->count(QStringLiteral("SELECT COUNT(*) FROM CONNECTED")), 0);
 }
 

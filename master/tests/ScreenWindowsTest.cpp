@@ -219,20 +219,27 @@ private slots:
     void bigViewSendsAClickThenTheDoubleClick()
     {
         FakePupilPc pc("127.0.0.71");
-        TBigImageViewDlg view(*main);
+        QPoint cursor;
+        TBigImageViewDlg view(*main, nullptr, [&] { return cursor; });
         view.open("127.0.0.71", "Raum 1", "PC07", redPicture());
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         view.findChild<QPushButton*>("ControlButton")->click();
         QTRY_VERIFY(view.logic().connected());
         auto* image = view.findChild<QLabel*>("Image");
-        const QPoint onPicture = image->mapTo(&view, QPoint(40, 40));
+        // The teacher points at the middle of the picture once the full-screen look has settled.
+        const auto aimAtPicture = [&] {
+            cursor = image->mapToGlobal(image->rect().center());
+            return view.pupilPointUnderCursor().has_value();
+        };
+        QTRY_VERIFY(aimAtPicture());
+        const QPoint onPicture = image->mapTo(&view, image->rect().center());
         QTest::mouseDClick(view.windowHandle(), Qt::LeftButton, {}, onPicture);
         QTest::mouseDClick(view.windowHandle(), Qt::RightButton, {}, onPicture);
         const auto inputLines = [&] {
             QStringList kinds;
             for (const std::string& line : pc.lines)
-                if (line.rfind("MOUSE,MOVE,", 0) != 0)
+                if (!line.empty() && line.rfind("MOUSE,MOVE,", 0) != 0) // the empty line asks if the PC answers
                     kinds << QString::fromStdString(line.substr(0, line.find(',', 6)));
             return kinds;
         };

@@ -64,6 +64,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(signedIn(), 15000);
 
         // The thumbnail: "Aktualisieren" asks every signed-in PC; its picture lands in its panel.
+        // The sign-in is answered with the PC's stored restrictions (none: all lifted); the agent
+        // in debug mode shows the profile it applies in its debug window. The probe comes after,
+        // so it stands above that window.
+        QTRY_VERIFY_WITH_TIMEOUT(agent.debugWindowShown(), 10000);
         testing::X11ProbeWindow probe(display.name(), 50, 150, 200, 100, 0x20C040);
         grid.FillProfileBox();
         grid.refresh();

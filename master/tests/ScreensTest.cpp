@@ -13,6 +13,7 @@
 #include "master/core/screens/BigImageView.h"
 #include "master/core/server/ImageIntake.h"
 #include "master/core/screens/MessageSender.h"
+#include "master/core/screens/PupilScreenPoint.h"
 #include "master/core/screens/ScreenShotGrid.h"
 #include "platform/JpegCodec.h"
 
@@ -108,6 +109,9 @@ private slots:
     void gridAsksEverySignedInPcAndMarksTheUnreachable();
     void gridShowsTheProfilesClientsFirstAndAsksNextTime();
     void bigViewSendsRemoteInputLines();
+    void pupilScreenPointThroughThePictureAsDrawn_data();
+    void pupilScreenPointThroughThePictureAsDrawn();
+    void bigViewSendsNothingBesideThePicture();
     void bigViewTellsWhenThePcDoesNotAnswer();
     void messagesArriveUnchanged();
     void messageTargetsByMode();
@@ -296,7 +300,7 @@ void ScreensTest::gridShowsTheProfilesClientsFirstAndAsksNextTime()
 void ScreensTest::bigViewSendsRemoteInputLines()
 {
     FakePupilPc pc("127.0.0.71");
-    QPoint cursor(100, 200);
+    std::optional<QPoint> cursor = QPoint(100, 200);
     BigImageView view(*main, [&] { return cursor; });
     view.open("127.0.0.71", "Raum 1", "PC07", pictureOf(320, 240, 0xF0));
     QCOMPARE(view.picture().width, 320);
@@ -332,15 +336,90 @@ void ScreensTest::bigViewSendsRemoteInputLines()
 
     std::vector<std::string> positioned;
     for (const auto& line : pc.lines)
-        if (line.rfind("MOUSE,MOVE", 0) != 0)
+        if (line.rfind("MOUSE,MOVE", 0) != 0 && !line.empty())
             positioned.push_back(line);
     const std::vector<std::string> expected = {"MOUSE,CLICK,-5,300", "MOUSE,RCLICK,-5,300", "MOUSE,DBLCLICK,-5,300",
                                                "SPEZIAL,F5,-5,300", "KEYBOARD,TEXT,\"Hallo \"\"Welt\"\", ok\""};
     QCOMPARE(positioned, expected);
-    QCOMPARE(pc.lines.front(), std::string("MOUSE,MOVE,100,200"));
+    // The first line only asks whether the PC answers; the PC drops it.
+    QCOMPARE(pc.lines.front(), std::string());
     for (const auto& line : pc.lines)
         QVERIFY(line.find('\x1b') == std::string::npos);
     QCOMPARE(CommandLine::split(expected.back())[2], std::string("Hallo \"Welt\", ok"));
+}
+
+void ScreensTest::pupilScreenPointThroughThePictureAsDrawn_data()
+{
+    QTest::addColumn<QPoint>("inView");
+    QTest::addColumn<QRect>("drawn");
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<bool>("onPicture");
+    QTest::addColumn<QPoint>("expected");
+    const QSize pupil(1024, 768);
+    // Remote control: a 1024x768 screen centred in a 1280x1024 view.
+    const QRect centred(128, 128, 1024, 768);
+    QTest::newRow("centred, a point of the picture") << QPoint(525, 428) << centred << pupil << true << QPoint(397, 300);
+    QTest::newRow("centred, top-left pixel") << QPoint(128, 128) << centred << pupil << true << QPoint(0, 0);
+    QTest::newRow("centred, bottom-right pixel") << QPoint(1151, 895) << centred << pupil << true << QPoint(1023, 767);
+    QTest::newRow("centred, left of it") << QPoint(127, 300) << centred << pupil << false << QPoint();
+    QTest::newRow("centred, above it") << QPoint(300, 127) << centred << pupil << false << QPoint();
+    QTest::newRow("centred, right of it") << QPoint(1152, 300) << centred << pupil << false << QPoint();
+    QTest::newRow("centred, below it") << QPoint(300, 896) << centred << pupil << false << QPoint();
+    // "Original": from the top-left corner of the area, scrolled or not.
+    QTest::newRow("original") << QPoint(397, 300) << QRect(0, 0, 1024, 768) << pupil << true << QPoint(397, 300);
+    QTest::newRow("original, scrolled by 200,100") << QPoint(197, 200) << QRect(-200, -100, 1024, 768) << pupil << true
+                                                    << QPoint(397, 300);
+    // Fitted: a 1920x1080 screen shrunk to half in a wider area, centred.
+    const QRect half(40, 0, 960, 540);
+    QTest::newRow("fitted by half") << QPoint(40 + 100, 270) << half << QSize(1920, 1080) << true << QPoint(200, 540);
+    QTest::newRow("fitted, last pixel") << QPoint(999, 539) << half << QSize(1920, 1080) << true << QPoint(1918, 1078);
+    QTest::newRow("fitted, in the margin") << QPoint(20, 270) << half << QSize(1920, 1080) << false << QPoint();
+    QTest::newRow("fitted to an odd size") << QPoint(332, 249) << QRect(0, 0, 333, 250) << pupil << true
+                                           << QPoint(1020, 764);
+    QTest::newRow("no picture drawn") << QPoint(0, 0) << QRect() << pupil << false << QPoint();
+    QTest::newRow("no pupil screen") << QPoint(0, 0) << QRect(0, 0, 10, 10) << QSize() << false << QPoint();
+}
+
+void ScreensTest::pupilScreenPointThroughThePictureAsDrawn()
+{
+    QFETCH(QPoint, inView);
+    QFETCH(QRect, drawn);
+    QFETCH(QSize, screen);
+    QFETCH(bool, onPicture);
+    QFETCH(QPoint, expected);
+    const std::optional<QPoint> point = pupilScreenPoint(inView, drawn, screen);
+    QCOMPARE(point.has_value(), onPicture);
+    if (point)
+        QCOMPARE(*point, expected);
+}
+
+// A cursor beside the picture moves and clicks nothing on the pupil's PC; a refresh then puts
+// the pointer where it was last put, and before any point is known sends nothing.
+void ScreensTest::bigViewSendsNothingBesideThePicture()
+{
+    FakePupilPc pc("127.0.0.71");
+    std::optional<QPoint> cursor;
+    BigImageView view(*main, [&] { return cursor; });
+    view.open("127.0.0.71", "Raum 1", "PC07", pictureOf(320, 240, 0xF0));
+    view.startRemoteControl();
+    QTRY_VERIFY(view.connected());
+    view.imageClicked();
+    view.imagePressed(true, false);
+    view.imageDoubleClicked();
+    QVERIFY(view.keyPressed(Qt::Key_F5));
+    QTest::qWait(3 * BigImageView::MoveIntervalMs);
+    cursor = QPoint(30, 40);
+    QTRY_VERIFY(std::find(pc.lines.begin(), pc.lines.end(), "MOUSE,MOVE,30,40") != pc.lines.end());
+    cursor.reset();
+    view.imageClicked();
+    QVERIFY(view.keyPressed(Qt::Key_F5));
+    waitForQueue();
+    QTest::qWait(50);
+    std::vector<std::string> lines;
+    for (const auto& line : pc.lines)
+        if (line != "MOUSE,MOVE,30,40")
+            lines.push_back(line);
+    QCOMPARE(lines, (std::vector<std::string>{"", "SPEZIAL,F5,30,40"}));
 }
 
 void ScreensTest::bigViewTellsWhenThePcDoesNotAnswer()

@@ -4,6 +4,7 @@
 #include "FakePupilPc.h"
 #include "TestDatabases.h"
 
+#include "master/core/QuickButtonSettings.h"
 #include "master/core/TFirstAdminLogic.h"
 #include "master/core/TLoginLogic.h"
 #include "platform/ui/GermanTranslations.h"
@@ -194,6 +195,21 @@ private slots:
         QVERIFY(!window.findChild<QLabel*>(QStringLiteral("AddressValue"))->text().isEmpty());
         QVERIFY(window.mainObject().ScreenshotTimer().isActive());
 
+        // The quick buttons exist from the first start, as the settings dialog would save them,
+        // and neither of the undefined ones lifts anything.
+        const QuickButtonSettings buttons = QuickButtonSettings::read(
+            home.filePath(QuickButtonSettings::FileName), QuickButtonSettings::ConsoleRestrictDefault);
+        QCOMPARE(buttons.buttons[0].Caption, QStringLiteral("PC's sperren"));
+        QCOMPARE(QString::fromStdString(buttons.buttons[0].Restrict.text()), QStringLiteral("0000000000000000001000"));
+        QCOMPARE(buttons.buttons[1].Caption, QStringLiteral("WWW-Sperre"));
+        QCOMPARE(buttons.buttons[1].Hint, QStringLiteral("Sperrt für alle PC's dieses Profils das Internet"));
+        QCOMPARE(QString::fromStdString(buttons.buttons[1].Restrict.text()), QStringLiteral("0000000000000000000100"));
+        for (const QuickButton& undefined : {buttons.buttons[2], buttons.buttons[3]}) {
+            QCOMPARE(undefined.Caption, QStringLiteral("undefiniert"));
+            QVERIFY(undefined.Add);
+            QVERIFY(!undefined.Restrict.anySet());
+        }
+
         // Buttons of windows not built into this program stay disabled; "Beenden" closes.
         const QStringList captions = {QStringLiteral("Hilfe"), QStringLiteral("Restriktionen"), QStringLiteral("Bildschirme"),
             QStringLiteral("SpeedBar"), QStringLiteral("Extras"), QStringLiteral("Clients"), QStringLiteral("Benutzer"),
@@ -288,6 +304,21 @@ private slots:
                            .arg(frame->minimumSizeHint().width())
                            .arg(window.mdiArea()->viewport()->width())));
         QCOMPARE(frame->width(), window.mdiArea()->viewport()->width());
+    }
+
+    // Quick buttons the administrator has set are never replaced by the first start's.
+    void quickButtonsOfTheHomeAreKept()
+    {
+        SignInReady console;
+        QFile file(console.home.filePath(QuickButtonSettings::FileName));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[F1]\r\nCaption=Eigene\r\nRestrict=1\r\n");
+        file.close();
+        showUpToSignIn(console);
+        const QuickButtonSettings buttons =
+            QuickButtonSettings::read(file.fileName(), QuickButtonSettings::ConsoleRestrictDefault);
+        QCOMPARE(buttons.buttons[0].Caption, QStringLiteral("Eigene"));
+        QCOMPARE(buttons.buttons[1].Caption, QString());
     }
 
     void cancellingTheSignInEndsTheProgram()

@@ -1,13 +1,13 @@
 #include "master/core/console/TActiveConnectLogic.h"
 
+#include "master/core/ConsoleProfile.h"
 #include "master/core/Logging.h"
 #include "master/core/TMainObject.h"
 #include "master/core/db/Connected.h"
 #include "master/core/db/Profiles.h"
 #include "master/core/db/RegisteredClients.h"
 
-#include "common/Cp1252.h"
-#include "common/RestrictionProfile.h"
+#include "common/BrowserFlags.h"
 #include "common/TreeListStream.h"
 #include "platform/Check.h"
 
@@ -17,12 +17,6 @@
 namespace varnel::master {
 
 namespace {
-
-// Texts on the wire are cp1252.
-std::string wire(const QString& text)
-{
-    return utf8ToCp1252(text.toStdString());
-}
 
 // Where each section starts in the list read with all sections expanded (its header row).
 constexpr std::array<int, 4> sectionStartRows{0, 5, 11, 18};
@@ -35,8 +29,6 @@ TActiveConnectLogic::TActiveConnectLogic(TMainObject& mainObject, QObject* paren
     // Each reaction catches its own failure: a sign-in never fails because of the console.
     connect(&main.Events, &MasterEvents::onlineStateChanged, this,
         [this](const QString& clientIdent) { guarded("online state", [&] { RefreshOnlineState(clientIdent); }); });
-    connect(&main.Events, &MasterEvents::clientSignedIn, this,
-        [this](const QString& clientIdent) { guarded("re-apply", [&] { ReapplyClient(clientIdent); }); });
     connect(&main.Events, &MasterEvents::addressSignedOut, this,
         [this](const QString& address) { guarded("sign-out", [&] { MarkAddressOffline(address); }); });
     // A profile editor that stored something: the box is read again and shows that profile.
@@ -181,7 +173,7 @@ void TActiveConnectLogic::LoadClientTree(const QString& profileIdent)
 
 void TActiveConnectLogic::RefreshOnlineState(const QString& clientIdent)
 {
-    Q_UNUSED(clientIdent); // every node is set; the signing-in client is found again by ReapplyClient
+    Q_UNUSED(clientIdent); // every node is set
     for (ClientNode& node : tree)
         node.online = false;
     try {
@@ -231,29 +223,6 @@ void TActiveConnectLogic::ShowRunningApps()
         return;
     const ClientNode& node = tree[std::size_t(focused)];
     main.OpenRunningApps(node.TCPConnectID, node.ClientRoom, node.GroupSign + QStringLiteral(" / ") + node.UserSign);
-}
-
-void TActiveConnectLogic::ReapplyClient(const QString& clientIdent)
-{
-    const int index = findNode(clientIdent);
-    if (index < 0)
-        return;
-    const ClientNode& node = tree[index];
-    RestrictionFlags flags(node.IndexActiveRoule.toStdString());
-    if (flags.text().size() < ConsoleFlagsLength)
-        flags = RestrictionFlags::allOff();
-    // Programs were started and the PC shut down when the profile first went out; not again.
-    flags.set(Restriction::StartProgram, false);
-    flags.set(Restriction::Shutdown, false);
-    QStringList menuLinks;
-    if (flags.isSet(Restriction::ReplaceStartMenu)) {
-        try {
-            menuLinks = db::SessionRestrictions(main.Connection()).MenuLinksFor(node.IndexUser);
-        } catch (const db::DatabaseError& error) {
-            qCWarning(masterLog) << "start menu of" << node.UserSign << "not read:" << error.what();
-        }
-    }
-    send(node, BuildProfile(node, flags, menuLinks, {}));
 }
 
 // --- check list ---
@@ -365,21 +334,7 @@ void TActiveConnectLogic::SwitchQuickButtonsOff()
 TreeList TActiveConnectLogic::BuildProfile(const ClientNode& node, const RestrictionFlags& flags,
     const QStringList& menuLinks, const QString& startLink) const
 {
-    RestrictionProfile::Content content;
-    content.command = std::string(
-        StartProfileSwitch ? RestrictionProfile::StartDefaultCommand : RestrictionProfile::RestrictCommand);
-    content.lockAndBrowser = RestrictionProfile::LockAndBrowser{
-        wire(main.Disabletext), wire(main.BrowserFlags), wire(main.BrowserAddress)};
-    content.clientIdent = wire(node.IndexUser);
-    content.flags = flags;
-    content.resetOnClose = main.ResetOnClose;
-    content.restoreOnStart = main.RestoreOnStart;
-    content.delByStudent = main.DelByStudent;
-    for (const QString& link : menuLinks)
-        content.menuPrograms.push_back(wire(link));
-    if (!startLink.isEmpty())
-        content.startProgram = wire(startLink);
-    return RestrictionProfile::build(content);
+    return ConsoleProfile{node.IndexUser, flags, menuLinks, startLink, StartProfileSwitch}.build(main);
 }
 
 void TActiveConnectLogic::ApplyToClient(int index)

@@ -78,10 +78,6 @@ public:
     void RefreshOnlineState(const QString& clientIdent);
     // The PC at `address` signed out: its nodes go offline and lose their user.
     void MarkAddressOffline(const QString& address);
-    // A client signed in again: it gets its stored restrictions once more, without its programs
-    // being started and without being shut down again. The check list is left as the teacher has
-    // it, and a client that is not in the tree gets nothing.
-    void ReapplyClient(const QString& clientIdent);
     // The tree's focus moved: the node's stored flags are shown in the check list, nothing is applied.
     void ShowNodeFlags(int index);
     // "Laufende Anwendungen anzeigen": the running applications of the focused client, titled

@@ -32,6 +32,20 @@ std::vector<RoomRow> Rooms::all()
     return rows;
 }
 
+QStringList Rooms::knownNames()
+{
+    QSqlQuery query = db.query(QStringLiteral("SELECT ROM_SIGN FROM ROOMS UNION SELECT TRE_ROOM FROM PRGTREE "
+                                              "UNION SELECT RGC_ROOM FROM REGCLIENTS"));
+    QStringList names;
+    while (query.next()) {
+        const QString name = Database::text(query.value(0)).trimmed();
+        if (!name.isEmpty() && !names.contains(name))
+            names << name;
+    }
+    names.sort(Qt::CaseInsensitive);
+    return names;
+}
+
 std::optional<RoomRow> Rooms::find(const QString& ident)
 {
     QSqlQuery query = db.query(QStringLiteral("SELECT ROM_LFDNR, ROM_SIGN, ROM_FILE FROM ROOMS WHERE ROM_LFDNR = ?"), {ident});

@@ -5,6 +5,7 @@
 #include "master/core/db/Database.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -30,6 +31,10 @@ public:
     void insert(const RoomRow& row);
     void rename(const QString& ident, const QString& sign);
     void remove(const QString& ident);
+
+    // The name of every room the console knows, trimmed, once each, in name order: the rooms of
+    // the room editor, the rooms of the stored program trees and the rooms PCs registered in.
+    QStringList knownNames();
 
     // The file ident (SPL_FILE) of the seat plan of a room and a class, or none.
     std::optional<QString> planFile(const QString& roomIdent, const QString& classIdent);

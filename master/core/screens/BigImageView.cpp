@@ -9,9 +9,8 @@
 
 namespace varnel::master {
 
-BigImageView::BigImageView(TMainObject& mainObject, std::function<QPoint()> cursorPosition,
-                           QObject* parent)
-    : QObject(parent), main(mainObject), commands(mainObject.IPClient), cursor(std::move(cursorPosition))
+BigImageView::BigImageView(TMainObject& mainObject, PupilPointer pupilPointer, QObject* parent)
+    : QObject(parent), main(mainObject), commands(mainObject.IPClient), pointer(std::move(pupilPointer))
 {
     moveTimer.setInterval(MoveIntervalMs);
     keyboardTimer.setInterval(KeyboardIntervalMs);
@@ -20,9 +19,12 @@ BigImageView::BigImageView(TMainObject& mainObject, std::function<QPoint()> curs
         // out instead of piling up in front of the clicks and keys.
         if (!connected() || movePending)
             return;
+        const std::optional<QPoint> at = pointer();
+        if (!at)
+            return; // beside the picture: the pupil's pointer stays where it is
         movePending = true;
-        const QPoint at = cursor();
-        send({"MOUSE", "MOVE", std::to_string(at.x()), std::to_string(at.y())}, [this] { movePending = false; });
+        lastSent = at;
+        send({"MOUSE", "MOVE", std::to_string(at->x()), std::to_string(at->y())}, [this] { movePending = false; });
     });
     connect(&keyboardTimer, &QTimer::timeout, this, &BigImageView::sendTyped);
     moveTimer.start();
@@ -89,8 +91,21 @@ void BigImageView::send(const std::vector<std::string>& fields, std::function<vo
 
 void BigImageView::sendPositioned(const char* keyword, const char* action)
 {
-    const QPoint at = cursor();
-    send({keyword, action, std::to_string(at.x()), std::to_string(at.y())});
+    const std::optional<QPoint> at = pointer();
+    if (!at)
+        return;
+    lastSent = at;
+    send({keyword, action, std::to_string(at->x()), std::to_string(at->y())});
+}
+
+void BigImageView::sendRefresh()
+{
+    const std::optional<QPoint> at = pointer();
+    if (at)
+        lastSent = at;
+    if (!lastSent)
+        return; // no point of the pupil's screen is known yet
+    send({"SPEZIAL", "F5", std::to_string(lastSent->x()), std::to_string(lastSent->y())});
 }
 
 void BigImageView::startRemoteControl()
@@ -98,11 +113,11 @@ void BigImageView::startRemoteControl()
     main.BigImageIntake = true;
     controlling = true;
     reachable = false;
+    lastSent.reset();
     emit remoteControlChanged(true);
-    // The first mouse-move line tells whether the PC answers at all.
-    const QPoint at = cursor();
-    commands.submit(net::OutgoingCommand::line(clientAddress, quint16(main.Ports().IPClient),
-                                               buildLine({"MOUSE", "MOVE", std::to_string(at.x()), std::to_string(at.y())})),
+    // An empty line tells whether the PC answers at all; the PC drops it. The cursor may stand
+    // beside the picture now, so no point of the pupil's screen is sent with it.
+    commands.submit(net::OutgoingCommand::line(clientAddress, quint16(main.Ports().IPClient), ""),
                     [this](const net::CommandOutcome& outcome) {
                         if (!controlling)
                             return;
@@ -153,10 +168,10 @@ bool BigImageView::keyPressed(int qtKey)
         return true;
     case Qt::Key_F4:
         emit messageRequested(roomSign, sign);
-        sendPositioned("SPEZIAL", "F5");
+        sendRefresh();
         return true;
     case Qt::Key_F5:
-        sendPositioned("SPEZIAL", "F5");
+        sendRefresh();
         return true;
     default:
         return false;

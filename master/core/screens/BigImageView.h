@@ -1,6 +1,7 @@
 #pragma once
 // The logic of the big view `TBigImageViewDlg`: one pupil's picture, and remote control of that
-// PC. While remote control is on, the cursor position goes out every 100 ms, clicks at once and
+// PC. While remote control is on, the pupil's point under the teacher's cursor goes out every
+// 100 ms, clicks at once and
 // the typed characters once a second (as a `KEYBOARD` TEXT line, common/KeyboardLine.h), each as a
 // comma-text line to the PC's `ClientCommandPort`; the pictures the PC sends back replace the shown one. The window forwards its events here.
 #include "platform/Bitmap.h"
@@ -12,6 +13,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,9 +32,12 @@ public:
     static inline const QString NoAnswerMessage =
         QStringLiteral("Steuerung nicht möglich, da der Client nicht antwortet!\rPrüfen Sie, ob der Client noch online ist!");
 
-    // Sends its commands through the master's shared `IPClient`. `cursor` tells where the teacher's
-    // mouse cursor stands on the screen.
-    BigImageView(TMainObject& main, std::function<QPoint()> cursor, QObject* parent = nullptr);
+    // Where the teacher's mouse cursor points on the pupil's screen: none while it stands beside
+    // the picture (the window maps it through the picture as drawn, PupilScreenPoint.h).
+    using PupilPointer = std::function<std::optional<QPoint>()>;
+
+    // Sends its commands through the master's shared `IPClient`.
+    BigImageView(TMainObject& main, PupilPointer pointer, QObject* parent = nullptr);
     ~BigImageView() override;
 
     // Set by the opener.
@@ -79,13 +84,17 @@ signals:
 
 private:
     void send(const std::vector<std::string>& fields, std::function<void()> done = {});
+    // A line with the pupil's point under the cursor; nothing while the cursor is beside the picture.
     void sendPositioned(const char* keyword, const char* action);
+    // The refresh line: at the point under the cursor, else where the pupil's pointer was last put.
+    void sendRefresh();
     void sendTyped();
     void setPicture(const QByteArray& jpeg);
 
     TMainObject& main;
     net::CommandQueue& commands;
-    std::function<QPoint()> cursor;
+    PupilPointer pointer;
+    std::optional<QPoint> lastSent; // where the pupil's pointer was last put
     QString clientAddress, roomSign, sign;
     Bitmap shown;
     bool controlling = false;

@@ -18,7 +18,7 @@ constexpr std::size_t FullBatch = 128;
 } // namespace
 
 MasterCommandServer::MasterCommandServer(TMainObject& mainObject, QObject* parent)
-    : QObject(parent), main(mainObject), bodies(mainObject), server(dispatcher)
+    : QObject(parent), main(mainObject), bodies(mainObject), restore(mainObject), server(dispatcher)
 {
     buildKeywordTable();
     server.setDropHandler([this](net::CommandConnection& dropped) {

@@ -14,6 +14,7 @@
 #include "master/core/db/DatabaseThread.h"
 #include "master/core/net/IPServer.h"
 #include "master/core/server/RequestWorkers.h"
+#include "master/core/server/SignInRestore.h"
 
 #include <QObject>
 
@@ -62,6 +63,7 @@ private:
 
     TMainObject& main;
     RequestWorkers bodies;
+    SignInRestore restore; // every sign-in meets the PC's stored restrictions
     std::unique_ptr<db::DatabaseThread> signInThread; // PostgreSQL only
     int batchesRunning = 0;                           // batches on the sign-in thread
     std::vector<net::CommandRequest> batch;

@@ -4,6 +4,7 @@
 #include "master/core/TMainObject.h"
 #include "master/core/db/Connected.h"
 #include "master/core/db/ProgramTrees.h"
+#include "master/core/db/Rooms.h"
 #include "master/core/db/RegisteredClients.h"
 #include "master/core/db/SessionRestrictions.h"
 #include "master/core/db/Stamps.h"
@@ -63,7 +64,7 @@ TreeList RequestWorkers::SendGroups()
 {
     TreeList reply;
     try {
-        for (const QString& room : db::ProgramTrees(main.Connection()).rooms())
+        for (const QString& room : db::Rooms(main.Connection()).knownNames())
             addRow(reply, room);
     } catch (const std::exception& error) {
         qCWarning(masterLog) << "GetGroups:" << error.what();

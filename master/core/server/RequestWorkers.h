@@ -30,7 +30,7 @@ public:
     // The windows are told through the central object's Events, the program-tree request is its ProgramTree.
     explicit RequestWorkers(TMainObject& main);
 
-    // GetGroups: the rooms that have a program tree, or "NO GROUPS FOUND".
+    // GetGroups: every room the console knows (Rooms::knownNames), or "NO GROUPS FOUND".
     TreeList SendGroups();
     // Register,<ClientGUID>,"<ClientSign>","<room>": records or updates the registered client.
     TreeList Registerclient(const net::CommandRequest& request);

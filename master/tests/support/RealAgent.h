@@ -52,6 +52,18 @@ public:
     }
     // The environment of the agent's display, for xdotool and the like.
     const QProcessEnvironment& environment() const { return env; }
+    // Whether its debug window is shown: in debug mode the agent shows every profile it applies,
+    // the one that answers its sign-in too. A window a test puts on the display after it stands
+    // above it.
+    bool debugWindowShown() const
+    {
+        QProcess search;
+        search.setProcessEnvironment(env);
+        search.start(QStringLiteral("xdotool"),
+            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("^TreeManagerDlg$")});
+        search.waitForFinished();
+        return !search.readAllStandardOutput().trimmed().isEmpty();
+    }
 
 private:
     QString homeFolder;

@@ -3,20 +3,23 @@
 #include "ui_TBigImageViewDlg.h"
 
 #include "common/Cp1252.h"
+#include "master/core/screens/PupilScreenPoint.h"
 #include "master/ui/screens/TZEMPicturePanel.h"
 
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QStyle>
 
 #include <utility>
 
 namespace varnel::master {
 
-TBigImageViewDlg::TBigImageViewDlg(TMainObject& main, QWidget* parent)
+TBigImageViewDlg::TBigImageViewDlg(TMainObject& main, QWidget* parent, std::function<QPoint()> cursorPosition)
     : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::TBigImageViewDlg>()),
-      view(main, [] { return QCursor::pos(); })
+      cursor(cursorPosition ? std::move(cursorPosition) : [] { return QCursor::pos(); }),
+      view(main, [this] { return pupilPointUnderCursor(); })
 {
     ui->setupUi(this);
     ui->Image->installEventFilter(this);
@@ -48,6 +51,23 @@ void TBigImageViewDlg::open(const QString& address, const QString& room, const Q
 void TBigImageViewDlg::setHelpOpener(OpenHelpTopic opener)
 {
     bindHelpButton(*ui->HelpButton, QStringLiteral("aktuellebildschirminhalte"), std::move(opener));
+}
+
+std::optional<QPoint> TBigImageViewDlg::pupilPointUnderCursor() const
+{
+    const QPixmap drawnPixmap = ui->Image->pixmap();
+    if (!isVisible() || drawnPixmap.isNull())
+        return std::nullopt;
+    const QPoint global = cursor();
+    // A part of the picture scrolled out of the area is not under the cursor.
+    const QWidget* area = ui->ImageArea->viewport();
+    if (!area->rect().contains(area->mapFromGlobal(global)))
+        return std::nullopt;
+    // Where the label paints its picture: aligned in its contents as the label does it.
+    const QRect drawn = QStyle::alignedRect(ui->Image->layoutDirection(), ui->Image->alignment(),
+        drawnPixmap.deviceIndependentSize().toSize(), ui->Image->contentsRect());
+    const Bitmap& pupilScreen = view.picture();
+    return pupilScreenPoint(ui->Image->mapFromGlobal(global), drawn, QSize(pupilScreen.width, pupilScreen.height));
 }
 
 void TBigImageViewDlg::showPicture()
@@ -100,7 +120,9 @@ void TBigImageViewDlg::remoteControlChanged(bool on)
         setWindowFlag(Qt::FramelessWindowHint, false);
         showMaximized();
     }
-    setOriginalSize(on);
+    // Under remote control the picture stands centred at its own size, and shrinks to the screen
+    // when the pupil's screen is the larger: every point of it stays within the teacher's reach.
+    setOriginalSize(false);
 }
 
 bool TBigImageViewDlg::event(QEvent* event)

@@ -8,7 +8,9 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QMouseEvent;
 
@@ -21,7 +23,9 @@ namespace varnel::master {
 class TBigImageViewDlg : public QWidget {
     Q_OBJECT
 public:
-    explicit TBigImageViewDlg(TMainObject& main, QWidget* parent = nullptr);
+    // `cursor` tells where the teacher's mouse cursor stands on the screen (QCursor::pos()).
+    explicit TBigImageViewDlg(TMainObject& main, QWidget* parent = nullptr,
+        std::function<QPoint()> cursor = {});
     ~TBigImageViewDlg() override;
 
     BigImageView& logic() { return view; }
@@ -29,6 +33,9 @@ public:
     void open(const QString& address, const QString& room, const QString& clientSign, const QByteArray& jpeg);
     // Opens the window's help topic; without one "Hilfe" stays disabled.
     void setHelpOpener(OpenHelpTopic opener);
+    // The point of the pupil's screen under the teacher's cursor, through the picture as it is
+    // drawn now (fitted or at its own size, centred or not, scrolled); none beside the picture.
+    std::optional<QPoint> pupilPointUnderCursor() const;
 
 signals:
     void messageRequested(const QString& room, const QString& clientSign);
@@ -48,6 +55,7 @@ private:
     void imagePressed(const QMouseEvent& mouse);
 
     std::unique_ptr<Ui::TBigImageViewDlg> ui;
+    std::function<QPoint()> cursor;
     BigImageView view;
     QPixmap fullPicture;
     bool originalSize = false;
