@@ -48,9 +48,11 @@ set(VARNEL_PCH_QT_WIDGETS <QAction> <QApplication> <QCheckBox> <QComboBox> <QDia
 # says so where they do not (-Winvalid-pch); none of these headers reads the macros that differ
 # between targets (QT_WIDGETS_LIB...). Clang refuses headers made with other macros: there each
 # library named below gets a header of its own.
-set(VARNEL_SHARE_PCH OFF)
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  set(VARNEL_SHARE_PCH ON)
+# VARNEL_SHARE_PCH=OFF goes back to a header of its own for the libraries named in CMakeLists.txt
+# and for GoogleTest programs of several sources only.
+option(VARNEL_SHARE_PCH "With GCC, share precompiled headers between targets" ON)
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(VARNEL_SHARE_PCH OFF)
 endif()
 
 # varnel_make_pch(TARGET [TEST] [QT MODULE...] [LIBS LIBRARY...] HEADERS HEADER...): a target that
