@@ -221,7 +221,7 @@ private slots:
         QVERIFY(!launcher.launch({rootsOnly.toStdString()}, error));
         QVERIFY2(error.find("Permission denied") != std::string::npos, error.c_str());
         QVERIFY(!launcher.launch({"no-such-program-anywhere"}, error));
-        QVERIFY2(error.find("no such program") != std::string::npos, error.c_str());
+        QVERIFY2(error.find("Das Programm ist nicht vorhanden") != std::string::npos, error.c_str());
         QTest::qWait(200);
         QVERIFY(!QFile::exists(folder_.filePath(QStringLiteral("ran"))));
     }
