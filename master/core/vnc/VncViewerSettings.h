@@ -40,7 +40,8 @@ struct VncViewerSettings {
     // The file's values, each missing or malformed key with its default; a missing file gives all
     // defaults.
     static VncViewerSettings read(const QString& path);
-    // Writes every key (the password protected) and keeps other keys of the file; mode 0600.
+    // Writes every key (the password protected; `coedc` only when set) and keeps other keys of
+    // the file; mode 0600.
     // Throws std::runtime_error when the file cannot be written.
     void write(const QString& path) const;
 
