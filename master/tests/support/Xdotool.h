@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QPoint>
+#include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStringList>
@@ -50,8 +51,11 @@ inline void click(const QWidget* widget)
 // no press) is tried again, at most three times.
 inline void pressButton(QAbstractButton* button)
 {
+    // The click may close the button's window and delete the button.
+    const QString name = button->text();
+    const QPointer<QAbstractButton> alive(button);
     QSignalSpy pressed(button, &QAbstractButton::pressed);
-    for (int attempt = 0; attempt < 3 && pressed.isEmpty(); ++attempt) {
+    for (int attempt = 0; attempt < 3 && pressed.isEmpty() && alive; ++attempt) {
         const QPoint centre = button->mapToGlobal(button->rect().center());
         // Without --sync: it would wait forever when the pointer stands there already.
         xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y())});
@@ -61,7 +65,7 @@ inline void pressButton(QAbstractButton* button)
         xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
         QTest::qWait(200);
     }
-    QVERIFY2(!pressed.isEmpty(), qPrintable(QStringLiteral("the button \"%1\" never saw the click").arg(button->text())));
+    QVERIFY2(!pressed.isEmpty(), qPrintable(QStringLiteral("the button \"%1\" never saw the click").arg(name)));
 }
 
 // The visible top-level window of this class, or null.
