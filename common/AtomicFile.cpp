@@ -1,5 +1,7 @@
 #include "common/AtomicFile.h"
 
+#include "common/SystemErrorText.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -15,9 +17,10 @@ namespace varnel {
 
 namespace {
 
+// The message names the file and says, in German, what the system reported: it reaches windows.
 [[noreturn]] void failWith(const std::string& what, const std::filesystem::path& path)
 {
-    throw std::runtime_error(what + " " + path.string() + ": " + std::strerror(errno));
+    throw std::runtime_error("Die Datei \"" + path.string() + "\" " + what + ": " + systemErrorText(errno));
 }
 
 bool writeAll(int fd, std::string_view bytes)
@@ -58,20 +61,20 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
     // mkstemp creates the file exclusively (O_EXCL), so a link planted under that name is never followed.
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0)
-        failWith("Cannot create a temporary file for", path);
+        failWith("kann nicht angelegt werden (vorläufige Datei)", path);
     const bool complete = ::fchmod(fd, static_cast<mode_t>(mode) & ~processUmask()) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
     const int savedErrno = errno;
     ::close(fd);
     if (!complete) {
         ::unlink(temporary.c_str());
         errno = savedErrno;
-        failWith("Cannot write", path);
+        failWith("kann nicht geschrieben werden", path);
     }
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {
         const int renameErrno = errno;
         ::unlink(temporary.c_str());
         errno = renameErrno;
-        failWith("Cannot replace", path);
+        failWith("kann nicht ersetzt werden", path);
     }
 }
 
@@ -149,7 +152,7 @@ std::string readWholeFile(const std::filesystem::path& path)
 FileReader::FileReader(const std::filesystem::path& path) : path_(path), fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
 {
     if (fd_ < 0)
-        failWith("Cannot open", path_);
+        failWith("kann nicht geöffnet werden", path_);
     struct stat status {};
     if (::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode))
         regularSize_ = static_cast<std::size_t>(status.st_size);
@@ -167,7 +170,7 @@ std::size_t FileReader::read(char* into, std::size_t room)
         if (got >= 0)
             return static_cast<std::size_t>(got);
         if (errno != EINTR)
-            failWith("Cannot read", path_);
+            failWith("kann nicht gelesen werden", path_);
     }
 }
 

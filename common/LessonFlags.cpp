@@ -18,7 +18,7 @@ const std::array<LessonRestrictionItem, LessonRestrictionFlags::Length>& LessonR
         {"Desktop ausblenden", R::Desktop},
         {"Windowstasten deaktivieren", R::WinKeys},
         {"Anwendungstasten deaktivieren", R::AppKey},
-        {"Startmmenü ersetzen", R::ReplaceStartMenu},
+        {"Startmenü ersetzen", R::ReplaceStartMenu},
         {"Rechte Maustaste abschalten", R::RightButton},
         {"Strg-Alt-Entf", R::CtrlAltDel},
         {"Anwendung starten", R::StartProgram},
@@ -55,7 +55,7 @@ bool LessonRestrictionFlags::isSet(std::string_view text, std::size_t position)
 const std::array<std::string_view, LessonBrowserFlags::OptionCount>& LessonBrowserFlags::captions()
 {
     static const std::array<std::string_view, OptionCount> list{"Adressleiste sichtbar", "Adresse änderbar",
-        "Links aktiv", "Popup Fesnter erlauben", "Navigationsschalter sichtbar", "rechte Maustaste aktiv",
+        "Links aktiv", "Popup Fenster erlauben", "Navigationsschalter sichtbar", "rechte Maustaste aktiv",
         "Beenden erlaubt"};
     return list;
 }

@@ -5,15 +5,8 @@
 #include "platform/ui/GermanTranslations.h"
 #include "platform/ui/HelpTopics.h"
 #include "master/ui/QtUserPrompt.h"
-#include "master/ui/screens/ScreenWindows.h"
-#include "master/ui/console/TActiveConnectDlg.h"
-#include "master/ui/admin/AdminWindows.h"
-#include "master/ui/info/InfoWindows.h"
-#include "master/ui/rooms/RoomWindows.h"
-#include "master/ui/lessons/LessonWindows.h"
 #include "master/ui/TMainFormDlg.h"
-#include "master/ui/TPropertysDlg.h"
-#include "master/ui/TVNCControlWindowDlg.h"
+#include "master/ui/all/MasterWindows.h"
 #include "platform/DesktopHelpOpener.h"
 #include "platform/InstalledFiles.h"
 #include "platform/ProcessLimits.h"
@@ -23,9 +16,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDir>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 
 #include <cstdio>
 
@@ -79,15 +69,7 @@ int main(int argc, char** argv)
     // The help pages lie where the package put them and open in the desktop's browser.
     varnel::DesktopHelpOpener help(varnel::InstalledFiles(varnel::VarnelPackage::Master).helpPages());
     window.setHelpOpener(varnel::helpTopicOpener(help));
-    varnel::master::ScreenWindows screens(window);
-    varnel::master::AdminWindows admin(window);
-    varnel::master::InfoWindows information(window);
-    varnel::master::rooms::RoomWindows rooms(window);
-    QObject::connect(&rooms, &varnel::master::rooms::RoomWindows::bigViewRequested, &screens,
-        &varnel::master::ScreenWindows::openBigView);
-    QObject::connect(&rooms, &varnel::master::rooms::RoomWindows::vncRequested, &screens.vncWindow().logic(),
-        &varnel::master::TVNCControlWindowLogic::StartAndOpen);
-    varnel::master::LessonWindows lessons(window);
+    varnel::master::MasterWindows windows(window);
     QObject::connect(&window, &varnel::master::TMainFormDlg::endRequested, &app,
         [](int exitCode) { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
     // Asked to stop by the system: the normal closing steps, then the end even if they refused.
@@ -95,19 +77,6 @@ int main(int argc, char** argv)
     QObject::connect(&termination, &varnel::TerminationSignals::terminationRequested, &app, [&window] {
         window.close();
         QCoreApplication::exit(0);
-    });
-    using MainButton = varnel::master::TMainFormDlg::MainButton;
-    window.setWindowFactory(MainButton::Restriktionen, [&rooms](varnel::master::TMainFormDlg& form) -> QWidget* {
-        auto* console = new varnel::master::TActiveConnectDlg(form.mainObject());
-        console->setHelpOpener(form.helpOpener());
-        console->offerSeatPlan(true);
-        QObject::connect(console, &varnel::master::TActiveConnectDlg::seatPlanRequested, &rooms,
-            [&rooms] { rooms.ShowPlanFor(); });
-        form.mdiArea()->addSubWindow(console)->setWindowState(Qt::WindowMaximized);
-        return console;
-    });
-    window.setSettingsDialogFactory([](varnel::master::TMainObject& main, QWidget* owner) -> QDialog* {
-        return new varnel::master::TPropertysDlg(main, owner);
     });
     window.show();
     return app.exec();

@@ -22,24 +22,30 @@ bool isExecutable(const std::string& path)
 
 Result missing(const std::string& path)
 {
-    return Result::failed("cannot start \"" + path + "\": no such file");
+    return Result::failed("\"" + path + "\" kann nicht gestartet werden: Die Datei ist nicht vorhanden.");
+}
+
+std::string openerFailed(const std::string& path, int exitCode)
+{
+    return "\"" + path + "\" konnte nicht geöffnet werden: Keine Anwendung dafür gefunden oder gestartet ("
+        + (exitCode < 0 ? std::string("gio wurde abgebrochen") : "gio endete mit " + std::to_string(exitCode)) + ").";
 }
 
 } // namespace
 
-Result DesktopProgramStarter::open(const std::string& path)
+Result DesktopProgramStarter::open(const std::string& path, LateFailure lateFailure)
 {
     std::error_code ec;
     if (path.empty() || !std::filesystem::exists(path, ec))
         return missing(path);
     if (isDesktopEntry(path))
-        return launch({opener_, "launch", path});
+        return launch({opener_, "launch", path}, path, std::move(lateFailure));
     if (isExecutable(path))
-        return launch({path});
-    return launch({opener_, "open", path});
+        return launch({path}, path, std::move(lateFailure));
+    return launch({opener_, "open", path}, path, std::move(lateFailure));
 }
 
-Result DesktopProgramStarter::start(const std::string& program, const std::vector<std::string>& files)
+Result DesktopProgramStarter::start(const std::string& program, const std::vector<std::string>& files, LateFailure lateFailure)
 {
     std::error_code ec;
     if (program.empty() || !std::filesystem::exists(program, ec))
@@ -50,15 +56,24 @@ Result DesktopProgramStarter::start(const std::string& program, const std::vecto
     else if (isExecutable(program))
         command = {program};
     else
-        return Result::failed("cannot start \"" + program + "\": not a program");
+        return Result::failed("\"" + program + "\" kann nicht gestartet werden: Es ist kein Programm.");
     command.insert(command.end(), files.begin(), files.end());
-    return launch(command);
+    return launch(command, program, std::move(lateFailure));
 }
 
-Result DesktopProgramStarter::launch(const std::vector<std::string>& command)
+Result DesktopProgramStarter::launch(const std::vector<std::string>& command, const std::string& path, LateFailure lateFailure)
 {
     std::string error;
-    if (!launcher_.launch(command, error))
+    // A program run directly has started once it runs; the opener has done its work only when
+    // it ends well.
+    const bool watched = command.front() == opener_;
+    const bool started = watched ? launcher_.launchWatched(command, error,
+                                       [path, lateFailure = std::move(lateFailure)](int exitCode) {
+                                           if (exitCode != 0 && lateFailure)
+                                               lateFailure(openerFailed(path, exitCode));
+                                       })
+                                 : launcher_.launch(command, error);
+    if (!started)
         return Result::failed(error);
     return Result::done();
 }

@@ -3,7 +3,8 @@
 // (".desktop") is launched and any other file is opened with its default application, both
 // through `gio`. Every program runs for the pupil through the session launcher (as the
 // session's user, with that user's environment) with an argument list; no shell ever reads the
-// path.
+// path. The opener's exit code is watched without waiting: when it ends with a failure (no
+// application for the document, an entry it cannot launch), the caller's late failure is told.
 #include "platform/ProgramStarter.h"
 
 #include <string>
@@ -21,12 +22,13 @@ public:
     {
     }
 
-    Result open(const std::string& path) override;
+    Result open(const std::string& path, LateFailure lateFailure = {}) override;
     // A desktop entry is launched with `files` ("gio launch ENTRY FILE..."), an executable run with them.
-    Result start(const std::string& program, const std::vector<std::string>& files) override;
+    Result start(const std::string& program, const std::vector<std::string>& files, LateFailure lateFailure = {}) override;
 
 private:
-    Result launch(const std::vector<std::string>& command);
+    // Runs `command`; for the opener its end is watched and a failure told to `lateFailure`.
+    Result launch(const std::vector<std::string>& command, const std::string& path, LateFailure lateFailure);
 
     SessionLauncher& launcher_;
     std::string opener_;

@@ -1,5 +1,9 @@
 #include "platform/UserSessionLauncher.h"
 
+#include "common/SystemErrorText.h"
+
+#include <QSocketNotifier>
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -75,12 +79,52 @@ struct ChildPlan {
     uid_t uid = 0;
     gid_t gid = 0;
     int devNull = -1;
+    // The write end of the pipe that takes the program's exit code; -1 when nobody watches.
+    int statusPipe = -1;
 };
 
 [[noreturn]] void failChild(int errorPipe, int error)
 {
     [[maybe_unused]] const ssize_t ignored = ::write(errorPipe, &error, sizeof error);
     ::_exit(127);
+}
+
+// The watcher: runs the program in a child, waits for it and writes its exit code (-1 when a
+// signal ended it) into the status pipe. Only async-signal-safe calls.
+[[noreturn]] void watchProgram(const ChildPlan& plan, int errorPipe)
+{
+    const pid_t program = ::fork();
+    if (program < 0)
+        failChild(errorPipe, errno);
+    if (program == 0) {
+        ::execve(plan.program.c_str(), plan.argv.data(), plan.envp.data());
+        failChild(errorPipe, errno);
+    }
+    // The launcher learns that the program runs when the last write end of the error pipe closes.
+    ::close(errorPipe);
+    int status = 0;
+    while (::waitpid(program, &status, 0) < 0) {
+        if (errno != EINTR)
+            ::_exit(1);
+    }
+    const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    [[maybe_unused]] const ssize_t ignored = ::write(plan.statusPipe, &exitCode, sizeof exitCode);
+    ::_exit(0);
+}
+
+// Reads the watcher's exit code when it arrives, hands it to `ended` and goes.
+void awaitExitCode(int statusPipe, SessionLauncher::Ended ended)
+{
+    auto* notifier = new QSocketNotifier(statusPipe, QSocketNotifier::Read);
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier, statusPipe, ended = std::move(ended)] {
+        notifier->setEnabled(false);
+        int exitCode = -1;
+        if (readFully(statusPipe, &exitCode, sizeof exitCode) != static_cast<ssize_t>(sizeof exitCode))
+            exitCode = -1;
+        ::close(statusPipe);
+        notifier->deleteLater();
+        ended(exitCode);
+    });
 }
 
 // The grandchild: its own session, default signals, waits for the go, becomes the pupil and runs
@@ -110,6 +154,8 @@ struct ChildPlan {
         failChild(errorPipe, errno);
     // Nothing of the agent's own (sockets, files) reaches the program.
     ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+    if (plan.statusPipe >= 0)
+        watchProgram(plan, errorPipe);
     ::execve(plan.program.c_str(), plan.argv.data(), plan.envp.data());
     failChild(errorPipe, errno);
 }
@@ -140,18 +186,31 @@ std::string UserSessionLauncher::resolveProgram(const std::string& program) cons
 
 bool UserSessionLauncher::launch(const std::vector<std::string>& command, std::string& error)
 {
+    return launchProcess(command, error, {});
+}
+
+bool UserSessionLauncher::launchWatched(const std::vector<std::string>& command, std::string& error, Ended ended)
+{
+    if (!ended)
+        ended = [](int) {};
+    return launchProcess(command, error, std::move(ended));
+}
+
+bool UserSessionLauncher::launchProcess(const std::vector<std::string>& command, std::string& error, Ended ended)
+{
     if (command.empty()) {
-        error = "nothing to start";
+        error = "Es ist nichts zu starten.";
         return false;
     }
     if (session_.uid == 0 && !mayRunAsRoot_) {
-        error = "cannot start \"" + command.front() + "\": no pupil's session, and nothing is started as root";
+        error = "\"" + command.front()
+            + "\" kann nicht gestartet werden: Es gibt keine Sitzung eines Schülers, und als root wird nichts gestartet.";
         return false;
     }
     ChildPlan plan;
     plan.program = resolveProgram(command.front());
     if (plan.program.empty()) {
-        error = "cannot start \"" + command.front() + "\": no such program";
+        error = "\"" + command.front() + "\" kann nicht gestartet werden: Das Programm ist nicht vorhanden.";
         return false;
     }
     plan.argumentTexts = command;
@@ -177,15 +236,16 @@ bool UserSessionLauncher::launch(const std::vector<std::string>& command, std::s
         plan.groups.resize(static_cast<std::size_t>(count));
     }
 
-    Pipe go, errors, pids;
-    if (!go.open() || !errors.open() || !pids.open()) {
-        error = std::string("cannot start \"") + command.front() + "\": " + std::strerror(errno);
+    Pipe go, errors, pids, status;
+    if (!go.open() || !errors.open() || !pids.open() || (ended && !status.open())) {
+        error = "\"" + command.front() + "\" kann nicht gestartet werden: " + systemErrorText(errno);
         return false;
     }
     plan.devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    plan.statusPipe = status.write;
     const pid_t child = ::fork();
     if (child < 0) {
-        error = std::string("cannot start \"") + command.front() + "\": " + std::strerror(errno);
+        error = "\"" + command.front() + "\" kann nicht gestartet werden: " + systemErrorText(errno);
         Pipe::closeEnd(plan.devNull);
         return false;
     }
@@ -195,6 +255,8 @@ bool UserSessionLauncher::launch(const std::vector<std::string>& command, std::s
         ::close(go.write);
         ::close(errors.read);
         ::close(pids.read);
+        if (status.read >= 0)
+            ::close(status.read);
         const pid_t grandchild = ::fork();
         if (grandchild == 0) {
             ::close(pids.write);
@@ -205,6 +267,7 @@ bool UserSessionLauncher::launch(const std::vector<std::string>& command, std::s
     }
     Pipe::closeEnd(plan.devNull);
     pids.closeWrite();
+    status.closeWrite();
     go.closeRead();
     errors.closeWrite();
     pid_t program = -1;
@@ -212,7 +275,7 @@ bool UserSessionLauncher::launch(const std::vector<std::string>& command, std::s
     while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
     }
     if (!told || program <= 0) {
-        error = "cannot start \"" + command.front() + "\": no process";
+        error = "\"" + command.front() + "\" kann nicht gestartet werden: Es entstand kein Prozess.";
         return false;
     }
 
@@ -221,15 +284,19 @@ bool UserSessionLauncher::launch(const std::vector<std::string>& command, std::s
         log_("\"" + command.front() + "\" runs without a control group of its own: " + scopeError);
     const char goByte = 'g';
     if (::write(go.write, &goByte, 1) != 1) {
-        error = "cannot start \"" + command.front() + "\": the process ended early";
+        error = "\"" + command.front() + "\" kann nicht gestartet werden: Der Prozess endete vorzeitig.";
         return false;
     }
     go.closeWrite();
     // The error pipe closes on exec: nothing read means the program runs.
     int childError = 0;
     if (readFully(errors.read, &childError, sizeof childError) == static_cast<ssize_t>(sizeof childError)) {
-        error = "cannot start \"" + command.front() + "\" as " + session_.userName + ": " + std::strerror(childError);
+        error = "\"" + command.front() + "\" kann als " + session_.userName + " nicht gestartet werden: " + systemErrorText(childError);
         return false;
+    }
+    if (ended) {
+        awaitExitCode(status.read, std::move(ended));
+        status.read = -1;
     }
     return true;
 }

@@ -27,6 +27,9 @@ public:
     }
 
     bool launch(const std::vector<std::string>& command, std::string& error) override;
+    // The program runs below a watcher of the pupil's own (in the same scope, as the same user)
+    // that waits for it and writes its exit code into a pipe this process reads when it is ready.
+    bool launchWatched(const std::vector<std::string>& command, std::string& error, Ended ended) override;
 
     const PupilSession& session() const { return session_; }
 
@@ -35,6 +38,8 @@ public:
     std::string resolveProgram(const std::string& program) const;
 
 private:
+    bool launchProcess(const std::vector<std::string>& command, std::string& error, Ended ended);
+
     PupilSession session_;
     ScopeMaker scopes_;
     Log log_;

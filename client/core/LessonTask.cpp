@@ -236,7 +236,12 @@ void LessonTask::openWorksheet()
     const std::string worksheet = QFile::encodeName(task.lessonFolder + task.worksheetFileName).toStdString();
     const std::string program = QFile::encodeName(fromAnsi(record_.text(LessonRecord::OpenProgPath)).trimmed()).toStdString();
     // Without a program of its own the worksheet opens in the desktop's default application.
-    const Result opened = program.empty() ? parts_.documentOpener.open(worksheet) : parts_.programs.start(program, {worksheet});
+    auto lateFailure = [log = parts_.log](const std::string& reason) {
+        if (log)
+            log(QStringLiteral("LESSON - Arbeitsblatt - ") + QString::fromStdString(reason));
+    };
+    const Result opened = program.empty() ? parts_.documentOpener.open(worksheet)
+                                          : parts_.programs.start(program, {worksheet}, lateFailure);
     if (!opened)
         log(QStringLiteral("LESSON - Arbeitsblatt - ") + QString::fromStdString(opened.error()));
 }

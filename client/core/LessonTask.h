@@ -62,10 +62,10 @@ public:
     static inline const QString TimeOutMessage = QStringLiteral(
         "Die vorgegebene Zeit für die Aufgabe ist abgelaufen!\rDie Ergebnisse werden jetzt übermittelt.");
     static inline const QString FinishQuestion = QStringLiteral(
-        "Sind Sie sicher, dass Sie die Aufgabe beenden wollen?\r\rACHTUNG!\rDie Wiederfnahme zur späteren Bearbeitung "
+        "Sind Sie sicher, dass Sie die Aufgabe beenden wollen?\r\rACHTUNG!\rDie Wiederaufnahme zur späteren Bearbeitung "
         "ist nicht möglich!");
     static inline const QString ReopenedMessage = QStringLiteral(
-        "Die Aufgabe wurde erneut zur Bearbeitung freigegeben! Sie können Ihre Arbéit fortsetzen");
+        "Die Aufgabe wurde erneut zur Bearbeitung freigegeben! Sie können Ihre Arbeit fortsetzen");
     static inline const QString ClassMissing = QStringLiteral("Die Klasse muss angegeben werdeb!");
     static inline const QString NameMissing = QStringLiteral("Der Name muss angegeben werdeb!");
     static inline const QString FirstNameMissing = QStringLiteral("Der Vorname muss angegeben werdeb!");

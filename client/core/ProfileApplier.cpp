@@ -165,7 +165,12 @@ void ProfileApplier::StartProfilePrograms(TreeList& tree, RestrictionFlags& flag
 {
     // Each program starts once per received profile: the stored copy no longer asks for it.
     for (const std::string& program : RestrictionProfile(tree).startPrograms()) {
-        if (!succeeded("StartProgram", parts_.programs.open(cp1252ToUtf8(program))))
+        // An opener that finds no application tells so later; it is logged like a failed start.
+        auto lateFailure = [log = parts_.log](const std::string& reason) {
+            if (log)
+                log(QStringLiteral("PROFILE - StartProgram - ") + QString::fromStdString(reason));
+        };
+        if (!succeeded("StartProgram", parts_.programs.open(cp1252ToUtf8(program), lateFailure)))
             return;
         flags.set(Restriction::StartProgram, false);
         saveFlags(tree, flags, RestrictionFileName);

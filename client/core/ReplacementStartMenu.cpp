@@ -109,7 +109,8 @@ void ReplacementStartMenu::itemClicked(int tag)
     if (tag < 0 || tag >= int(MenuList_.size()))
         return;
     // The pupil is not told: the program simply does not come.
-    logFailure("open", parts_.programs.open(std::string(trimBlanks(MenuList_[std::size_t(tag)]))));
+    logFailure("open", parts_.programs.open(std::string(trimBlanks(MenuList_[std::size_t(tag)])),
+                           [](const std::string& reason) { logFailure("open", Result::failed(reason)); }));
 }
 
 void ReplacementStartMenu::ShutdownPC()

@@ -23,12 +23,12 @@ class TMainObject;
 class TreeManager;
 
 namespace connect_text {
-inline const QString PortMissing = QStringLiteral("Das Port muss angegeben werden!");
-inline const QString PortInvalid = QStringLiteral("Das Port muss eine Zahl von 1 bis 65535 sein!");
+inline const QString PortMissing = QStringLiteral("Der Port muss angegeben werden!");
+inline const QString PortInvalid = QStringLiteral("Der Port muss eine Zahl von 1 bis 65535 sein!");
 inline const QString Connected =
-    QStringLiteral("Verbindungsuafbau erfolgreich!\rSie können sich jetzt zu einer Gruppe registrieren!");
+    QStringLiteral("Verbindungsaufbau erfolgreich!\rSie können sich jetzt zu einer Gruppe registrieren!");
 inline const QString NotConnected = QStringLiteral(
-    "Verbindung nicht möglich, das der Server nicht antwortet!\rÜberprüfen Sie Ihre Angaben und gehen Sie sicher, "
+    "Verbindung nicht möglich, da der Server nicht antwortet!\rÜberprüfen Sie Ihre Angaben und gehen Sie sicher, "
     "dass der Server läuft!");
 inline const QString Registered = QStringLiteral(
     "Registrierung war erfolgreich!\rDer Varnel Client wird nach dem Neustart aktiviert!\rDer Rechner wird jetzt neu "

@@ -41,6 +41,10 @@ std::optional<std::string> KioskBrowserLogic::OpenKiosk(const BrowserFlags& flag
 
 bool KioskBrowserLogic::beforeNavigate(const std::string& address, bool byWindow)
 {
+    // Links are not followed once the first page is there; what the window asks for is. A
+    // cancelled link leaves the history and the address box on the page that is still shown.
+    if (!byWindow && !openedByProgram_ && !flags_.isSet(BrowserSwitch::LinksActive))
+        return true;
     const auto known = std::find(history_.begin(), history_.end(), address);
     if (known != history_.end()) {
         currentIndex_ = int(known - history_.begin());
@@ -56,8 +60,7 @@ bool KioskBrowserLogic::beforeNavigate(const std::string& address, bool byWindow
         putOnTopOfList(address);
     }
     addressText_ = address;
-    // Links are not followed once the first page is there; what the window asks for is.
-    return !byWindow && !openedByProgram_ && !flags_.isSet(BrowserSwitch::LinksActive);
+    return false;
 }
 
 bool KioskBrowserLogic::newWindow() const

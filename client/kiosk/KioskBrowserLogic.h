@@ -32,7 +32,8 @@ public:
 
     // Before each navigation of the page to `address`. `byWindow`: the window itself asked for it
     // (its buttons, the address box, the start address) rather than the page (a link, a script).
-    // True when the navigation is cancelled.
+    // True when the navigation is cancelled; a cancelled one changes neither the history nor the
+    // address box.
     bool beforeNavigate(const std::string& address, bool byWindow);
     // A page asks for a new window; true when it is cancelled.
     bool newWindow() const;

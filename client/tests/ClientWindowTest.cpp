@@ -191,7 +191,7 @@ void ClientWindowTest::signInWithoutMasterIsExplained()
     TLoginDlg& dialog = c.window->loginDialog();
     QVERIFY(dialog.message());
     QCOMPARE(dialog.message()->text(),
-             QString("Anmeldung zur Zeit nicht Möglich, da keine Verbindung zum Server besteht!"));
+             QString("Anmeldung zur Zeit nicht möglich, da keine Verbindung zum Server besteht!"));
     QVERIFY(dialog.isVisible());
     dialog.message()->accept();
     QTest::mouseClick(dialog.findChild<QPushButton*>("CancelButton"), Qt::LeftButton);

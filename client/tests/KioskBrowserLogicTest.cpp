@@ -64,6 +64,10 @@ private slots:
         QVERIFY(!logic.beforeNavigate("http://a/redirected", false)); // still the first load
         logic.downloadComplete();
         QVERIFY(logic.beforeNavigate("http://b/", false));
+        // The blocked link leaves the page that stays shown in the address box and the history.
+        QCOMPARE(logic.addressText(), std::string("http://a/redirected"));
+        QCOMPARE(logic.history(), (Texts{"http://a/", "http://a/redirected"}));
+        QCOMPARE(logic.currentIndex(), 1);
         QVERIFY(logic.newWindow());
         // What the window itself loads is never a link.
         QVERIFY(!logic.beforeNavigate("http://c/", true));

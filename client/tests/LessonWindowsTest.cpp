@@ -78,7 +78,7 @@ private slots:
         QCOMPARE(d.text(d.dialog, "TopicLabel"), QString("Bruchrechnen"));
         QCOMPARE(d.text(d.dialog, "TimeLabel"), QString("45 min"));
         QCOMPARE(d.text(d.dialog, "ConfirmLabel"),
-                 QString("Bestätigen Sie den Erhalt der Aufgabe durch Einagbe Ihrer Klasse sowie Ihres Nach- und Vornamens:"));
+                 QString("Bestätigen Sie den Erhalt der Aufgabe durch Eingabe Ihrer Klasse sowie Ihres Nach- und Vornamens:"));
         QCOMPARE(d.text(d.dialog, "OptionsLabel"),
                  QString("Die Optionen für die Erledigung der Aufgabe stehen Ihnen zur Verfügung, wenn Sie nach dem "
                          "Schließen dieses Fensters den Mauszeiger nach ganz oben bewegen."));
@@ -114,7 +114,7 @@ private slots:
             const char* text;
             const char* hint;
         } buttons[] = {{"BeendenButton", "Beenden", "Beenden und Ergebnisse senden"},
-                       {"AufgabeButton", "Aufgabe", "Augabenstellung öffnen"},
+                       {"AufgabeButton", "Aufgabe", "Aufgabenstellung öffnen"},
                        {"ArbeitsblattButton", "Arbeitsblatt", "Arbeitsblatt öffnen"},
                        {"InternetButton", "Internet", "Webbrowser öffnen"}};
         for (const auto& button : buttons) {

@@ -58,6 +58,11 @@ private slots:
         QTRY_VERIFY(lockScreen.holdsInput());
         lockScreen.showLock("zwei");
         QCOMPARE(lockScreen.findChild<QLabel*>("Label1")->text(), QString("zwei"));
+        // An empty text is no blank dark screen: it says that the screen is locked.
+        for (const char* empty : {"", "  "}) {
+            lockScreen.showLock(QString::fromLatin1(empty));
+            QCOMPARE(lockScreen.findChild<QLabel*>("Label1")->text(), TDisableScreenDlg::LockedText);
+        }
         QVERIFY(lockScreen.holdsInput());
         lockScreen.hideLock();
         lockScreen.hideLock(); // hiding twice is harmless

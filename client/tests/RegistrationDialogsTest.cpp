@@ -120,7 +120,7 @@ void RegistrationDialogsTest::aPersonRegistersThePcThroughTheWindows()
     QVERIFY(connectButton->isEnabled());
 
     connectButton->click();
-    QCOMPARE(acknowledge(dialog), QStringLiteral("Verbindungsuafbau erfolgreich!\nSie können sich jetzt zu einer Gruppe registrieren!"));
+    QCOMPARE(acknowledge(dialog), QStringLiteral("Verbindungsaufbau erfolgreich!\nSie können sich jetzt zu einer Gruppe registrieren!"));
     QVERIFY(rooms->isEnabled());
     QCOMPARE(rooms->count(), 2);
     rooms->setCurrentIndex(1);
@@ -130,7 +130,7 @@ void RegistrationDialogsTest::aPersonRegistersThePcThroughTheWindows()
     registerButton->click();
     TInstallOptionsDlg& install = registration.installOptions();
     QTRY_VERIFY_WITH_TIMEOUT(install.isVisible(), 5000);
-    QCOMPARE(install.windowTitle(), QStringLiteral("Zuätzliche Optionnen"));
+    QCOMPARE(install.windowTitle(), QStringLiteral("Zusätzliche Optionen"));
     QVERIFY(child<QCheckBox>(install, "VncCheck")->isChecked());
     QVERIFY(child<QCheckBox>(install, "CtrlAltDelCheck")->isChecked());
     for (const QLabel* label : install.findChildren<QLabel*>()) // what the PC does here, not on Windows

@@ -28,7 +28,8 @@ TDisableScreenDlg::~TDisableScreenDlg() = default;
 
 void TDisableScreenDlg::showLock(const QString& text)
 {
-    ui_->Label1->setText(text);
+    // Without a text of the teacher's the pupil still reads why nothing answers.
+    ui_->Label1->setText(text.trimmed().isEmpty() ? LockedText : text);
     coverScreens();
     show();
     raise();

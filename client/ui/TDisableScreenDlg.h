@@ -1,7 +1,8 @@
 #pragma once
 // The lock screen: a frameless window above all others over the whole screen, showing the
-// teacher's text centred and wrapped at word boundaries, that holds keyboard and mouse while it
-// is shown. The window manager is bypassed, so no panel or shortcut of the desktop reaches past it.
+// teacher's text centred and wrapped at word boundaries (without one, that the screen is locked),
+// that holds keyboard and mouse while it is shown. The window manager is bypassed, so no panel or
+// shortcut of the desktop reaches past it.
 #include "client/core/LockScreen.h"
 
 #include <QTimer>
@@ -20,6 +21,9 @@ class TDisableScreenDlg : public QWidget, public LockScreen {
 public:
     explicit TDisableScreenDlg(QWidget* parent = nullptr);
     ~TDisableScreenDlg() override;
+
+    // Shown when the teacher gave no text (`Disabletext` empty).
+    static inline const QString LockedText = QStringLiteral("Der Bildschirm ist gesperrt.");
 
     void showLock(const QString& text) override;
     void hideLock() override;

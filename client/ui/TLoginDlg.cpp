@@ -48,7 +48,7 @@ void TLoginDlg::showEvent(QShowEvent* event)
     ui->UserNameEdit->setFocus();
     if (!signIn_.canSignIn())
         showMessage(QMessageBox::Information,
-                    QStringLiteral("Anmeldung zur Zeit nicht Möglich, da keine Verbindung zum Server besteht!"));
+                    QStringLiteral("Anmeldung zur Zeit nicht möglich, da keine Verbindung zum Server besteht!"));
 }
 
 void TLoginDlg::signIn()

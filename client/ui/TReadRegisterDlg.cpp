@@ -49,6 +49,8 @@ void TReadRegisterDlg::showTree(const TreeList& tree, const QList<QByteArray>& i
 {
     showTreeList(*ui->Tree, tree, iconsOfIconFiles(icons), 2);
     ui->Tree->expandAll();
+    // The names stand in full; the targets get what is left.
+    ui->Tree->resizeColumnToContents(0);
 }
 
 void TReadRegisterDlg::showFailure(const QString& error)

@@ -17,7 +17,12 @@ bool TFirstAdminLogic::Create(const QString& loginName, const QString& password,
         return false;
     }
     try {
-        return main.CreateAdministrator(loginName.trimmed(), password);
+        if (!main.CreateAdministrator(loginName.trimmed(), password))
+            return false;
+        // Who has just chosen the password, twice, is signed in with it: not asked a third time.
+        if (main.Users().Load(main.AdminIdent))
+            main.SignedInUser = main.Users().User;
+        return true;
     } catch (const std::exception& error) {
         main.Prompt().error(QString::fromStdString(error.what()));
         return false;

@@ -14,7 +14,8 @@ class TFirstAdminLogic {
 public:
     explicit TFirstAdminLogic(TMainObject& main) : main(main) {}
 
-    // Checks the entries and creates the account; messages for what is missing or wrong.
+    // Checks the entries and creates the account, which is then the signed-in teacher; messages
+    // for what is missing or wrong.
     bool Create(const QString& loginName, const QString& password, const QString& repeated);
 
 private:

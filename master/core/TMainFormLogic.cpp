@@ -78,10 +78,12 @@ void TMainFormLogic::afterSettings()
         return;
     }
     dialogs.createAdministrator([this](bool created) {
-        if (created)
+        if (!created)
+            fail(0);
+        else if (main.SignedInUser.USR_IDENT.isEmpty())
             afterAdministrator();
         else
-            fail(0);
+            afterSignIn(); // the new administrator is signed in already
     });
 }
 

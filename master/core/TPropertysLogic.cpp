@@ -13,13 +13,6 @@
 
 namespace varnel::master {
 
-VncViewerSettings PropertysForm::withCodec(VncViewerSettings settings)
-{
-    if (!settings.coedc)
-        settings.coedc = TPropertysLogic::DefaultCodecItem;
-    return settings;
-}
-
 std::array<QuickButton, QuickButtonSettings::Count> PropertysForm::defaultButtons()
 {
     return QuickButtonSettings::defaults().buttons;
@@ -57,7 +50,7 @@ PropertysForm TPropertysLogic::Load() const
     form.ImageRep = main.ImageRep;
     const QuickButtonSettings buttons = QuickButtonSettings::read(buttonsPath(), QuickButtonSettings::DialogRestrictDefault);
     form.buttons = buttons.buttons;
-    form.vnc = PropertysForm::withCodec(VncViewerSettings::read(vncPath()));
+    form.vnc = VncViewerSettings::read(vncPath());
     return form;
 }
 
@@ -106,6 +99,26 @@ bool TPropertysLogic::Save(const PropertysForm& form)
     QuickButtonSettings buttons;
     buttons.buttons = form.buttons;
     return writeFile(vncPath(), form.vnc) && writeFile(buttonsPath(), buttons);
+}
+
+bool TPropertysLogic::SaveAndTell(const PropertysForm& form)
+{
+    if (!Save(form))
+        return false;
+    main.Prompt().information(SavedMessage);
+    return true;
+}
+
+int TPropertysLogic::codecItemOf(std::optional<int> coedc)
+{
+    return coedc && *coedc >= 0 && *coedc < int(CodecItems.size()) ? *coedc : DefaultCodecItem;
+}
+
+std::optional<int> TPropertysLogic::codecToStore(std::optional<int> inFile, int chosenItem)
+{
+    if (chosenItem < 0 || chosenItem == codecItemOf(inFile))
+        return inFile;
+    return chosenItem;
 }
 
 QString TPropertysLogic::vncActionLine(VncAction action, int port)

@@ -28,12 +28,11 @@ struct PropertysForm {
     bool RestoreOnStart = true;
     int Compress = 60; // `TrackBar1`
     int ImageRep = 0;  // `TrackBar2`, seconds
-    // "VNC Einstellungen": every key of the file; `coedc` is always set here
-    VncViewerSettings vnc = withCodec(VncViewerSettings{});
+    // "VNC Einstellungen": every key of the file; `coedc` as the file holds it
+    VncViewerSettings vnc;
     // "Schnellstart - Tasten"
     std::array<QuickButton, QuickButtonSettings::Count> buttons = defaultButtons();
 
-    static VncViewerSettings withCodec(VncViewerSettings settings);
     static std::array<QuickButton, QuickButtonSettings::Count> defaultButtons();
 };
 
@@ -48,7 +47,7 @@ public:
     static inline const QStringList ColourDepthItems{
         QStringLiteral("8 bit"), QStringLiteral("16 bit"), QStringLiteral("32 bit")};
     enum VncAction { NoAction, ChangePort, DisablePasswords, EnablePasswords, StartWinVnc };
-    static inline const QStringList VncActionItems{QStringLiteral("Kein Aktion"), QStringLiteral("Port ändern"),
+    static inline const QStringList VncActionItems{QStringLiteral("Keine Aktion"), QStringLiteral("Port ändern"),
         QStringLiteral("Passwörter deaktivieren"), QStringLiteral("Passwörter aktivieren"),
         QStringLiteral("WinVNC starten")};
     static constexpr int MinVncPort = 1;
@@ -81,6 +80,16 @@ public:
     // next start, the rest at once) with its file, "VarnelVNC.INI" and "VarnelButtons.INI". False
     // after the teacher has been told what failed.
     bool Save(const PropertysForm& form);
+    // "Speichern": `Save`, and the teacher is told that it saved.
+    bool SaveAndTell(const PropertysForm& form);
+    static inline const QString SavedMessage = QStringLiteral("Die Einstellungen wurden gespeichert.");
+
+    // The codec list's item that shows `coedc` of the file: its own position, or "RAW" for a
+    // missing key or a value outside the list (the viewer then keeps its own codec, Tight first).
+    static int codecItemOf(std::optional<int> coedc);
+    // What `coedc` becomes when the list shows `chosenItem`: the file's value while the teacher
+    // left the item the file gave, so saving never turns Tight into RAW.
+    static std::optional<int> codecToStore(std::optional<int> inFile, int chosenItem);
     // "Ausführen": the action's line with `port` to every signed-in pupil PC through the command
     // queue; an unreachable PC is skipped. The number of PCs the line went out to.
     int RunVncAction(VncAction action, int port);
@@ -96,7 +105,7 @@ public:
     // from the data root, the database folder below it.
     static QString DataFolderOf(const QString& chosen);
     static QString DatabaseFolderOf(const QString& chosen);
-    // The line an action sends, empty for "Kein Aktion".
+    // The line an action sends, empty for "Keine Aktion".
     static QString vncActionLine(VncAction action, int port);
 
 private:

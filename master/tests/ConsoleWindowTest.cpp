@@ -50,7 +50,40 @@ private slots:
     void showsTheTreeAndAppliesTheTicks();
     void quickButtonsAndTheirDialogs();
     void seatPlanButtonAsksForTheLivePlanOnceOffered();
+    void thePcListGetsTheRoomOnceAProfileIsChosen();
 };
+
+// The real window's sizes: with a profile chosen the panel of quick buttons keeps its natural
+// height and the tree and the check list take what the window gains; the two message buttons say
+// apart what they do.
+void ConsoleWindowTest::thePcListGetsTheRoomOnceAProfileIsChosen()
+{
+    test::MasterFixture fixture(nullptr);
+    seedOnePc(fixture);
+    TActiveConnectDlg window(fixture.main);
+    window.resize(1000, 640);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* topPanel = window.findChild<QWidget*>(QStringLiteral("TopPanel"));
+    auto* tree = window.findChild<QTreeWidget*>(QStringLiteral("Tree"));
+    auto* sections = window.findChild<QTreeWidget*>(QStringLiteral("SectionList"));
+    QVERIFY(topPanel->isVisible());
+    for (const QSize size : {QSize(1000, 640), QSize(1280, 1024)}) {
+        window.resize(size);
+        QTRY_COMPARE(window.size(), size);
+        QCOMPARE(topPanel->height(), topPanel->sizeHint().height());
+        QVERIFY2(tree->height() > size.height() - topPanel->height() - 150,
+            qPrintable(QStringLiteral("%1: tree %2, panel %3").arg(size.height()).arg(tree->height()).arg(topPanel->height())));
+        QVERIFY(sections->height() > tree->height() / 2);
+    }
+
+    auto* message = window.findChild<QPushButton*>(QStringLiteral("MessageButton"));
+    auto* messageAll = window.findChild<QPushButton*>(QStringLiteral("MessageAllButton"));
+    QCOMPARE(message->text(), QStringLiteral("Nachricht senden"));
+    QCOMPARE(messageAll->text(), QStringLiteral("Nachricht an alle senden"));
+    for (QPushButton* button : {message, messageAll})
+        QVERIFY(button->width() >= button->sizeHint().width());
+}
 
 void ConsoleWindowTest::seatPlanButtonAsksForTheLivePlanOnceOffered()
 {

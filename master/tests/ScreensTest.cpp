@@ -465,6 +465,7 @@ void ScreensTest::messageTargetsByMode()
     };
     sender.OpenForTree(MessageSender::MarkedClients, rows);
     QCOMPARE(sender.targetLabel(), QStringLiteral("An markierte Benutzer"));
+    QCOMPARE(sender.senderLabel(), QStringLiteral("Frau Müller, Klasse 7")); // as the pupils read it
     QCOMPARE(sender.SendMessages("a"), QStringList({"127.0.0.73", ""}));
     sender.OpenForTree(MessageSender::WholeGroup, rows);
     QCOMPARE(sender.SendMessages("b"), QStringList({"127.0.0.71", "127.0.0.73", ""}));

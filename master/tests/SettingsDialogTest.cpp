@@ -72,6 +72,8 @@ private slots:
     void portAndFoldersWaitForTheNextStart();
     void vncActionReachesEverySignedInPc();
     void dialogLoadsOnceAndSavesOnClose();
+    void saveButtonSaysSoAndKeepsTheFilesCodec_data();
+    void saveButtonSaysSoAndKeepsTheFilesCodec();
 
 private:
     std::unique_ptr<MasterFixture> fixture;
@@ -105,7 +107,7 @@ void SettingsDialogTest::firstStartShowsTheFormValues()
     QVERIFY(form.RestoreOnStart && !form.DelByTeacher);
     QCOMPARE(form.buttons[1].Caption, QStringLiteral("WWW-Sperre"));
     QCOMPARE(form.buttons[1].Restrict.text(), std::string("0000000000000000000100"));
-    QCOMPARE(form.vnc.coedc, std::optional<int>(3));
+    QVERIFY(!form.vnc.coedc); // no file: the viewer keeps its own codec
 }
 
 void SettingsDialogTest::saveWritesAllThreeFiles()
@@ -364,6 +366,40 @@ void SettingsDialogTest::dialogLoadsOnceAndSavesOnClose()
     QCOMPARE(main.NextStart().BasePort, 45400);
     QCOMPARE(ini(settings->buttonsPath()).readString("F2", "Caption", ""), std::string("Internet zu"));
     QCOMPARE(ini(settings->buttonsPath()).readString("F2", "Restrict", ""), std::string("0000000000000000000101"));
+}
+
+void SettingsDialogTest::saveButtonSaysSoAndKeepsTheFilesCodec_data()
+{
+    QTest::addColumn<QString>("fileText");
+    QTest::addColumn<int>("shownItem");
+    QTest::addColumn<int>("chosenItem"); // -1: left as shown
+    QTest::addColumn<QString>("stored"); // empty: no key
+    QTest::newRow("Tight (no key) stays Tight") << QString() << 3 << -1 << QString();
+    QTest::newRow("a value outside the list stays") << QStringLiteral("coedc=7\r\n") << 3 << -1 << QStringLiteral("7");
+    QTest::newRow("Hextile stays Hextile") << QStringLiteral("coedc=0\r\n") << 0 << -1 << QStringLiteral("0");
+    QTest::newRow("RAW chosen over Tight") << QString() << 3 << 2 << QStringLiteral("2");
+    QTest::newRow("CopyRect chosen") << QStringLiteral("coedc=0\r\n") << 0 << 4 << QStringLiteral("4");
+}
+
+void SettingsDialogTest::saveButtonSaysSoAndKeepsTheFilesCodec()
+{
+    QFETCH(QString, fileText);
+    QFETCH(int, shownItem);
+    QFETCH(int, chosenItem);
+    QFETCH(QString, stored);
+    writeFile(settings->vncPath(), QStringLiteral("[SETTINGS]\r\n") + fileText + QStringLiteral("Port=5901\r\n"));
+    fixture->main.BasePort = BasePort;
+    TPropertysDlg dialog(fixture->main);
+    auto* codec = dialog.findChild<QComboBox*>(QStringLiteral("codecCombo"));
+    QCOMPARE(codec->currentIndex(), shownItem);
+    if (chosenItem >= 0)
+        codec->setCurrentIndex(chosenItem);
+    dialog.findChild<QPushButton*>(QStringLiteral("SaveButton"))->click();
+    QCOMPARE(fixture->prompt.errors, QStringList());
+    QCOMPARE(fixture->prompt.informations, QStringList{TPropertysLogic::SavedMessage});
+    const std::optional<std::string> value = ini(settings->vncPath()).value("SETTINGS", "coedc");
+    QCOMPARE(value ? QString::fromStdString(*value) : QString(), stored);
+    QCOMPARE(ini(settings->vncPath()).readInteger("SETTINGS", "Port", -1), 5901);
 }
 
 QTEST_MAIN(SettingsDialogTest)

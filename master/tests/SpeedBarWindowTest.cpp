@@ -6,6 +6,7 @@
 #include "master/core/TMainObject.h"
 #include "master/tests/support/MasterFixture.h"
 #include "master/tests/support/Seed.h"
+#include "master/tests/support/Xdotool.h"
 #include "master/ui/screens/TSpeedBarDlg.h"
 #include "master/ui/screens/TZEMPicturePanel.h"
 
@@ -49,25 +50,6 @@ QRect onScreen(const QWidget& window)
     return area;
 }
 
-// Moves the pointer onto the button and clicks there. On a busy machine the window manager now
-// and then swallows a synthetic click before it reaches the window; such a click (the button saw
-// no press) is tried again, at most three times.
-void clickOn(QAbstractButton* button)
-{
-    QSignalSpy pressed(button, &QAbstractButton::pressed);
-    for (int attempt = 0; attempt < 3 && pressed.isEmpty(); ++attempt) {
-        const QPoint centre = button->mapToGlobal(button->rect().center());
-        // Without --sync: it would wait forever when the pointer stands there already.
-        xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y())});
-        QTest::qWait(300);
-        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
-        QTest::qWait(50);
-        xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-        QTest::qWait(200);
-    }
-    QVERIFY2(!pressed.isEmpty(), "the button never saw the click");
-}
-
 } // namespace
 
 class SpeedBarWindowTest : public QObject {
@@ -92,14 +74,20 @@ private slots:
         TSpeedBarDlg bar(main);
         bar.show();
         QVERIFY(QTest::qWaitForWindowExposed(&bar));
-        const QRect collapsed(screen.width() - 248, 0, 248, 100);
+        const QRect collapsed(screen.width() - 248, 0, 248, 136);
         QTRY_COMPARE_WITH_TIMEOUT(onScreen(bar), collapsed, 5000);
+        // The quick buttons show their whole captions.
+        for (const char* name : {"F1Button", "F2Button", "F3Button", "F4Button"}) {
+            auto* quick = bar.findChild<QToolButton*>(QString::fromLatin1(name));
+            QVERIFY2(quick->sizeHint().width() <= quick->width() && quick->sizeHint().height() <= quick->height(),
+                qPrintable(quick->text()));
+        }
         xdotool({QStringLiteral("windowactivate"), QString::number(bar.winId())});
         QVERIFY(QTest::qWaitForWindowActive(&bar));
 
         auto* screens = bar.findChild<QToolButton*>(QStringLiteral("ScreensButton"));
         QCOMPARE(screens->toolTip(), QStringLiteral("Bildschirmansicht einblenden / ausblenden"));
-        clickOn(screens);
+        test::pressButton(screens);
         const QRect expanded(screen.width() - 248, 0, 248, screen.height());
         QTRY_COMPARE_WITH_TIMEOUT(onScreen(bar), expanded, 5000);
         QCOMPARE(bar.panelWidgets().size(), std::size_t(3));
@@ -125,10 +113,10 @@ private slots:
         QVERIFY(!main.ScreenshotIntake);
 
         // The first press only collapses (it is so already), the second shows the thumbnails again.
-        clickOn(screens);
+        test::pressButton(screens);
         QTest::qWait(300);
         QCOMPARE(onScreen(bar), collapsed);
-        clickOn(screens);
+        test::pressButton(screens);
         QTRY_COMPARE_WITH_TIMEOUT(onScreen(bar), expanded, 5000);
         other.kill();
         other.waitForFinished();

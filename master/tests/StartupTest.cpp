@@ -141,7 +141,7 @@ class StartupTest : public QObject {
     }
 
 private slots:
-    void firstStartCreatesTheAdministratorThenSignsIn()
+    void firstStartCreatesTheAdministratorAndSignsHimIn()
     {
         QTemporaryDir home;
         writeIni(home.path());
@@ -164,29 +164,9 @@ private slots:
         type(*admin, "RepeatEdit", QStringLiteral("geheim"));
         click(*admin, "CreateButton");
 
-        TLoginDlg* login = nullptr;
-        QTRY_VERIFY((login = visibleDialog<TLoginDlg>(window)));
-        QCOMPARE(login->windowTitle(), QStringLiteral("Varnel Master - Olvenza"));
-        QCOMPARE(login->findChild<QLabel*>(QStringLiteral("HeadingLabel"))->text(), QStringLiteral("Programmanmeldung"));
-        QVERIFY(!(login->windowFlags() & Qt::WindowCloseButtonHint));
-        auto* password = login->findChild<QLineEdit*>(QStringLiteral("PasswordEdit"));
-        QCOMPARE(password->echoMode(), QLineEdit::Password);
-        QVERIFY(password->styleSheet().contains(QStringLiteral("lineedit-password-character: 42")));
-        QTRY_COMPARE(QApplication::focusWidget(), login->findChild<QLineEdit*>(QStringLiteral("UserNameEdit")));
-
-        // A wrong password: the message, the dialog stays with its texts, nothing listens yet.
-        type(*login, "UserNameEdit", QStringLiteral("chef"));
-        type(*login, "PasswordEdit", QStringLiteral("falsch"));
-        click(*login, "LoginButton");
-        QCOMPARE(prompt.informations.last(), SignInFailedMessage);
-        QVERIFY(login->isVisible());
-        QCOMPARE(password->text(), QStringLiteral("FALSCH"));
-        QVERIFY(serverLog.isEmpty());
-
-        // The right one, sent with Enter in the password field.
-        type(*login, "PasswordEdit", QStringLiteral("geheim"));
-        QTest::keyClick(password, Qt::Key_Return);
+        // The administrator has just typed the password twice: signed in, not asked again.
         QTRY_COMPARE(started.count(), 1);
+        QVERIFY(!visibleDialog<TLoginDlg>(window));
         QCOMPARE(window.mainObject().SignedInUser.USR_IDENT, TMainObject::AdministratorIdent);
         QCOMPARE(window.mainObject().SignedInUser.USR_LOGINNAME, QStringLiteral("CHEF"));
         QCOMPARE(serverLog, (QStringList{QStringLiteral("image 43204 43200 43203"), QStringLiteral("command 43204 43200 43203"),
@@ -230,6 +210,38 @@ private slots:
                     .open(TMainObject::RegistryKeyPath.toStdString(), false)
                     ->readInteger("TCPIPPort")
                 == BasePort);
+    }
+
+    void signInRefusesAWrongPasswordAndTakesTheRightOne()
+    {
+        SignInReady console;
+        showUpToSignIn(console);
+        TMainFormDlg& window = *console.window;
+        ScriptedPrompt& prompt = console.prompt;
+        QSignalSpy started(&window.logic(), &TMainFormLogic::started);
+        TLoginDlg* login = console.login;
+        QCOMPARE(login->windowTitle(), QStringLiteral("Varnel Master - Olvenza"));
+        QCOMPARE(login->findChild<QLabel*>(QStringLiteral("HeadingLabel"))->text(), QStringLiteral("Programmanmeldung"));
+        QVERIFY(!(login->windowFlags() & Qt::WindowCloseButtonHint));
+        auto* password = login->findChild<QLineEdit*>(QStringLiteral("PasswordEdit"));
+        QCOMPARE(password->echoMode(), QLineEdit::Password);
+        QVERIFY(password->styleSheet().contains(QStringLiteral("lineedit-password-character: 42")));
+        QTRY_COMPARE(QApplication::focusWidget(), login->findChild<QLineEdit*>(QStringLiteral("UserNameEdit")));
+
+        // A wrong password: the message, the dialog stays with its texts, nothing listens yet.
+        type(*login, "UserNameEdit", QStringLiteral("chef"));
+        type(*login, "PasswordEdit", QStringLiteral("falsch"));
+        click(*login, "LoginButton");
+        QCOMPARE(prompt.informations.last(), SignInFailedMessage);
+        QVERIFY(login->isVisible());
+        QCOMPARE(password->text(), QStringLiteral("FALSCH"));
+        QVERIFY(serverLog.isEmpty());
+
+        // The right one, sent with Enter in the password field.
+        type(*login, "PasswordEdit", QStringLiteral("geheim"));
+        QTest::keyClick(password, Qt::Key_Return);
+        QTRY_COMPARE(started.count(), 1);
+        QCOMPARE(window.mainObject().SignedInUser.USR_LOGINNAME, QStringLiteral("CHEF"));
     }
 
     void bildschirmeOpensTheGridInTheMainWindowAndBeendenClosesEveryWindow()

@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QFile>
 #include <QMessageBox>
 #include <QProcess>
@@ -567,6 +568,29 @@ private slots:
         Window window;
         window.open(FakeServerPort, QString());
         QCOMPARE(window.message(), expected);
+    }
+
+    // A thumbnail of a PC that is not signed in has no address: the window says so and closes,
+    // and Escape, which the viewer relays only during a session, reaches the window.
+    void aPcWithoutAddressIsToldAndTheWindowCloses()
+    {
+        Window window;
+        window.logic().OpenVncWindow(QString(), QStringLiteral("PC07"), QStringLiteral("Raum 3"));
+        QCOMPARE(window.message(), QStringLiteral("Error: ") + TVNCControlWindowLogic::NoAddressText.arg(QStringLiteral("PC07")));
+        QCOMPARE(window.logic().vnc().state(), VncConnection::State::Closed);
+        QTest::keyClick(window.dialog->messageBox(), Qt::Key_Escape);
+        QTRY_VERIFY(!window.dialog->isVisible());
+
+
+        // Escape in a viewer without a session is the teacher's own: it reaches the dialog.
+        VncConnection idle;
+        QDialog owner;
+        auto* viewer = new VncViewerWidget(idle, &owner);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        viewer->setFocus();
+        QTest::keyClick(viewer, Qt::Key_Escape);
+        QTRY_VERIFY(!owner.isVisible());
     }
 
     void aLostConnectionShowsTheError()

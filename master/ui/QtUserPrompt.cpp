@@ -18,10 +18,11 @@ bool QtUserPrompt::confirm(const QString& text)
         == QMessageBox::Yes;
 }
 
-bool QtUserPrompt::ask(const QString& text)
+bool QtUserPrompt::ask(const QString& text, DefaultAnswer defaultAnswer)
 {
+    const auto defaultButton = defaultAnswer == DefaultAnswer::Yes ? QMessageBox::Yes : QMessageBox::No;
     return QMessageBox::question(parent, QApplication::applicationName(), displayText(text),
-               QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+               QMessageBox::Yes | QMessageBox::No, defaultButton)
         == QMessageBox::Yes;
 }
 

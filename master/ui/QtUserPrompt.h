@@ -12,7 +12,7 @@ public:
     void setParent(QWidget* window) { parent = window; }
 
     bool confirm(const QString& text) override;
-    bool ask(const QString& text) override;
+    bool ask(const QString& text, DefaultAnswer defaultAnswer = DefaultAnswer::No) override;
     void information(const QString& text) override;
     void error(const QString& text) override;
 

@@ -27,7 +27,7 @@ TPropertysDlg::TPropertysDlg(TMainObject& main, QWidget* parent)
         [this](int seconds) { ui->Label34->setText(TPropertysLogic::RefreshRateLabel(seconds)); });
     connect(ui->DataBaseDirButton, &QPushButton::clicked, this, &TPropertysDlg::chooseDatabaseFolder);
     connect(ui->DataDirButton, &QPushButton::clicked, this, &TPropertysDlg::chooseDataFolder);
-    connect(ui->SaveButton, &QPushButton::clicked, this, &TPropertysDlg::save);
+    connect(ui->SaveButton, &QPushButton::clicked, this, [this] { settings.SaveAndTell(collect()); });
     connect(ui->CloseButton, &QPushButton::clicked, this, [this] {
         if (save())
             accept();
@@ -69,7 +69,8 @@ void TPropertysDlg::showForm(const PropertysForm& form)
     ui->ComboBox2->setCurrentIndex(TPropertysLogic::NoAction);
 
     const VncViewerSettings& vnc = form.vnc;
-    ui->codecCombo->setCurrentIndex(vnc.coedc.value_or(TPropertysLogic::DefaultCodecItem));
+    codecInFile = vnc.coedc;
+    ui->codecCombo->setCurrentIndex(TPropertysLogic::codecItemOf(vnc.coedc));
     ui->ComboBox3->setCurrentIndex(vnc.colordepth);
     const std::pair<QCheckBox*, bool> checks[] = {{ui->sharedCheck, vnc.Shared}, {ui->zlibCheck, vnc.Compession},
         {ui->keysCheck, vnc.Keys}, {ui->mouseCheck, vnc.Mouse}, {ui->localClipCheck, vnc.Local},
@@ -110,7 +111,7 @@ PropertysForm TPropertysDlg::collect() const
     }
 
     VncViewerSettings& vnc = form.vnc;
-    vnc.coedc = ui->codecCombo->currentIndex();
+    vnc.coedc = TPropertysLogic::codecToStore(codecInFile, ui->codecCombo->currentIndex());
     vnc.colordepth = ui->ComboBox3->currentIndex();
     const std::pair<QCheckBox*, bool*> checks[] = {{ui->sharedCheck, &vnc.Shared}, {ui->zlibCheck, &vnc.Compession},
         {ui->keysCheck, &vnc.Keys}, {ui->mouseCheck, &vnc.Mouse}, {ui->localClipCheck, &vnc.Local},

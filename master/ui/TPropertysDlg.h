@@ -7,6 +7,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 #include <memory>
 
 class QCheckBox;
@@ -47,6 +49,8 @@ private:
     std::unique_ptr<Ui::TPropertysDlg> ui;
     TPropertysLogic settings;
     std::array<ButtonGroup, QuickButtonSettings::Count> buttonGroups;
+    // `coedc` as the file held it when the form was shown.
+    std::optional<int> codecInFile;
 };
 
 } // namespace varnel::master

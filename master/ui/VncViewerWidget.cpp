@@ -172,12 +172,17 @@ unsigned VncViewerWidget::keysymOf(const QKeyEvent& event)
 
 void VncViewerWidget::keyPressEvent(QKeyEvent* event)
 {
+    // Without a session the keys are the teacher's own: Escape closes the window.
+    if (vnc.state() != VncConnection::State::Connected)
+        return QWidget::keyPressEvent(event);
     if (const unsigned keysym = keysymOf(*event))
         vnc.sendKey(keysym, true);
 }
 
 void VncViewerWidget::keyReleaseEvent(QKeyEvent* event)
 {
+    if (vnc.state() != VncConnection::State::Connected)
+        return QWidget::keyReleaseEvent(event);
     if (const unsigned keysym = keysymOf(*event))
         vnc.sendKey(keysym, false);
 }

@@ -1,6 +1,10 @@
 #pragma once
-// Tests only: a program starter that records the paths it was asked to open and fails chosen ones.
+// Tests only: a program starter that records the paths it was asked to open and fails chosen ones,
+// at once (`failing`) or, like an opener that finds no application, later from the event loop
+// (`failingLate`).
 #include "platform/ProgramStarter.h"
+
+#include <QTimer>
 
 #include <set>
 #include <string>
@@ -11,24 +15,31 @@ namespace varnel::testing {
 
 class RecordingProgramStarter : public ProgramStarter {
 public:
-    Result open(const std::string& path) override
+    Result open(const std::string& path, LateFailure lateFailure = {}) override
     {
         opened.push_back(path);
-        if (failing.count(path))
-            return Result::failed("cannot start " + path);
-        return Result::done();
+        return outcome(path, std::move(lateFailure));
     }
-    Result start(const std::string& program, const std::vector<std::string>& files) override
+    Result start(const std::string& program, const std::vector<std::string>& files, LateFailure lateFailure = {}) override
     {
         started.push_back({program, files});
-        if (failing.count(program))
-            return Result::failed("cannot start " + program);
-        return Result::done();
+        return outcome(program, std::move(lateFailure));
     }
 
     std::vector<std::string> opened;
     std::vector<std::pair<std::string, std::vector<std::string>>> started;
     std::set<std::string> failing;
+    std::set<std::string> failingLate;
+
+private:
+    Result outcome(const std::string& path, LateFailure lateFailure)
+    {
+        if (failing.count(path))
+            return Result::failed("cannot start " + path);
+        if (failingLate.count(path) && lateFailure)
+            QTimer::singleShot(0, [path, lateFailure] { lateFailure("no application opens " + path); });
+        return Result::done();
+    }
 };
 
 } // namespace varnel::testing

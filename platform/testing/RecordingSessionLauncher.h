@@ -3,6 +3,7 @@
 // programs.
 #include "platform/SessionLauncher.h"
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,7 +22,19 @@ public:
         return true;
     }
 
+    bool launchWatched(const std::vector<std::string>& command, std::string& error, Ended ended) override
+    {
+        if (!launch(command, error))
+            return false;
+        const auto code = exitCodes.find(command.front());
+        if (code != exitCodes.end())
+            ended(code->second);
+        return true;
+    }
+
     std::vector<std::vector<std::string>> launched;
+    // The exit code a watched program ends with, told at once.
+    std::map<std::string, int> exitCodes;
     std::set<std::string> failing;
 };
 

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -43,6 +47,30 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
         std::ifstream in(path);
         return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // What `starter` tells late about opening `path`, once the opener has ended (or after 5 s).
+    static std::optional<std::string> lateFailureOf(ProgramStarter& starter, const fs::path& path, const fs::path& ended)
+    {
+        static int argc = 1;
+        static char name[] = "platform-tests";
+        static char* argv[] = {name, nullptr};
+        static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+        (void)app;
+        std::optional<std::string> told;
+        const Result started = starter.open(path.string(), [&told](const std::string& reason) { told = reason; });
+        EXPECT_TRUE(started) << started.error();
+        QElapsedTimer clock;
+        clock.start();
+        // The watcher tells the end a moment after the opener left its mark: give it half a second.
+        qint64 endedAt = -1;
+        while (!told && clock.elapsed() < 5000 && (endedAt < 0 || clock.elapsed() - endedAt < 500)) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (endedAt < 0 && fs::exists(ended))
+                endedAt = clock.elapsed();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return told;
     }
 
     fs::path folder;
@@ -146,4 +174,42 @@ TEST_F(DesktopProgramStarterTest, ProgramsStartWithTheFilesTheyOpen)
     EXPECT_FALSE(recorded.start((folder / "fehlt.desktop").string(), {sheet.string()}));
     const std::vector<std::vector<std::string>> expected{{tool.string(), sheet.string()}};
     EXPECT_EQ(pupil.launched, expected);
+}
+
+// The opener's exit code is what says whether the document opened: a failure is told from the
+// event loop, a success is not.
+TEST_F(DesktopProgramStarterTest, AnOpenerThatFailsIsToldLater)
+{
+    const fs::path document = folder / "PrintOut.XLS";
+    std::ofstream(document) << "x\n";
+    for (const int exitCode : {0, 2}) {
+        const fs::path ended = folder / ("ended" + std::to_string(exitCode));
+        const fs::path failingOpener = script("opener" + std::to_string(exitCode),
+            "touch " + ended.string() + "; exit " + std::to_string(exitCode));
+        DesktopProgramStarter starter(launcher, failingOpener.string());
+        const std::optional<std::string> told = lateFailureOf(starter, document, ended);
+        if (exitCode == 0) {
+            EXPECT_FALSE(told) << *told;
+        } else {
+            ASSERT_TRUE(told);
+            EXPECT_NE(told->find("\"" + document.string() + "\" konnte nicht geöffnet werden"), std::string::npos) << *told;
+            EXPECT_NE(told->find("gio endete mit 2"), std::string::npos) << *told;
+        }
+    }
+}
+
+// The real gio, in a desktop without any application: it starts, finds nothing and says so.
+TEST_F(DesktopProgramStarterTest, RealGioWithoutASpreadsheetProgramIsToldLater)
+{
+    PupilSession desktop = PupilSession::current();
+    for (const char* name : {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "HOME"})
+        desktop.environment[name] = (folder / "leer").string();
+    desktop.environment.erase("DBUS_SESSION_BUS_ADDRESS");
+    UserSessionLauncher bare(desktop, {}, {}, true);
+    DesktopProgramStarter starter(bare);
+    const fs::path document = folder / "PrintOut.XLS";
+    std::ofstream(document) << "x\n";
+    const std::optional<std::string> told = lateFailureOf(starter, document, folder / "never");
+    ASSERT_TRUE(told);
+    EXPECT_NE(told->find("gio endete mit"), std::string::npos) << *told;
 }

@@ -219,9 +219,9 @@ private slots:
         writeScript(rootsOnly, QStringLiteral("touch %1/ran\n").arg(folder_.path()), 0700);
         std::string error;
         QVERIFY(!launcher.launch({rootsOnly.toStdString()}, error));
-        QVERIFY2(error.find("Permission denied") != std::string::npos, error.c_str());
+        QVERIFY2(error.find("Keine Berechtigung") != std::string::npos, error.c_str());
         QVERIFY(!launcher.launch({"no-such-program-anywhere"}, error));
-        QVERIFY2(error.find("no such program") != std::string::npos, error.c_str());
+        QVERIFY2(error.find("Das Programm ist nicht vorhanden") != std::string::npos, error.c_str());
         QTest::qWait(200);
         QVERIFY(!QFile::exists(folder_.filePath(QStringLiteral("ran"))));
     }

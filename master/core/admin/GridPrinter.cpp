@@ -36,7 +36,11 @@ bool GridPrinter::Print(const GridModel& model, const QString& dataPath)
         prompt.error(ExportFailedMessage + QString::fromUtf8(error.what()));
         return false;
     }
-    const Result opened = starter.open(QFile::encodeName(file).toStdString());
+    // Without a spreadsheet program the opener starts and then fails: that is told as well.
+    UserPrompt* teacher = &prompt;
+    const Result opened = starter.open(QFile::encodeName(file).toStdString(), [teacher](const std::string& reason) {
+        teacher->error(OpenFailedMessage + QString::fromStdString(reason));
+    });
     if (!opened) {
         prompt.error(OpenFailedMessage + QString::fromStdString(opened.error()));
         return false;

@@ -15,7 +15,7 @@ namespace varnel::master::admin {
 
 class TRegApplicationLogic {
 public:
-    static inline const QString DeleteQuestion = QStringLiteral("Sind Sie sicher, dass Sie die Registrtierung löschen wollen?");
+    static inline const QString DeleteQuestion = QStringLiteral("Sind Sie sicher, dass Sie die Registrierung löschen wollen?");
 
     explicit TRegApplicationLogic(TMainObject& main) : main(main) {}
 

@@ -26,7 +26,7 @@ public:
     static inline const QString OfflineText =
         QStringLiteral("Der gewählte Client ist nicht online!\rDas Auslesen der Registrierung ist nicht möglich.");
     static inline const QString UnreachableText =
-        QStringLiteral("Verbindung zum Client konnte nicht hergestellt werden!\rPrüfen sie, ob der client online ist!");
+        QStringLiteral("Verbindung zum Client konnte nicht hergestellt werden!\rPrüfen Sie, ob der Client online ist!");
     static inline const QString ConnectingText = QStringLiteral("Verbindung wird hergestellt. Bitte warten...");
     static inline const QString ConnectedText = QStringLiteral("Verbindung wurde hergestellt. Bitte warten...");
 

@@ -47,7 +47,7 @@ const std::array<TRouleDlgLogic::SwitchInfo, TRouleDlgLogic::SwitchCount> TRoule
     {"CheckBox19", "Bildschirm sperren", 18},
     {"CheckBox20", "Internet sperren", 19},
     {"CheckBox21", "Multimed. Tast.", 20},
-    {"CheckBox22", "Wechelmed. sperren", 21},
+    {"CheckBox22", "Wechselmed. sperren", 21},
 }};
 
 TRouleDlgLogic::TRouleDlgLogic(TMainObject& mainObject, TZEMADODBGridLogic& gridLogic, QObject* parent)

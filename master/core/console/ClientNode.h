@@ -8,7 +8,7 @@ namespace varnel::master {
 struct ClientNode {
     QString GroupSign;        // "Gruppe": the profile's name, or "Ohne Gruppenzuordnung"
     QString UserSign;         // "PC Name": RGC_SIGN
-    QString PCUserSign;       // "Benutzrename": the user signed in on the PC, empty while offline
+    QString PCUserSign;       // "Benutzername": the user signed in on the PC, empty while offline
     QString RouleSign;        // "Profil": what is applied
     QString IndexGroup;       // the profile's ROL_IDENT, "0" for clients without a profile
     QString IndexUser;        // the client's RGC_IDENT

@@ -23,7 +23,7 @@ class ConsoleCommands : public QObject {
 
 public:
     static inline const QString StartProfileQuestion =
-        QStringLiteral("Soll das gwählte Profil als  Startrestriktion an die Clients gesendet werden?");
+        QStringLiteral("Soll das gewählte Profil als Startrestriktion an die Clients gesendet werden?");
     static inline const QString StartProfileSentMessage = QStringLiteral("Startprofil wurde übertragen");
     // Follows the message, with the PCs' names, when some PCs did not get the start profile.
     static inline const QString NotReachedMessage = QStringLiteral("\r\rNicht erreicht wurden:\r%1");
@@ -49,7 +49,7 @@ public:
     // --- lock screen and browser ---
     // "Bildschirmsperre" after the lock-text dialog was confirmed: every PC of the tree.
     void LockScreens();
-    // "Internetbrwoser starten" after the browser dialog closed with OK.
+    // "Internetbrowser starten" after the browser dialog closed with OK.
     void StartBrowser();
     // "Internetbrowser schließen".
     void CloseBrowser();

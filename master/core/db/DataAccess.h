@@ -9,7 +9,7 @@ namespace varnel::master::db {
 
 inline const QString DeleteQuestion = QStringLiteral("Datensatz löschen?");
 inline const QString DuplicateMessage =
-    QStringLiteral("Fehler!\rDoppelter Bezeichner!\rEin Eintrag mit dieser Bezeichnung exisitert bereits.");
+    QStringLiteral("Fehler!\rDoppelter Bezeichner!\rEin Eintrag mit dieser Bezeichnung existiert bereits.");
 
 class DataAccess {
 public:

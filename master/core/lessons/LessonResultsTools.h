@@ -28,9 +28,9 @@ class LessonResultsTools : public QObject {
     Q_OBJECT
 
 public:
-    static inline const QString NoDocumentMessage = QStringLiteral("Es wurde kein Dokument zum öffnen gefunden.");
+    static inline const QString NoDocumentMessage = QStringLiteral("Es wurde kein Dokument zum Öffnen gefunden.");
     static inline const QString NoApplicationMessage =
-        QStringLiteral("Es wurde keine passende Anwendung zum öffnen des Dokumentes gefunden.");
+        QStringLiteral("Es wurde keine passende Anwendung zum Öffnen des Dokumentes gefunden.");
     static inline const QString ExportFolderTitle = QStringLiteral("Geben Sie das Zielverzeichnis für die Daten an: ");
     static inline const QString DeleteQuestion =
         QStringLiteral("Wollen Sie die Verteilung mit allen eventuellen Ergebnissen löschen?");

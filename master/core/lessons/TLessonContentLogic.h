@@ -23,7 +23,7 @@ struct SubjectAreaNode {
 class TLessonContentLogic {
 public:
     static inline const QString AreaHasLessons =
-        QStringLiteral("Das Sachgebiet kann nicht gelöscht werden, da Ausgaben zugeordnet sind!");
+        QStringLiteral("Das Sachgebiet kann nicht gelöscht werden, da Aufgaben zugeordnet sind!");
     static inline const QString DeleteAreaQuestion = QStringLiteral("Wollen Sie das Sachgebiet löschen?");
     static inline const QString DeleteLessonQuestion = QStringLiteral("Wollen Sie die Aufgabe löschen?");
 

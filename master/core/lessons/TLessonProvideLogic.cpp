@@ -1,5 +1,7 @@
 #include "master/core/lessons/TLessonProvideLogic.h"
 
+#include "master/core/ShownNames.h"
+
 #include "master/core/Logging.h"
 #include "master/core/TMainObject.h"
 #include "master/core/db/Connected.h"
@@ -212,7 +214,7 @@ void TLessonProvideLogic::loadTree()
                     p.roomSign = pupil.room.trimmed();
                     p.classId = pupil.classIndex.trimmed();
                     p.classSign = pupil.className.trimmed();
-                    p.student = pupil.firstName.trimmed() + QStringLiteral(", ") + pupil.lastName.trimmed();
+                    p.student = shownNames(pupil.firstName, pupil.lastName);
                     p.work = pupil.status >= 0 && pupil.status <= int(WorkState::Unknown) ? WorkState(pupil.status)
                                                                                         : WorkState::Unknown;
                     p.connectIp = addressOf.value(p.sign);
@@ -494,7 +496,7 @@ std::vector<int> TLessonProvideLogic::recordPupilLine(const PupilLine& line, Wor
         LessonTreeRow& pupil = tree[std::size_t(position)];
         pupil.work = state;
         if (state == WorkState::Working)
-            pupil.student = line.lastName + QStringLiteral(", ") + line.firstName;
+            pupil.student = shownNames(line.lastName, line.firstName);
         emit rowChanged(position);
         try {
             db::Distributions(main.Connection())

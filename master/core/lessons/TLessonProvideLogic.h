@@ -43,7 +43,7 @@ class TLessonProvideLogic : public QObject {
 public:
     static inline const QString CollectAllQuestion = QStringLiteral("Wollen Sie wirklich alle Ergebnisse einsammeln?");
     static inline const QString CollectOneQuestion =
-        QStringLiteral("Wollen Sie wirklich die Ergebnisse aller markierten Cleints einsammeln?");
+        QStringLiteral("Wollen Sie wirklich die Ergebnisse aller markierten Clients einsammeln?");
     static inline const QString ReleaseQuestion = QStringLiteral("Wollen Sie das Dokument erneut zur Bearbeitung freigeben?");
     static inline const QString UnreachableMessage = QStringLiteral("Der Client ist nicht erreichbar. Befehl nicht ausführbar!");
     // Shown in "Aufgabe" for a pupil who handed in but whose result could not be fetched.

@@ -123,12 +123,20 @@ void Seat::showSelected(bool selected)
     emit changed();
 }
 
-void Seat::setHighlighted(Colour background, Colour font)
+void Seat::setMarked(bool on)
 {
-    SelColor = background;
-    shownBackground = background;
-    fontColor = font;
-    shownFont = font;
+    if (on == isMarked)
+        return;
+    isMarked = on;
+    if (on) {
+        unmarkedBackground = shownBackground;
+        unmarkedFont = shownFont;
+        shownBackground = colours::Red;
+        shownFont = colours::White;
+    } else {
+        shownBackground = unmarkedBackground;
+        shownFont = unmarkedFont;
+    }
     emit changed();
 }
 

@@ -4,6 +4,7 @@
 // setters do what the panel's setters do (label texts, lamp colour: the setter called last
 // decides); `changed` tells the panel to draw again. Colours are 0x00BBGGRR values, as the room
 // files keep them. A seat belongs to a SeatArea. Main thread only.
+#include "master/core/ShownNames.h"
 #include "master/core/rooms/SeatGeometry.h"
 
 #include <QObject>
@@ -91,7 +92,7 @@ public:
 
     // What label 1 and label 2 show.
     const QString& pcLabel() const { return pcName; }
-    QString pupilLabel() const { return firstName + QStringLiteral(", ") + lastName; }
+    QString pupilLabel() const { return shownNames(firstName, lastName); }
     // The lamp of the PC's state; lamp 2 is always grey.
     Colour lampColour() const { return lamp; }
     // The colour both labels are drawn in: navy until FontColor is set.
@@ -120,9 +121,10 @@ public:
 
     // Called by the area's selection.
     void showSelected(bool selected);
-    // Marks the seat so that it stands out (the live plan's PC named by the lesson view): it shows
-    // `background` and its labels `font`, which become its SelColor and FontColor.
-    void setHighlighted(Colour background, Colour font);
+    // Marks the seat so that it stands out (the live plan's PC named by the lesson view): red
+    // background, white labels. Unmarked it shows what it showed before; its own colours stay.
+    void setMarked(bool on);
+    bool marked() const { return isMarked; }
 
 signals:
     void changed();
@@ -150,6 +152,9 @@ private:
     Colour shownFont = colours::Navy;
     Colour shownBackground = colours::LightGreen;
     bool hand = false;
+    bool isMarked = false;
+    Colour unmarkedFont = colours::Navy;
+    Colour unmarkedBackground = colours::LightGreen;
     int checked = -1;
     SeatGeometry shape = constructionGeometry();
     std::array<SeatMenuEntry, MenuItemCount> items{};

@@ -91,11 +91,9 @@ void TActiveSittingsLogic::RefreshSeatsOnline()
 
 void TActiveSittingsLogic::HighlightSeat()
 {
-    if (markedName.isEmpty())
-        return;
+    // One PC at a time: the seat marked for an earlier PC shows its own colours again.
     for (Seat* seat : seats.seats())
-        if (seat->PCName() == markedName)
-            seat->setHighlighted(colours::Red, colours::White);
+        seat->setMarked(!markedName.isEmpty() && seat->PCName() == markedName);
 }
 
 void TActiveSittingsLogic::closed()

@@ -37,7 +37,7 @@ public:
     void LoadPlan();
     // The lamps, addresses and signed-in users of the seats from the signed-in PCs (db::Connected).
     void RefreshSeatsOnline();
-    // Marks the seats of the PC to mark (each activation).
+    // Marks the seats of the PC to mark, and only those (each activation).
     void HighlightSeat();
     // Every close: the seats go; the intake flag is cleared.
     void closed();

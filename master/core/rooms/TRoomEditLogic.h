@@ -26,7 +26,7 @@ class TRoomEditLogic : public QObject, public EditorMode {
     Q_OBJECT
 
 public:
-    static inline const QString NameMissing = QStringLiteral("Die Raumbezeichnng muss angegeben werden!");
+    static inline const QString NameMissing = QStringLiteral("Die Raumbezeichnung muss angegeben werden!");
     static inline const QString DeleteAllQuestion =
         QStringLiteral("Sind Sie sicher, dass sie alle Arbeitsplätze löschen wollen?");
 
@@ -35,6 +35,7 @@ public:
     static constexpr Colour DefaultSelColour = 255;       // red
     static constexpr Colour DefaultFontColour = 8388608;  // navy
     static constexpr Colour AreaColour = 13434875;
+    // The seat area's least size; it grows to hold every seat.
     static constexpr int AreaWidth = 713;
     static constexpr int AreaHeight = 490;
     static constexpr int GridStep = 20;

@@ -30,6 +30,8 @@ void MessageSender::OpenForTree(Mode mode, TreeRows treeRows)
 {
     current = mode;
     rows = std::move(treeRows);
+    // The pupils read the teacher's name as the sender: the teacher sees it too, in every mode.
+    sender = main.SignedInUser.USR_FULLNAME;
     emit openRequested();
 }
 
@@ -46,7 +48,7 @@ QString MessageSender::targetLabel() const
 {
     switch (current) {
     case MarkedClients: return QStringLiteral("An markierte Benutzer");
-    case WholeGroup: return QStringLiteral("An Gewählte Gruppe");
+    case WholeGroup: return QStringLiteral("An gewählte Gruppe");
     case AllConnected: return QStringLiteral("An Alle");
     case OneClient: return oneClientTarget;
     }

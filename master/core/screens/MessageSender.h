@@ -42,7 +42,8 @@ public:
     void OpenForClient(const QString& clientIdent, const QString& targetText);
 
     Mode mode() const { return current; }
-    // `Label1` ("Gesendet von") and `Label4` ("Senden an").
+    // `Label1` ("Gesendet von": the signed-in teacher's full name, as the line carries it) and
+    // `Label4` ("Senden an").
     const QString& senderLabel() const { return sender; }
     QString targetLabel() const;
 

@@ -50,7 +50,7 @@ public:
     // `OpenRunningApps`: fetches the list of the PC at `address`; once it has arrived the dialog
     // is to be shown (opened), else the teacher is told it is unreachable.
     void OpenRunningApps(const QString& address, const QString& room, const QString& title);
-    // "Aktualisiseren".
+    // "Aktualisieren".
     void FetchRunningApps();
     // `CheckBox1` "Alle zeigen".
     void setShowAll(bool showAll);

@@ -45,7 +45,7 @@ class TSpeedBarLogic : public QObject {
 
 public:
     static constexpr int BarWidth = 248;
-    static constexpr int CollapsedHeight = 100;
+    static constexpr int CollapsedHeight = 136;
     static constexpr int PanelWidth = 110, PanelHeight = 100;
     static constexpr int FirstX = 5, FirstY = 5, StepX = 120, StepY = 110;
     static constexpr int ColumnPitch = 112; // the width one thumbnail needs
@@ -89,7 +89,7 @@ public:
 
     // --- buttons ---
     void QuickButtonClick(int index);
-    // "Individuelle Reskriktionen aktivieren".
+    // "Individuelle Restriktionen aktivieren".
     void ApplyIndividual();
     // "Restriktionen löschen".
     void ClearRestrictions();

@@ -22,6 +22,8 @@ QString TVNCControlWindowLogic::settingsPath() const
 
 void TVNCControlWindowLogic::StartAndOpen(const QString& ip, const QString& name, const QString& roomSign)
 {
+    if (ip.isEmpty()) // nothing to start: the window says why it cannot connect
+        return OpenVncWindow(ip, name, roomSign);
     // Failures are ignored: a server that already runs needs no start.
     main.IPClient.submit(net::OutgoingCommand::line(ip, quint16(main.Ports().IPClient), StartLine));
     QTimer::singleShot(StartWaitMs, this, [this, ip, name, roomSign] { OpenVncWindow(ip, name, roomSign); });
@@ -45,8 +47,15 @@ QString TVNCControlWindowLogic::caption() const
 
 void TVNCControlWindowLogic::activated()
 {
-    if (failedUntilClosed || address.isEmpty())
+    if (failedUntilClosed)
         return;
+    if (address.isEmpty()) {
+        // A PC that is not signed in has no address: there is nothing to connect to.
+        failedUntilClosed = true;
+        emit captionChanged(caption());
+        emit errorShown(QStringLiteral("Error: ") + NoAddressText.arg(pcName));
+        return;
+    }
     current = VncViewerSettings::read(settingsPath());
     connection.setRelay(current);
     if (connection.state() == VncConnection::State::Closed) {

@@ -20,6 +20,9 @@ class TVNCControlWindowLogic : public QObject {
     Q_OBJECT
 public:
     enum Page { StartVNC = 0, ShowVNC = 1 };
+    // Shown after "Error: " when the PC has no address (it is not signed in); %1 is its name.
+    static inline const QString NoAddressText =
+        QStringLiteral("Der Arbeitsplatz %1 hat keine Adresse, er ist nicht angemeldet. Es wird keine Verbindung aufgebaut.");
     static inline const QString WaitingText = QStringLiteral("VNC Verbindung wird hergestellt        ...bitte warten");
     // The line that starts the pupil PC's VNC server, and the wait before the window opens.
     static constexpr const char* StartLine = "SetVNCValues,START,57000";

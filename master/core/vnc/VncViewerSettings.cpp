@@ -94,7 +94,8 @@ VncViewerSettings VncViewerSettings::read(const QString& path)
 void VncViewerSettings::write(const QString& path) const
 {
     IniFile ini = IniFile::load(toPath(path));
-    ini.writeInteger(Section, "coedc", coedc.value_or(3));
+    if (coedc) // without one the file's own value (or none: Tight first) stays
+        ini.writeInteger(Section, "coedc", *coedc);
     for (const BoolKey& entry : BoolKeys)
         ini.writeBool(Section, entry.key, this->*entry.member);
     for (const IntKey& entry : IntKeys)

@@ -41,7 +41,8 @@ struct VncViewerSettings {
     // range: outside what the settings dialog offers, a port outside 1..65535); a missing file
     // gives all defaults. Overlong lines are skipped, never read whole.
     static VncViewerSettings read(const QString& path);
-    // Writes every key (the password protected) and keeps other keys of the file; mode 0600.
+    // Writes every key (the password protected; `coedc` only when set) and keeps other keys of
+    // the file; mode 0600.
     // Throws std::runtime_error when the file cannot be written.
     void write(const QString& path) const;
 

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
@@ -187,6 +188,14 @@ void AdminWindowsX11Test::ctrlAltF5EditsThePersonalDefault()
     auto* dialog = visibleTopLevel<TZEMADOPropertyDlg>();
     auto* title = dialog->findChild<QLabel*>(QStringLiteral("CureentSign"));
     QCOMPARE(title->text(), QStringLiteral("Tabelle : PrgUsers / Benutzer : Default"));
+    // Every colour field shows its colour, as the style really paints it.
+    for (const char* name : {"GroupPanelColor", "HeaderColor", "AutoSearchColor", "AutoSearchTextColor",
+             "HighlightColor", "HighlightTextColor", "GridColor", "GridLineColor", "ArrowsColor"}) {
+        auto* field = dialog->findChild<QPushButton*>(QString::fromLatin1(name));
+        QVERIFY(field && field->isVisible());
+        const QImage shown = field->grab().toImage();
+        QCOMPARE(shown.pixelColor(shown.rect().center()).name(), field->toolTip());
+    }
     QSignalSpy written(&grid, &TZEMADODBGrid::layoutWritten);
     dialog->accept();
     QTRY_COMPARE(written.size(), 1);

@@ -116,6 +116,7 @@ private slots:
     void printReportsAStarterThatFails();
     void printReportsAnUnwritableFile();
     void gioOpensThePrintFileWithTheDefaultApplication();
+    void printWithoutASpreadsheetProgramTellsTheTeacher();
     void printFileBecomesAPdfWithEveryRow();
 
 private:
@@ -304,6 +305,29 @@ void GridExportTest::gioOpensThePrintFileWithTheDefaultApplication()
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(record), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(readBytes(record)).trimmed(), data + QStringLiteral("/PrintOut.XLS"), 5000);
     QVERIFY(prompt.errors.isEmpty());
+}
+
+// The real gio in a desktop that has no application for the workbook: gio starts, finds none and
+// ends with a failure, and the teacher reads the transfer error instead of nothing.
+void GridExportTest::printWithoutASpreadsheetProgramTellsTheTeacher()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("gio")).isEmpty())
+        QSKIP("gio is missing (libglib2.0-bin)");
+    const QString empty = dir.filePath(QStringLiteral("no-applications"));
+    QDir().mkpath(empty);
+    PupilSession desktop = PupilSession::current();
+    for (const char* name : {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "HOME"})
+        desktop.environment[name] = QFile::encodeName(empty).toStdString();
+    UserSessionLauncher teacher(desktop, {}, {}, true);
+    DesktopProgramStarter starter(teacher);
+    const QString data = dir.filePath(QStringLiteral("print6"));
+    QDir().mkpath(data);
+    prompt.errors.clear();
+    QVERIFY(GridPrinter(starter, prompt).Print(grid.model(), data));
+    QVERIFY(QFileInfo::exists(data + QStringLiteral("/PrintOut.XLS")));
+    QTRY_COMPARE_WITH_TIMEOUT(prompt.errors.size(), 1, 10000);
+    QVERIFY2(prompt.errors.first().startsWith(GridPrinter::OpenFailedMessage), qPrintable(prompt.errors.first()));
+    QVERIFY2(prompt.errors.first().contains(QStringLiteral("PrintOut.XLS")), qPrintable(prompt.errors.first()));
 }
 
 void GridExportTest::printFileBecomesAPdfWithEveryRow()

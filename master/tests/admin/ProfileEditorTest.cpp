@@ -530,6 +530,10 @@ void ProfileEditorTest::refusedRoomNameIsAFileErrorWithAnEmptyTree()
     record.ROL_INDEX_GROUP = QStringLiteral("Raum 9");
     choice.open(record);
     QCOMPARE(fixture->prompt.errors.size(), 2);
+    // What the system reports reaches the teacher in German.
+    QVERIFY2(fixture->prompt.errors[1].contains(QStringLiteral("Raum 9.prg\" kann nicht geöffnet werden: "
+                                                               "Datei oder Verzeichnis nicht gefunden")),
+        qPrintable(fixture->prompt.errors[1]));
     QCOMPARE(choice.rowCount(), 0);
     QVERIFY(choice.Apply());
     QCOMPARE(fixture->count(QStringLiteral("SELECT COUNT(*) FROM MENUAPP")), 0);

@@ -135,7 +135,7 @@ private slots:
         dialog.findChild<QCheckBox*>("CheckBox1")->click();
         QCOMPARE(tree->topLevelItemCount(), 2);
         QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("systemd"));
-        QCOMPARE(dialog.findChild<QPushButton*>("RefreshButton")->text(), QStringLiteral("Aktualisiseren"));
+        QCOMPARE(dialog.findChild<QPushButton*>("RefreshButton")->text(), QStringLiteral("Aktualisieren"));
 
         tree->setCurrentItem(tree->topLevelItem(1));
         fixture->prompt.answer = false;

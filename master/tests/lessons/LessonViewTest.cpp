@@ -351,7 +351,7 @@ void LessonViewTest::linesFromAnotherAddressOrWithoutTheStrayCharacterChangeNoth
     send(pc1, pupilLine("LESSON", QStringLiteral("Anna"), QStringLiteral("Berg"), Pc1.sign, Distribution));
 
     QCOMPARE(rowOf(Pc1).work, WorkState::Untouched);
-    QCOMPARE(rowOf(Pc1).student, QStringLiteral(", "));
+    QCOMPARE(rowOf(Pc1).student, QString()); // no names: "Angemeldet" stays empty, no stray ","
     QCOMPARE(fixture->count(QStringLiteral("SELECT COUNT(*) FROM LESSONEXPLORCLIENT WHERE LEC_STATUS <> 0")), 0);
     QCOMPARE(pupil1.connections().size(), std::size_t(0)); // nothing fetched
 }

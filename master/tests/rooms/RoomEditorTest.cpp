@@ -149,7 +149,7 @@ void RoomEditorTest::emptyNameIsRefused()
     editor.NewSeat();
     editor.setName(QStringLiteral("   "));
     QVERIFY(!editor.Close());
-    QCOMPARE(fixture->prompt.informations, QStringList{QStringLiteral("Die Raumbezeichnng muss angegeben werden!")});
+    QCOMPARE(fixture->prompt.informations, QStringList{QStringLiteral("Die Raumbezeichnung muss angegeben werden!")});
     QCOMPARE(fixture->count(QStringLiteral("SELECT COUNT(*) FROM ROOMS")), 0);
     QCOMPARE(QDir(fixture->main.DataDir).entryList({QStringLiteral("*.rom")}).size(), 0);
 }

@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QColorDialog>
 #include <QDir>
@@ -72,6 +73,9 @@ private slots:
     void colourDialogKeepsTheLastChoice();
     void dropsFromTreesByTheirName();
     void doubleClickSelectsAndMouseMovesSelectedSeat();
+    void longNamesWidenTheSeatInsteadOfBeingCut_data();
+    void longNamesWidenTheSeatInsteadOfBeingCut();
+    void seatsBeyondTheStandardAreaCanBeScrolledTo();
 
     void roomEditorMakesSeatsAndListsPcs();
     void roomListOpensTheEditorAndRefreshes();
@@ -126,7 +130,10 @@ void RoomWidgetsTest::panelShowsLampLabelsAndColours()
     Seat* seat = area.createSeat();
     area.place(seat);
     TZEMTablePanel& panel = *widget.panelOf(seat);
-    QCOMPARE(panel.pupilLabel()->text(), QStringLiteral(", "));
+    QCOMPARE(panel.pupilLabel()->text(), QString()); // no names: no stray comma
+    seat->setFirstName(QStringLiteral("anna")); // a signed-in user where the plan puts nobody
+    QCOMPARE(panel.pupilLabel()->text(), QStringLiteral("anna"));
+    seat->setFirstName(QString());
     QCOMPARE(panel.palette().color(QPalette::Window), toQColor(colours::LightGreen));
     QCOMPARE(lampOf(panel), colours::Grey);
     seat->setHasPC(true);
@@ -259,8 +266,8 @@ void RoomWidgetsTest::dropsFromTreesByTheirName()
     other.setCurrentItem(other.topLevelItem(0));
     QVERIFY(!panel->dropFrom(&other));
     QCOMPARE(panel->pcLabel()->text(), QStringLiteral("R1-07"));
-    QVERIFY(panel->pcLabel()->acceptDrops() && panel->pupilLabel()->acceptDrops());
-    QVERIFY(!panel->pictureBox()->acceptDrops());
+    // The whole seat takes drops, not only its labels.
+    QVERIFY(panel->acceptDrops());
 }
 
 void RoomWidgetsTest::doubleClickSelectsAndMouseMovesSelectedSeat()
@@ -304,6 +311,65 @@ void RoomWidgetsTest::doubleClickSelectsAndMouseMovesSelectedSeat()
     QTest::mouseRelease(first, Qt::LeftButton, {}, QPoint(152, 57));
     QCOMPARE(QPoint(seats[0]->left(), seats[0]->top()), QPoint(53, 37));
     QCOMPARE(first->pos(), QPoint(53, 37));
+}
+
+void RoomWidgetsTest::longNamesWidenTheSeatInsteadOfBeingCut_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::newRow("left") << 0;
+    QTest::newRow("up") << 1;
+    QTest::newRow("right") << 2;
+    QTest::newRow("down") << 3;
+}
+
+void RoomWidgetsTest::longNamesWidenTheSeatInsteadOfBeingCut()
+{
+    QFETCH(int, code);
+    SeatArea area;
+    SeatAreaWidget widget(area);
+    Seat* seat = area.createSeat();
+    seat->moveTo(200, 100);
+    area.place(seat);
+    seat->SetDirection(quint8(code));
+    TZEMTablePanel* panel = widget.panelOf(seat);
+    const QPoint pictureAt = panel->pictureBox()->mapTo(&widget, QPoint(0, 0));
+    seat->setPCName(QStringLiteral("Informatikraum-PC-17"));
+    seat->setLastName(QStringLiteral("Müller-Lüdenscheidt"));
+    seat->setFirstName(QStringLiteral("Maximiliane"));
+    for (QLabel* label : {panel->pcLabel(), panel->pupilLabel()}) {
+        QVERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(label->text()), qPrintable(label->text()));
+        QVERIFY(label->geometry().left() >= 0 && label->geometry().right() < panel->width());
+    }
+    // The seat's picture stays where the seat is; moving it still moves the seat.
+    QCOMPARE(panel->pictureBox()->mapTo(&widget, QPoint(0, 0)), pictureAt);
+    seat->moveTo(220, 110);
+    QCOMPARE(panel->pictureBox()->mapTo(&widget, QPoint(0, 0)), pictureAt + QPoint(20, 10));
+}
+
+// Three rows of eight left-facing seats need more than the standard 713 x 490: the area grows
+// and the editor's scroll area reaches the last seat; a seat moved farther grows it again.
+void RoomWidgetsTest::seatsBeyondTheStandardAreaCanBeScrolledTo()
+{
+    MasterFixture fixture(nullptr);
+    fixture.useDataFolder();
+    TRoomEditDlg editor(fixture.main);
+    editor.OpenRoomEditor(1, {});
+    editor.findChild<QToolButton*>(QStringLiteral("LeftButton"))->click();
+    editor.logic().CreateRows(3, 8);
+    QCOMPARE(editor.logic().area().seats().size(), std::size_t(24));
+    SeatAreaWidget* area = editor.seatArea();
+    for (Seat* seat : editor.logic().area().seats())
+        QVERIFY2(area->rect().contains(area->panelOf(seat)->geometry()), qPrintable(seat->name()));
+    auto* scroll = editor.findChild<QScrollArea*>(QStringLiteral("ScrollBox"));
+    QVERIFY(area->width() > 713 || area->height() > 490);
+    TZEMTablePanel* last = area->panelOf(editor.logic().area().seats().back());
+    scroll->ensureWidgetVisible(last);
+    QVERIFY(scroll->viewport()->rect().contains(last->geometry().translated(area->pos())));
+
+    Seat* far = editor.logic().area().seats().front();
+    far->moveTo(area->width() + 300, area->height() + 200);
+    QVERIFY(area->rect().contains(area->panelOf(far)->geometry()));
+    editor.reject();
 }
 
 void RoomWidgetsTest::roomEditorMakesSeatsAndListsPcs()

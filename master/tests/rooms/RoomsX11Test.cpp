@@ -1,7 +1,7 @@
 // The room editor and the live seat plan on a private Xvfb display under openbox, driven with
 // xdotool as a teacher would: a new seat picked by a double click and moved with the real mouse
 // (the window manager decorates and places the dialog), a PC dragged from the tree onto the
-// seat's label by a real drag and drop, and the live plan kept above the main window.
+// seat's picture by a real drag and drop, and the live plan kept above the main window.
 #include "master/core/rooms/SeatRows.h"
 #include "master/tests/support/MasterFixture.h"
 #include "master/tests/support/Seed.h"
@@ -114,7 +114,8 @@ void RoomsX11Test::seatIsPickedMovedAndGivenAPcWithTheMouse()
     // itself while this test waits for its result.
     auto* pcs = editor.findChild<QTreeWidget*>(QStringLiteral("PC"));
     const QPoint from = pcs->viewport()->mapToGlobal(pcs->visualItemRect(pcs->topLevelItem(0)).center());
-    const QPoint to = panel->pcLabel()->mapToGlobal(panel->pcLabel()->rect().center());
+    // Anywhere on the seat takes the PC: here its picture, not a label.
+    const QPoint to = panel->pictureBox()->mapToGlobal(QPoint(20, 20));
     QStringList gesture{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
         QStringLiteral("mousedown"), QStringLiteral("1")};
     for (int step = 1; step <= 8; ++step) {

@@ -230,6 +230,16 @@ void SeatPlansTest::livePlanShowsTheFirstPairAndMarksThePc()
     QCOMPARE(live.area().seats()[0]->background(), 16762566);
     QCOMPARE(live.area().seats()[0]->lampColour(), colours::Red); // a PC, not signed in
 
+    // Another PC named: one seat is marked at a time, and the first shows its own colours again.
+    live.setMarkedPC(QStringLiteral("R1"));
+    live.HighlightSeat();
+    QCOMPARE(live.area().seats()[0]->background(), colours::Red);
+    QCOMPARE(marked.background(), 16762566);
+    QCOMPARE(marked.labelColour(), colours::Navy);
+    live.setMarkedPC(QString());
+    live.HighlightSeat();
+    QCOMPARE(live.area().seats()[0]->background(), 16762566);
+
     live.Change(RoomB, ClassA); // Zimmer has no file: reported, no seats
     QVERIFY(live.area().isEmpty());
     QCOMPARE(fixture->prompt.errors.size(), 1);
@@ -258,14 +268,14 @@ void SeatPlansTest::lampsAndUserNamesFollowSignInAndOut()
     QVERIFY(!pc2.readReplyRows().isEmpty());
     QTRY_COMPARE(empty.lampColour(), colours::Yellow);
     QTRY_COMPARE(taken.lampColour(), colours::Yellow);
-    QCOMPARE(empty.pupilLabel(), QStringLiteral("schueler1, ")); // the signed-in user where no pupil sits
+    QCOMPARE(empty.pupilLabel(), QStringLiteral("schueler1")); // the signed-in user where no pupil sits, no stray ","
     QCOMPARE(empty.OnlineIP, Pc1Address);
     QCOMPARE(empty.OnlineRoom, QStringLiteral("Raum 1"));
     QCOMPARE(taken.pupilLabel(), QStringLiteral("Meier, Anna")); // a planned pupil is never replaced
 
     pc1.sendLine("LOGOUT");
     QTRY_COMPARE(empty.lampColour(), colours::Red);
-    QCOMPARE(empty.pupilLabel(), QStringLiteral(", "));
+    QCOMPARE(empty.pupilLabel(), QString());
     QVERIFY(empty.OnlineIP.isEmpty());
     QCOMPARE(taken.lampColour(), colours::Yellow);
 }

@@ -39,7 +39,7 @@ class SeatsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void newSeatShowsCommaAndNothingElse();
+    void newSeatShowsNoNamesAndNoComma();
     void directionsGiveTheirLayout_data();
     void directionsGiveTheirLayout();
     void unknownDirectionOnlyStoresTheCode();
@@ -62,11 +62,11 @@ private slots:
     void planFileNamesComeOnlyFromIdents();
 };
 
-void SeatsTest::newSeatShowsCommaAndNothingElse()
+void SeatsTest::newSeatShowsNoNamesAndNoComma()
 {
     SeatArea area;
     Seat* seat = area.createSeat();
-    QCOMPARE(seat->pupilLabel(), QStringLiteral(", "));
+    QCOMPARE(seat->pupilLabel(), QString());
     QCOMPARE(seat->pcLabel(), QString());
     QCOMPARE(seat->lampColour(), colours::Grey);
     QCOMPARE(seat->background(), colours::LightGreen);
@@ -198,12 +198,12 @@ void SeatsTest::clearCommandsEmptyTheirFields()
 
     Seat* userCleared = seated();
     userCleared->run(SeatCommand::ClearUser);
-    QCOMPARE(userCleared->pupilLabel(), QStringLiteral(", "));
+    QCOMPARE(userCleared->pupilLabel(), QString());
     QCOMPARE(userCleared->PCName(), QStringLiteral("R1-07"));
 
     Seat* allCleared = seated();
     allCleared->run(SeatCommand::ClearAssignment);
-    QCOMPARE(allCleared->pupilLabel(), QStringLiteral(", "));
+    QCOMPARE(allCleared->pupilLabel(), QString());
     QVERIFY(allCleared->PCIdent.isEmpty() && !allCleared->HasPC());
 
     QSignalSpy removed(&area, &SeatArea::seatRemoved);

@@ -1,9 +1,12 @@
 #pragma once
 // Test helpers for windows driven like a person on an X display: xdotool moves the real pointer,
 // clicks and types, so the window manager and Qt see what a teacher's hand would do.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QPoint>
+#include <QPointer>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
@@ -41,6 +44,28 @@ inline void clickAt(const QWidget* widget, QPoint local)
 inline void click(const QWidget* widget)
 {
     clickAt(widget, widget->rect().center());
+}
+
+// Moves the pointer onto the button and clicks there. On a busy machine the window manager now
+// and then swallows a synthetic click before it reaches the window; such a click (the button saw
+// no press) is tried again, at most three times.
+inline void pressButton(QAbstractButton* button)
+{
+    // The click may close the button's window and delete the button.
+    const QString name = button->text();
+    const QPointer<QAbstractButton> alive(button);
+    QSignalSpy pressed(button, &QAbstractButton::pressed);
+    for (int attempt = 0; attempt < 3 && pressed.isEmpty() && alive; ++attempt) {
+        const QPoint centre = button->mapToGlobal(button->rect().center());
+        // Without --sync: it would wait forever when the pointer stands there already.
+        xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y())});
+        QTest::qWait(300);
+        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+        QTest::qWait(50);
+        xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+        QTest::qWait(200);
+    }
+    QVERIFY2(!pressed.isEmpty(), qPrintable(QStringLiteral("the button \"%1\" never saw the click").arg(name)));
 }
 
 // The visible top-level window of this class, or null.

@@ -4,6 +4,8 @@
 #include "ui_TZEMADOPropertyDlg.h"
 
 #include <QColorDialog>
+#include <QPainter>
+#include <QPixmap>
 #include <QComboBox>
 #include <QFontDialog>
 #include <QPushButton>
@@ -86,9 +88,21 @@ void TZEMADOPropertyDlg::showColors()
     const admin::GridColors& c = grid.layout().colors;
     QPushButton* colorButtons[] = {ui->GroupPanelColor, ui->HeaderColor, ui->AutoSearchColor, ui->AutoSearchTextColor,
         ui->HighlightColor, ui->HighlightTextColor, ui->GridColor, ui->GridLineColor, ui->ArrowsColor};
-    for (int i = 0; i < 9; ++i)
-        colorButtons[i]->setStyleSheet(
-            QStringLiteral("background-color: %1;").arg(toQColor(c.*ColorMembers[i], palette()).name()));
+    // Each field shows its colour as a swatch on the button: every style paints an icon, while a
+    // flat button's background colour is left out by some.
+    for (int i = 0; i < 9; ++i) {
+        const QColor colour = toQColor(c.*ColorMembers[i], palette());
+        const QSize swatch(60, 12);
+        QPixmap picture(swatch);
+        picture.fill(colour);
+        QPainter frame(&picture);
+        frame.setPen(palette().color(QPalette::WindowText));
+        frame.drawRect(picture.rect().adjusted(0, 0, -1, -1));
+        frame.end();
+        colorButtons[i]->setIconSize(swatch);
+        colorButtons[i]->setIcon(QIcon(picture));
+        colorButtons[i]->setToolTip(colour.name());
+    }
     for (auto [button, font] : {std::pair{ui->HeaderFont, c.HeaderFont}, std::pair{ui->GridFont, c.Font}}) {
         button->setFont(toQFont(font));
         button->setText(QStringLiteral("%1, %2").arg(font.name).arg(font.size));

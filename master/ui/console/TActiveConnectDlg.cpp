@@ -228,7 +228,7 @@ void TActiveConnectDlg::buildPopups()
         [this](const QPoint& position) { programMenu->popup(ui->ListView1->viewport()->mapToGlobal(position)); });
 
     internetMenu = new QMenu(this);
-    internetMenu->addAction(QStringLiteral("Internetbrwoser starten"), browserDialog, &QDialog::open);
+    internetMenu->addAction(QStringLiteral("Internetbrowser starten"), browserDialog, &QDialog::open);
     internetMenu->addAction(QStringLiteral("Internetbrowser schließen"), commands, &ConsoleCommands::CloseBrowser);
 
     sectionMenu = new QMenu(this);

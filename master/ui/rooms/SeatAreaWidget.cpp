@@ -7,6 +7,8 @@
 #include <QDragEnterEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace varnel::master::rooms {
 
 SeatAreaWidget::SeatAreaWidget(SeatArea& area, QWidget* parent) : QWidget(parent), seats(area)
@@ -15,13 +17,41 @@ SeatAreaWidget::SeatAreaWidget(SeatArea& area, QWidget* parent) : QWidget(parent
     for (Seat* seat : seats.seats())
         addPanel(seat);
     connect(&seats, &SeatArea::seatAdded, this, &SeatAreaWidget::addPanel);
+    fitSeats();
 }
 
 void SeatAreaWidget::addPanel(Seat* seat)
 {
     auto* panel = new TZEMTablePanel(*seat, this);
     connect(panel, &TZEMTablePanel::dragPassed, this, &SeatAreaWidget::dragPassed);
+    panel->installEventFilter(this);
     panel->show();
+    fitSeats();
+}
+
+void SeatAreaWidget::fitSeats()
+{
+    QRect seatsRect;
+    for (const TZEMTablePanel* panel : findChildren<TZEMTablePanel*>(Qt::FindDirectChildrenOnly))
+        seatsRect |= panel->geometry();
+    const QSize needed(std::max(TRoomEditLogic::AreaWidth, seatsRect.right() + 1 + Margin),
+        std::max(TRoomEditLogic::AreaHeight, seatsRect.bottom() + 1 + Margin));
+    if (needed != size())
+        resize(needed);
+}
+
+bool SeatAreaWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        fitSeats();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SeatAreaWidget::childEvent(QChildEvent* event)
+{
+    QWidget::childEvent(event);
+    if (event->removed())
+        fitSeats();
 }
 
 TZEMTablePanel* SeatAreaWidget::panelOf(const Seat* seat) const

@@ -18,7 +18,6 @@ TActiveSittingsDlg::TActiveSittingsDlg(TMainObject& main, QWidget* parent)
     setModal(false);
     areaWidget = new SeatAreaWidget(liveLogic.area());
     areaWidget->setObjectName(QStringLiteral("SeatArea"));
-    areaWidget->resize(TRoomEditLogic::AreaWidth, TRoomEditLogic::AreaHeight);
     areaWidget->setBackgroundColour(TRoomEditLogic::AreaColour);
     ui->ScrollBox->setWidget(areaWidget);
 

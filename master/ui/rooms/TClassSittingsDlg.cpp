@@ -16,7 +16,6 @@ TClassSittingsDlg::TClassSittingsDlg(TMainObject& main, QWidget* parent)
     ui->setupUi(this);
     areaWidget = new SeatAreaWidget(planLogic.area());
     areaWidget->setObjectName(QStringLiteral("SeatArea"));
-    areaWidget->resize(TRoomEditLogic::AreaWidth, TRoomEditLogic::AreaHeight);
     areaWidget->setBackgroundColour(TRoomEditLogic::AreaColour);
     ui->ScrollBox->setWidget(areaWidget);
     ui->User->setColumnHidden(2, true);

@@ -17,7 +17,6 @@ TRoomEditDlg::TRoomEditDlg(TMainObject& main, QWidget* parent)
     ui->setupUi(this);
     areaWidget = new SeatAreaWidget(editLogic.area());
     areaWidget->setObjectName(QStringLiteral("SeatArea"));
-    areaWidget->resize(TRoomEditLogic::AreaWidth, TRoomEditLogic::AreaHeight);
     areaWidget->setBackgroundColour(TRoomEditLogic::AreaColour);
     ui->ScrollBox->setWidget(areaWidget);
     ui->PC->setColumnHidden(2, true);

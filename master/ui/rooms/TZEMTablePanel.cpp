@@ -13,6 +13,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace varnel::master::rooms {
 
 // A 12 x 12 circle of one colour.
@@ -44,33 +46,14 @@ private:
     Colour colour = colours::Grey;
 };
 
-// A label that takes any drag while it hovers and gives the dropped row to the seat.
-class SeatDropLabel : public QLabel {
+// One of the seat's two labels. Drops land on the panel, wherever on the seat they fall.
+class SeatLabel : public QLabel {
 public:
-    SeatDropLabel(TZEMTablePanel& panel, QWidget* parent) : QLabel(parent), panel(panel)
-    {
-        setAcceptDrops(true);
-        resize(LabelSize);
-    }
+    explicit SeatLabel(QWidget* parent) : QLabel(parent) { resize(LabelSize); }
 
 protected:
     // A press on a label neither selects nor moves the seat.
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-    void dragEnterEvent(QDragEnterEvent* event) override
-    {
-        event->acceptProposedAction();
-        emit panel.dragPassed();
-    }
-    void dropEvent(QDropEvent* event) override
-    {
-        if (panel.dropFrom(event->source()))
-            event->acceptProposedAction();
-        else
-            event->ignore();
-    }
-
-private:
-    TZEMTablePanel& panel;
 };
 
 namespace {
@@ -107,9 +90,10 @@ TZEMTablePanel::TZEMTablePanel(Seat& seat, QWidget* parent) : QWidget(parent), s
     picture->resize(PictureBoxSize);
     picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     picture->installEventFilter(this);
-    label1 = new SeatDropLabel(*this, this);
+    setAcceptDrops(true);
+    label1 = new SeatLabel(this);
     label1->setObjectName(QStringLiteral("PCLabel"));
-    label2 = new SeatDropLabel(*this, this);
+    label2 = new SeatLabel(this);
     label2->setObjectName(QStringLiteral("UserLabel"));
     lamp1 = new SeatLamp(this);
     lamp1->setObjectName(QStringLiteral("StateLamp"));
@@ -151,23 +135,50 @@ QWidget* TZEMTablePanel::otherLamp() const
     return lamp2;
 }
 
+namespace {
+
+// Where a label of `width` pixels sits when its text needs more than the standard 74: it grows
+// away from the picture (to the right when left-aligned, to the left when right-aligned, to both
+// sides when centred).
+QRect labelRect(QPoint standard, LabelAlignment alignment, int width)
+{
+    const int extra = width - LabelSize.width();
+    const int x = alignment == LabelAlignment::Right ? standard.x() - extra
+        : alignment == LabelAlignment::Centre        ? standard.x() - extra / 2
+                                                     : standard.x();
+    return QRect(x, standard.y(), width, LabelSize.height());
+}
+
+} // namespace
+
 void TZEMTablePanel::showSeat()
 {
     if (!shown)
         return;
     const Seat& seat = *shown;
     const SeatGeometry& shape = seat.geometry();
-    resize(shape.size);
-    picture->move(shape.picture);
-    picture->setPixmap(seatPicture(shape.pictureName));
-    label1->move(shape.pcLabel);
-    applyAlignment(label1, shape.pcLabelAlignment);
-    label2->move(shape.pupilLabel);
-    applyAlignment(label2, LabelAlignment::Left);
-    lamp1->move(shape.stateLamp);
-    lamp2->move(shape.otherLamp);
     label1->setText(seat.pcLabel());
     label2->setText(seat.pupilLabel());
+    // A name longer than its label widens the seat instead of being cut off.
+    const auto widthFor = [](const QLabel* label) {
+        return std::max(LabelSize.width(), label->fontMetrics().horizontalAdvance(label->text()) + 2);
+    };
+    const QRect rect1 = labelRect(shape.pcLabel, shape.pcLabelAlignment, widthFor(label1));
+    const QRect rect2 = labelRect(shape.pupilLabel, LabelAlignment::Left, widthFor(label2));
+    // Only sideways: the seat keeps its height.
+    QRect bounds(QPoint(0, 0), shape.size);
+    bounds.setLeft(std::min({bounds.left(), rect1.left(), rect2.left()}));
+    bounds.setRight(std::max({bounds.right(), rect1.right(), rect2.right()}));
+    origin = -bounds.topLeft();
+    resize(bounds.size());
+    picture->move(shape.picture + origin);
+    picture->setPixmap(seatPicture(shape.pictureName));
+    label1->setGeometry(rect1.translated(origin));
+    applyAlignment(label1, shape.pcLabelAlignment);
+    label2->setGeometry(rect2.translated(origin));
+    applyAlignment(label2, LabelAlignment::Left);
+    lamp1->move(shape.stateLamp + origin);
+    lamp2->move(shape.otherLamp + origin);
     for (QLabel* label : {static_cast<QLabel*>(label1), static_cast<QLabel*>(label2)}) {
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, toQColor(seat.labelColour()));
@@ -178,12 +189,13 @@ void TZEMTablePanel::showSeat()
     palette.setColor(QPalette::Window, toQColor(seat.background()));
     setPalette(palette);
     setCursor(seat.showsHand() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    followSeat();
 }
 
 void TZEMTablePanel::followSeat()
 {
     if (shown && !moving)
-        move(shown->left(), shown->top());
+        move(QPoint(shown->left(), shown->top()) - origin);
 }
 
 void TZEMTablePanel::buildMenu()
@@ -347,7 +359,21 @@ void TZEMTablePanel::mouseReleaseEvent(QMouseEvent* event)
     moving = false;
     releaseMouse();
     if (shown)
-        shown->moveTo(x(), y());
+        shown->moveTo(x() + origin.x(), y() + origin.y());
+}
+
+void TZEMTablePanel::dragEnterEvent(QDragEnterEvent* event)
+{
+    event->acceptProposedAction();
+    emit dragPassed();
+}
+
+void TZEMTablePanel::dropEvent(QDropEvent* event)
+{
+    if (dropFrom(event->source()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 } // namespace varnel::master::rooms

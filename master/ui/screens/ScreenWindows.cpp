@@ -10,6 +10,11 @@
 #include "master/ui/screens/TScreenShotViewGridDlg.h"
 #include "master/ui/screens/TSpeedBarDlg.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -127,7 +132,23 @@ void ScreenWindows::openBigView(const QString& address, const QString& room, con
     view->setHelpOpener(mainForm.helpOpener());
     connect(view, &TBigImageViewDlg::messageRequested, &mainForm.mainObject(), &TMainObject::OpenClientMessage);
     bigViewWindow = view;
-    view->showMaximized();
+    showBesideSpeedBar(view);
+}
+
+void ScreenWindows::showBesideSpeedBar(QWidget* view) const
+{
+    // The speed bar stays on top at the screen's right edge: a big view maximised under it would
+    // lose its title bar's close button there, so it takes the room left of the bar.
+    if (!speedBarWindow || !speedBarWindow->isVisible()) {
+        view->showMaximized();
+        return;
+    }
+    const QScreen* screen = speedBarWindow->screen() ? speedBarWindow->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen->availableGeometry();
+    const int right = std::min(area.right(), speedBarWindow->frameGeometry().left() - 1);
+    view->move(area.topLeft());
+    view->resize(std::max(320, right - area.left() + 1 - FrameAllowance.width()), area.height() - FrameAllowance.height());
+    view->show();
 }
 
 } // namespace varnel::master

@@ -4,6 +4,7 @@
 // the speed bar behind "SpeedBar", "Laufende Anwendungen", and the stream intake's pictures
 // routed to them. Made once by the program for its main window.
 #include <QObject>
+#include <QSize>
 #include <QPointer>
 
 namespace varnel::master {
@@ -39,6 +40,11 @@ public:
     void speedBarBigView(const QString& address, const QString& room, const QString& clientSign, const QByteArray& jpeg);
 
 private:
+    // What a window manager's frame takes around a window (borders and title bar), at most.
+    static constexpr QSize FrameAllowance{10, 40};
+    // Shows a big view maximised, or left of the speed bar while that is shown.
+    void showBesideSpeedBar(QWidget* view) const;
+
     TMainFormDlg& mainForm;
     QPointer<TScreenShotViewGridDlg> gridWindow;
     QPointer<TBigImageViewDlg> bigViewWindow;

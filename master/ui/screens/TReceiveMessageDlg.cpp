@@ -12,8 +12,7 @@ TReceiveMessageDlg::TReceiveMessageDlg(TMainObject& mainObject, QWidget* parent)
     ui->setupUi(this);
     setWindowModality(Qt::ApplicationModal);
     connect(&sender, &MessageSender::openRequested, this, [this] {
-        if (sender.mode() == MessageSender::OneClient)
-            ui->Label1->setText(sender.senderLabel());
+        ui->Label1->setText(sender.senderLabel());
         ui->Label4->setText(sender.targetLabel());
         ui->Memo1->clear();
         show();

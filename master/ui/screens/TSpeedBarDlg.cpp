@@ -8,6 +8,8 @@
 #include <QFrame>
 #include <QAction>
 #include <QGuiApplication>
+#include <QFontMetrics>
+#include <QApplication>
 #include <QScreen>
 #include <QStandardItemModel>
 
@@ -97,12 +99,45 @@ void TSpeedBarDlg::placeOnScreen()
         std::max(0, height - TSpeedBarLogic::CollapsedHeight));
 }
 
+namespace {
+
+// Shows the caption on the narrow quick button so that it fits: on one line, else broken at the
+// blank that gives the narrowest two lines; a caption that still does not fit gets a smaller font.
+void showFitted(QToolButton* button, const QString& caption)
+{
+    button->setFont(QApplication::font(button));
+    const auto fits = [button](const QString& text) {
+        button->setText(text);
+        const QSize needed = button->sizeHint();
+        return needed.width() <= button->width() && needed.height() <= button->height();
+    };
+    QString best = caption;
+    int bestWidth = QFontMetrics(button->font()).horizontalAdvance(caption);
+    for (qsizetype blank = caption.indexOf(QLatin1Char(' ')); blank >= 0; blank = caption.indexOf(QLatin1Char(' '), blank + 1)) {
+        const QFontMetrics metrics(button->font());
+        const int width = std::max(metrics.horizontalAdvance(caption.left(blank)), metrics.horizontalAdvance(caption.mid(blank + 1)));
+        if (width < bestWidth) {
+            best = caption.left(blank) + QLatin1Char('\n') + caption.mid(blank + 1);
+            bestWidth = width;
+        }
+    }
+    if (fits(caption))
+        return;
+    QFont font = button->font();
+    while (!fits(best) && font.pointSizeF() > 6) {
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+        button->setFont(font);
+    }
+}
+
+} // namespace
+
 void TSpeedBarDlg::showQuickButtons()
 {
     QToolButton* quick[] = {ui->F1Button, ui->F2Button, ui->F3Button, ui->F4Button};
     for (int i = 0; i < QuickButtonSettings::Count; ++i) {
         const QuickButton& button = bar.quickButtons()[std::size_t(i)];
-        quick[i]->setText(button.Caption);
+        showFitted(quick[i], button.Caption);
         quick[i]->setToolTip(button.Hint);
     }
 }
