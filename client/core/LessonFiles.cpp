@@ -113,6 +113,11 @@ bool LessonFiles::saveDocument(const QString& folder, const QString& name, const
         return false;
     }
     giveToOwner(path);
+    if (!owner_ && resultReader_) {
+        // Nobody owns the document, yet a result is read back with another user's rights: the
+        // document (only what the console sent for the pupil) must be readable by that user.
+        (void)::chmod(QFile::encodeName(path).constData(), 0644);
+    }
     return true;
 }
 

@@ -58,6 +58,14 @@ const TreeNode* child(const std::vector<TreeNode>& rows, const std::string& name
     return nullptr;
 }
 
+// Starts `program` for 60 seconds as the user "nobody"; setpriv becomes the program itself.
+void startAsNobody(QProcess& process, const std::string& program)
+{
+    process.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                                               QStringLiteral("--clear-groups"), QString::fromStdString(program),
+                                               QStringLiteral("60")});
+}
+
 } // namespace
 
 class ProgramsEndToEndTest : public QObject {
@@ -178,12 +186,26 @@ void ProgramsEndToEndTest::administratorReadsTheProgramsAndTeacherEndsOne()
     QCOMPARE(green.size(), QSize(16, 16));
     QCOMPARE(green.pixelColor(8, 8), QColor(Qt::green));
 
-    // Running applications: two editors and the program whose name lies within the editor's.
+    // Running applications are those of the pupil's session: the PC's agent now serves "nobody",
+    // whose programs these are (root's and other users' processes are never listed).
+    agent.terminate();
+    QVERIFY(agent.waitForFinished(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(main.Connection().scalar("SELECT COUNT(*) FROM CONNECTED WHERE CON_USERSIGN = 'PC01'").toInt() == 0, 15000);
+    environment.insert("VARNEL_PUPIL_USER", "nobody");
+    agent.setProcessEnvironment(environment);
+    agent.start(VARNEL_CLIENT_EXE, {"--home", clientHome.path()});
+    QVERIFY(agent.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(main.Connection().scalar("SELECT COUNT(*) FROM CONNECTED WHERE CON_USERSIGN = 'PC01'").toInt() == 1, 15000);
+    QVERIFY(QFile::setPermissions(toolsDir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                       | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    // Two editors and the program whose name lies within the editor's.
     QProcess first, second, other;
     for (QProcess* process : {&first, &second})
-        process->start(QString::fromStdString(notepad), {"60"});
-    other.start(QString::fromStdString(pad), {"60"});
-    QVERIFY(first.waitForStarted() && second.waitForStarted() && other.waitForStarted());
+        startAsNobody(*process, notepad);
+    startAsNobody(other, pad);
+    QProcess unlisted; // a program of the pupil's that no desktop entry of the room starts
+    startAsNobody(unlisted, "/bin/sleep");
+    QVERIFY(first.waitForStarted() && second.waitForStarted() && other.waitForStarted() && unlisted.waitForStarted());
     TRunningAppsLogic running(main);
     QSignalSpy opened(&running, &TRunningAppsLogic::opened);
     running.OpenRunningApps(QStringLiteral("127.0.0.1"), room, room + QStringLiteral(" / PC01"));
@@ -211,7 +233,7 @@ void ProgramsEndToEndTest::administratorReadsTheProgramsAndTeacherEndsOne()
     QCOMPARE(names, (QStringList{"Editor", "Pad"}));
     QVERIFY(prompt.informations.isEmpty());
 
-    for (QProcess* process : {&younger, &other}) {
+    for (QProcess* process : {&younger, &other, &unlisted}) {
         process->kill();
         process->waitForFinished();
     }

@@ -549,7 +549,7 @@ void LessonViewTest::aPcSigningInUnderAnotherPcsNameTakesOverNothing()
     // console's other views (thumbnails, seat plan) find PC01 only where PC01 signed in.
     QCOMPARE(rowOf(Pc1).connectIp, Pc1.address);
     QCOMPARE(rowOf(Pc1).work, WorkState::Untouched);
-    QCOMPARE(rowOf(Pc1).student, QStringLiteral(", "));
+    QCOMPARE(rowOf(Pc1).student, QString()); // no names yet, and no stray ","
     QCOMPARE(fixture->count(QStringLiteral("SELECT COUNT(*) FROM LESSONEXPLORCLIENT WHERE LEC_STATUS <> 0")), 0);
     QCOMPARE(impostorPort.connections().size(), std::size_t(0));
     QCOMPARE(db::Connected(fixture->db()).addressesOf(Pc1.client), QStringList{Pc1.address});

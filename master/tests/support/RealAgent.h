@@ -23,6 +23,10 @@ public:
                           .arg(basePort)
                           .arg(clientGuid)
                           .toUtf8());
+        // An agent started as root without a pupil's session reads results with the rights of
+        // "nobody": the lesson folder must be reachable, as the data folder is on a real PC.
+        QFile::setPermissions(home, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                        | QFileDevice::ExeGroup | QFileDevice::ExeOther);
         env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), QString::fromStdString(display));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
