@@ -5,6 +5,7 @@
 // the goal: within 1.3 times), the master's peak memory growth against the package's size (goal:
 // under twice), over the whole command and from the first byte on the wire (the delivery to all
 // PCs), and the longest gap of a 10 ms timer on the main thread (goal: no stall over 50 ms).
+#include "master/bench/ProcessMemory.h"
 #include "master/core/TMainObject.h"
 #include "master/core/lessons/TLessonProvideLogic.h"
 #include "master/tests/support/DistributedLesson.h"
@@ -36,6 +37,9 @@
 using namespace varnel;
 using namespace varnel::master;
 using Clock = std::chrono::steady_clock;
+
+using varnel::bench::procStatusKiB;
+using varnel::bench::resetPeakMemory;
 
 namespace {
 
@@ -84,24 +88,7 @@ void writeFile(const QString& path, const QByteArray& bytes)
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
 }
 
-long procStatusKiB(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    while (status >> word)
-        if (word == key) {
-            long kib = 0;
-            status >> kib;
-            return kib;
-        }
-    return 0;
-}
 
-// Peak RSS counts from now on.
-void resetPeakMemory()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 // Set by the first sink that receives a byte: the package is built, the delivery has begun.
 std::atomic<bool> deliveryStarted{false};

@@ -5,6 +5,7 @@
 // the master's peak memory growth per result (goal: under 1 MiB each when written as they arrive),
 // the time until all are stored, how long the command to the ninth PC waited (goal: under 100 ms),
 // and the longest gap of a 10 ms timer on the main thread.
+#include "master/bench/ProcessMemory.h"
 #include "master/core/net/CommandQueue.h"
 #include "master/core/net/ReplyFile.h"
 
@@ -32,29 +33,16 @@
 using namespace varnel;
 using namespace varnel::master::net;
 
+using varnel::bench::procStatusKiB;
+using varnel::bench::resetPeakMemory;
+
 namespace {
 
 constexpr int Pcs = 8;
 constexpr quint16 Port = 44900;
 constexpr std::size_t ResultBytes = 64u * 1024 * 1024 - 64;
 
-long procStatusKiB(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    while (status >> word)
-        if (word == key) {
-            long kib = 0;
-            status >> kib;
-            return kib;
-        }
-    return 0;
-}
 
-void resetPeakMemory()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 QString address(int pc)
 {
