@@ -27,6 +27,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 using namespace varnel;
 using namespace varnel::master;
@@ -64,6 +65,16 @@ void startAsNobody(QProcess& process, const std::string& program)
     process.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
                                                QStringLiteral("--clear-groups"), QString::fromStdString(program),
                                                QStringLiteral("60")});
+}
+
+// True once the process runs as "nobody" a program other than setpriv.
+bool runsAsNobody(const QProcess& process)
+{
+    const std::string proc = "/proc/" + std::to_string(process.processId());
+    std::error_code error;
+    const fs::path program = fs::read_symlink(proc + "/exe", error);
+    struct stat status {};
+    return !error && program.filename() != "setpriv" && ::stat(proc.c_str(), &status) == 0 && status.st_uid == 65534;
 }
 
 } // namespace
@@ -206,6 +217,9 @@ void ProgramsEndToEndTest::administratorReadsTheProgramsAndTeacherEndsOne()
     QProcess unlisted; // a program of the pupil's that no desktop entry of the room starts
     startAsNobody(unlisted, "/bin/sleep");
     QVERIFY(first.waitForStarted() && second.waitForStarted() && other.waitForStarted() && unlisted.waitForStarted());
+    // setpriv takes nobody's rights and becomes the program a moment after it started.
+    for (QProcess* process : {&first, &second, &other, &unlisted})
+        QTRY_VERIFY_WITH_TIMEOUT(runsAsNobody(*process), 5000);
     TRunningAppsLogic running(main);
     QSignalSpy opened(&running, &TRunningAppsLogic::opened);
     running.OpenRunningApps(QStringLiteral("127.0.0.1"), room, room + QStringLiteral(" / PC01"));
