@@ -8,8 +8,11 @@ set -euo pipefail
 build=$(realpath "$1")
 work=$(mktemp -d /tmp/varnel-packages.XXXXXX)
 trap 'rm -rf "$work"' EXIT
+# The compression and lintian take every core they get for most of a minute: at a low priority
+# they take only what the tests running beside them leave.
+lowPriority() { nice -n 10 "$@"; }
 
-if ! (cd "$build" && cpack -G DEB -B "$work/out") >"$work/cpack.log" 2>&1; then
+if ! (cd "$build" && lowPriority cpack -G DEB -B "$work/out") >"$work/cpack.log" 2>&1; then
   cat "$work/cpack.log"; exit 1
 fi
 client=$(ls "$work"/out/varnel-client_*.deb)
@@ -17,7 +20,7 @@ master=$(ls "$work"/out/varnel-master_*.deb)
 echo "built: $(basename "$client") $(basename "$master")"
 
 echo "lintian:"
-lintian --fail-on error --display-info --suppress-tags-from-file /dev/null "$client" "$master" | tee "$work/lintian.log" \
+lowPriority lintian --fail-on error --display-info --suppress-tags-from-file /dev/null "$client" "$master" | tee "$work/lintian.log" \
   || { echo "lintian found errors"; exit 1; }
 # Every program is built with Debian's hardening flags.
 if grep -E ' hardening-' "$work/lintian.log"; then echo "lintian finds programs built without hardening"; exit 1; fi

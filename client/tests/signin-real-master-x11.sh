@@ -4,11 +4,7 @@
 # SIGTERM runs its closing steps (the stored reply is removed).
 set -euo pipefail
 master=$1 client=$2
-if [ -z "${VARNEL_TEST_DISPLAY:-}" ]; then
-  echo "VARNEL_TEST_DISPLAY is not set (scripts/test starts Xvfb)"
-  exit 77
-fi
-export DISPLAY=$VARNEL_TEST_DISPLAY
+. "$(dirname "$0")/../../platform/testing/private-display.sh"
 base=44700
 guid="{0A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9}"
 work=$(mktemp -d /tmp/varnel-client-signin.XXXXXX)
@@ -16,9 +12,11 @@ masterPid= clientPid=
 cleanup() {
   [ -n "$clientPid" ] && kill "$clientPid" 2>/dev/null
   [ -n "$masterPid" ] && kill "$masterPid" 2>/dev/null
+  stopPrivateDisplay
   rm -rf "$work"
 }
 trap cleanup EXIT
+startPrivateDisplay
 fail() { echo "FAIL: $*"; for log in "$work"/*.log "$work"/client/execerror.txt; do [ -f "$log" ] && { echo "== $log"; cat "$log"; }; done; exit 1; }
 
 # Waits up to twenty seconds (a loaded CI machine) for a condition given as a command.

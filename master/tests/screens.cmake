@@ -28,7 +28,7 @@ add_executable(master-speedbar-window-test SpeedBarWindowTest.cpp)
 target_link_libraries(master-speedbar-window-test PRIVATE varnel-master-test-databases varnel-master-ui-screens Qt6::Test)
 add_test(NAME master-speedbar-window
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/with-window-manager.sh $<TARGET_FILE:master-speedbar-window-test>)
-set_tests_properties(master-speedbar-window PROPERTIES LABELS "master;x11" SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
+set_tests_properties(master-speedbar-window PROPERTIES LABELS "master;x11" SKIP_RETURN_CODE 77)
 # Remote control from the big view on a teacher's display under openbox to the real agent on a
 # pupil's display: clicks land where the teacher points, in each size of the view.
 add_executable(master-bigview-remote-test BigViewRemoteControlTest.cpp)
@@ -38,4 +38,4 @@ target_compile_definitions(master-bigview-remote-test PRIVATE VARNEL_CLIENT_EXE=
 add_dependencies(master-bigview-remote-test VarnelClient)
 add_test(NAME master-bigview-remote-x11
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/with-window-manager.sh $<TARGET_FILE:master-bigview-remote-test>)
-set_tests_properties(master-bigview-remote-x11 PROPERTIES LABELS "master;client;x11" SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
+set_tests_properties(master-bigview-remote-x11 PROPERTIES LABELS "master;client;x11" SKIP_RETURN_CODE 77)

@@ -1,15 +1,16 @@
-# Sourced by the master's X11 scripts: the test display, a home of their own removed at the end
-# (with the program of $pid stopped), and the helpers that find windows by title.
+# Sourced by the master's X11 scripts: a display of their own, a home of their own removed at the
+# end (with the program of $pid stopped), and the helpers that find windows by title.
 # Usage: . x11-test-lib.sh NAME   (NAME names the home folder below /tmp)
-if [ -z "${VARNEL_TEST_DISPLAY:-}" ]; then
-  echo "VARNEL_TEST_DISPLAY is not set (scripts/test starts Xvfb)"
-  exit 77
-fi
-export DISPLAY=$VARNEL_TEST_DISPLAY
+. "$(dirname "${BASH_SOURCE[0]}")/../../platform/testing/private-display.sh"
 home=$(mktemp -d "/tmp/varnel-$1.XXXXXX")
 pid=
-cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$home"; }
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  stopPrivateDisplay
+  rm -rf "$home"
+}
 trap cleanup EXIT
+startPrivateDisplay
 
 fail() { echo "FAIL: $*"; cat "$home/out.log" 2>/dev/null; exit 1; }
 
