@@ -204,3 +204,40 @@ function(varnel_share_pch_everywhere)
   endforeach()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL varnel_share_pch_everywhere)
+
+# Unity builds: a target of several sources compiles them in units of up to eight, each unit one
+# compiler run that parses the headers they share once (half the compile time of a library's
+# sources with the precompiled headers above). Sources that include X11's headers are compiled
+# alone: those headers define None, Bool, Status ... as macros, which break the Qt headers of any
+# source after them in the same unit. Code in an unnamed namespace is shared by the sources of its
+# unit, so two sources of one target may not define the same name there.
+option(VARNEL_UNITY_BUILD "Compile the sources of a target in units of up to eight" ON)
+
+function(varnel_unity_build_everywhere)
+  if(NOT VARNEL_UNITY_BUILD)
+    return()
+  endif()
+  varnel_targets_below(targets ${CMAKE_SOURCE_DIR})
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(folder ${target} SOURCE_DIR)
+    list(FILTER sources INCLUDE REGEX "\\.cpp$")
+    list(LENGTH sources count)
+    if(count LESS 3)
+      continue()
+    endif()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    foreach(source IN LISTS sources)
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${folder} OUTPUT_VARIABLE path)
+      file(STRINGS ${path} x11 REGEX "^#include [<\"](X11/|platform/testing/LockedCombinations\\.h)" LIMIT_COUNT 1)
+      if(x11)
+        set_source_files_properties(${path} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL varnel_unity_build_everywhere)

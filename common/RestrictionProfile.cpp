@@ -6,7 +6,7 @@ namespace varnel {
 
 namespace {
 
-const std::string emptyText;
+const std::string noCommandValue;
 
 bool isStartRow(const std::string& text)
 {
@@ -45,7 +45,7 @@ TreeList RestrictionProfile::build(const Content& content)
 
 const std::string& RestrictionProfile::rowZeroValue(std::size_t column) const
 {
-    return tree_.rows.empty() ? emptyText : tree_.rows[CommandRow].value(column);
+    return tree_.rows.empty() ? noCommandValue : tree_.rows[CommandRow].value(column);
 }
 
 const std::string& RestrictionProfile::lockText() const

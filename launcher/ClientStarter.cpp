@@ -5,6 +5,7 @@
 #include "common/AtomicFile.h"
 #include "platform/CodeSignature.h"
 #include "platform/FileNameResolver.h"
+#include "platform/NativePath.h"
 #include "platform/ProgramHome.h"
 #include "platform/VersionStamp.h"
 
@@ -16,12 +17,9 @@ namespace varnel::launcher {
 
 namespace {
 
-std::filesystem::path native(const QString& path) { return QFile::encodeName(path).toStdString(); }
-QString fromNative(const std::filesystem::path& path) { return QFile::decodeName(path.c_str()); }
-
 void copyFile(const QString& from, const QString& to, unsigned mode)
 {
-    writeFileAtomically(native(to), readWholeFile(native(from)), mode);
+    writeFileAtomically(nativePath(to), readWholeFile(nativePath(from)), mode);
 }
 
 } // namespace
@@ -34,17 +32,17 @@ QString ClientStarter::launcherCopy() const
     // of that name there may be one the master sent: the launcher's copy is the one beside it.
     const bool homeIsDataFolder = QFileInfo(m_settings.home()).canonicalFilePath()
         == QFileInfo(m_settings.LOCALPATH).canonicalFilePath();
-    const auto inHome = resolveFileName(native(m_settings.home()), ClientProgramName.toStdString());
+    const auto inHome = resolveFileName(nativePath(m_settings.home()), ClientProgramName.toStdString());
     if (!homeIsDataFolder && std::filesystem::exists(inHome))
-        return fromNative(inHome);
-    return fromNative(resolveFileName(executableFolder(), ClientProgramName.toStdString()));
+        return fromNativePath(inHome);
+    return fromNativePath(resolveFileName(executableFolder(), ClientProgramName.toStdString()));
 }
 
 void ClientStarter::StartClient()
 {
     m_clientCommand.clear();
     QDir().mkpath(m_settings.LOCALPATH);
-    const QString program = fromNative(resolveFileName(native(m_settings.LOCALPATH), ClientProgramName.toStdString()));
+    const QString program = fromNativePath(resolveFileName(nativePath(m_settings.LOCALPATH), ClientProgramName.toStdString()));
     copyClientIni();
     restoreProgramIfMissing(program);
     if (replaceUnsignedProgram(program))
@@ -86,8 +84,8 @@ bool ClientStarter::replaceUnsignedProgram(const QString& program)
 {
     std::string reason;
     try {
-        const std::string key = CodeSignature::loadTrustedPublicKey(native(m_settings.signingKeyPath()));
-        if (CodeSignature::verifyFile(native(program), key, &reason)) {
+        const std::string key = CodeSignature::loadTrustedPublicKey(nativePath(m_settings.signingKeyPath()));
+        if (CodeSignature::verifyFile(nativePath(program), key, &reason)) {
             if (!launcherCopyIsNewer(program))
                 return true;
             reason.clear();
@@ -118,8 +116,8 @@ bool ClientStarter::replaceUnsignedProgram(const QString& program)
 
 bool ClientStarter::launcherCopyIsNewer(const QString& signedProgram) const
 {
-    const auto signedVersion = readVersionStamp(native(signedProgram));
-    const auto ownVersion = readVersionStamp(native(launcherCopy()));
+    const auto signedVersion = readVersionStamp(nativePath(signedProgram));
+    const auto ownVersion = readVersionStamp(nativePath(launcherCopy()));
     if (compareVersions(ownVersion, signedVersion) <= 0)
         return false;
     m_log(QStringLiteral("Signed client %1 is older than the launcher's copy %2: the launcher's copy starts")

@@ -2,6 +2,7 @@
 
 #include "common/IniFile.h"
 #include "platform/FileNameResolver.h"
+#include "platform/NativePath.h"
 #include "platform/SecretFile.h"
 
 #include <QFile>
@@ -9,8 +10,6 @@
 namespace varnel::launcher {
 
 namespace {
-
-std::filesystem::path native(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 QString text(const IniFile& ini, const char* section, const char* key)
 {
@@ -26,26 +25,26 @@ TMainObject::TMainObject(const QString& home) : m_home(home)
 
 QString TMainObject::clientIniPath() const
 {
-    return QString::fromStdString(resolveFileName(native(m_home), ClientIniName.toStdString()).string());
+    return QString::fromStdString(resolveFileName(nativePath(m_home), ClientIniName.toStdString()).string());
 }
 
 QString TMainObject::signingKeyPath() const
 {
-    return QFile::decodeName(CodeSignature::trustedKeyFile(native(m_home)).c_str());
+    return QFile::decodeName(CodeSignature::trustedKeyFile(nativePath(m_home)).c_str());
 }
 
 void TMainObject::LoadSettings()
 {
-    const ClientIni shared = ClientIni::load(native(clientIniPath()));
+    const ClientIni shared = ClientIni::load(nativePath(clientIniPath()));
     SrvAddress = QString::fromStdString(shared.SrvAddress);
     SrvPort = shared.SrvPort;
     Register = shared.Register;
-    LOCALPATH = QFile::decodeName(shared.dataFolder(native(m_home)).c_str());
+    LOCALPATH = QFile::decodeName(shared.dataFolder(nativePath(m_home)).c_str());
 }
 
 FtpAccountSettings TMainObject::LoadFtpAccount() const
 {
-    const std::filesystem::path file = resolveFileName(native(m_home), FtpAccountFileName.toStdString());
+    const std::filesystem::path file = resolveFileName(nativePath(m_home), FtpAccountFileName.toStdString());
     const IniFile ini = IniFile::parse(readSecretFile(file, 0));
     return {text(ini, "FTP", "User"), text(ini, "FTP", "Password")};
 }

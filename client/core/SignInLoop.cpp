@@ -6,6 +6,7 @@
 #include "client/core/MasterConnection.h"
 #include "client/core/TMainObject.h"
 #include "client/core/TreeManager.h"
+#include "client/core/WireText.h"
 #include "client/core/WorkQueue.h"
 #include "common/AtomicFile.h"
 #include "common/CommandLine.h"
@@ -15,11 +16,6 @@
 namespace varnel::client {
 
 namespace {
-
-std::string wireText(const QString& text)
-{
-    return utf8ToCp1252(text.toStdString());
-}
 
 // A file of the data folder, found without regard to case ("Default.dat" is "default.dat").
 QString dataFileAnyCase(const TMainObject& settings, const char* name)

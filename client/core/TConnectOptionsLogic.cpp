@@ -5,6 +5,7 @@
 #include "client/core/RegistrationPrompt.h"
 #include "client/core/TMainObject.h"
 #include "client/core/TreeManager.h"
+#include "client/core/WireText.h"
 #include "common/AtomicFile.h"
 #include "common/CommandLine.h"
 #include "common/Cp1252.h"
@@ -14,11 +15,6 @@
 namespace varnel::client {
 
 namespace {
-
-std::string wireText(const QString& text)
-{
-    return utf8ToCp1252(text.toStdString());
-}
 
 QString rowText(const TreeList& tree, std::size_t row)
 {

@@ -15,8 +15,7 @@ using Bytes = std::string;
 
 namespace {
 
-// A key whose schedule leaves two equal entries in an S-box.
-const std::string WeakKey = "weak50582";
+using varnel::test::WeakKey;
 
 // Blowfish ECB from OpenSSL's legacy provider, no padding, halves read most significant byte first.
 Bytes opensslEncrypt(const std::string& key, const Bytes& plain)

@@ -18,8 +18,6 @@ using Bytes = std::string;
 
 namespace {
 
-const std::string WeakKey = "weak50582";
-
 Bytes bytesOf(const std::string& text)
 {
     return {text.begin(), text.end()};

@@ -6,6 +6,9 @@
 
 namespace varnel::test {
 
+// A Blowfish key whose schedule leaves two equal entries in an S-box.
+inline const std::string WeakKey = "weak50582";
+
 inline std::string randomBytes(std::size_t size, unsigned seed)
 {
     std::mt19937 gen(seed);
