@@ -2,6 +2,7 @@
 // One row of the classroom console's client tree: a pupil PC of the profile shown, with the
 // columns the console fills and the hidden ones it keeps for itself.
 #include <QString>
+#include <QStringList>
 
 namespace varnel::master {
 
@@ -15,6 +16,7 @@ struct ClientNode {
     QString IndexActiveRoule; // the client's restriction flags as last stored or applied
     QString TCPConnectID;     // the client's address as last seen online
     QString ClientRoom;       // RGC_ROOM
+    QStringList missingPrograms; // what the PC reported it could not offer of its start menu
     bool online = false;
     bool marked = false;      // selected in the multi-select tree
 };
