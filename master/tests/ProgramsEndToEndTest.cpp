@@ -272,9 +272,10 @@ void ProgramsEndToEndTest::consoleSaysWhichProgramsThePcCannotOffer()
     master.useDataFolder();
     TMainObject& main = master.main;
     main.BasePort = menuBasePort;
-    main.SignedInUser.USR_IDENT = main.AdminIdent;
+    const QString session = QStringLiteral("{7D3E9A21-5B8C-4F60-9E2D-A41C6B0F8357}");
+    main.SignedInUser.USR_IDENT = session;
     const QString profileIdent = QStringLiteral("{2A1B2C3D-4E5F-4061-8273-94A5B6C7D8E4}");
-    test::seed::profile(main.Connection(), profileIdent, QStringLiteral("Klasse 7a"), main.AdminIdent);
+    test::seed::profile(main.Connection(), profileIdent, QStringLiteral("Klasse 7a"), session);
     test::seed::client(main.Connection(), clientGuid, QStringLiteral("PC01"), room);
     test::seed::member(main.Connection(), profileIdent, clientGuid);
     // Chosen on another PC, where a pupil had it on the desktop; no PC here has it. Its name
@@ -287,6 +288,7 @@ void ProgramsEndToEndTest::consoleSaysWhichProgramsThePcCannotOffer()
     TActiveConnectLogic console(main);
     admin::TZEMADODBGridLogic grid;
     admin::TRouleDlgLogic editor(main, grid);
+    QVERIFY(main.Roules().Load(profileIdent));
     editor.open(2, profileIdent);
     QSignalSpy editorFollows(&editor, &admin::TRouleDlgLogic::programsChanged);
 

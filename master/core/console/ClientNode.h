@@ -16,9 +16,9 @@ struct ClientNode {
     QString IndexActiveRoule; // the client's restriction flags as last stored or applied
     QString TCPConnectID;     // the client's address as last seen online
     QString ClientRoom;       // RGC_ROOM
-    QStringList missingPrograms; // what the PC reported it could not offer of its start menu
     bool online = false;
     bool marked = false;      // selected in the multi-select tree
+    QStringList missingPrograms; // what the PC reported it could not offer of its start menu
 };
 
 } // namespace varnel::master
