@@ -4,11 +4,13 @@
 // a pupil of the system (a user made for the test); "PC herunterfahren" asks, does nothing on
 // Cancel, and on Yes blocks the keyboard and powers off through a fake logind, although the master
 // cannot be reached.
+#include "client/core/MissingProgramsReporter.h"
 #include "client/core/ProgramLocator.h"
 #include "client/core/ReplacementStartMenu.h"
 #include "client/tests/PrivateDisplayMain.h"
 #include "client/ui/StartButton.h"
 #include "client/ui/StartMenuServices.h"
+#include "common/MissingProgramsLine.h"
 #include "common/RestrictionProfile.h"
 #include "platform/DesktopProgramStarter.h"
 #include "platform/LogindSystemPower.h"
@@ -230,6 +232,13 @@ private slots:
         StartMenuServices::Parts parts{*lock_, starter, power, [] { return true; }};
         parts.programFolders = ProgramLocator::Folders{ownHome.toStdString(), {QDir(programs.path({})).path().toStdString()}};
         StartMenuServices menu(parts);
+        // What the master hears: each build's missing programs, nothing once the menu is off.
+        const std::string ident = "{0A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9}";
+        std::vector<std::string> sent;
+        MissingProgramsReporter reporter(menu.logic(), [&] { return ident; }, [&](const std::string& line) {
+            sent.push_back(line);
+            return true;
+        });
 
         RestrictionProfile::Content content;
         const std::string otherHome = homes.filePath(QStringLiteral("schueler1")).toStdString();
@@ -242,11 +251,18 @@ private slots:
         QCOMPARE(menu.logic().items(), (std::vector<StartMenuItem>{{"Notizen", 0, 0}, {"Rechner", 1, 1}, {"-", -1, 9998},
                                                                  {"PC herunterfahren", 2, 9999}}));
         QCOMPARE(menu.logic().missingPrograms(), std::vector<std::string>{"Fehlt-hier"});
+        QCOMPARE(sent, std::vector<std::string>{MissingProgramsLine::write(ident, {"Fehlt-hier"})});
+        reporter.signedIn(); // a new sign-in hears the menu in force again
+        QCOMPARE(sent.size(), std::size_t(2));
+        QCOMPARE(sent.back(), sent.front());
         QVERIFY(!menu.ImageList1()[0].isNull()); // the generic program icon
         QCOMPARE(iconColour(menu.ImageList1()[1]), QColor(Qt::red));
         menu.ReplaceMenu().actions()[1]->trigger();
         QTRY_COMPARE(starter.opened, std::vector<std::string>{programs.entry("Rechner.desktop")});
         menu.logic().switchOff();
+        QCOMPARE(sent.back(), MissingProgramsLine::write(ident, {}));
+        reporter.signedIn(); // no menu, nothing to report
+        QCOMPARE(sent.size(), std::size_t(3));
     }
 
     void anItemOpensItsEntryAsThePupil()

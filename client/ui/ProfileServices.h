@@ -8,6 +8,7 @@
 #include "client/core/DriveLock.h"
 #include "client/core/FirewallCommandSender.h"
 #include "client/core/KioskBrowser.h"
+#include "client/core/MissingProgramsReporter.h"
 #include "client/core/ProfileApplier.h"
 #include "client/ui/StartMenuServices.h"
 #include "client/ui/TDisableScreenDlg.h"
@@ -84,6 +85,7 @@ private:
     LinuxRemovableMedia media_;
     std::unique_ptr<DriveLock> drives_;
     std::unique_ptr<StartMenuServices> startMenu_;
+    std::unique_ptr<MissingProgramsReporter> missingPrograms_; // follows the start menu
     std::unique_ptr<KioskBrowser> kiosk_;
     std::unique_ptr<ProfileApplier> applier_;
 };

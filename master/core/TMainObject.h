@@ -13,6 +13,7 @@
 #include "master/core/db/TUsers.h"
 #include "master/core/net/CommandQueue.h"
 #include "master/core/server/MasterEvents.h"
+#include "master/core/server/MissingProgramsReports.h"
 #include "master/core/server/ProgramTreeRequest.h"
 
 #include <QMetaMethod>
@@ -101,6 +102,8 @@ public:
     net::CommandQueue IPClient;
     // What the request workers tell the windows; windows connect to it.
     MasterEvents Events;
+    // What the signed-in PCs could not offer of their start menus (the MissingApps lines).
+    MissingProgramsReports MissingPrograms;
     // The windows behind "Extras", registered by their areas.
     admin::ExtrasOpeners Extras;
     // The program-tree request in progress (remembered room, asked PC); it switches ProgramTreeIntake.

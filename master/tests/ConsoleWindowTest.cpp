@@ -119,6 +119,14 @@ void ConsoleWindowTest::showsTheTreeAndAppliesTheTicks()
     QCOMPARE(tree->topLevelItem(0)->text(1), QStringLiteral("PC01"));
     QCOMPARE(tree->topLevelItem(0)->text(2), QStringLiteral("anna"));
     QVERIFY(tree->topLevelItem(0)->isSelected());
+    // What the PC reports it cannot offer shows on its row as it arrives, and goes with the report.
+    QVERIFY(tree->topLevelItem(0)->toolTip(1).isEmpty() && tree->topLevelItem(0)->icon(1).isNull());
+    fixture.main.MissingPrograms.report(PcIdent, QStringLiteral("PC01"), PcAddress, {QStringLiteral("Gimp"), QStringLiteral("LibreOffice Calc")});
+    QCOMPARE(tree->topLevelItem(0)->toolTip(1), QStringLiteral("Nicht verfügbar: Gimp, LibreOffice Calc"));
+    QCOMPARE(tree->topLevelItem(0)->toolTip(3), tree->topLevelItem(0)->toolTip(1));
+    QVERIFY(!tree->topLevelItem(0)->icon(1).isNull());
+    fixture.main.MissingPrograms.forgetAddress(PcAddress);
+    QVERIFY(tree->topLevelItem(0)->toolTip(1).isEmpty() && tree->topLevelItem(0)->icon(1).isNull());
 
     // Four sections of 4, 5, 6 and 7 items with the captions of the flags table; "Taskbar" is section 1.
     QCOMPARE(sections->topLevelItemCount(), 4);

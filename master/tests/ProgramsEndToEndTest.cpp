@@ -2,18 +2,25 @@
 // command server and stream intake. The administrator asks the PC for its programs: the agent
 // scans a temporary profiles folder, the master stores "<room>.prg" and the PRGTREE row, and the
 // viewer shows the rows and icons. Then the teacher lists the programs running on the PC (real
-// processes started from known files), names them by the room's tree and ends exactly one.
+// processes started from known files), names them by the room's tree and ends exactly one. A
+// profile whose start menu holds a program the PC does not have shows that program on the PC's
+// row of the console and beside the program in the profile editor, until a later profile is
+// without it.
 #include "TestDatabases.h"
 
 #include "master/core/TMainObject.h"
 #include "master/core/admin/TRegApplicationLogic.h"
 #include "master/core/admin/TRegClientsLogic.h"
+#include "master/core/admin/TRouleDlgLogic.h"
 #include "master/core/admin/TZEMADODBGridLogic.h"
+#include "master/core/console/TActiveConnectLogic.h"
 #include "master/core/screens/TRunningAppsLogic.h"
 #include "master/core/server/ImageIntake.h"
 #include "master/core/server/MasterCommandServer.h"
 #include "master/core/server/ProgramTreeFile.h"
 #include "master/core/server/ProgramTreeRequest.h"
+#include "master/tests/support/MasterFixture.h"
+#include "master/tests/support/RealAgent.h"
 #include "master/tests/support/Seed.h"
 #include "platform/testing/XvfbServer.h"
 
@@ -36,6 +43,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int basePort = 48400;
+constexpr int menuBasePort = 45400;
 const QString clientGuid = QStringLiteral("{0A1B2C3D-4E5F-4061-8273-94A5B6C7D8E4}");
 const QString room = QStringLiteral("Raum 1");
 
@@ -83,6 +91,7 @@ class ProgramsEndToEndTest : public QObject {
     Q_OBJECT
 private slots:
     void administratorReadsTheProgramsAndTeacherEndsOne();
+    void consoleSaysWhichProgramsThePcCannotOffer();
 };
 
 void ProgramsEndToEndTest::administratorReadsTheProgramsAndTeacherEndsOne()
@@ -253,6 +262,58 @@ void ProgramsEndToEndTest::administratorReadsTheProgramsAndTeacherEndsOne()
     }
     agent.terminate();
     QVERIFY(agent.waitForFinished(10000));
+}
+
+void ProgramsEndToEndTest::consoleSaysWhichProgramsThePcCannotOffer()
+{
+    testing::XvfbServer display(800, 600);
+    QTemporaryDir clientHome;
+    test::MasterFixture master(nullptr);
+    master.useDataFolder();
+    TMainObject& main = master.main;
+    main.BasePort = menuBasePort;
+    const QString session = QStringLiteral("{7D3E9A21-5B8C-4F60-9E2D-A41C6B0F8357}");
+    main.SignedInUser.USR_IDENT = session;
+    const QString profileIdent = QStringLiteral("{2A1B2C3D-4E5F-4061-8273-94A5B6C7D8E4}");
+    test::seed::profile(main.Connection(), profileIdent, QStringLiteral("Klasse 7a"), session);
+    test::seed::client(main.Connection(), clientGuid, QStringLiteral("PC01"), room);
+    test::seed::member(main.Connection(), profileIdent, clientGuid);
+    // Chosen on another PC, where a pupil had it on the desktop; no PC here has it. Its name
+    // holds a keyword of the command port and an umlaut.
+    const QString missing = QStringLiteral("Übungs-LOGIN");
+    test::seed::program(main.Connection(), QStringLiteral("{3A1B2C3D-4E5F-4061-8273-94A5B6C7D8E4}"), profileIdent,
+        QStringLiteral("/home/schueler1/Desktop/%1.desktop").arg(missing));
+    MasterCommandServer commandServer(main);
+    commandServer.listen(quint16(menuBasePort), QHostAddress("127.0.0.1"));
+    TActiveConnectLogic console(main);
+    admin::TZEMADODBGridLogic grid;
+    admin::TRouleDlgLogic editor(main, grid);
+    QVERIFY(main.Roules().Load(profileIdent));
+    editor.open(2, profileIdent);
+    QSignalSpy editorFollows(&editor, &admin::TRouleDlgLogic::programsChanged);
+
+    test::RealAgent agent(clientHome.path(), display.name(), menuBasePort, clientGuid);
+    QVERIFY(agent.start());
+    console.LoadProfiles();
+    QTRY_VERIFY_WITH_TIMEOUT(!console.nodes().empty() && console.nodes()[0].online, 15000);
+    QCOMPARE(console.programs().size(), 1);
+
+    // The profile's start menu: the PC builds it without the program and says so.
+    console.setChecked(Restriction::ReplaceStartMenu, true);
+    console.ApplyToClient(0);
+    QTRY_COMPARE_WITH_TIMEOUT(console.nodes()[0].missingPrograms, QStringList{missing}, 10000);
+    QCOMPARE(TActiveConnectLogic::MissingProgramsHint(console.nodes()[0]), QStringLiteral("Nicht verfügbar: Übungs-LOGIN"));
+    QVERIFY(!editorFollows.isEmpty());
+    QCOMPARE(editor.programs().size(), 1);
+    QCOMPARE(editor.missingHint(editor.programs()[0]), QStringLiteral("fehlt auf PC01"));
+
+    // A later profile without the program: the report is gone.
+    main.Connection().execute(QStringLiteral("DELETE FROM MENUAPP"));
+    console.LoadPrograms();
+    console.ApplyToClient(0);
+    QTRY_VERIFY_WITH_TIMEOUT(console.nodes()[0].missingPrograms.isEmpty(), 10000);
+    QCOMPARE(editor.missingHint(editor.programs()[0]), QString());
+    QVERIFY(agent.stop());
 }
 
 QTEST_MAIN(ProgramsEndToEndTest)

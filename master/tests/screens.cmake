@@ -9,7 +9,8 @@ target_compile_definitions(master-screens-end-to-end-tests PRIVATE VARNEL_CLIENT
 add_dependencies(master-screens-end-to-end-tests VarnelClient)
 # The shortcut scan and the running applications of the real agent program.
 varnel_qtest(master-programs-end-to-end-tests SOURCES ProgramsEndToEndTest.cpp
-  LIBS varnel-master-test-databases varnel-master-screens varnel-platform-testing Qt6::Gui LABELS master client x11)
+  LIBS varnel-master-test-databases varnel-master-screens varnel-master-console varnel-platform-testing
+    Qt6::Gui LABELS master client x11)
 target_compile_definitions(master-programs-end-to-end-tests PRIVATE VARNEL_CLIENT_EXE="$<TARGET_FILE:VarnelClient>")
 add_dependencies(master-programs-end-to-end-tests VarnelClient)
 # The VNC window against x11vnc on a private Xvfb.

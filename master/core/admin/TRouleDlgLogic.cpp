@@ -56,6 +56,13 @@ TRouleDlgLogic::TRouleDlgLogic(TMainObject& mainObject, TZEMADODBGridLogic& grid
     // Like every other list window, so the layout lands in the teacher's own folder.
     installShippedLayouts(main.DataDir);
     grid.setup(main.SignedInUser.USR_LOGINNAME, main.DataDir, ModulName);
+    connect(&main.MissingPrograms, &MissingProgramsReports::changed, this, &TRouleDlgLogic::programsChanged);
+}
+
+QString TRouleDlgLogic::missingHint(const Program& program) const
+{
+    const QStringList pcs = main.MissingPrograms.pcsMissing(program.caption);
+    return pcs.isEmpty() ? QString() : MissingOnText.arg(pcs.join(QStringLiteral(", ")));
 }
 
 void TRouleDlgLogic::open(int mode, const QString& profileIdent)

@@ -60,6 +60,8 @@ public:
         QStringLiteral("Die zugehörige Registrierung (Raum) muss angegeben werden!");
     static inline const QString RemoveProgramQuestion = QStringLiteral("Gewählten Menüeintrag löschen?");
     static inline const QString RemoveClientQuestion = QStringLiteral("Client aus dm Profil entfernen?");
+    // The hint beside a program that signed-in PCs reported they could not offer; "%1" the PCs.
+    static inline const QString MissingOnText = QStringLiteral("fehlt auf %1");
     static inline const QString NotStoredMessage =
         QStringLiteral("Das Profil ist noch nicht gespeichert.\rBitte speichern Sie es zuerst.");
 
@@ -84,6 +86,9 @@ public:
     const QList<Room>& rooms() const { return roomList; }
     int roomIndex() const { return chosenRoom; }
     const QList<Program>& programs() const { return programList; }
+    // MissingOnText with the PCs that reported the program missing from their start menus; empty
+    // when none did. Follows the reports: programsChanged comes with each new one.
+    QString missingHint(const Program& program) const;
 
     // Edits of the fields; each marks the profile modified.
     void setName(const QString& text);

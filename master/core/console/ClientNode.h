@@ -2,6 +2,7 @@
 // One row of the classroom console's client tree: a pupil PC of the profile shown, with the
 // columns the console fills and the hidden ones it keeps for itself.
 #include <QString>
+#include <QStringList>
 
 namespace varnel::master {
 
@@ -17,6 +18,7 @@ struct ClientNode {
     QString ClientRoom;       // RGC_ROOM
     bool online = false;
     bool marked = false;      // selected in the multi-select tree
+    QStringList missingPrograms; // what the PC reported it could not offer of its start menu
 };
 
 } // namespace varnel::master

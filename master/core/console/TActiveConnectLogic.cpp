@@ -31,6 +31,8 @@ TActiveConnectLogic::TActiveConnectLogic(TMainObject& mainObject, QObject* paren
         [this](const QString& clientIdent) { guarded("online state", [&] { RefreshOnlineState(clientIdent); }); });
     connect(&main.Events, &MasterEvents::addressSignedOut, this,
         [this](const QString& address) { guarded("sign-out", [&] { MarkAddressOffline(address); }); });
+    connect(&main.MissingPrograms, &MissingProgramsReports::changed, this,
+        [this](const QString& clientIdent) { guarded("missing programs", [&] { ShowMissingPrograms(clientIdent); }); });
     // A profile editor that stored something: the box is read again and shows that profile.
     connect(&main, &TMainObject::profileDialogClosed, this, [this](const QString& ident, bool changed) {
         if (changed)
@@ -147,6 +149,7 @@ void TActiveConnectLogic::LoadClientTree(const QString& profileIdent)
             node.IndexUser = client.clientIdent;
             node.UserSign = client.clientSign;
             node.ClientRoom = client.room;
+            node.missingPrograms = main.MissingPrograms.of(node.IndexUser);
             tree.push_back(node);
         }
         // The tree is sorted on the PC name alike on every database engine.
@@ -207,6 +210,21 @@ void TActiveConnectLogic::MarkAddressOffline(const QString& address)
         emit nodeChanged(int(i));
     }
     emit onlineStateChanged();
+}
+
+QString TActiveConnectLogic::MissingProgramsHint(const ClientNode& node)
+{
+    return node.missingPrograms.isEmpty() ? QString() : NotAvailableText.arg(node.missingPrograms.join(QStringLiteral(", ")));
+}
+
+void TActiveConnectLogic::ShowMissingPrograms(const QString& clientIdent)
+{
+    for (std::size_t i = 0; i < tree.size(); ++i) {
+        if (tree[i].IndexUser != clientIdent)
+            continue;
+        tree[i].missingPrograms = main.MissingPrograms.of(clientIdent);
+        emit nodeChanged(int(i));
+    }
 }
 
 void TActiveConnectLogic::ShowNodeFlags(int index)

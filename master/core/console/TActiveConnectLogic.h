@@ -36,6 +36,10 @@ public:
     static inline const QString NoProfileIdent = QStringLiteral("{69B4B091-D921-11D5-A743-00E0988A20FF}");
     static inline const QString NoProfileSign = QStringLiteral("Ohne Gruppenzuordnung");
     static inline const QString IndividualSign = QStringLiteral("Individuell");
+    // The hint on a PC's row for the programs of its start menu it could not offer.
+    static inline const QString NotAvailableText = QStringLiteral("Nicht verfügbar: %1");
+    // NotAvailableText with the node's missing programs; empty when it reported none.
+    static QString MissingProgramsHint(const ClientNode& node);
     static inline const QStringList SectionCaptions{QStringLiteral("Tastenkombinationen"), QStringLiteral("Taskbar"),
         QStringLiteral("Desktop und Tasten"), QStringLiteral("System")};
     static inline const QString StoreFailedMessage = db::SessionRestrictions::StoreFailedMessage;
@@ -78,6 +82,8 @@ public:
     void RefreshOnlineState(const QString& clientIdent);
     // The PC at `address` signed out: its nodes go offline and lose their user.
     void MarkAddressOffline(const QString& address);
+    // The PC's report of the programs it could not offer changed: its nodes show the new one.
+    void ShowMissingPrograms(const QString& clientIdent);
     // The tree's focus moved: the node's stored flags are shown in the check list, nothing is applied.
     void ShowNodeFlags(int index);
     // "Laufende Anwendungen anzeigen": the running applications of the focused client, titled

@@ -92,6 +92,7 @@ void MasterCommandServer::buildKeywordTable()
     afterSignIns("ReadyRegApp", [this](const CommandRequest&) { bodies.ShowReady(); });
     afterSignIns("LESSON", [this](const CommandRequest& r) { bodies.SetLessonStatus(r); });
     afterSignIns("WORKRESULT", [this](const CommandRequest& r) { bodies.SetLessonClose(r); });
+    afterSignIns("MissingApps", [this](const CommandRequest& r) { bodies.MissingApps(r); });
 }
 
 void MasterCommandServer::signIn(const net::CommandRequest& request)

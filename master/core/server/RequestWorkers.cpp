@@ -10,6 +10,8 @@
 #include "master/core/db/Stamps.h"
 #include "master/core/net/WireText.h"
 
+#include "common/MissingProgramsLine.h"
+
 namespace varnel::master {
 
 namespace {
@@ -278,6 +280,7 @@ void RequestWorkers::GetLogin(const net::CommandRequest& request, std::function<
 void RequestWorkers::Logout(const QString& address)
 {
     deleteConnectedRows(address);
+    guarded("sign-out: missing programs", [&] { main.MissingPrograms.forgetAddress(address); });
     guarded("sign-out: telling the windows", [&] { emit main.Events.addressSignedOut(address); });
 }
 
@@ -297,6 +300,7 @@ void RequestWorkers::ConnectionDropped(
         if (stillSignedIn.contains(clientIdent))
             continue;
         deleteConnectedRows(dropped.peerAddress(), clientIdent);
+        guarded("sign-out: missing programs", [&] { main.MissingPrograms.forget(clientIdent); });
         guarded("sign-out: telling the windows", [&] { emit main.Events.onlineStateChanged(clientIdent); });
     }
 }
@@ -304,6 +308,7 @@ void RequestWorkers::ConnectionDropped(
 void RequestWorkers::ClearSignIns()
 {
     main.ClearConnected();
+    main.MissingPrograms.clear();
 }
 
 void RequestWorkers::deleteConnectedRows(const QString& address, const QString& clientIdent)
@@ -340,6 +345,45 @@ void RequestWorkers::SetLessonStatus(const net::CommandRequest& request)
 void RequestWorkers::SetLessonClose(const net::CommandRequest& request)
 {
     guarded("WORKRESULT: telling the lesson view", [&] { emit main.Events.workResultReady(request); });
+}
+
+void RequestWorkers::MissingApps(const net::CommandRequest& request)
+{
+    MissingProgramsReport report;
+    try {
+        report = MissingProgramsLine::read(request.fields);
+    } catch (const FormatError& error) {
+        noteRefusedReport(request.peerAddress, QString::fromUtf8(error.what()));
+        return;
+    }
+    const QString clientIdent = net::fromWire(report.clientIdent);
+    if (!request.connection || !request.connection->signedInClients().contains(clientIdent)) {
+        noteRefusedReport(request.peerAddress, QStringLiteral("not signed in on this connection as ") + clientIdent);
+        return;
+    }
+    QString pcName = clientIdent;
+    try {
+        if (const std::optional<QString> sign = db::RegisteredClients(main.Connection()).signOf(clientIdent))
+            pcName = *sign;
+    } catch (const std::exception& error) {
+        qCWarning(masterLog) << "MissingApps: REGCLIENTS not read:" << error.what();
+    }
+    QStringList programs;
+    for (const std::string& program : report.programs)
+        programs << QString::fromUtf8(program.data(), qsizetype(program.size()));
+    guarded("MissingApps: telling the windows",
+        [&] { main.MissingPrograms.report(clientIdent, pcName, request.peerAddress, programs); });
+}
+
+void RequestWorkers::noteRefusedReport(const QString& address, const QString& reason)
+{
+    const QString key = address + QLatin1Char('|') + reason;
+    if (refusedReportsLogged.contains(key))
+        return;
+    if (refusedReportsLogged.size() >= MaxRefusedSignInsLogged)
+        refusedReportsLogged.clear();
+    refusedReportsLogged.insert(key);
+    qCWarning(masterLog).noquote() << "MissingApps from" << address << "ignored:" << reason;
 }
 
 } // namespace varnel::master

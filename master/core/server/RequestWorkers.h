@@ -81,6 +81,10 @@ public:
     // LESSON and WORKRESULT lines go to the lesson view.
     void SetLessonStatus(const net::CommandRequest& request);
     void SetLessonClose(const net::CommandRequest& request);
+    // MissingApps,<ClientGUID>,<hex name>...: what the PC could not offer of its start menu. Taken
+    // only from a connection that signed in as that PC, so no PC reports for another; a line that
+    // is refused is logged once per address and reason.
+    void MissingApps(const net::CommandRequest& request);
 
 private:
     struct SignInProfiles {
@@ -96,12 +100,14 @@ private:
     void noteRefusedSignIn(const db::ConnectedRow& row);
     static void readProfiles(db::Database& db, SignInBatch& batch);
     void deleteConnectedRows(const QString& address, const QString& clientIdent = {});
+    void noteRefusedReport(const QString& address, const QString& reason);
 
     static constexpr qsizetype MaxRefusedSignInsLogged = 4096;
 
     TMainObject& main;
     SecureSignIn secure;
     QSet<QString> refusedSignInsLogged; // address|client ident of the refused sign-ins logged so far
+    QSet<QString> refusedReportsLogged; // address|reason of the refused MissingApps lines logged so far
 };
 
 } // namespace varnel::master

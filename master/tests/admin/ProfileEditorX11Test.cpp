@@ -175,6 +175,19 @@ void ProfileEditorX11Test::newProfileReachesTheConsoleAndThePupil()
     QTRY_VERIFY(!profiles.programChoice());
     auto* programList = editor->findChild<QListWidget*>(QStringLiteral("ListView1"));
     QTRY_COMPARE(programList->count(), 2);
+    // A signed-in PC reports it could not offer one of them: the editor says so under the program
+    // at once, and no more once the report is gone.
+    const auto programTexts = [&] {
+        QStringList texts;
+        for (int i = 0; i < programList->count(); ++i)
+            texts << programList->item(i)->text() + QLatin1Char('|') + programList->item(i)->toolTip();
+        texts.sort();
+        return texts;
+    };
+    main.MissingPrograms.report(PcA, QStringLiteral("PC01"), PupilAddress, {QStringLiteral("libreoffice-calc")});
+    QCOMPARE(programTexts(), (QStringList{"libreoffice-calc\nfehlt auf PC01|fehlt auf PC01", "libreoffice-writer|"}));
+    main.MissingPrograms.forgetAddress(PupilAddress);
+    QCOMPARE(programTexts(), (QStringList{"libreoffice-calc|", "libreoffice-writer|"}));
 
     // Pupil PCs: the profile is stored, so nothing is asked.
     click(editor->findChild<QPushButton*>(QStringLiteral("AddClientButton")));

@@ -161,6 +161,13 @@ void TRouleDlg::showPrograms()
         icon.loadFromData(program.icon); // a program whose icon cannot be read is listed without one
         auto* item = new QListWidgetItem(QIcon(icon), program.caption, ui->ListView1);
         item->setData(Qt::UserRole, program.ident);
+        // Which signed-in PCs could not offer it: a second line under the name, and its tooltip.
+        const QString hint = dialogLogic->missingHint(program);
+        if (!hint.isEmpty()) {
+            item->setText(program.caption + QLatin1Char('\n') + hint);
+            item->setToolTip(hint);
+            item->setForeground(Qt::darkRed);
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyle>
 
 namespace varnel::master {
 
@@ -308,6 +309,12 @@ void TActiveConnectDlg::showNode(int index)
     item->setText(2, node.PCUserSign);
     item->setText(3, node.RouleSign);
     item->setIcon(0, stateIcon(node.online));
+    // A PC that could not offer programs of its start menu: a warning beside its name, and the
+    // programs in the row's tooltip.
+    const QString hint = TActiveConnectLogic::MissingProgramsHint(node);
+    item->setIcon(1, hint.isEmpty() ? QIcon() : style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    for (int column = 0; column < ui->Tree->columnCount(); ++column)
+        item->setToolTip(column, hint);
 }
 
 void TActiveConnectDlg::showChecks()
