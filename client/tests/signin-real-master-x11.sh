@@ -10,8 +10,8 @@ guid="{0A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9}"
 work=$(mktemp -d /tmp/varnel-client-signin.XXXXXX)
 masterPid= clientPid=
 cleanup() {
-  [ -n "$clientPid" ] && kill "$clientPid" 2>/dev/null
-  [ -n "$masterPid" ] && kill "$masterPid" 2>/dev/null
+  [ -n "$clientPid" ] && kill "$clientPid" 2>/dev/null || true
+  [ -n "$masterPid" ] && kill "$masterPid" 2>/dev/null || true
   stopPrivateDisplay
   rm -rf "$work"
 }

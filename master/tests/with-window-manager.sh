@@ -6,7 +6,7 @@ command -v openbox >/dev/null || { echo "openbox missing"; exit 77; }
 . "$(dirname "$0")/../../platform/testing/private-display.sh"
 wm=
 cleanup() {
-  [ -n "$wm" ] && kill "$wm" 2>/dev/null
+  [ -n "$wm" ] && kill "$wm" 2>/dev/null || true
   stopPrivateDisplay
   wait 2>/dev/null || true
 }

@@ -5,7 +5,7 @@
 home=$(mktemp -d "/tmp/varnel-$1.XXXXXX")
 pid=
 cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
   stopPrivateDisplay
   rm -rf "$home"
 }
