@@ -113,13 +113,13 @@ void TBigImageViewDlg::remoteControlChanged(bool on)
 {
     ui->Panel1->setVisible(!on);
     ui->Panel2->setVisible(!on);
-    if (on) {
-        setWindowFlag(Qt::FramelessWindowHint, true);
+    // Full screen, the window has no border; its window flags stay as they are, since changing
+    // them hides the window and creates it anew, and a window manager may then map it again at
+    // its earlier size before it sees the full-screen request.
+    if (on)
         showFullScreen(); // the picture stands where the pupil's screen has it
-    } else {
-        setWindowFlag(Qt::FramelessWindowHint, false);
+    else
         showMaximized();
-    }
     // Under remote control the picture stands centred at its own size, and shrinks to the screen
     // when the pupil's screen is the larger: every point of it stays within the teacher's reach.
     setOriginalSize(false);
