@@ -1,47 +1,24 @@
 #include "common/MissingProgramsLine.h"
 
 #include "common/CommandLine.h"
+#include "common/HexText.h"
 
 namespace varnel {
 
-namespace {
-
-constexpr std::string_view HexDigits = "0123456789ABCDEF";
-
-int hexValue(char c)
-{
-    const std::size_t at = HexDigits.find(c);
-    return at == std::string_view::npos ? -1 : int(at);
-}
-
-} // namespace
-
 std::string MissingProgramsLine::toHex(std::string_view bytes)
 {
-    std::string hex;
-    hex.reserve(bytes.size() * 2);
-    for (const char byte : bytes) {
-        const auto value = static_cast<unsigned char>(byte);
-        hex += HexDigits[value >> 4];
-        hex += HexDigits[value & 0x0F];
-    }
-    return hex;
+    return hexText(bytes, HexCase::Upper);
 }
 
 std::string MissingProgramsLine::fromHex(std::string_view hex)
 {
-    if (hex.size() % 2 != 0)
+    // The writer's digits are upper case; anything else did not come from an agent.
+    if (hex.find_first_not_of("0123456789ABCDEF") != std::string_view::npos)
+        throw FormatError("MissingApps: a name that is not hex");
+    std::optional<std::string> bytes = hexBytes(hex);
+    if (!bytes)
         throw FormatError("MissingApps: a name of odd hex length");
-    std::string bytes;
-    bytes.reserve(hex.size() / 2);
-    for (std::size_t i = 0; i < hex.size(); i += 2) {
-        const int high = hexValue(hex[i]);
-        const int low = hexValue(hex[i + 1]);
-        if (high < 0 || low < 0)
-            throw FormatError("MissingApps: a name that is not hex");
-        bytes += static_cast<char>((high << 4) | low);
-    }
-    return bytes;
+    return std::move(*bytes);
 }
 
 std::string MissingProgramsLine::write(std::string_view clientIdent, const std::vector<std::string>& programs)

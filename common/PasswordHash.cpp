@@ -1,5 +1,7 @@
 #include "common/PasswordHash.h"
 
+#include "common/HexText.h"
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -21,28 +23,15 @@ constexpr int MaxIterations = 10'000'000;
 
 std::string toHex(const std::vector<unsigned char>& bytes)
 {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned char b : bytes) {
-        text += digits[b >> 4];
-        text += digits[b & 15];
-    }
-    return text;
+    return hexText({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, HexCase::Lower);
 }
 
 std::optional<std::vector<unsigned char>> fromHex(std::string_view text)
 {
-    if (text.empty() || text.size() % 2 != 0)
+    const std::optional<std::string> bytes = text.empty() ? std::nullopt : hexBytes(text);
+    if (!bytes)
         return std::nullopt;
-    std::vector<unsigned char> bytes;
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        unsigned value = 0;
-        auto [end, error] = std::from_chars(text.data() + i, text.data() + i + 2, value, 16);
-        if (error != std::errc() || end != text.data() + i + 2)
-            return std::nullopt;
-        bytes.push_back(static_cast<unsigned char>(value));
-    }
-    return bytes;
+    return std::vector<unsigned char>(bytes->begin(), bytes->end());
 }
 
 std::vector<unsigned char> derive(std::string_view password, const std::vector<unsigned char>& salt, int iterations)

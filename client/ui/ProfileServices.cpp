@@ -3,8 +3,8 @@
 #include "client/core/ClientAgent.h"
 #include "client/core/SignInLoop.h"
 #include "client/core/TMainObject.h"
+#include "client/core/WireText.h"
 #include "common/CommandLine.h"
-#include "common/Cp1252.h"
 #include "platform/InstalledFiles.h"
 #include "platform/SystemdScope.h"
 #include "platform/UserSessionLauncher.h"
@@ -100,7 +100,7 @@ ProfileServices::ProfileServices(ClientAgent& agent, Options options, ProfileApp
     const auto sendLogout = [&agent] { return agent.IPClient().sendLine(CommandLineWriter("LOGOUT").line()); };
     startMenu_ = std::make_unique<StartMenuServices>(StartMenuServices::Parts{*lock_, programs_, power_, sendLogout});
     missingPrograms_ = std::make_unique<MissingProgramsReporter>(
-        startMenu_->logic(), [&agent] { return utf8ToCp1252(agent.settings().ClientGUID.toStdString()); },
+        startMenu_->logic(), [&agent] { return wireText(agent.settings().ClientGUID); },
         [&agent](const std::string& line) { return agent.IPClient().sendLine(line); });
     QObject::connect(&agent.signIn(), &SignInLoop::signedIn, missingPrograms_.get(), &MissingProgramsReporter::signedIn);
     // The pupil's user, whose kiosk browser alone may take the agent's commands; nobody's when no

@@ -29,6 +29,16 @@ void addRow(TreeList& reply, const QString& text)
     reply.addRow(net::toWire(text));
 }
 
+// Keys of refusals already logged, so a PC that keeps trying is logged once, not once per line;
+// forgotten all at once when the set is full, so a flood of new keys cannot grow it for ever.
+void rememberLogged(QSet<QString>& logged, const QString& key)
+{
+    constexpr qsizetype MaxLogged = 4096;
+    if (logged.size() >= MaxLogged)
+        logged.clear();
+    logged.insert(key);
+}
+
 // The first rows of a LOGIN reply: its profile state, flags and program.
 void addRestrictionRows(TreeList& reply, const std::optional<db::SignInRestrictions>& row)
 {
@@ -261,9 +271,7 @@ void RequestWorkers::noteRefusedSignIn(const db::ConnectedRow& row)
     }
     if (!registeredSign)
         return; // not registered at all: an ordinary refusal
-    if (refusedSignInsLogged.size() >= MaxRefusedSignInsLogged)
-        refusedSignInsLogged.clear();
-    refusedSignInsLogged.insert(key);
+    rememberLogged(refusedSignInsLogged, key);
     qCWarning(masterLog).noquote() << "LOGIN from" << row.address << "refused: the client" << row.clientIdent
                                    << "is registered as" << *registeredSign << "and signed in as" << row.clientSign;
 }
@@ -380,9 +388,7 @@ void RequestWorkers::noteRefusedReport(const QString& address, const QString& re
     const QString key = address + QLatin1Char('|') + reason;
     if (refusedReportsLogged.contains(key))
         return;
-    if (refusedReportsLogged.size() >= MaxRefusedSignInsLogged)
-        refusedReportsLogged.clear();
-    refusedReportsLogged.insert(key);
+    rememberLogged(refusedReportsLogged, key);
     qCWarning(masterLog).noquote() << "MissingApps from" << address << "ignored:" << reason;
 }
 

@@ -102,8 +102,6 @@ private:
     void deleteConnectedRows(const QString& address, const QString& clientIdent = {});
     void noteRefusedReport(const QString& address, const QString& reason);
 
-    static constexpr qsizetype MaxRefusedSignInsLogged = 4096;
-
     TMainObject& main;
     SecureSignIn secure;
     QSet<QString> refusedSignInsLogged; // address|client ident of the refused sign-ins logged so far
