@@ -1,5 +1,7 @@
 #include "platform/ProcessLimits.h"
 
+#include "platform/PupilSession.h"
+
 #include <cerrno>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -50,6 +52,8 @@ bool keepFileToOwner(const std::filesystem::path& file)
 
 void keepNewFilesToOwner()
 {
+    // What the programs this one starts for its user make keeps the user's usual mask.
+    PupilSession::rememberUmask();
     ::umask(066);
 }
 

@@ -20,7 +20,9 @@ bool keepFileToOwner(const std::filesystem::path& file);
 
 // What this process makes from now on is readable and writable by its owner only (umask 066,
 // which writeFileAtomically honours too); a folder stays passable for others (mode 0711), so a
-// pupil reaches the lesson folder the agent gives him below its own folders.
+// pupil reaches the lesson folder the agent gives him below its own folders. The mask it had
+// before is kept for the programs it starts for its user (PupilSession::rememberUmask). Called at
+// the start, before any thread runs.
 void keepNewFilesToOwner();
 
 // Takes the group's and others' read and write rights from `folder` and from everything below it

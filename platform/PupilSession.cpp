@@ -1,7 +1,10 @@
 #include "platform/PupilSession.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <pwd.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -29,9 +32,33 @@ PupilSession::Environment PupilSession::processEnvironment()
     return result;
 }
 
+std::string PupilSession::umaskText(mode_t mask)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mask & 0777));
+    return text;
+}
+
+mode_t PupilSession::umaskOf(const std::string& text)
+{
+    if (text.empty() || text.size() > 4 || text.find_first_not_of("01234567") != std::string::npos)
+        return UsualUmask;
+    return static_cast<mode_t>(std::stoul(text, nullptr, 8) & 0777);
+}
+
+void PupilSession::rememberUmask()
+{
+    // umask() is the only way to read the mask; it is set back at once, before any thread runs.
+    const mode_t mask = ::umask(UsualUmask);
+    ::umask(mask);
+    ::setenv(UmaskVariable, umaskText(mask).c_str(), 0);
+}
+
 PupilSession PupilSession::fromEnvironment(const Environment& environment)
 {
     PupilSession session;
+    if (const auto mask = environment.find(UmaskVariable); mask != environment.end())
+        session.umask = umaskOf(mask->second);
     const auto user = environment.find(UserVariable);
     if (user == environment.end() || user->second.empty()) {
         session.ownUser = true;
@@ -42,7 +69,7 @@ PupilSession PupilSession::fromEnvironment(const Environment& environment)
             session.home = entry->pw_dir;
         }
         for (const auto& [name, value] : environment)
-            if (!startsWith(name, VariablePrefix))
+            if (!startsWith(name, VariablePrefix) && name != UmaskVariable)
                 session.environment.emplace(name, value);
         if (const auto home = environment.find("HOME"); home != environment.end())
             session.home = home->second;

@@ -5,6 +5,9 @@
 // further VARNEL_PUPIL_<NAME> becomes <NAME> of the pupil's environment (XAUTHORITY,
 // DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR, ...). Without VARNEL_PUPIL_USER the session is this
 // program's own user with its own environment (an agent started by hand, or by the pupil).
+// VARNEL_SESSION_UMASK carries the file mode mask the session's user works with (octal, as
+// /proc shows it): programs started for the user get it, never the mask of the program that
+// starts them.
 #include <map>
 #include <string>
 #include <sys/types.h>
@@ -14,6 +17,9 @@ namespace varnel {
 struct PupilSession {
     static constexpr const char* UserVariable = "VARNEL_PUPIL_USER";
     static constexpr const char* VariablePrefix = "VARNEL_PUPIL_";
+    static constexpr const char* UmaskVariable = "VARNEL_SESSION_UMASK";
+    // The mask of a session that names none: the usual one of a login.
+    static constexpr mode_t UsualUmask = 022;
 
     using Environment = std::map<std::string, std::string>;
 
@@ -25,6 +31,8 @@ struct PupilSession {
     Environment environment;
     // True when the pupil's programs run as this program's own user: no change of user.
     bool ownUser = true;
+    // The file mode mask of the user's programs (UmaskVariable, else UsualUmask).
+    mode_t umask = UsualUmask;
 
     // The session `environment` describes (a program's environment, see above). Throws
     // std::runtime_error when VARNEL_PUPIL_USER names no user of the system.
@@ -34,6 +42,12 @@ struct PupilSession {
 
     // The variables that hand a session of `userName` with `pupilEnvironment` on to a program.
     static Environment handOver(const std::string& userName, const Environment& pupilEnvironment);
+    // A mask as UmaskVariable carries it ("0022"), and back; a text that is no mask gives UsualUmask.
+    static std::string umaskText(mode_t mask);
+    static mode_t umaskOf(const std::string& text);
+    // Where UmaskVariable is not set yet, sets it to this process's mask: called before a program
+    // narrows its own mask, so the programs it starts for its own user keep the usual one.
+    static void rememberUmask();
     // This process's environment as a map.
     static Environment processEnvironment();
 };

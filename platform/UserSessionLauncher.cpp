@@ -78,6 +78,7 @@ struct ChildPlan {
     bool changeUser = false;
     uid_t uid = 0;
     gid_t gid = 0;
+    mode_t umask = PupilSession::UsualUmask;
     int devNull = -1;
     // The write end of the pipe that takes the program's exit code; -1 when nobody watches.
     int statusPipe = -1;
@@ -152,6 +153,8 @@ void awaitExitCode(int statusPipe, SessionLauncher::Ended ended)
     }
     if (::chdir(plan.home.c_str()) != 0 && ::chdir("/") != 0)
         failChild(errorPipe, errno);
+    // The user's own mask, not the one the starting program keeps for its private files.
+    ::umask(plan.umask);
     // Nothing of the agent's own (sockets, files) reaches the program.
     ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
     if (plan.statusPipe >= 0)
@@ -226,6 +229,7 @@ bool UserSessionLauncher::launchProcess(const std::vector<std::string>& command,
     plan.changeUser = !session_.ownUser;
     plan.uid = session_.uid;
     plan.gid = session_.gid;
+    plan.umask = session_.umask;
     if (plan.changeUser) {
         int count = 64;
         plan.groups.resize(static_cast<std::size_t>(count));

@@ -2,7 +2,8 @@
 // The session launcher on Linux. Each program runs in a grandchild of the agent, so it belongs
 // to no process of the agent: the grandchild starts a session of its own, waits until it has been
 // moved into a control group of its own (`scopes`, a transient systemd scope in the pupil's
-// slice), takes the pupil's user, groups, home folder and environment, and only then runs the
+// slice), takes the pupil's user, groups, home folder, environment and file mode mask (never the
+// agent's own narrow one), and only then runs the
 // program. Where the move fails (no systemd) the program still runs, as the pupil. A session of
 // root (an agent started by hand as root) starts nothing unless `mayRunAsRoot` says so (tests):
 // what the pupil can start never runs as root.

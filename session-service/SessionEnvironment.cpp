@@ -89,6 +89,25 @@ SessionEnvironment::Environment SessionEnvironment::processEnvironment(unsigned 
     return result;
 }
 
+std::optional<mode_t> SessionEnvironment::processUmask(unsigned pid)
+{
+    const int fd = ::open(("/proc/" + std::to_string(pid) + "/status").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::string bytes;
+    readCapped(fd, 64 * 1024, bytes);
+    ::close(fd);
+    static const std::string field = "\nUmask:\t";
+    const std::size_t at = bytes.find(field);
+    if (at == std::string::npos)
+        return std::nullopt;
+    const std::size_t start = at + field.size();
+    const std::string text = bytes.substr(start, bytes.find('\n', start) - start);
+    if (text.empty() || text.size() > 4 || text.find_first_not_of("01234567") != std::string::npos)
+        return std::nullopt;
+    return PupilSession::umaskOf(text);
+}
+
 SessionEnvironment::Environment SessionEnvironment::pupilEnvironment(const SeatSession& session) const
 {
     std::vector<unsigned> candidates{session.leader};
@@ -167,6 +186,9 @@ QProcessEnvironment SessionEnvironment::forAgent(const SeatSession& session) con
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(folder.string()));
     for (const auto& [name, value] : PupilSession::handOver(session.userName.toStdString(), pupil))
         environment.insert(QString::fromStdString(name), QString::fromStdString(value));
+    // The pupil's programs make their files as his login does, not as the agent does for its own.
+    const mode_t mask = processUmask(session.leader).value_or(PupilSession::UsualUmask);
+    environment.insert(QString::fromLatin1(PupilSession::UmaskVariable), QString::fromStdString(PupilSession::umaskText(mask)));
     return environment;
 }
 

@@ -4,7 +4,7 @@
 // pupil's own file could be changed under it); what the pupil's programs need (their
 // XAUTHORITY, DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR, language, desktop) is read from a
 // process of the session that shows on that display and handed over as VARNEL_PUPIL_*
-// (PupilSession).
+// (PupilSession), with the file mode mask the session was started with (its leader's).
 #include "session-service/SeatSession.h"
 
 #include <QProcessEnvironment>
@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <sys/types.h>
 
 namespace varnel::session {
 
@@ -43,6 +45,8 @@ public:
 
     // A process's environment from /proc (at most 1 MiB); empty when it cannot be read.
     static Environment processEnvironment(unsigned pid);
+    // A process's file mode mask from /proc ("Umask:" of its status); none when it cannot be read.
+    static std::optional<mode_t> processUmask(unsigned pid);
 
 private:
     // Copies the pupil's X cookie file into the session's folder; the copy's path, or the

@@ -2,6 +2,7 @@
 // systemd on a private bus (in a thread of its own, as systemd answers from another process)
 // stands in for the system bus, and the started process is checked in /proc.
 #include "platform/DesktopProgramStarter.h"
+#include "platform/ProcessLimits.h"
 #include "platform/PupilSession.h"
 #include "platform/SystemdScope.h"
 #include "platform/UserSessionLauncher.h"
@@ -13,6 +14,7 @@
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QProcess>
 #include <QRegularExpression>
@@ -21,6 +23,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sys/stat.h>
@@ -208,6 +211,41 @@ private slots:
         QCOMPARE(scopes.first().name, QStringLiteral("varnel-pupil-%1.scope").arg(pid));
         QCOMPARE(scopes.first().pids, QList<uint>{static_cast<uint>(pid)});
         QCOMPARE(scopes.first().slice, QStringLiteral("user-%1.slice").arg(uid));
+    }
+
+    // The agent and the console keep their own files private (umask 066); what a program started
+    // for a user saves has that user's usual mode: the pupil's as his session handed it over, the
+    // teacher's as the console was started.
+    void aStartedProgramSavesWithTheUsersOwnMask()
+    {
+        const QString saved = folder_.filePath(QStringLiteral("saved"));
+        QDir().mkpath(saved);
+        QVERIFY(::chown(saved.toLocal8Bit(), user_->uid(), user_->gid()) == 0);
+        const mode_t before = ::umask(022);
+        ::unsetenv(PupilSession::UmaskVariable);
+        keepNewFilesToOwner();
+
+        PupilSession::Environment handed = PupilSession::handOver(user_->name(), {});
+        handed[PupilSession::UmaskVariable] = "0027";
+        struct Case {
+            const char* file;
+            PupilSession session;
+            mode_t mode;
+        };
+        const Case cases[] = {{"pupil", PupilSession::fromEnvironment(handed), 0640},
+                              {"teacher", PupilSession::current(), 0644}};
+        for (const Case& c : cases) {
+            UserSessionLauncher launcher(c.session, {}, {}, true);
+            const QString file = saved + QLatin1Char('/') + QLatin1String(c.file);
+            std::string error;
+            QVERIFY2(launcher.launch({"/bin/sh", "-c", "echo text > " + file.toStdString()}, error), error.c_str());
+            QTRY_VERIFY(QFileInfo(file).size() > 0);
+            struct stat status {};
+            QVERIFY(::stat(file.toLocal8Bit(), &status) == 0);
+            QCOMPARE(status.st_mode & 0777, c.mode);
+        }
+        QCOMPARE(::umask(before), mode_t(066));
+        ::unsetenv(PupilSession::UmaskVariable);
     }
 
     void whatThePupilMayNotRunIsNotRunAndSaysSo()

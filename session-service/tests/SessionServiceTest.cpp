@@ -116,10 +116,10 @@ private slots:
                       QStringLiteral("XAUTHORITY=") + home + QStringLiteral("/.Xauthority"),
                       QStringLiteral("DBUS_SESSION_BUS_ADDRESS=unix:path=/run/user/%1/bus").arg(user_->uid()),
                       QStringLiteral("LANG=de_DE.UTF-8"), QStringLiteral("SECRET=not for the agent"),
-                      QStringLiteral("sleep"), QStringLiteral("300")});
+                      QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral("umask 027; exec /bin/sleep 300")});
         QVERIFY(pupil_.waitForStarted());
         // The session's process as the display manager leaves it: with the session's environment.
-        QTRY_VERIFY(readFileOrNothing(QStringLiteral("/proc/%1/cmdline").arg(pupil_.processId())).startsWith("sleep"));
+        QTRY_VERIFY(readFileOrNothing(QStringLiteral("/proc/%1/cmdline").arg(pupil_.processId())).startsWith("/bin/sleep"));
         logind_->appear({QStringLiteral("7"), user_->uid(), QString::fromStdString(user_->name()), QStringLiteral("user"),
                          QString::fromStdString(xvfb_->name()), static_cast<uint>(pupil_.processId())});
 
@@ -138,7 +138,8 @@ private slots:
               QStringLiteral("VARNEL_PUPIL_USER=") + QString::fromStdString(user_->name()),
               QStringLiteral("VARNEL_PUPIL_XAUTHORITY=") + home + QStringLiteral("/.Xauthority"),
               QStringLiteral("VARNEL_PUPIL_DBUS_SESSION_BUS_ADDRESS=unix:path=/run/user/%1/bus").arg(user_->uid()),
-              QStringLiteral("VARNEL_PUPIL_LANG=de_DE.UTF-8"), QStringLiteral("VARNEL_PUPIL_XDG_SESSION_ID=7")})
+              QStringLiteral("VARNEL_PUPIL_LANG=de_DE.UTF-8"), QStringLiteral("VARNEL_PUPIL_XDG_SESSION_ID=7"),
+              QStringLiteral("VARNEL_SESSION_UMASK=0027")}) // the pupil's programs save as his login does
             QVERIFY2(environment.contains(variable), qPrintable(variable + "\n" + environment.join('\n')));
         QVERIFY(!environment.join('\n').contains(QStringLiteral("SECRET")));
         // The agent's copy of the cookie: root's alone.
