@@ -318,6 +318,12 @@ std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text, const std
 
 std::optional<DesktopEntry> DesktopEntry::read(const fs::path& file, std::string* error)
 {
+    return read(file, environmentLocales(), error);
+}
+
+std::optional<DesktopEntry> DesktopEntry::read(const fs::path& file, const std::vector<std::string>& locales,
+                                               std::string* error)
+{
     std::error_code ec;
     const auto bytes = fs::file_size(file, ec);
     if (ec || bytes > MaxEntryBytes) {
@@ -333,7 +339,7 @@ std::optional<DesktopEntry> DesktopEntry::read(const fs::path& file, std::string
     }
     std::ostringstream text;
     text << in.rdbuf();
-    return parse(text.str(), environmentLocales(), error);
+    return parse(text.str(), locales, error);
 }
 
 std::vector<std::string> DesktopEntry::execArguments() const
@@ -374,6 +380,14 @@ std::vector<std::string> environmentLocales()
     for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"})
         if (const char* value = std::getenv(variable); value && *value)
             return localeVariants(value);
+    return {};
+}
+
+std::vector<std::string> environmentLocales(const std::map<std::string, std::string>& environment)
+{
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"})
+        if (const auto value = environment.find(variable); value != environment.end() && !value->second.empty())
+            return localeVariants(value->second);
     return {};
 }
 

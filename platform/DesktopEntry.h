@@ -4,6 +4,7 @@
 // Type, NoDisplay, Hidden), splits an Exec line into its arguments by the entry's quoting rules,
 // finds the program it starts and the file of its icon. Plain file reading, no Qt, any thread.
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,9 @@ struct DesktopEntry {
                                              std::string* error = nullptr);
     // Reads a file with the locale of this process's environment. Files over 1 MiB are refused.
     static std::optional<DesktopEntry> read(const std::filesystem::path& file, std::string* error = nullptr);
+    // Reads a file with `locales` (best first, see localeVariants), as `parse` does.
+    static std::optional<DesktopEntry> read(const std::filesystem::path& file, const std::vector<std::string>& locales,
+                                            std::string* error = nullptr);
 
     // The Exec line as an argument list: quoted arguments unquoted, field codes (%f, %U, ...)
     // dropped, "%%" made "%". Empty when the line cannot be split (an open quote).
@@ -42,6 +46,8 @@ struct DesktopEntry {
 std::vector<std::string> localeVariants(std::string_view locale);
 // The variants of the messages locale of this process (LC_ALL, else LC_MESSAGES, else LANG).
 std::vector<std::string> environmentLocales();
+// The same for an environment given as names and values (a session's, not this process's).
+std::vector<std::string> environmentLocales(const std::map<std::string, std::string>& environment);
 
 // `program` as the shell finds it: a name with a '/' as it is, any other name in the folders of
 // `searchPath` (a PATH text); the first regular, executable file wins. Empty when there is none.

@@ -88,7 +88,7 @@ PupilSession PupilSession::fromEnvironment(const Environment& environment)
     pupil["PATH"] = DefaultPath;
     if (const auto display = environment.find("DISPLAY"); display != environment.end())
         pupil["DISPLAY"] = display->second;
-    for (const char* name : {"LANG", "LANGUAGE", "LC_ALL", "TZ"})
+    for (const char* name : {"LANG", "LANGUAGE", "LC_ALL", "LC_MESSAGES", "TZ"})
         if (const auto value = environment.find(name); value != environment.end())
             pupil[name] = value->second;
     for (const auto& [name, value] : environment)

@@ -58,9 +58,10 @@ std::vector<unsigned> processesOf(uid_t uid)
 const std::vector<std::string>& SessionEnvironment::PupilVariables()
 {
     static const std::vector<std::string> names{
-        "XAUTHORITY",          "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "LANG",
-        "LANGUAGE",            "XDG_CURRENT_DESKTOP",      "XDG_SESSION_DESKTOP", "DESKTOP_SESSION",
-        "XDG_SESSION_TYPE",    "XDG_DATA_DIRS",            "XDG_CONFIG_DIRS", "XDG_MENU_PREFIX",
+        "XAUTHORITY",          "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR",     "LANG",
+        "LANGUAGE",            "LC_ALL",                   "LC_MESSAGES",         "XDG_CURRENT_DESKTOP",
+        "XDG_SESSION_DESKTOP", "DESKTOP_SESSION",          "XDG_SESSION_TYPE",    "XDG_DATA_DIRS",
+        "XDG_CONFIG_DIRS",     "XDG_MENU_PREFIX",
     };
     return names;
 }

@@ -1,9 +1,9 @@
 #include "client/core/ProgramLocator.h"
 
+#include "platform/DesktopEntry.h"
 #include "platform/PupilSession.h"
 
 #include <cstdlib>
-#include <iterator>
 #include <stdexcept>
 #include <sstream>
 
@@ -64,36 +64,25 @@ ProgramLocator::Folders ProgramLocator::ofThisSession()
     try {
         session = PupilSession::current();
     } catch (const std::runtime_error&) {
-        // No pupil's session to name: the system's folders alone.
+        // No pupil's session to name: only what everyone may write counts.
     }
+    return ofSession(session);
+}
+
+ProgramLocator::Folders ProgramLocator::ofSession(const PupilSession& session)
+{
     Folders folders;
-    folders.home = session.home;
-    const auto dataHomeVariable = session.environment.find("XDG_DATA_HOME");
-    const std::string dataHome = dataHomeVariable == session.environment.end() ? "" : dataHomeVariable->second;
-    if (!dataHome.empty())
-        folders.applicationFolders.push_back(fs::path(dataHome) / "applications");
-    else if (!folders.home.empty())
-        folders.applicationFolders.push_back(folders.home / ".local/share/applications");
-    for (fs::path& folder : systemApplicationFolders())
-        folders.applicationFolders.push_back(std::move(folder));
+    // Root is the agent itself, not a pupil: then nobody in particular.
+    if (session.uid != 0)
+        folders.pupil = UserRights::of(session.userName, session.uid, session.gid);
+    folders.applicationFolders = systemApplicationFolders();
+    folders.locales = environmentLocales(session.environment);
     return folders;
 }
 
-fs::path ProgramLocator::inThisHome(const fs::path& path) const
+bool ProgramLocator::isTrusted(const fs::path& entry) const
 {
-    // "/home/anna/Desktop/x.desktop" for the home "/home/ben": "/home/ben/Desktop/x.desktop".
-    const fs::path& home = folders_.home;
-    if (home.empty() || !home.has_parent_path())
-        return {};
-    const fs::path relative = path.lexically_relative(home.parent_path());
-    if (relative.empty() || relative.begin() == relative.end() || *relative.begin() == "..")
-        return {};
-    fs::path rest;
-    for (auto part = std::next(relative.begin()); part != relative.end(); ++part)
-        rest /= *part;
-    if (rest.empty())
-        return {};
-    return home / rest;
+    return isFile(entry) && !changeableBy(entry, folders_.pupil);
 }
 
 std::string ProgramLocator::locate(const std::string& path) const
@@ -101,15 +90,19 @@ std::string ProgramLocator::locate(const std::string& path) const
     if (path.empty())
         return {};
     const fs::path given(path);
-    if (isFile(given))
+    if (isTrusted(given))
         return path;
-    if (const fs::path here = inThisHome(given); !here.empty() && isFile(here))
-        return here.string();
     const fs::path name = given.filename();
     for (const fs::path& folder : folders_.applicationFolders)
-        if (fs::path found = findByName(folder, name, SearchDepth); !found.empty())
+        if (fs::path found = findByName(folder, name, SearchDepth); !found.empty() && isTrusted(found))
             return found.string();
     return {};
+}
+
+std::string ProgramLocator::nameOf(const std::string& entry) const
+{
+    const std::optional<DesktopEntry> read = DesktopEntry::read(entry, folders_.locales);
+    return read ? read->name : std::string();
 }
 
 } // namespace varnel::client

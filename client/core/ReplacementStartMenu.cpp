@@ -42,8 +42,7 @@ void ReplacementStartMenu::BuildProfileStartMenu(const TreeList& RestrictTree)
 {
     beginBuild();
     for (const std::string& program : RestrictionProfile(RestrictTree).menuPrograms()) {
-        const std::string path = cp1252ToUtf8(program);
-        addProgram(path, captionOf(path));
+        addProgram(cp1252ToUtf8(program), {});
     }
     endBuild();
 }
@@ -67,10 +66,15 @@ void ReplacementStartMenu::beginBuild()
     imageCount_ = 0;
 }
 
-void ReplacementStartMenu::addProgram(const std::string& path, const std::string& caption)
+void ReplacementStartMenu::addProgram(const std::string& path, const std::string& given)
 {
     // The teacher chose the program on another PC: here it may lie elsewhere under its name.
     const std::string onThisPc = parts_.locate ? parts_.locate(path) : path;
+    std::string caption = given;
+    if (caption.empty() && !onThisPc.empty() && parts_.nameOf)
+        caption = parts_.nameOf(onThisPc);
+    if (caption.empty())
+        caption = captionOf(path);
     // The entry stays even when the item is left out, so tags remain row numbers.
     MenuList_.push_back(onThisPc.empty() ? path : onThisPc);
     const int tag = int(MenuList_.size()) - 1;

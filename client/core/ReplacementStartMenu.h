@@ -51,11 +51,15 @@ public:
         // The entry on this PC for a program's path (ProgramLocator); empty when the PC has no
         // such program. None: every path is taken as it is.
         std::function<std::string(const std::string& path)> locate = {};
+        // The name the desktop shows for an entry `locate` found (ProgramLocator); empty when
+        // unknown. None: a profile's programs are named by their entries' file names.
+        std::function<std::string(const std::string& entry)> nameOf = {};
     };
 
     explicit ReplacementStartMenu(Parts parts, QObject* parent = nullptr);
 
-    // From the program rows of a restriction profile (row 8 on, "START," rows left out).
+    // From the program rows of a restriction profile (row 8 on, "START," rows left out). An item
+    // is named as the desktop names its entry on this PC, else by the entry's file name.
     void BuildProfileStartMenu(const TreeList& RestrictTree);
     // From a lesson's program list (`PrgTree`): value 0 the caption, value 1 the shortcut.
     void BuildLessonStartMenu(const TreeList& PrgTree);
@@ -71,7 +75,9 @@ public:
     const std::vector<StartMenuItem>& items() const { return items_; }
     const std::vector<std::string>& MenuList() const { return MenuList_; }
     // The captions of the programs of the last build that this PC could not offer: no entry of
-    // the name, its program not installed, or the entry unreadable.
+    // the name the pupil cannot change, its program not installed, or the entry unreadable. A
+    // profile's program is named as its item would be: by its entry's name where this PC has the
+    // entry, else by the file name the profile gives.
     const std::vector<std::string>& missingPrograms() const { return missing_; }
 
 signals:

@@ -24,12 +24,18 @@ void setImage(TreeNode& row, int image)
     row.setValue(4, std::to_string(image));
 }
 
+// The file name of a row: the last part of its path (value 2), which its caption may not be.
+std::string fileNameOf(const TreeNode& row)
+{
+    return fs::path(cp1252ToUtf8(row.value(2))).filename().string();
+}
+
 // Prunes the children of `row`; true when `row` itself is to go.
 bool prune(TreeNode& row, bool isShortcut)
 {
     auto& children = row.children;
     children.erase(std::remove_if(children.begin(), children.end(),
-                                  [](TreeNode& child) { return prune(child, isShortcutName(cp1252ToUtf8(child.value(0)))); }),
+                                  [](TreeNode& child) { return prune(child, isShortcutName(fileNameOf(child))); }),
                    children.end());
     return children.empty() && !isShortcut;
 }
@@ -38,13 +44,17 @@ void number(TreeNode& row, int& count)
 {
     row.setValue(3, newIdent());
     ++count;
-    if (row.children.empty()) {
-        std::string name = row.value(0);
-        if (isShortcutName(cp1252ToUtf8(name)))
-            row.setValue(0, name.substr(0, name.size() - ShortcutScanner::ShortcutExtension.size()));
-    }
     for (auto& child : row.children)
         number(child, count);
+}
+
+// What a shortcut's row is named: the entry's Name as the desktop shows it, else (an entry that
+// cannot be read) its file name without the extension.
+std::string captionOf(const std::string& fileName, const std::optional<DesktopEntry>& shortcut)
+{
+    if (shortcut && !shortcut->name.empty())
+        return shortcut->name;
+    return fileName.substr(0, fileName.size() - ShortcutScanner::ShortcutExtension.size());
 }
 
 } // namespace
@@ -127,9 +137,8 @@ void ShortcutScanner::scanFolder(TreeNode& row, const fs::path& folder, int dept
         if (cancelled())
             return;
         // A name the row holds already (the common profile's folders overlap) is not added again.
-        const std::string name = utf8ToCp1252(entry.name);
         if (std::any_of(row.children.begin(), row.children.end(),
-                [&](const TreeNode& child) { return child.value(0) == name; }))
+                [&](const TreeNode& child) { return fileNameOf(child) == entry.name; }))
             continue;
         addEntry(row, folder, entry, depth, result);
     }
@@ -139,16 +148,17 @@ void ShortcutScanner::addEntry(TreeNode& parent, const fs::path& folder, const E
                                ShortcutScanResult& result)
 {
     const fs::path path = folder / entry.name;
+    const bool isShortcut = !entry.folder && isShortcutName(entry.name);
     std::optional<DesktopEntry> shortcut;
     std::string target;
-    if (!entry.folder && isShortcutName(entry.name) && (shortcut = DesktopEntry::read(path)))
+    if (isShortcut && (shortcut = DesktopEntry::read(path, options_.locales)))
         target = shortcut->program(options_.searchPath);
     TreeNode& row = parent.addChild();
-    row.setValue(0, utf8ToCp1252(entry.name));
+    // The file name stays in value 2, which is what finds the entry again.
+    row.setValue(0, utf8ToCp1252(isShortcut ? captionOf(entry.name, shortcut) : entry.name));
     row.setValue(1, utf8ToCp1252(target));
     row.setValue(2, utf8ToCp1252(path.string()));
     // A shortcut shows its program's icon, else the generic one: never the folder.
-    const bool isShortcut = !entry.folder && isShortcutName(entry.name);
     int image = 0;
     if (!target.empty())
         image = imageOf(*shortcut, target, result);

@@ -1,7 +1,8 @@
 #pragma once
 // The shortcut scan of the pupil PC: the profile folders below the profiles folder, walked depth
 // first for desktop entries (".desktop", the Linux shortcut), into the `ShortcutTree` with the
-// picture of each shortcut's icon. Plain file reading: it runs on a worker thread, and a cancel
+// picture of each shortcut's icon. A shortcut's row is named as the desktop names the program (the
+// entry's Name in the session's language); its path (value 2) is what finds it again. Plain file reading: it runs on a worker thread, and a cancel
 // flag stops it between two entries. Symlinked folders are never entered (so the walk cannot
 // loop), and an unreadable folder or a broken entry leaves its row without children or target.
 #include "common/TreeList.h"
@@ -37,6 +38,9 @@ public:
         std::string searchPath;                        // PATH for the shortcuts' programs
         std::vector<std::filesystem::path> iconFolders; // where icon themes live
         std::string iconTheme = "hicolor";
+        // The session's languages, best first (environmentLocales): a shortcut's row is named
+        // with its entry's Name in the best of them, as the desktop shows it.
+        std::vector<std::string> locales;
         const std::atomic<bool>* cancel = nullptr;
         // The programs installed for every user (the system's application folders), scanned as
         // the common profile `CommonProfileName` after the users' own; a name found in an
@@ -73,8 +77,8 @@ private:
     int programImage_ = 0; // the generic program icon's image, once a shortcut needed it
 };
 
-// The rows of `tree` that are no shortcut and hold none are removed; then every row gets a new
-// ident in value 3 and a shortcut's name loses its extension. Returns the number of rows left.
+// The rows of `tree` that are no shortcut (by the file name in value 2) and hold none are removed;
+// then every row gets a new ident in value 3. Returns the number of rows left.
 int pruneAndNumber(TreeList& tree);
 
 } // namespace varnel::client

@@ -45,11 +45,14 @@ TReadRegisterLogic::TReadRegisterLogic(ClientAgent& clientAgent, Options options
             const std::string home = pupilSession().home;
             return home.empty() ? std::string() : home + "/Desktop";
         };
+    const PupilSession session = pupilSession();
     if (options_.scanner.searchPath.empty()) {
-        const PupilSession session = pupilSession();
         const auto path = session.environment.find("PATH");
         options_.scanner.searchPath = path != session.environment.end() ? path->second : defaultSearchPath();
     }
+    // The names in the pupil's language, not the agent's.
+    if (options_.scanner.locales.empty())
+        options_.scanner.locales = environmentLocales(session.environment);
     if (options_.scanner.iconFolders.empty())
         options_.scanner.iconFolders = iconFolders();
     if (!options_.commonFolders)

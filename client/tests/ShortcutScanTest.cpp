@@ -6,6 +6,7 @@
 #include "common/Ident.h"
 #include "common/TKvStreams.h"
 #include "common/TreeListStream.h"
+#include "platform/DesktopEntry.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -39,6 +40,9 @@ public:
 
         shortcut("anna/Desktop/Editor.desktop", "editor %F", "editor-icon");
         shortcut("anna/Desktop/Notizen.desktop", "notes", "");
+        // A row named by the entry's Name, though its file is called otherwise.
+        write(profiles / "anna/Desktop/notiz.desktop",
+              "[Desktop Entry]\nType=Application\nName=Note\nName[de]=Notiz \xc3\x9c" "bung\nExec=notes\n");
         write(profiles / "anna/Desktop/broken.desktop", "this is no desktop entry\n");
         write(profiles / "anna/Desktop/readme.txt", "no shortcut\n");
         write(profiles / "anna/Documents/desktop.ini", "[.ShellClassInfo]\n");
@@ -122,7 +126,9 @@ private slots:
     void keepsShortcutsAndTheFoldersThatHoldThem()
     {
         ProfilesFixture f;
-        ShortcutScanner scanner(f.options());
+        auto options = f.options();
+        options.locales = localeVariants("de_DE.UTF-8"); // the pupil's session
+        ShortcutScanner scanner(options);
         ShortcutScanResult scan = scanner.scan(f.profiles);
         QVERIFY(!scan.cancelled);
         const int rows = pruneAndNumber(scan.tree);
@@ -133,7 +139,9 @@ private slots:
         QCOMPARE(names(anna->children), (std::set<std::string>{"Desktop", ".local"}));
         const TreeNode* desktop = child(anna->children, "Desktop");
         // Neither symlinked folder was entered; the text file went.
-        QCOMPARE(names(desktop->children), (std::set<std::string>{"Editor", "Notizen", "broken"}));
+        const std::string notiz = utf8ToCp1252("Notiz Übung");
+        QCOMPARE(names(desktop->children), (std::set<std::string>{"Editor", "Notizen", "broken", notiz}));
+        QCOMPARE(child(desktop->children, notiz)->value(2), (f.profiles / "anna/Desktop/notiz.desktop").string());
 
         const std::string editorProgram = (f.programs / "editor").string();
         const TreeNode* editor = child(desktop->children, "Editor");
@@ -172,7 +180,7 @@ private slots:
         };
         collect(scan.tree.rows);
         QCOMPARE(int(idents.size()), rows);
-        QCOMPARE(rows, 12); // anna, Desktop, 3 shortcuts, .local, share, applications, Rechner, bob, Desktop, Editor
+        QCOMPARE(rows, 13); // anna, Desktop, 4 shortcuts, .local, share, applications, Rechner, bob, Desktop, Editor
     }
 
     void aCancelledScanStops()
@@ -251,18 +259,26 @@ private slots:
         };
         entry(local / "Firefox.desktop", "editor", "editor-icon");
         entry(shared / "Firefox.desktop", "notes", "");
+        // Named as the desktop names it, in the session's language; its file name still finds it.
+        ProfilesFixture::write(shared / "display-im6.q16.desktop",
+                               "[Desktop Entry]\nType=Application\nName=ImageMagick (color depth=q16)\n"
+                               "Name[de]=ImageMagick (Farbtiefe q16)\nName[de_AT]=Bildbetrachter\nExec=editor\n");
         entry(shared / "Rechner.desktop", "notes", "");
         entry(shared / "kde4/Kate.desktop", "editor", "");
         ProfilesFixture::write(shared / "mimeinfo.cache", "[MIME Cache]\n");
         auto options = f.options();
         options.commonFolders = {local, f.root / "no-such-folder", shared};
+        options.locales = localeVariants("de_DE.UTF-8");
         ShortcutScanResult scan = ShortcutScanner(options).scan(f.profiles);
         pruneAndNumber(scan.tree);
 
         QCOMPARE(scan.tree.rows.back().value(0), ShortcutScanner::CommonProfileName);
         const TreeNode& common = scan.tree.rows.back();
         QCOMPARE(common.value(2), local.string());
-        QCOMPARE(names(common.children), (std::set<std::string>{"Firefox", "Rechner", "kde4"}));
+        QCOMPARE(names(common.children),
+                 (std::set<std::string>{"Firefox", "Rechner", "kde4", utf8ToCp1252("ImageMagick (Farbtiefe q16)")}));
+        QCOMPARE(child(common.children, utf8ToCp1252("ImageMagick (Farbtiefe q16)"))->value(2),
+                 (shared / "display-im6.q16.desktop").string());
         const TreeNode* firefox = child(common.children, "Firefox");
         QCOMPARE(firefox->value(2), (local / "Firefox.desktop").string());
         QCOMPARE(firefox->value(1), (f.programs / "editor").string());

@@ -10,6 +10,7 @@
 #include "client/tests/PrivateDisplayMain.h"
 #include "client/ui/StartButton.h"
 #include "client/ui/StartMenuServices.h"
+#include "common/Cp1252.h"
 #include "common/MissingProgramsLine.h"
 #include "common/RestrictionProfile.h"
 #include "platform/DesktopProgramStarter.h"
@@ -27,8 +28,10 @@
 #include <QAbstractButton>
 #include <QDBusConnection>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QMessageBox>
+#include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -59,15 +62,17 @@ class ProgramFolder {
 public:
     ProgramFolder()
     {
+        // The system's: nobody but root may change what lies here.
         ::chmod(folder_.path().toLocal8Bit(), 0755);
         writeIcon(QStringLiteral("rechner.png"), Qt::red);
         writeIcon(QStringLiteral("editor.png"), Qt::blue);
-        // The calculator writes down who started it.
+        // The calculator writes down who started it, in a folder of its own that everyone may write.
+        QDir().mkdir(marks_.path());
+        ::chmod(marks_.path().toLocal8Bit(), 0777);
         const QString script = path(QStringLiteral("rechner.sh"));
-        writeText(script, QStringLiteral("#!/bin/sh\nid -u > %1/started-by\n").arg(folder_.path()));
+        writeText(script, QStringLiteral("#!/bin/sh\nid -u > %1/started-by\n").arg(marks_.path()));
         QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
                                           | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
-        ::chmod(folder_.path().toLocal8Bit(), 0777);
         writeEntry(QStringLiteral("Rechner.desktop"), script, path(QStringLiteral("rechner.png")));
         writeEntry(QStringLiteral("Editor.desktop"), QStringLiteral("/bin/true"), path(QStringLiteral("editor.png")));
         writeEntry(QStringLiteral("Kaputt.desktop"), QStringLiteral("/no/such/program"), path(QStringLiteral("editor.png")));
@@ -75,14 +80,15 @@ public:
 
     QString path(const QString& name) const { return folder_.filePath(name); }
     std::string entry(const char* name) const { return path(QString::fromLatin1(name)).toStdString(); }
+    QString startedBy() const { return marks_.filePath(QStringLiteral("started-by")); }
 
-private:
-    void writeText(const QString& file, const QString& text)
+    static void writeText(const QString& file, const QString& text)
     {
         QFile out(file);
         out.open(QIODevice::WriteOnly);
         out.write(text.toUtf8());
     }
+private:
     void writeIcon(const QString& name, Qt::GlobalColor colour)
     {
         QImage icon(32, 32, QImage::Format_ARGB32);
@@ -96,6 +102,7 @@ private:
     }
 
     QTemporaryDir folder_;
+    QTemporaryDir marks_;
 };
 
 // The start menu with a recording program starter and the power-off through (fake) logind.
@@ -214,23 +221,40 @@ private slots:
         menu->logic().switchOff();
     }
 
-    // The teacher chose the programs on another PC: one from the home of the pupil signed in
-    // there, one from that PC's system folders. Here they are found by their entries' names; an
-    // entry without an icon gets the generic one; a program this PC lacks is told, not shown.
-    void programsChosenOnAnotherPcAreFoundByTheirNames()
+    // The teacher chose the programs on another PC, some from the homes of pupils. Only what this
+    // pupil cannot change is offered: the stored entry when it is so, else the system's entry of
+    // the same name, named as the desktop names it in his language. What he planted in his home
+    // or his own application folder, an entry anyone may write and a link into his home count as
+    // missing, and the master hears of them.
+    void onlyEntriesThePupilCannotChangeAreOffered()
     {
         ProgramFolder programs;
-        QTemporaryDir homes;
-        const QString ownHome = homes.filePath(QStringLiteral("ben"));
-        QVERIFY(QDir().mkpath(ownHome + QStringLiteral("/Desktop")));
-        QFile notes(ownHome + QStringLiteral("/Desktop/Notizen.desktop"));
-        QVERIFY(notes.open(QIODevice::WriteOnly));
-        notes.write("[Desktop Entry]\nType=Application\nName=Notizen\nExec=/bin/true\n");
-        notes.close();
+        ProgramFolder::writeText(programs.path(QStringLiteral("Notiz.desktop")),
+                                 QStringLiteral("[Desktop Entry]\nType=Application\nName=Notes\nName[de]=Notiz Übung\n"
+                                                "Name[fr]=Bloc-notes\nExec=/bin/true\n"));
+        ProgramFolder::writeText(programs.path(QStringLiteral("Offen.desktop")),
+                                 QStringLiteral("[Desktop Entry]\nType=Application\nName=Offen\nExec=/bin/true\n"));
+        QVERIFY(::chmod(programs.path(QStringLiteral("Offen.desktop")).toLocal8Bit(), 0666) == 0);
+        SystemTestUser pupil("menu");
+        const QString home = QString::fromStdString(pupil.home());
+        // The pupil's own entries: each starts what he likes (here /bin/true stands for a terminal).
+        for (const char* planted : {"/.local/share/applications/Terminal.desktop", "/Desktop/Terminal.desktop",
+                                    "/Desktop/Rechner.desktop"}) {
+            const QString file = home + QLatin1String(planted);
+            QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+            ProgramFolder::writeText(file, QStringLiteral("[Desktop Entry]\nType=Application\nName=Mein\nExec=/bin/true\n"));
+        }
+        QVERIFY(QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QString::fromStdString(pupil.name()), home}) == 0);
+        QVERIFY(QFile::link(home + QStringLiteral("/Desktop/Terminal.desktop"), programs.path(QStringLiteral("Verweis.desktop"))));
+
+        const PupilSession session = PupilSession::fromEnvironment(
+            PupilSession::handOver(pupil.name(), {{"LANG", "de_DE.UTF-8"}, {"LC_ALL", "de_DE.UTF-8"}}));
+        ProgramLocator::Folders folders = ProgramLocator::ofSession(session);
+        folders.applicationFolders = {QDir(programs.path({})).path().toStdString()}; // the system's
         RecordingProgramStarter starter;
         LogindSystemPower power;
         StartMenuServices::Parts parts{*lock_, starter, power, [] { return true; }};
-        parts.programFolders = ProgramLocator::Folders{ownHome.toStdString(), {QDir(programs.path({})).path().toStdString()}};
+        parts.programFolders = folders;
         StartMenuServices menu(parts);
         // What the master hears: each build's missing programs, nothing once the menu is off.
         const std::string ident = "{0A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9}";
@@ -241,23 +265,27 @@ private slots:
         });
 
         RestrictionProfile::Content content;
-        const std::string otherHome = homes.filePath(QStringLiteral("schueler1")).toStdString();
-        content.menuPrograms = {otherHome + "/Desktop/Notizen.desktop", "/home/schueler1/Desktop/Rechner.desktop",
-                                "/usr/share/applications/Fehlt-hier.desktop"};
+        const std::string otherHome = QFileInfo(home).path().toStdString() + "/schueler1";
+        content.menuPrograms = {otherHome + "/Desktop/Terminal.desktop", home.toStdString() + "/Desktop/Rechner.desktop",
+                                otherHome + "/Desktop/Notiz.desktop", programs.entry("Offen.desktop"),
+                                programs.entry("Verweis.desktop"), "/usr/share/applications/Fehlt-hier.desktop"};
+        for (std::string& program : content.menuPrograms)
+            program = utf8ToCp1252(program);
         menu.logic().BuildProfileStartMenu(RestrictionProfile::build(content));
 
-        QCOMPARE(menu.logic().MenuList(), (std::vector<std::string>{notes.fileName().toStdString(), programs.entry("Rechner.desktop"),
-                                                                   "/usr/share/applications/Fehlt-hier.desktop"}));
-        QCOMPARE(menu.logic().items(), (std::vector<StartMenuItem>{{"Notizen", 0, 0}, {"Rechner", 1, 1}, {"-", -1, 9998},
+        QCOMPARE(menu.logic().items(), (std::vector<StartMenuItem>{{"Rechner", 0, 1}, {"Notiz Übung", 1, 2}, {"-", -1, 9998},
                                                                  {"PC herunterfahren", 2, 9999}}));
-        QCOMPARE(menu.logic().missingPrograms(), std::vector<std::string>{"Fehlt-hier"});
-        QCOMPARE(sent, std::vector<std::string>{MissingProgramsLine::write(ident, {"Fehlt-hier"})});
+        QCOMPARE(menu.logic().MenuList()[1], programs.entry("Rechner.desktop"));
+        QCOMPARE(menu.logic().MenuList()[2], programs.entry("Notiz.desktop"));
+        const std::vector<std::string> missing{"Terminal", "Offen", "Verweis", "Fehlt-hier"};
+        QCOMPARE(menu.logic().missingPrograms(), missing);
+        QCOMPARE(sent, std::vector<std::string>{MissingProgramsLine::write(ident, missing)});
         reporter.signedIn(); // a new sign-in hears the menu in force again
         QCOMPARE(sent.size(), std::size_t(2));
         QCOMPARE(sent.back(), sent.front());
-        QVERIFY(!menu.ImageList1()[0].isNull()); // the generic program icon
-        QCOMPARE(iconColour(menu.ImageList1()[1]), QColor(Qt::red));
-        menu.ReplaceMenu().actions()[1]->trigger();
+        QCOMPARE(iconColour(menu.ImageList1()[0]), QColor(Qt::red));
+        QVERIFY(!menu.ImageList1()[1].isNull()); // the generic program icon
+        menu.ReplaceMenu().actions()[0]->trigger();
         QTRY_COMPARE(starter.opened, std::vector<std::string>{programs.entry("Rechner.desktop")});
         menu.logic().switchOff();
         QCOMPARE(sent.back(), MissingProgramsLine::write(ident, {}));
@@ -286,7 +314,7 @@ private slots:
         QTRY_VERIFY(menu.ReplaceMenu().isVisible());
         menu.ReplaceMenu().actions().front()->trigger();
         menu.ReplaceMenu().hide();
-        QFile startedBy(programs.path(QStringLiteral("started-by")));
+        QFile startedBy(programs.startedBy());
         QTRY_VERIFY_WITH_TIMEOUT(startedBy.exists() && startedBy.size() > 0, 15000);
         QVERIFY(startedBy.open(QIODevice::ReadOnly));
         QCOMPARE(startedBy.readAll().trimmed(), QByteArray::number(pupil.uid()));

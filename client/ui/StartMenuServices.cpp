@@ -21,7 +21,8 @@ StartMenuServices::StartMenuServices(Parts parts, QObject* parent)
     , locator_(parts.programFolders ? *parts.programFolders : ProgramLocator::ofThisSession())
     , menu_(ReplacementStartMenu::Parts{parts.lock, parts.programs, parts.power, *this, std::move(parts.sendLogout),
                                         [this](std::function<void()> yes) { askShutdown(std::move(yes)); },
-                                        [this](const std::string& path) { return locator_.locate(path); }})
+                                        [this](const std::string& path) { return locator_.locate(path); },
+                                        [this](const std::string& entry) { return locator_.nameOf(entry); }})
     , shutdownIcon_(QIcon::fromTheme(QStringLiteral("system-shutdown"),
                                      QApplication::style()->standardIcon(QStyle::SP_BrowserStop)))
     , programIcon_(QIcon::fromTheme(QStringLiteral("application-x-executable"),
