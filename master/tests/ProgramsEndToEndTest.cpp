@@ -20,9 +20,13 @@
 #include "master/core/server/ProgramTreeFile.h"
 #include "master/core/server/ProgramTreeRequest.h"
 #include "master/tests/support/MasterFixture.h"
+#include "master/tests/support/ProgramTreeFiles.h"
 #include "master/tests/support/RealAgent.h"
 #include "master/tests/support/Seed.h"
 #include "platform/testing/XvfbServer.h"
+
+#include "common/AtomicFile.h"
+#include "common/Cp1252.h"
 
 #include <QDir>
 #include <QFile>
@@ -281,8 +285,18 @@ void ProgramsEndToEndTest::consoleSaysWhichProgramsThePcCannotOffer()
     // Chosen on another PC, where a pupil had it on the desktop; no PC here has it. Its name
     // holds a keyword of the command port and an umlaut.
     const QString missing = QStringLiteral("Übungs-LOGIN");
-    test::seed::program(main.Connection(), QStringLiteral("{3A1B2C3D-4E5F-4061-8273-94A5B6C7D8E4}"), profileIdent,
-        QStringLiteral("/home/schueler1/Desktop/%1.desktop").arg(missing));
+    const QString link = QStringLiteral("/home/schueler1/Desktop/%1.desktop").arg(missing);
+    test::seed::program(main.Connection(), QStringLiteral("{3A1B2C3D-4E5F-4061-8273-94A5B6C7D8E4}"), profileIdent, link);
+    // The room's program tree names the program as that PC's desktop did; the path finds it.
+    const QString caption = QStringLiteral("Übung Anmeldung");
+    TreeList tree = test::shortcutTree("schueler1", {{"x", "/usr/bin/true", 0}});
+    TreeNode& entry = tree.rows[0].children[0].children[0];
+    entry.setValue(0, utf8ToCp1252(caption.toStdString()));
+    entry.setValue(2, utf8ToCp1252(link.toStdString()));
+    main.Connection().execute(QStringLiteral("UPDATE ROULES SET ROL_INDEX_GROUP = ? WHERE ROL_IDENT = ?"), {room, profileIdent});
+    QVERIFY(QDir().mkpath(main.DataBaseDir));
+    writeFileAtomically(QFile::encodeName(ProgramTreeFile::path(main.DataBaseDir, room)).toStdString(),
+                        test::programTreeBytes(tree, 1));
     MasterCommandServer commandServer(main);
     commandServer.listen(quint16(menuBasePort), QHostAddress("127.0.0.1"));
     TActiveConnectLogic console(main);
@@ -297,11 +311,14 @@ void ProgramsEndToEndTest::consoleSaysWhichProgramsThePcCannotOffer()
     console.LoadProfiles();
     QTRY_VERIFY_WITH_TIMEOUT(!console.nodes().empty() && console.nodes()[0].online, 15000);
     QCOMPARE(console.programs().size(), 1);
+    QCOMPARE(console.programs()[0].displayName, caption);
+    QCOMPARE(editor.programs()[0].caption, caption);
 
     // The profile's start menu: the PC builds it without the program and says so.
     console.setChecked(Restriction::ReplaceStartMenu, true);
     console.ApplyToClient(0);
     QTRY_COMPARE_WITH_TIMEOUT(console.nodes()[0].missingPrograms, QStringList{missing}, 10000);
+    // The PC has no entry to name it by: it names it by the file, and the editor still knows it.
     QCOMPARE(TActiveConnectLogic::MissingProgramsHint(console.nodes()[0]), QStringLiteral("Nicht verfügbar: Übungs-LOGIN"));
     QVERIFY(!editorFollows.isEmpty());
     QCOMPARE(editor.programs().size(), 1);

@@ -7,6 +7,7 @@
 #include "master/core/db/ProfileLists.h"
 #include "master/core/db/Profiles.h"
 #include "master/core/db/ProgramTrees.h"
+#include "master/core/server/ProgramCaptions.h"
 
 #include "platform/Check.h"
 
@@ -61,7 +62,11 @@ TRouleDlgLogic::TRouleDlgLogic(TMainObject& mainObject, TZEMADODBGridLogic& grid
 
 QString TRouleDlgLogic::missingHint(const Program& program) const
 {
-    const QStringList pcs = main.MissingPrograms.pcsMissing(program.caption);
+    QStringList pcs = main.MissingPrograms.pcsMissing(program.caption);
+    if (program.fileCaption != program.caption)
+        pcs += main.MissingPrograms.pcsMissing(program.fileCaption);
+    pcs.removeDuplicates();
+    pcs.sort();
     return pcs.isEmpty() ? QString() : MissingOnText.arg(pcs.join(QStringLiteral(", ")));
 }
 
@@ -124,8 +129,10 @@ void TRouleDlgLogic::LoadPrograms()
     programList.clear();
     if (!ident.isEmpty()) {
         try {
-            for (const db::ProfileProgramRow& row : db::Profiles(main.Connection()).programsOf(ident))
-                programList.append({row.ident, db::Profiles::linkCaption(row.link), row.icon});
+            db::Profiles profiles(main.Connection());
+            const ProgramCaptions captions = ProgramCaptions::ofRoom(main.DataBaseDir, profiles.roomOf(ident));
+            for (const db::ProfileProgramRow& row : profiles.programsOf(ident))
+                programList.append({row.ident, captions.captionOf(row.link), ProgramCaptions::fileCaption(row.link), row.icon});
         } catch (const db::DatabaseError& error) {
             qCWarning(masterLog) << "programs of the profile not read:" << error.what();
         }

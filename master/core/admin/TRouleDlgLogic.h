@@ -44,8 +44,9 @@ public:
     // An entry of the program list `ListView1`.
     struct Program {
         QString ident;   // MAP_IDENT, the item's hidden text
-        QString caption; // the shortcut's file name without its extension
-        QByteArray icon; // MAP_ICON
+        QString caption;     // as the room's program tree names it (ProgramCaptions)
+        QString fileCaption; // the entry's file name without its extension
+        QByteArray icon;     // MAP_ICON
     };
 
     static inline const QString IdentName = QStringLiteral("ROULECLIENTS");
@@ -86,8 +87,9 @@ public:
     const QList<Room>& rooms() const { return roomList; }
     int roomIndex() const { return chosenRoom; }
     const QList<Program>& programs() const { return programList; }
-    // MissingOnText with the PCs that reported the program missing from their start menus; empty
-    // when none did. Follows the reports: programsChanged comes with each new one.
+    // MissingOnText with the PCs that reported the program missing from their start menus (by its
+    // caption, or by its file name where a PC lacks the entry); empty when none did. Follows the
+    // reports: programsChanged comes with each new one.
     QString missingHint(const Program& program) const;
 
     // Edits of the fields; each marks the profile modified.

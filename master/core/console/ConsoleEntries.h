@@ -14,7 +14,7 @@ struct ProfileEntry {
 struct ProgramEntry {
     QString ident;       // MAP_IDENT
     QString link;        // MAP_LINK: the program's path
-    QString displayName; // the file name without its extension
+    QString displayName; // as the room's program tree names it (ProgramCaptions)
     QByteArray icon;     // MAP_ICON, as stored
 };
 

@@ -3,6 +3,7 @@
 #include "master/core/ConsoleProfile.h"
 #include "master/core/Logging.h"
 #include "master/core/TMainObject.h"
+#include "master/core/server/ProgramCaptions.h"
 #include "master/core/db/Connected.h"
 #include "master/core/db/Profiles.h"
 #include "master/core/db/RegisteredClients.h"
@@ -312,8 +313,11 @@ void TActiveConnectLogic::LoadPrograms()
     programIndex = -1;
     if (profileIndex >= 0) {
         try {
-            for (const db::ProfileProgramRow& row : db::Profiles(main.Connection()).programsOf(profileList[profileIndex].ident))
-                programList.append({row.ident, row.link, db::Profiles::linkCaption(row.link), row.icon});
+            db::Profiles profiles(main.Connection());
+            const QString profile = profileList[profileIndex].ident;
+            const ProgramCaptions captions = ProgramCaptions::ofRoom(main.DataBaseDir, profiles.roomOf(profile));
+            for (const db::ProfileProgramRow& row : profiles.programsOf(profile))
+                programList.append({row.ident, row.link, captions.captionOf(row.link), row.icon});
         } catch (const db::DatabaseError& error) {
             qCWarning(masterLog) << "program list not read:" << error.what();
         }

@@ -2,19 +2,8 @@
 
 #include <QSqlQuery>
 
-#include <algorithm>
 
 namespace varnel::master::db {
-
-QString Profiles::linkCaption(const QString& link)
-{
-    const qsizetype slash = std::max(link.lastIndexOf(QLatin1Char('\\')), link.lastIndexOf(QLatin1Char('/')));
-    QString name = link.mid(slash + 1);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot > 0)
-        name.truncate(dot);
-    return name;
-}
 
 QStringList Profiles::names()
 {
@@ -40,6 +29,12 @@ std::vector<ProfileRow> Profiles::visibleTo(const QString& userIdent)
     while (query.next())
         rows.push_back({Database::text(query.value(0)), Database::text(query.value(1))});
     return rows;
+}
+
+QString Profiles::roomOf(const QString& profileIdent)
+{
+    return Database::text(db.scalar(QStringLiteral("SELECT ROL_INDEX_GROUP FROM ROULES WHERE ROL_IDENT = ?"), {profileIdent}))
+        .trimmed();
 }
 
 std::vector<ProfileProgramRow> Profiles::programsOf(const QString& profileIdent)

@@ -27,15 +27,15 @@ class Profiles {
 public:
     explicit Profiles(Database& database) : db(database) {}
 
-    // How a start-menu program is captioned: its shortcut's file name without the extension.
-    static QString linkCaption(const QString& link);
-
     // Every profile's name, sorted.
     QStringList names();
     // The ident of the profile with this name, or empty.
     QString identOf(const QString& name);
     // The teacher's own profiles and the public ones, sorted by name.
     std::vector<ProfileRow> visibleTo(const QString& userIdent);
+    // The room of a profile (ROL_INDEX_GROUP), whose program tree names its programs; empty when
+    // there is no such profile.
+    QString roomOf(const QString& profileIdent);
     // The programs of a profile's start menu.
     std::vector<ProfileProgramRow> programsOf(const QString& profileIdent);
 

@@ -184,10 +184,11 @@ void ProfileEditorX11Test::newProfileReachesTheConsoleAndThePupil()
         texts.sort();
         return texts;
     };
+    // Named as the room's tree names them; a PC without the entry names it by its file.
     main.MissingPrograms.report(PcA, QStringLiteral("PC01"), PupilAddress, {QStringLiteral("libreoffice-calc")});
-    QCOMPARE(programTexts(), (QStringList{"libreoffice-calc\nfehlt auf PC01|fehlt auf PC01", "libreoffice-writer|"}));
+    QCOMPARE(programTexts(), (QStringList{"Calc\nfehlt auf PC01|fehlt auf PC01", "Writer|"}));
     main.MissingPrograms.forgetAddress(PupilAddress);
-    QCOMPARE(programTexts(), (QStringList{"libreoffice-calc|", "libreoffice-writer|"}));
+    QCOMPARE(programTexts(), (QStringList{"Calc|", "Writer|"}));
 
     // Pupil PCs: the profile is stored, so nothing is asked.
     click(editor->findChild<QPushButton*>(QStringLiteral("AddClientButton")));
@@ -221,7 +222,7 @@ void ProfileEditorX11Test::newProfileReachesTheConsoleAndThePupil()
         QVERIFY(!consolePrograms->item(i)->icon().isNull());
     }
     names.sort();
-    QCOMPARE(names, (QStringList{"libreoffice-calc", "libreoffice-writer"}));
+    QCOMPARE(names, (QStringList{"Calc", "Writer"}));
 
     // "Startmenü ersetzen" for all: the pupil PC gets the programs' links.
     console.logic().UncheckAll();
