@@ -13,6 +13,7 @@
 #include "platform/ProgramHome.h"
 #include "platform/ProgramOptions.h"
 #include "platform/TerminationSignals.h"
+#include "platform/UserSessionLauncher.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -66,8 +67,13 @@ int main(int argc, char** argv)
     varnel::master::QtUserPrompt prompt;
     varnel::master::TMainFormDlg window(home, prompt);
     prompt.setParent(&window);
-    // The help pages lie where the package put them and open in the desktop's browser.
-    varnel::DesktopHelpOpener help(varnel::InstalledFiles(varnel::VarnelPackage::Master).helpPages());
+    // The help pages lie where the package put them and open in the desktop's browser, started as
+    // every program the console opens for the teacher (with the teacher's usual file mask).
+    varnel::UserSessionLauncher teacherPrograms(varnel::PupilSession::current(), {}, {}, true);
+    varnel::DesktopHelpOpener help(varnel::InstalledFiles(varnel::VarnelPackage::Master).helpPages(),
+        [&teacherPrograms](const std::vector<std::string>& command, std::string& error) {
+            return teacherPrograms.launch(command, error);
+        });
     window.setHelpOpener(varnel::helpTopicOpener(help));
     varnel::master::MasterWindows windows(window);
     QObject::connect(&window, &varnel::master::TMainFormDlg::endRequested, &app,
