@@ -1,6 +1,7 @@
 #include "client/core/ProgramLocator.h"
 
 #include "platform/DesktopEntry.h"
+#include "platform/OnlyRootMayChange.h"
 #include "platform/PupilSession.h"
 
 #include <cstdlib>
@@ -64,7 +65,7 @@ ProgramLocator::Folders ProgramLocator::ofThisSession()
     try {
         session = PupilSession::current();
     } catch (const std::runtime_error&) {
-        // No pupil's session to name: only what everyone may write counts.
+        // No pupil's session to name: the entries keep their plain names.
     }
     return ofSession(session);
 }
@@ -72,9 +73,6 @@ ProgramLocator::Folders ProgramLocator::ofThisSession()
 ProgramLocator::Folders ProgramLocator::ofSession(const PupilSession& session)
 {
     Folders folders;
-    // Root is the agent itself, not a pupil: then nobody in particular.
-    if (session.uid != 0)
-        folders.pupil = UserRights::of(session.userName, session.uid, session.gid);
     folders.applicationFolders = systemApplicationFolders();
     folders.locales = environmentLocales(session.environment);
     return folders;
@@ -82,7 +80,7 @@ ProgramLocator::Folders ProgramLocator::ofSession(const PupilSession& session)
 
 bool ProgramLocator::isTrusted(const fs::path& entry) const
 {
-    return isFile(entry) && !changeableBy(entry, folders_.pupil);
+    return isFile(entry) && onlyRootMayChange(entry);
 }
 
 std::string ProgramLocator::locate(const std::string& path) const

@@ -1,13 +1,11 @@
 #pragma once
 // Finds on this PC the desktop entry a profile or a lesson names. The teacher chose the programs
 // from the program tree one PC of the room sent: a path into the home of the pupil who was signed
-// in there, or into the system's application folders. Only an entry the pupil cannot change is
-// ever taken (neither the file nor a folder above it his to write), since its Exec line is what
-// runs: the stored path when it is such an entry, else the entry of the same file name in the
-// system's application folders (those of $XDG_DATA_DIRS). What the pupil wrote, in his home or
-// his own application folder, counts as missing.
-#include "platform/ChangeableByUser.h"
-
+// in there, or into the system's application folders. Only an entry that nobody but root can
+// change is ever taken (onlyRootMayChange), since its Exec line is what runs for the pupil: the
+// stored path when it is such an entry, else the entry of the same file name in the system's
+// application folders (those of $XDG_DATA_DIRS). What a pupil wrote, in his home or his own
+// application folder, counts as missing.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,8 +19,6 @@ namespace varnel::client {
 class ProgramLocator {
 public:
     struct Folders {
-        // The pupil: what he could change is never taken.
-        UserRights pupil;
         // Searched in order for an entry of the stored path's name.
         std::vector<std::filesystem::path> applicationFolders;
         // The session's languages, best first, for the names the entries show.
@@ -33,14 +29,14 @@ public:
     static constexpr int SearchDepth = 3;
 
     explicit ProgramLocator(Folders folders) : folders_(std::move(folders)) {}
-    // The pupil of the session this agent serves and the system's folders.
+    // The system's folders and the languages of the session this agent serves.
     static Folders ofThisSession();
     static Folders ofSession(const PupilSession& session);
     // The system's application folders ($XDG_DATA_DIRS, by default /usr/local/share and
     // /usr/share, each with "applications"): the programs installed for every user.
     static std::vector<std::filesystem::path> systemApplicationFolders();
 
-    // The entry on this PC: `path` itself when it exists and the pupil cannot change it; else the
+    // The entry on this PC: `path` itself when it exists and only root can change it; else the
     // first such entry of the same file name in the application folders; empty when the PC has none.
     std::string locate(const std::string& path) const;
     // The name the desktop shows for a located entry (its Name in the session's language); empty

@@ -221,11 +221,11 @@ private slots:
         menu->logic().switchOff();
     }
 
-    // The teacher chose the programs on another PC, some from the homes of pupils. Only what this
-    // pupil cannot change is offered: the stored entry when it is so, else the system's entry of
-    // the same name, named as the desktop names it in his language. What he planted in his home
-    // or his own application folder, an entry anyone may write and a link into his home count as
-    // missing, and the master hears of them.
+    // The teacher chose the programs on another PC, some from the homes of pupils. Only what nobody
+    // but root can change is offered: the stored entry when it is so, else the system's entry of
+    // the same name, named as the desktop names it in the pupil's language. What he planted in his
+    // home or his own application folder, what another pupil keeps in his, an entry anyone may
+    // write and a link into a home count as missing, and the master hears of them.
     void onlyEntriesThePupilCannotChangeAreOffered()
     {
         ProgramFolder programs;
@@ -245,6 +245,13 @@ private slots:
             ProgramFolder::writeText(file, QStringLiteral("[Desktop Entry]\nType=Application\nName=Mein\nExec=/bin/true\n"));
         }
         QVERIFY(QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QString::fromStdString(pupil.name()), home}) == 0);
+        // Another pupil's entry, which this one cannot change but its owner can.
+        SystemTestUser other("menu2");
+        const QString otherHome = QString::fromStdString(other.home());
+        QVERIFY(QDir().mkpath(otherHome + QStringLiteral("/Desktop")));
+        ProgramFolder::writeText(otherHome + QStringLiteral("/Desktop/Terminal.desktop"),
+                                 QStringLiteral("[Desktop Entry]\nType=Application\nName=Seins\nExec=/bin/true\n"));
+        QVERIFY(QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QString::fromStdString(other.name()), otherHome}) == 0);
         QVERIFY(QFile::link(home + QStringLiteral("/Desktop/Terminal.desktop"), programs.path(QStringLiteral("Verweis.desktop"))));
 
         const PupilSession session = PupilSession::fromEnvironment(
@@ -265,9 +272,9 @@ private slots:
         });
 
         RestrictionProfile::Content content;
-        const std::string otherHome = QFileInfo(home).path().toStdString() + "/schueler1";
-        content.menuPrograms = {otherHome + "/Desktop/Terminal.desktop", home.toStdString() + "/Desktop/Rechner.desktop",
-                                otherHome + "/Desktop/Notiz.desktop", programs.entry("Offen.desktop"),
+        content.menuPrograms = {otherHome.toStdString() + "/Desktop/Terminal.desktop", home.toStdString() + "/Desktop/Rechner.desktop",
+                                QFileInfo(home).path().toStdString() + "/schueler1/Desktop/Notiz.desktop",
+                                programs.entry("Offen.desktop"),
                                 programs.entry("Verweis.desktop"), "/usr/share/applications/Fehlt-hier.desktop"};
         for (std::string& program : content.menuPrograms)
             program = utf8ToCp1252(program);
