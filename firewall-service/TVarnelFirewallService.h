@@ -9,6 +9,8 @@
 // ended while the lock was on (stopped, killed, crashed) activates the policy file again at its
 // next start, so restarting it never lifts the teacher's lock. When the packet filter is not ready
 // yet (both start at boot), it tries again every second until it is, or a command comes.
+#include "common/ClientFiles.h"
+
 #include <QObject>
 #include <QTcpServer>
 #include <QTimer>
@@ -39,7 +41,7 @@ public:
     TVarnelFirewallService(std::filesystem::path home, Firewall& firewall, Log log, QObject* parent = nullptr,
                            std::optional<uid_t> agentUser = std::nullopt);
 
-    static constexpr const char* ActiveFileName = "PktGuard.active";
+    static constexpr const char* ActiveFileName = ClientFiles::PolicyActive;
 
     // Reads the settings, puts the lock in force again when it was on when the service ended,
     // and listens on 127.0.0.1 and ::1; false with `error` set when the service cannot listen.

@@ -9,6 +9,8 @@
 // from the data folder, which the master's update fills: it is installed only when the school's
 // signing key vouches for it. What the installation made on the system is noted in
 // "VarnelSetup.list" in the program folder, so that purging the package takes back just that.
+#include "common/ClientFiles.h"
+
 #include <QString>
 
 #include <filesystem>
@@ -51,10 +53,10 @@ public:
     static constexpr const char* FirewallProgramName = "VNFireWallService";
     // The x11vnc password: the first line of this file in the program folder, readable by its
     // owner only.
-    static constexpr const char* VncPasswordFileName = "WinVNC4.passwd";
+    static constexpr const char* VncPasswordFileName = ClientFiles::VncPassword;
     // What the installation made on the system, one line each: "unit NAME.service" or
     // "mask ctrl-alt-del.target" (read by the package's purge).
-    static constexpr const char* SetupRecordName = "VarnelSetup.list";
+    static constexpr const char* SetupRecordName = ClientFiles::SetupRecord;
 
     struct Parts {
         TMainObject& settings;
