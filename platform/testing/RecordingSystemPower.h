@@ -2,6 +2,8 @@
 // Tests only: records power-off and restart requests instead of switching anything off.
 #include "platform/SystemPower.h"
 
+#include <string>
+
 namespace varnel::testing {
 
 class RecordingSystemPower : public SystemPower {
@@ -15,11 +17,13 @@ public:
     Result reboot() override
     {
         ++reboots;
-        return Result::done();
+        return rebootFailure.empty() ? Result::done() : Result::failed(rebootFailure);
     }
 
     int powerOffs = 0;
     int reboots = 0;
+    // When set, every restart request fails with this reason.
+    std::string rebootFailure;
 };
 
 } // namespace varnel::testing
