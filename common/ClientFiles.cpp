@@ -1,5 +1,6 @@
 #include "common/ClientFiles.h"
 
+#include "common/FileNameCase.h"
 #include "common/Ident.h"
 
 #include <algorithm>
@@ -18,24 +19,17 @@ constexpr std::array<const char*, 17> Protected = {
     ClientFiles::SetupRecord,    ClientFiles::WorkstationLockState, ClientFiles::Policy,
     ClientFiles::PolicyActive,   ClientFiles::InstanceLock};
 
-bool equalIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
-}
-
 template <std::size_t N>
 bool listed(const std::array<const char*, N>& names, std::string_view name)
 {
-    return std::any_of(names.begin(), names.end(), [name](const char* entry) { return equalIgnoringCase(entry, name); });
+    return std::any_of(names.begin(), names.end(), [name](const char* entry) { return sameFileName(entry, name); });
 }
 
 // "<ClientGUID>.dat": the master's last reply, which the agent keeps under its own ident.
 bool isReplyFile(std::string_view name)
 {
     constexpr std::string_view Extension = ".dat";
-    if (name.size() <= Extension.size() || !equalIgnoringCase(name.substr(name.size() - Extension.size()), Extension))
+    if (name.size() <= Extension.size() || !sameFileName(name.substr(name.size() - Extension.size()), Extension))
         return false;
     std::string ident(name.substr(0, name.size() - Extension.size()));
     std::transform(ident.begin(), ident.end(), ident.begin(), [](unsigned char c) { return std::toupper(c); });

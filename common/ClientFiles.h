@@ -46,8 +46,8 @@ struct ClientFiles {
     // so one that others could have written stays refused until the administrator puts it again.
     static constexpr std::array<const char*, 1> TrustAnchors = {SigningKey};
 
-    // True for a name of the list above, compared without regard to ASCII case (one file on a
-    // system that ignores case), and for the agent's reply file "<ClientGUID>.dat".
+    // True for a name of the list above, compared as the file-name resolver compares names
+    // (sameFileName), and for the agent's reply file "<ClientGUID>.dat".
     static bool isProtected(std::string_view name);
     // True for a name of TrustAnchors, compared the same way.
     static bool isTrustAnchor(std::string_view name);
