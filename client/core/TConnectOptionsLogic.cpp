@@ -246,6 +246,11 @@ bool TConnectOptionsLogic::storeRegistration()
 void TConnectOptionsLogic::restart()
 {
     parts_.IPClient.disconnectFromMaster();
+    // The dialog may have closed by then: the message stands on its own.
+    parts_.power.setLateFailureHandler([this](const std::string& reason) {
+        qCWarning(clientLog) << "restart failed:" << reason.c_str();
+        parts_.prompt.error(connect_text::RestartFailed + QString::fromStdString(reason));
+    });
     if (const Result restarted = parts_.power.reboot(); !restarted) {
         qCWarning(clientLog) << "restart failed:" << restarted.error().c_str();
         parts_.prompt.error(connect_text::RestartFailed + QString::fromStdString(restarted.error()),

@@ -268,6 +268,9 @@ void ConnectOptionsTest::noFailureOfTheRegistrationIsSilent_data()
     QTest::newRow("the restart failed")
         << QStringList() << "Access denied" << true
         << QStringList{"install", "info: " + connect_text::Registered, "error: " + connect_text::RestartFailed + "Access denied"};
+    QTest::newRow("the restart failed later")
+        << QStringList() << "later:logind refused" << true
+        << QStringList{"install", "info: " + connect_text::Registered, "error: " + connect_text::RestartFailed + "logind refused"};
     QTest::newRow("the settings cannot be written")
         << QStringList() << QString() << false
         << QStringList{"info: " + connect_text::RegisterFailed + connect_text::NotStored};
@@ -283,7 +286,10 @@ void ConnectOptionsTest::noFailureOfTheRegistrationIsSilent()
     master->setReply("Register", test::replyTree({"REGISTER OK", " ", "NEW"}));
     NewPc pc;
     pc.prompt.installFailures = installFailures;
-    pc.power.rebootFailure = rebootFailure.toStdString();
+    if (rebootFailure.startsWith("later:"))
+        pc.power.rebootFailsLater = rebootFailure.mid(6).toStdString();
+    else
+        pc.power.rebootFailure = rebootFailure.toStdString();
     pc.fillBoxes();
     pc.connectAndWait();
     if (!iniWritable) // a folder in the settings file's place: it cannot be replaced
