@@ -62,7 +62,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "VarnelClient: cannot create the program folder %s\n", qPrintable(home));
         return 1;
     }
-    varnel::keepTreeToOwner(QFile::encodeName(home).toStdString());
+    varnel::keepClientTreeToOwner(QFile::encodeName(home).toStdString());
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varnel Rechtemanagement - Client"));

@@ -2,6 +2,7 @@
 // The part of "VarnelClient.ini" that the client agent, the launcher and the firewall service all
 // read: the master's address and port, the registration, the client's, room's and group's
 // idents, and the data folder. One reader, so the three programs agree on keys and defaults.
+#include "common/ClientFiles.h"
 #include "common/Ports.h"
 
 #include <filesystem>
@@ -12,7 +13,7 @@ namespace varnel {
 class IniFile;
 
 struct ClientIni {
-    static constexpr const char* FileName = "VarnelClient.ini";
+    static constexpr const char* FileName = ClientFiles::Settings;
 
     std::string SrvAddress;
     int SrvPort = DefaultBasePort;

@@ -2,6 +2,8 @@
 // The policy file "PktGuard.policy" that puts the Internet lock in force: logged DROP rules for
 // TCP to and from the block port, and always for TCP port 80 and TCP and UDP port 443 (HTTPS and
 // QUIC).
+#include "common/ClientFiles.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,7 +12,7 @@ namespace varnel::firewall {
 
 class PolicyFile {
 public:
-    static constexpr const char* FileName = "PktGuard.policy";
+    static constexpr const char* FileName = ClientFiles::Policy;
     static constexpr const char* DefaultBlockPort = "80";
     static constexpr const char* HttpsPort = "443";
 

@@ -2,11 +2,13 @@
 
 #include "common/AtomicFile.h"
 #include "common/ByteOrder.h"
+#include "common/ClientIni.h"
 #include "firewall-service/FirewallServiceSettings.h"
 #include "firewall-service/PolicyFile.h"
 #include "platform/Firewall.h"
 #include "platform/SocketPeer.h"
 
+#include <QFileInfo>
 #include <QTcpSocket>
 
 #include <unistd.h>
@@ -43,9 +45,55 @@ bool TVarnelFirewallService::start(std::string& error)
         error = "firewall port " + std::to_string(settings.firewallPort) + " is out of range";
         return false;
     }
-    const auto port = static_cast<quint16>(settings.firewallPort);
     if (!restoreLock(true))
         restoreRetry_.start();
+    if (!listenOn(static_cast<quint16>(settings.firewallPort), error))
+        return false;
+    watchSettings();
+    return true;
+}
+
+void TVarnelFirewallService::watchSettings()
+{
+    // The agent replaces the file (a new file renamed over it): the folder's watch sees that,
+    // the file's own sees a change in place; a replaced file is watched anew.
+    connect(&settingsWatcher_, &QFileSystemWatcher::directoryChanged, this, &TVarnelFirewallService::followSettings);
+    connect(&settingsWatcher_, &QFileSystemWatcher::fileChanged, this, &TVarnelFirewallService::followSettings);
+    settingsWatcher_.addPath(QString::fromStdString(home_.string()));
+    followSettings();
+}
+
+void TVarnelFirewallService::followSettings()
+{
+    const QString file = QString::fromStdString((home_ / ClientIni::FileName).string());
+    if (!settingsWatcher_.files().contains(file) && QFileInfo::exists(file))
+        settingsWatcher_.addPath(file);
+    const int wanted = FirewallServiceSettings::load(home_).firewallPort;
+    const quint16 previous = port(); // 0 when a change before this one left the service deaf
+    if (wanted == previous || wanted < 1 || wanted > 65535)
+        return;
+    std::string error;
+    if (listenOn(static_cast<quint16>(wanted), error)) {
+        log_("the settings name another base port: listening on port " + std::to_string(wanted) + " (loopback).");
+        return;
+    }
+    std::string again;
+    if (previous != 0 && listenOn(previous, again))
+        log_(error + "; still listening on port " + std::to_string(previous) + ".");
+    else
+        log_(error + "; not listening until the next change of the settings" + (again.empty() ? "" : ": " + again));
+}
+
+bool TVarnelFirewallService::listenOn(quint16 port, std::string& error)
+{
+    // Connections already made stay open: those still waiting to be taken are taken first (a poll,
+    // it never waits), since closing a server drops them.
+    for (QTcpServer* server : {&ipv4_, &ipv6_}) {
+        while (server->isListening() && server->waitForNewConnection(0))
+            acceptConnections(server);
+    }
+    ipv4_.close();
+    ipv6_.close();
     // Loopback only: no other PC of the network may lift the teacher's lock.
     if (!ipv4_.listen(QHostAddress::LocalHost, port)) {
         error = "cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + ipv4_.errorString().toStdString();
@@ -69,6 +117,7 @@ bool TVarnelFirewallService::start(std::string& error)
 void TVarnelFirewallService::stop()
 {
     restoreRetry_.stop();
+    settingsWatcher_.disconnect(this);
     ipv4_.close();
     ipv6_.close();
     unblock();

@@ -9,6 +9,13 @@
 // ended while the lock was on (stopped, killed, crashed) activates the policy file again at its
 // next start, so restarting it never lifts the teacher's lock. When the packet filter is not ready
 // yet (both start at boot), it tries again every second until it is, or a command comes.
+//
+// The firewall port follows "VarnelClient.ini": when the registration writes another base port,
+// the service listens on the new port at once (connections already open stay), so the agent's
+// lock commands reach it before the PC has restarted.
+#include "common/ClientFiles.h"
+
+#include <QFileSystemWatcher>
 #include <QObject>
 #include <QTcpServer>
 #include <QTimer>
@@ -39,10 +46,11 @@ public:
     TVarnelFirewallService(std::filesystem::path home, Firewall& firewall, Log log, QObject* parent = nullptr,
                            std::optional<uid_t> agentUser = std::nullopt);
 
-    static constexpr const char* ActiveFileName = "PktGuard.active";
+    static constexpr const char* ActiveFileName = ClientFiles::PolicyActive;
 
     // Reads the settings, puts the lock in force again when it was on when the service ended,
     // and listens on 127.0.0.1 and ::1; false with `error` set when the service cannot listen.
+    // From then on it follows the firewall port of the settings.
     bool start(std::string& error);
     // Lifts the lock: the service's last act when it stops. The lock stays remembered, for the
     // next start.
@@ -52,6 +60,10 @@ public:
     std::filesystem::path policyPath() const;
 
 private:
+    bool listenOn(quint16 port, std::string& error);
+    // The settings changed: listens on their firewall port when that is another one.
+    void followSettings();
+    void watchSettings();
     void acceptConnections(QTcpServer* server);
     // True when the connection comes from a socket of the agent's user; otherwise logs why not.
     bool fromAgent(QTcpSocket* connection) const;
@@ -70,6 +82,7 @@ private:
     uid_t agentUser_;
     std::filesystem::path dataFolder_;
     QTimer restoreRetry_;
+    QFileSystemWatcher settingsWatcher_;
     // Declared before the servers: their connections, destroyed with them, still find it.
     std::map<QTcpSocket*, QByteArray> pending_;
     QTcpServer ipv4_;

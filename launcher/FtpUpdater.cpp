@@ -1,5 +1,6 @@
 #include "launcher/FtpUpdater.h"
 
+#include "common/ClientFiles.h"
 #include "common/FormatError.h"
 #include "platform/FileNameResolver.h"
 #include "platform/LocaleTime.h"
@@ -190,7 +191,7 @@ void FtpUpdater::connectAndList(const Account& account)
     emit connectDone(true);
 }
 
-void FtpUpdater::downloadAll(const QString& dataFolder, const QStringList& refused)
+void FtpUpdater::downloadAll(const QString& dataFolder)
 {
     emit logLine(QStringLiteral("Status Message: start do download"));
     if (m_connected) {
@@ -203,7 +204,7 @@ void FtpUpdater::downloadAll(const QString& dataFolder, const QStringList& refus
                 emit logLine(QStringLiteral("Download File skipped, not a plain file name: ") + name);
                 continue;
             }
-            if (refused.contains(name, Qt::CaseInsensitive)) {
+            if (ClientFiles::isProtected(entry.name)) {
                 emit logLine(QStringLiteral("Download File skipped, protected file: ") + name);
                 continue;
             }

@@ -33,11 +33,11 @@ public:
     // when the listing failed (it is then empty).
     void connectAndList(const Account& account);
     // Fetches every plain file of the listing into `dataFolder` (ends with "/"); each one to
-    // "<name>.part" first, renamed when complete. Stops at the first failed transfer. Names in
-    // `refused` (compared without regard to case) are never fetched: the files that decide what
-    // the pupil PC trusts, and the launcher's own log, do not come from the master. A failed
-    // transfer is logged with libcurl's text for its result.
-    void downloadAll(const QString& dataFolder, const QStringList& refused = {});
+    // "<name>.part" first, renamed when complete. Stops at the first failed transfer. The files
+    // that hold the pupil PC's own state, its secrets and what it trusts (ClientFiles) never come
+    // from the master: each is skipped with a log line. A failed transfer is logged with
+    // libcurl's text for its result.
+    void downloadAll(const QString& dataFolder);
     // Signs off (QUIT) and closes the connection.
     void disconnectFtp();
 

@@ -4,6 +4,7 @@
 // acts on are read; the file itself is copied whole into the data folder for the agent.
 // The FTP account and the school's signing key are not in that file, which is copied into the
 // data folder: they sit beside it in files only root can change.
+#include "common/ClientFiles.h"
 #include "common/ClientIni.h"
 #include "platform/CodeSignature.h"
 
@@ -20,7 +21,7 @@ class TMainObject {
 public:
     static inline const QString ClientIniName = QString::fromLatin1(ClientIni::FileName);
     // [FTP] User=..., Password=...; owner root, mode 0600.
-    static inline const QString FtpAccountFileName = QStringLiteral("VarnelStart.ftp");
+    static inline const QString FtpAccountFileName = QString::fromLatin1(ClientFiles::FtpAccount);
     // The public half of the school's signing key (PEM); owner root, not writable by others.
     static inline const QString SigningKeyFileName = QString::fromLatin1(CodeSignature::KeyFileName);
 

@@ -20,7 +20,7 @@ TUpdateRun::TUpdateRun(const QString& home, QObject* parent)
 {
     QDir().mkpath(m_settings.LOCALPATH);
     for (const QString& folder : {home, m_settings.LOCALPATH})
-        keepTreeToOwner(QFile::encodeName(folder).toStdString());
+        keepClientTreeToOwner(QFile::encodeName(folder).toStdString());
     m_log = std::make_unique<TextLog>(QFile::encodeName(m_settings.dataFile(LogFileName)).toStdString());
     addLog(QStringLiteral("start : ") + localDateTimeText());
     addLog(QString(57, QLatin1Char('-')));
@@ -93,11 +93,7 @@ void TUpdateRun::connectDone(bool signedIn)
     m_connected = true;
     deleteOldClient();
     const QString folder = m_settings.LOCALPATH;
-    // The files that decide what the pupil PC trusts, the log this run writes, and the settings with
-    // the PC's registration, which are the launcher's own also where the data folder is its folder.
-    const QStringList refused = {TMainObject::FtpAccountFileName, TMainObject::SigningKeyFileName, LogFileName,
-                                 TMainObject::ClientIniName};
-    QMetaObject::invokeMethod(m_ftp, [ftp = m_ftp, folder, refused] { ftp->downloadAll(folder, refused); });
+    QMetaObject::invokeMethod(m_ftp, [ftp = m_ftp, folder] { ftp->downloadAll(folder); });
 }
 
 void TUpdateRun::deleteOldClient()

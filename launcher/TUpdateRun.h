@@ -8,6 +8,7 @@
 #include "launcher/FtpUpdater.h"
 #include "launcher/TMainObject.h"
 
+#include "common/ClientFiles.h"
 #include "common/TextLog.h"
 
 #include <QObject>
@@ -21,7 +22,7 @@ namespace varnel::launcher {
 class TUpdateRun : public QObject {
     Q_OBJECT
 public:
-    static inline const QString LogFileName = QStringLiteral("FTPLog.txt");
+    static inline const QString LogFileName = QString::fromLatin1(ClientFiles::UpdateLog);
 
     explicit TUpdateRun(const QString& home, QObject* parent = nullptr);
     ~TUpdateRun() override;

@@ -2,6 +2,8 @@
 // Code signatures of program files: a detached Ed25519 signature "<file>.sig" holds the 64 raw
 // signature bytes over the file's bytes (what `openssl pkeyutl -sign -rawin` writes); keys are
 // PEM files. The school's public key decides which programs the pupil PC starts or installs.
+#include "common/ClientFiles.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -34,7 +36,7 @@ public:
     // Where the school's public key sits: "VarnelSign.pub" in the program's home when it is
     // there, else /etc/varnel/VarnelSign.pub. Either way loadTrustedPublicKey checks that only
     // root can have put it there (the launcher never downloads a file of this name).
-    static constexpr const char* KeyFileName = "VarnelSign.pub";
+    static constexpr const char* KeyFileName = ClientFiles::SigningKey;
     static std::filesystem::path trustedKeyFile(const std::filesystem::path& home);
 
     static std::filesystem::path signatureFile(const std::filesystem::path& file)

@@ -1,21 +1,10 @@
 #include "platform/FileNameResolver.h"
 
-#include <algorithm>
-#include <cctype>
+#include "common/FileNameCase.h"
+
 #include <system_error>
 
 namespace varnel {
-
-namespace {
-
-bool equalIgnoringCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
-}
-
-} // namespace
 
 std::filesystem::path resolveFileName(const std::filesystem::path& folder, const std::string& name)
 {
@@ -24,7 +13,7 @@ std::filesystem::path resolveFileName(const std::filesystem::path& folder, const
     if (std::filesystem::exists(exact, error))
         return exact;
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        if (equalIgnoringCase(it->path().filename().string(), name))
+        if (sameFileName(it->path().filename().string(), name))
             return it->path();
     }
     return exact;

@@ -33,9 +33,11 @@ Result LogindSystemPower::request(const QString& method, const QStringList& fall
     return Result::done();
 }
 
-void LogindSystemPower::logindRefused(const QDBusError&)
+void LogindSystemPower::logindRefused(const QDBusError& reason)
 {
-    runFallback(pendingFallback_); // a refusal of the fallback too has no one left to tell
+    const Result fallback = runFallback(pendingFallback_);
+    if (!fallback && lateFailure_)
+        lateFailure_("logind: " + reason.message().toStdString() + "; " + fallback.error());
 }
 
 Result LogindSystemPower::runFallback(const QStringList& fallback)

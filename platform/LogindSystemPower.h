@@ -27,6 +27,11 @@ public:
 
     Result powerOff() override;
     Result reboot() override;
+    // A refusal of logind whose fallback cannot be started either.
+    void setLateFailureHandler(std::function<void(const std::string& reason)> handler) override
+    {
+        lateFailure_ = std::move(handler);
+    }
 
 private slots:
     void logindRefused(const QDBusError& reason);
@@ -39,6 +44,7 @@ private:
     QStringList fallback_;
     QStringList rebootFallback_;
     QStringList pendingFallback_;
+    std::function<void(const std::string&)> lateFailure_;
 };
 
 } // namespace varnel

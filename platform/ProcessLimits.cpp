@@ -1,5 +1,6 @@
 #include "platform/ProcessLimits.h"
 
+#include "common/ClientFiles.h"
 #include "platform/PupilSession.h"
 
 #include <cerrno>
@@ -78,7 +79,8 @@ bool keepEntryToOwner(const std::filesystem::path& path, bool& descend)
 
 } // namespace
 
-bool keepTreeToOwner(const std::filesystem::path& folder)
+bool keepTreeToOwner(const std::filesystem::path& folder,
+                     const std::function<bool(const std::filesystem::path&)>& leaveAsItIs)
 {
     bool descend = false;
     bool complete = keepEntryToOwner(folder, descend);
@@ -87,11 +89,22 @@ bool keepTreeToOwner(const std::filesystem::path& folder)
     std::error_code error;
     auto it = std::filesystem::recursive_directory_iterator(folder, std::filesystem::directory_options::skip_permission_denied, error);
     for (const auto end = std::filesystem::recursive_directory_iterator(); !error && it != end; it.increment(error)) {
+        if (leaveAsItIs && leaveAsItIs(it->path())) {
+            it.disable_recursion_pending();
+            continue;
+        }
         complete = keepEntryToOwner(it->path(), descend) && complete;
         if (!descend)
             it.disable_recursion_pending();
     }
     return complete && !error;
+}
+
+bool keepClientTreeToOwner(const std::filesystem::path& folder)
+{
+    return keepTreeToOwner(folder, [](const std::filesystem::path& entry) {
+        return ClientFiles::isTrustAnchor(entry.filename().string());
+    });
 }
 
 } // namespace varnel

@@ -2,6 +2,7 @@
 // Resources of the running process that a server raises or guards at its start.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 
 namespace varnel {
 
@@ -28,7 +29,13 @@ void keepNewFilesToOwner();
 // Takes the group's and others' read and write rights from `folder` and from everything below it
 // that this process's user owns, as the rule above would have made them. Links are not followed;
 // what belongs to another user (a pupil's lesson folder) is left as it is, with what lies in it.
-// False when a right could not be taken.
-bool keepTreeToOwner(const std::filesystem::path& folder);
+// Entries for which `leaveAsItIs` says so keep their rights. False when a right could not be taken.
+bool keepTreeToOwner(const std::filesystem::path& folder,
+                     const std::function<bool(const std::filesystem::path&)>& leaveAsItIs = {});
+
+// keepTreeToOwner for a folder of the pupil PC's programs: the files whose owner and mode decide
+// whether the PC trusts them (ClientFiles::TrustAnchors) stay as the administrator put them, so
+// one that others could write is refused at every start until he puts it again.
+bool keepClientTreeToOwner(const std::filesystem::path& folder);
 
 } // namespace varnel

@@ -46,6 +46,10 @@ void writeSecretFile(const std::filesystem::path& path, const std::string& conte
 
 void requireOwnedFile(const std::filesystem::path& path, uid_t owner)
 {
+    // A link's target is whatever the link's writer chose, whoever owns the target.
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+        throw std::runtime_error(path.string() + " is a link, not a file of its own");
     const struct stat info = statOf(path);
     requireOwner(path, info, owner);
     if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)

@@ -15,8 +15,9 @@ std::string readSecretFile(const std::filesystem::path& path, std::optional<uid_
 // Replaces the file atomically with mode 0600.
 void writeSecretFile(const std::filesystem::path& path, const std::string& content);
 
-// Throws std::runtime_error unless the file belongs to `owner` and no one else may change it
-// (no write permission for group or others). For settings that must come from that user only.
+// Throws std::runtime_error unless the file is a plain file (not a link) that belongs to `owner`
+// and no one else may change (no write permission for group or others). For what must come from
+// that user only.
 void requireOwnedFile(const std::filesystem::path& path, uid_t owner);
 
 } // namespace varnel

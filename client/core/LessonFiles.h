@@ -13,6 +13,7 @@
 // would take it past that is refused before anything is written. Temporary files that a crash
 // left while a document was written are cleared at the agent's start.
 #include "common/BlockParser.h"
+#include "common/ClientFiles.h"
 
 #include <QString>
 
@@ -29,8 +30,8 @@ namespace varnel::client {
 
 class LessonFiles {
 public:
-    static inline const QString LessonFolderName = QStringLiteral("Lesson");
-    static inline const QString NoFileName = QStringLiteral("NoFile.txt");
+    static inline const QString LessonFolderName = QString::fromLatin1(ClientFiles::LessonFolder);
+    static inline const QString NoFileName = QString::fromLatin1(ClientFiles::NoResult);
     // "NoFile.txt": sent in place of a result that does not exist.
     static constexpr std::string_view NoFileText = "Ergebnisdokument wurde nicht gefunden.\r\n";
     static constexpr std::size_t InstructionPrefixLength = 7; // "Lesson_"

@@ -2,6 +2,7 @@
 
 #include "client/core/ClientAgent.h"
 #include "client/core/TMainObject.h"
+#include "common/ClientFiles.h"
 #include "common/Ports.h"
 #include "platform/JpegCodec.h"
 #include "platform/x11/X11ScreenCapture.h"
@@ -19,7 +20,7 @@ ScreenCommands::ScreenCommands(ClientAgent& clientAgent, Devices devices, QObjec
     if (!devices.input)
         devices.input = [] { return std::make_unique<X11SyntheticInput>(); };
     if (devices.registryRoot.isEmpty())
-        devices.registryRoot = QDir(agent.settings().programFolder()).filePath(QStringLiteral("Registry"));
+        devices.registryRoot = QDir(agent.settings().programFolder()).filePath(QString::fromLatin1(ClientFiles::RegistryFolder));
 
     screenSender = std::make_unique<ScreenSender>(std::move(devices.capture));
     // Remote input answers with a picture at the default quality, as a GiveScreen of its own line.

@@ -1,5 +1,7 @@
 #include "client/core/SingleInstanceGuard.h"
 
+#include "common/ClientFiles.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QLocalSocket>
@@ -22,7 +24,7 @@ QString serverNameFor(const QString& programFolder)
 SingleInstanceGuard::SingleInstanceGuard(const QString& programFolder, QObject* parent)
     : QObject(parent)
     , serverName_(serverNameFor(programFolder))
-    , lock_(QDir(programFolder).filePath(".VarnelClient.lock"))
+    , lock_(QDir(programFolder).filePath(QString::fromLatin1(ClientFiles::InstanceLock)))
 {
     lock_.setStaleLockTime(0); // a lock of a process that no longer runs is taken over
 }

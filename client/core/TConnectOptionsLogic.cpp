@@ -200,20 +200,36 @@ void TConnectOptionsLogic::registerAnswered(const TreeList& reply, quint16 port)
         return;
     }
     TMainObject& s = parts_.settings;
+    const TMainObject before = s;
     s.ClientSign = boxes.clientName;
     s.SrvPort = port;
     s.SrvAddress = boxes.server;
     s.RoomSign = boxes.room;
     s.RoomGUID = rowText(reply, 1);
     s.Register = true;
-    storeRegistration();
-    parts_.prompt.showInstallOptions([this] { parts_.prompt.information(connect_text::Registered, [this] { restart(); }); });
+    if (!storeRegistration()) {
+        // Not kept, so not registered: the agent goes on as it was, and the person may try again.
+        s = before;
+        parts_.prompt.information(connect_text::RegisterFailed + connect_text::NotStored);
+        return;
+    }
+    parts_.prompt.showInstallOptions([this](const QStringList& failedSteps) {
+        parts_.prompt.information(registeredText(failedSteps), [this] { restart(); });
+    });
 }
 
-void TConnectOptionsLogic::storeRegistration()
+QString TConnectOptionsLogic::registeredText(const QStringList& failedSteps)
+{
+    if (failedSteps.isEmpty())
+        return connect_text::Registered;
+    return connect_text::RegisteredIncomplete + QStringLiteral("\r- ") + failedSteps.join(QStringLiteral("\r- "))
+        + QStringLiteral("\r") + connect_text::RestartFollows;
+}
+
+bool TConnectOptionsLogic::storeRegistration()
 {
     const TMainObject& s = parts_.settings;
-    s.updateClientIni([&s](IniFile& ini) {
+    return s.updateClientIni([&s](IniFile& ini) {
         ini.writeString("CONNECT", "SrvAddress", iniText(s.SrvAddress));
         ini.writeInteger("CONNECT", "SrvPort", s.SrvPort);
         ini.writeString("GROUP", "GroupSign", iniText(s.GroupSign));
@@ -230,8 +246,17 @@ void TConnectOptionsLogic::storeRegistration()
 void TConnectOptionsLogic::restart()
 {
     parts_.IPClient.disconnectFromMaster();
-    if (const Result restarted = parts_.power.reboot(); !restarted)
+    // The dialog may have closed by then: the message stands on its own.
+    parts_.power.setLateFailureHandler([this](const std::string& reason) {
+        qCWarning(clientLog) << "restart failed:" << reason.c_str();
+        parts_.prompt.error(connect_text::RestartFailed + QString::fromStdString(reason));
+    });
+    if (const Result restarted = parts_.power.reboot(); !restarted) {
         qCWarning(clientLog) << "restart failed:" << restarted.error().c_str();
+        parts_.prompt.error(connect_text::RestartFailed + QString::fromStdString(restarted.error()),
+                            [this] { emit finished(true); });
+        return;
+    }
     emit finished(true);
 }
 

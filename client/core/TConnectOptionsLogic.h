@@ -33,7 +33,20 @@ inline const QString NotConnected = QStringLiteral(
 inline const QString Registered = QStringLiteral(
     "Registrierung war erfolgreich!\rDer Varnel Client wird nach dem Neustart aktiviert!\rDer Rechner wird jetzt neu "
     "gestartet.");
+// After a registration whose installation left steps undone: followed by those steps, one a line,
+// and RestartFollows.
+inline const QString RegisteredIncomplete = QStringLiteral(
+    "Registrierung war erfolgreich, aber diese Schritte der Einrichtung sind fehlgeschlagen:");
+inline const QString RestartFollows =
+    QStringLiteral("Der Varnel Client wird nach dem Neustart aktiviert!\rDer Rechner wird jetzt neu gestartet.");
+// The PC could not be restarted; followed by the reason.
+inline const QString RestartFailed = QStringLiteral(
+    "Der Rechner konnte nicht neu gestartet werden. Bitte starten Sie ihn von Hand neu, erst dann ist der Varnel "
+    "Client aktiviert.\rGrund: ");
 inline const QString RegisterFailed = QStringLiteral("Registrierung fehlgeschlagen!\r");
+// After "Registrierung fehlgeschlagen!" when the registration could not be kept on this PC.
+inline const QString NotStored =
+    QStringLiteral("Die Registrierung konnte nicht in \"VarnelClient.ini\" gespeichert werden.");
 inline const QString NoAnswer = QStringLiteral("Der Server antwortet nicht.");
 inline const QString NoGroups = QStringLiteral("NO GROUPS FOUND");
 } // namespace connect_text
@@ -108,7 +121,10 @@ private:
     void connectFailed();
     void groupsArrived(const TreeList& reply);
     void registerAnswered(const TreeList& reply, quint16 port);
-    void storeRegistration();
+    // False when "VarnelClient.ini" could not be written.
+    bool storeRegistration();
+    // The message after the installation: success, or the steps that failed.
+    static QString registeredText(const QStringList& failedSteps);
     void restart();
     // Saves the master's reply as `LOCALPATH` + `ClientGUID` + ".dat" and loads it into
     // `RestrictTree`; false when it is no tree list.

@@ -24,6 +24,7 @@ QString TInstallOptionsLogic::WeiterClick() const
 void TInstallOptionsLogic::FormClose()
 {
     notice_.clear();
+    failedSteps_.clear();
     installFirewallService();
     if (installVnc)
         installVncService();
@@ -46,7 +47,7 @@ void TInstallOptionsLogic::installFirewallService()
     if (parts_.services.isPackagedService(FirewallServiceName)) {
         // The package's unit runs the installed program; a unit below /etc would shadow it.
         if (!parts_.services.isServiceEnabled(FirewallServiceName)) {
-            logFailure(FirewallServiceName, "the packaged service does not start with the system");
+            stepFailed(install_text::FirewallStep, FirewallServiceName, "the packaged service does not start with the system");
             notice_ = install_text::FirewallNotEnabled;
         }
         return;
@@ -59,20 +60,23 @@ void TInstallOptionsLogic::installFirewallService()
                                                   : parts_.signingKeyFile;
         const std::string key = CodeSignature::loadTrustedPublicKey(keyFile);
         if (!CodeSignature::verifyFile(program, key, &error)) {
-            logFailure(FirewallServiceName, "not signed: " + error);
+            stepFailed(install_text::FirewallStep, FirewallServiceName, "not signed: " + error);
             notice_ = install_text::FirewallNotSigned;
             return;
         }
     } catch (const std::exception& failure) {
         // Without a trustworthy key the signature cannot be confirmed either.
-        logFailure(FirewallServiceName, failure.what());
+        stepFailed(install_text::FirewallStep, FirewallServiceName, failure.what());
         notice_ = install_text::FirewallNotSigned;
         return;
     }
-    if (parts_.services.createService({FirewallServiceName, FirewallServiceName, {program.string()}}, error))
+    // A unit this step wrote is noted even when enabling it failed afterwards: purge takes it back.
+    const bool existed = parts_.services.hasService(FirewallServiceName);
+    const bool made = parts_.services.createService({FirewallServiceName, FirewallServiceName, {program.string()}}, error);
+    if (made || (!existed && parts_.services.hasService(FirewallServiceName)))
         noteMade(std::string("unit ") + FirewallServiceName + ".service");
-    else
-        logFailure(FirewallServiceName, error);
+    if (!made)
+        stepFailed(install_text::FirewallStep, FirewallServiceName, error);
 }
 
 void TInstallOptionsLogic::installVncService()
@@ -84,15 +88,17 @@ void TInstallOptionsLogic::installVncService()
         } catch (const std::exception& failure) {
             // The service is still made: x11vnc refuses to run without its password, and starts
             // once the file is there.
-            logFailure(X11VncService::ServiceName, failure.what());
+            stepFailed(install_text::VncStep, X11VncService::ServiceName, failure.what());
         }
     }
     std::string error;
-    if (parts_.vnc.install(settings.port, settings.passwordRequired, error))
+    const bool existed = parts_.services.hasService(X11VncService::ServiceName);
+    const bool made = parts_.vnc.install(settings.port, settings.passwordRequired, error);
+    if (made || (!existed && parts_.services.hasService(X11VncService::ServiceName)))
         noteMade(std::string("unit ") + X11VncService::ServiceName + ".service");
-    else
-        logFailure(X11VncService::ServiceName, error);
-    parts_.settings.updateClientIni([](IniFile& ini) {
+    if (!made)
+        stepFailed(install_text::VncStep, X11VncService::ServiceName, error);
+    writeIniSwitches([](IniFile& ini) {
         ini.writeBool("VNC", "Autoregister", false);
         ini.writeBool("VNC", "Autostart", false);
     });
@@ -104,17 +110,24 @@ void TInstallOptionsLogic::installCtrlAltDelLock()
         // A mask that was there before is the administrator's, and stays after a purge.
         const bool masked = parts_.ctrlAltDel.isInstalled();
         std::string error;
-        if (!parts_.ctrlAltDel.install(error))
-            logFailure("CtrlAltDel", error);
-        else if (!masked)
+        const bool made = parts_.ctrlAltDel.install(error);
+        if (!masked && (made || parts_.ctrlAltDel.isInstalled()))
             noteMade(std::string("mask ") + SystemdCtrlAltDel::Target);
+        if (!made)
+            stepFailed(install_text::CtrlAltDelStep, "CtrlAltDel", error);
     }
     const bool lock = ctrlAltDelLock;
     parts_.settings.CtrlAltDel = lock;
-    parts_.settings.updateClientIni([lock](IniFile& ini) { ini.writeBool("CONNECT", "CtrlAltDel", lock); });
+    writeIniSwitches([lock](IniFile& ini) { ini.writeBool("CONNECT", "CtrlAltDel", lock); });
 }
 
-void TInstallOptionsLogic::noteMade(const std::string& line) const
+void TInstallOptionsLogic::writeIniSwitches(const std::function<void(IniFile&)>& change)
+{
+    if (!parts_.settings.updateClientIni(change))
+        stepFailed(install_text::SettingsStep, ClientFiles::Settings, "cannot be written");
+}
+
+void TInstallOptionsLogic::noteMade(const std::string& line)
 {
     const std::filesystem::path record = firewallProgram().parent_path() / SetupRecordName;
     std::string lines;
@@ -128,12 +141,13 @@ void TInstallOptionsLogic::noteMade(const std::string& line) const
     try {
         writeFileAtomically(record, lines + line + "\n", 0600);
     } catch (const std::exception& failure) {
-        logFailure(SetupRecordName, failure.what());
+        stepFailed(install_text::RecordStep, SetupRecordName, failure.what());
     }
 }
 
-void TInstallOptionsLogic::logFailure(const char* what, const std::string& error) const
+void TInstallOptionsLogic::stepFailed(const QString& step, const char* what, const std::string& error)
 {
+    failedSteps_ << step + QStringLiteral(": ") + QString::fromStdString(error);
     parts_.log.append(QStringLiteral("INSTALL ERROR - %1 - %2").arg(QString::fromLatin1(what), QString::fromStdString(error)));
 }
 

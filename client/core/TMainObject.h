@@ -1,6 +1,8 @@
 #pragma once
 // The client agent's central object: its settings from "VarnelClient.ini" and "VarnelRestore.ini"
 // and the state of the running lesson task. Created once by the program and handed to every part.
+#include "common/ClientFiles.h"
+
 #include <QString>
 
 #include <functional>
@@ -13,10 +15,10 @@ namespace varnel::client {
 
 // File names of the client agent, in its program folder and its data folder (the settings file
 // itself is ClientIni::FileName).
-inline constexpr const char* RestoreIniName = "VarnelRestore.ini";
-inline constexpr const char* DebugLogName = "execerror.txt";
-inline constexpr const char* RestrictionFileName = "restrict.dat";
-inline constexpr const char* StartProfileFileName = "default.dat";
+inline constexpr const char* RestoreIniName = ClientFiles::RestoreSettings;
+inline constexpr const char* DebugLogName = ClientFiles::DebugLog;
+inline constexpr const char* RestrictionFileName = ClientFiles::Restrictions;
+inline constexpr const char* StartProfileFileName = ClientFiles::StartProfile;
 
 class TMainObject {
 public:

@@ -88,6 +88,8 @@ private slots:
     void theProxyPortIsWrittenOnConnectEvenWhenItFails();
     void noGroupsLeavesTheListEmptyButARoomCanBeTyped();
     void aRefusedRegistrationSaysWhyAndChangesNothing();
+    void noFailureOfTheRegistrationIsSilent_data();
+    void noFailureOfTheRegistrationIsSilent();
     void aSilentMasterEndsInAMessageNotAHang();
     void theConnectionInUseIsNotTaken();
     void registerWithoutConnectSendsNothing();
@@ -248,6 +250,59 @@ void ConnectOptionsTest::aRefusedRegistrationSaysWhyAndChangesNothing()
     QCOMPARE(pc.ini(), std::string("[OTHER]\r\nVALUE0=1\r\n[CONNECT]\r\nBLOCKPORT=3128\r\n"));
     QCOMPARE(pc.power.reboots, 0);
     QVERIFY(pc.IPClient.isConnected()); // the dialog stays, another room may be tried
+}
+
+// After the master said "REGISTER OK": a step of the installation that failed is named, a restart
+// that failed is told, a registration this PC cannot keep is no registration.
+void ConnectOptionsTest::noFailureOfTheRegistrationIsSilent_data()
+{
+    QTest::addColumn<QStringList>("installFailures");
+    QTest::addColumn<QString>("rebootFailure");
+    QTest::addColumn<bool>("iniWritable");
+    QTest::addColumn<QStringList>("shownAfterConnected");
+    const QString failedStep = QStringLiteral("Dienst \"WinVNC4\": systemctl enable failed");
+    QTest::newRow("a step of the installation failed")
+        << QStringList{failedStep} << QString() << true
+        << QStringList{"install", "info: " + connect_text::RegisteredIncomplete + "\r- " + failedStep + "\r"
+                                      + connect_text::RestartFollows};
+    QTest::newRow("the restart failed")
+        << QStringList() << "Access denied" << true
+        << QStringList{"install", "info: " + connect_text::Registered, "error: " + connect_text::RestartFailed + "Access denied"};
+    QTest::newRow("the restart failed later")
+        << QStringList() << "later:logind refused" << true
+        << QStringList{"install", "info: " + connect_text::Registered, "error: " + connect_text::RestartFailed + "logind refused"};
+    QTest::newRow("the settings cannot be written")
+        << QStringList() << QString() << false
+        << QStringList{"info: " + connect_text::RegisterFailed + connect_text::NotStored};
+}
+
+void ConnectOptionsTest::noFailureOfTheRegistrationIsSilent()
+{
+    QFETCH(QStringList, installFailures);
+    QFETCH(QString, rebootFailure);
+    QFETCH(bool, iniWritable);
+    QFETCH(QStringList, shownAfterConnected);
+    master->setReply("GetGroups", test::replyTree({"Raum 1"}));
+    master->setReply("Register", test::replyTree({"REGISTER OK", " ", "NEW"}));
+    NewPc pc;
+    pc.prompt.installFailures = installFailures;
+    if (rebootFailure.startsWith("later:"))
+        pc.power.rebootFailsLater = rebootFailure.mid(6).toStdString();
+    else
+        pc.power.rebootFailure = rebootFailure.toStdString();
+    pc.fillBoxes();
+    pc.connectAndWait();
+    if (!iniWritable) // a folder in the settings file's place: it cannot be replaced
+        QVERIFY(QFile::remove(pc.folder.filePath("VarnelClient.ini"))
+                && QDir().mkpath(pc.folder.filePath("VarnelClient.ini/in-the-way")));
+    QSignalSpy finished(pc.logic.get(), &TConnectOptionsLogic::finished);
+    pc.logic->roomChosen(QStringLiteral("Raum 1"));
+    pc.logic->RegisterClick();
+    QTRY_COMPARE_WITH_TIMEOUT(pc.prompt.shown.size(), 1 + shownAfterConnected.size(), 5000);
+    QCOMPARE(pc.prompt.shown.mid(1), shownAfterConnected);
+    QCOMPARE(finished.size(), iniWritable ? 1 : 0);
+    QCOMPARE(pc.power.reboots, iniWritable ? 1 : 0);
+    QCOMPARE(pc.settings.Register, iniWritable);
 }
 
 void ConnectOptionsTest::aSilentMasterEndsInAMessageNotAHang()

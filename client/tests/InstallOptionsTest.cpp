@@ -83,6 +83,7 @@ private slots:
     void anUnsignedFirewallProgramIsNotInstalled();
     void aMissingVncPasswordIsLoggedAndTheServerStaysClosed();
     void aPackagedFirewallServiceIsLeftAsThePackageMadeIt();
+    void aUnitWrittenBeforeAFailedStepIsNotedAndTheStepNamed();
 };
 
 void InstallOptionsTest::everythingTickedInstallsServicesAndTheLock()
@@ -93,10 +94,12 @@ void InstallOptionsTest::everythingTickedInstallsServicesAndTheLock()
     key->save();
 
     QVERIFY(pc.logic->installVnc && pc.logic->ctrlAltDelLock); // ticked at first
-    // The warning says what this PC keeps after the client is gone: the masked systemd target.
+    // The warning says what happens to the masked systemd target: the package's purge takes it
+    // back, nothing is to be done by hand.
     const QString warning = pc.logic->WeiterClick();
     QCOMPARE(warning, install_text::UninstallWarning);
-    QVERIFY(warning.contains("systemctl unmask ctrl-alt-del.target"));
+    QVERIFY(warning.contains("\"apt purge varnel-client\" hebt die Maskierung wieder auf"));
+    QVERIFY(!warning.contains("systemctl unmask"));
     QVERIFY(!warning.contains(".exe") && !warning.contains("viraved2"));
     pc.logic->FormClose();
     QCOMPARE(pc.logic->installNotice(), QString());
@@ -196,6 +199,33 @@ void InstallOptionsTest::aPackagedFirewallServiceIsLeftAsThePackageMadeIt()
     QCOMPARE(pc.logic->installNotice(), QString());
     QVERIFY(!fs::exists(pc.unit("VarnelFirewallService")));
     QVERIFY(!contains(test::readFile(pathOf(pc.folder.path()) / TInstallOptionsLogic::SetupRecordName), "unit"));
+}
+
+// A unit file written before enabling it failed is on the system all the same: purge must know it,
+// and the person at the dialog learns which steps failed.
+void InstallOptionsTest::aUnitWrittenBeforeAFailedStepIsNotedAndTheStepNamed()
+{
+    Pc pc;
+    // A file where systemctl makes the folder of the units that start with the system.
+    const fs::path wants = pathOf(pc.root.path()) / "etc/systemd/system/multi-user.target.wants";
+    fs::create_directories(wants.parent_path());
+    writeFileAtomically(wants, "in the way");
+    pc.logic->FormClose();
+
+    QVERIFY(fs::exists(pc.unit("VarnelFirewallService")));
+    QVERIFY(fs::exists(pc.unit("WinVNC4")));
+    QCOMPARE(test::readFile(pathOf(pc.folder.path()) / TInstallOptionsLogic::SetupRecordName),
+             std::string("unit VarnelFirewallService.service\nunit WinVNC4.service\nmask ctrl-alt-del.target\n"));
+    const QStringList failed = pc.logic->failedSteps();
+    QCOMPARE(failed.size(), 2);
+    QVERIFY2(failed[0].startsWith(install_text::FirewallStep + ": "), qPrintable(failed.join('\n')));
+    QVERIFY2(failed[1].startsWith(install_text::VncStep + ": "), qPrintable(failed.join('\n')));
+    QVERIFY(contains(pc.debugLog(), " - INSTALL ERROR - WinVNC4 - "));
+
+    // Everything done: nothing to name.
+    fs::remove(wants);
+    pc.logic->FormClose();
+    QCOMPARE(pc.logic->failedSteps(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(InstallOptionsTest)

@@ -140,8 +140,16 @@ void RegistrationDialogsTest::aPersonRegistersThePcThroughTheWindows()
     QVERIFY(acknowledge(install).startsWith(QStringLiteral("ACHTUNG!\nVOR DER DEINSTALLATION DES CLIENT:")));
     // The firewall service of this folder is not signed: the person at the dialog learns it.
     QCOMPARE(acknowledge(install), QString(install_text::FirewallNotSigned).replace('\r', '\n'));
-    QCOMPARE(acknowledge(dialog), QStringLiteral("Registrierung war erfolgreich!\nDer Varnel Client wird nach dem Neustart "
-                                                 "aktiviert!\nDer Rechner wird jetzt neu gestartet."));
+    // The registration stands, and the steps that failed here are named: the firewall service
+    // without a key to check it, x11vnc without its password.
+    const QString registered = acknowledge(dialog);
+    QVERIFY2(registered.startsWith(QStringLiteral("Registrierung war erfolgreich, aber diese Schritte der Einrichtung "
+                                                  "sind fehlgeschlagen:\n- Dienst \"VarnelFirewallService\": ")),
+             qPrintable(registered));
+    QVERIFY2(registered.contains(QStringLiteral("\n- Dienst \"WinVNC4\": ")), qPrintable(registered));
+    QVERIFY2(registered.endsWith(QStringLiteral("\nDer Varnel Client wird nach dem Neustart aktiviert!\nDer Rechner wird "
+                                                "jetzt neu gestartet.")),
+             qPrintable(registered));
     QTRY_VERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(power.reboots, 1);

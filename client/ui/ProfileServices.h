@@ -10,6 +10,7 @@
 #include "client/core/KioskBrowser.h"
 #include "client/core/MissingProgramsReporter.h"
 #include "client/core/ProfileApplier.h"
+#include "common/ClientFiles.h"
 #include "client/ui/StartMenuServices.h"
 #include "client/ui/TDisableScreenDlg.h"
 #include "platform/DesktopProgramStarter.h"
@@ -33,7 +34,7 @@ struct ClientHooks;
 class ProfileServices {
 public:
     // File in the program folder that lets the next start undo what a crashed agent left locked.
-    static constexpr const char* LockStateFileName = "workstation-lock.state";
+    static constexpr const char* LockStateFileName = ClientFiles::WorkstationLockState;
 
     struct Options {
         std::string display;                 // empty: $DISPLAY

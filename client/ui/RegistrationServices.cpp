@@ -2,6 +2,7 @@
 
 #include "client/core/ClientAgent.h"
 #include "client/core/TMainObject.h"
+#include "common/ClientFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,7 +29,7 @@ RegistrationServices::RegistrationServices(ClientAgent& agent, Options options)
     , ctrlAltDel_(options.systemRoot)
     , vnc_(services_, displayOf(options.display), programFolderOf(agent.settings()) / TInstallOptionsLogic::VncPasswordFileName)
     , installLogic_({agent.settings(), services_, vnc_, ctrlAltDel_,
-                     QDir(agent.settings().programFolder()).filePath(QStringLiteral("Registry")), agent.log(),
+                     QDir(agent.settings().programFolder()).filePath(QString::fromLatin1(ClientFiles::RegistryFolder)), agent.log(),
                      options.signingKeyFile})
     , installDlg_(installLogic_)
     , connectDlg_({agent.settings(), agent.documents(), agent.IPClient(), options.power ? *options.power : logind_,

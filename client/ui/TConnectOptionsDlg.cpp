@@ -124,7 +124,7 @@ void TConnectOptionsDlg::error(const QString& text, std::function<void()> then)
     showMessage(QMessageBox::Critical, text, std::move(then));
 }
 
-void TConnectOptionsDlg::showInstallOptions(std::function<void()> done)
+void TConnectOptionsDlg::showInstallOptions(std::function<void(const QStringList& failedSteps)> done)
 {
     installOptions_.ask(std::move(done));
 }

@@ -45,7 +45,7 @@ public:
 
     void information(const QString& text, std::function<void()> then) override;
     void error(const QString& text, std::function<void()> then) override;
-    void showInstallOptions(std::function<void()> done) override;
+    void showInstallOptions(std::function<void(const QStringList& failedSteps)> done) override;
 
 private:
     void showLogic();

@@ -22,7 +22,7 @@ TInstallOptionsDlg::TInstallOptionsDlg(TInstallOptionsLogic& logic, QWidget* par
 
 TInstallOptionsDlg::~TInstallOptionsDlg() = default;
 
-void TInstallOptionsDlg::ask(std::function<void()> done)
+void TInstallOptionsDlg::ask(std::function<void(const QStringList& failedSteps)> done)
 {
     done_ = std::move(done);
     open();
@@ -57,8 +57,8 @@ void TInstallOptionsDlg::FormClose()
     logic_.ctrlAltDelLock = ui->CtrlAltDelCheck->isChecked();
     logic_.FormClose();
     const auto finish = [this] {
-        if (std::function<void()> done = std::exchange(done_, {}))
-            done();
+        if (std::function<void(const QStringList&)> done = std::exchange(done_, {}))
+            done(logic_.failedSteps());
     };
     if (logic_.installNotice().isEmpty())
         return finish();

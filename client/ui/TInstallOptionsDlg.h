@@ -22,8 +22,9 @@ public:
     explicit TInstallOptionsDlg(TInstallOptionsLogic& logic, QWidget* parent = nullptr);
     ~TInstallOptionsDlg() override;
 
-    // Opens the dialog; `done` runs once it has closed and the installation has run.
-    void ask(std::function<void()> done);
+    // Opens the dialog; `done` runs once it has closed and the installation has run, with the
+    // steps that failed.
+    void ask(std::function<void(const QStringList& failedSteps)> done);
 
     QMessageBox* message() const { return message_; }
 
@@ -34,7 +35,7 @@ private:
 
     std::unique_ptr<Ui::TInstallOptionsDlg> ui;
     TInstallOptionsLogic& logic_;
-    std::function<void()> done_;
+    std::function<void(const QStringList&)> done_;
     QMessageBox* message_ = nullptr;
 };
 

@@ -1,3 +1,4 @@
+#include "common/AtomicFile.h"
 #include "common/ByteOrder.h"
 #include "firewall-service/PolicyFile.h"
 #include "firewall-service/TVarnelFirewallService.h"
@@ -242,6 +243,40 @@ private slots:
         std::string error;
         QVERIFY(!deaf.start(error));
         QVERIFY(error.find("127.0.0.1") != std::string::npos);
+    }
+
+    // Between the registration and the restart: the registration writes the base port the agent
+    // then uses, and the lock commands reach the service on the new port at once, whether the
+    // file is replaced (as the agent writes it) or changed in place; what was connected stays.
+    void followsTheBasePortOfTheSettingsWithoutARestart()
+    {
+        startService();
+        auto before = connectTo("127.0.0.1");
+        QCOMPARE(before->state(), QAbstractSocket::ConnectedState);
+
+        const int oldPort = basePort + 10;
+        basePort += 1000;
+        writeFileAtomically(homePath() / "VarnelClient.ini", iniText());
+        QTRY_COMPARE_WITH_TIMEOUT(service->port(), quint16(basePort + 10), 10000);
+        for (const char* address : {"127.0.0.1", "::1"}) {
+            auto client = connectTo(address);
+            QCOMPARE(client->state(), QAbstractSocket::ConnectedState);
+            client->write(commands({1}));
+            QTRY_COMPARE(firewall.calls.size(), size_t(address == std::string("::1") ? 2 : 1));
+        }
+        QTcpSocket stale;
+        stale.connectToHost(QHostAddress::LocalHost, quint16(oldPort));
+        QVERIFY(!stale.waitForConnected(2000));
+        before->write(commands({0}));
+        QTRY_COMPARE(firewall.calls.size(), size_t(3));
+        QCOMPARE(firewall.calls[2].what, std::string("deactivate"));
+
+        basePort += 1000;
+        writeIni(iniText());
+        QTRY_COMPARE_WITH_TIMEOUT(service->port(), quint16(basePort + 10), 10000);
+        QCOMPARE(connectTo("127.0.0.1")->state(), QAbstractSocket::ConnectedState);
+        QCOMPARE(log.size(), size_t(2));
+        QVERIFY2(log[1].find("listening on port " + std::to_string(basePort + 10)) != std::string::npos, log[1].c_str());
     }
 
     void stoppingLiftsTheLock()

@@ -22,6 +22,7 @@
 #include <memory>
 
 #include <curl/curl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace varnel;
@@ -69,6 +70,9 @@ private slots:
     void failedTransferIsLoggedWithItsOwnReason_data();
     void failedTransferIsLoggedWithItsOwnReason();
     void anFtpLogInUploadNeverReplacesTheLog();
+    void aStateFileInUploadNeverReplacesThePcsOwn();
+    void aKeyFileOthersCouldHaveWrittenIsRefused_data();
+    void aKeyFileOthersCouldHaveWrittenIsRefused();
     void hostileListingWritesNothingOutside();
     void becomesTheClientWithItsEnvironment();
 
@@ -354,6 +358,78 @@ void LauncherTest::anFtpLogInUploadNeverReplacesTheLog()
     QVERIFY(log.contains("Status Message : - Disconnecting."));
     QVERIFY(!log.join('\n').contains("served log"));
     QCOMPARE(QDir(path("data")).entryList({"*.part"}, QDir::Files), QStringList());
+}
+
+// The PC's own state, secrets and trust stay its own, whatever "Upload" holds and however it
+// spells the names; everything else still arrives.
+void LauncherTest::aStateFileInUploadNeverReplacesThePcsOwn()
+{
+    const QStringList pcFiles = {"WinVNC4.passwd",    "VarnelSetup.list", "PktGuard.policy", "PktGuard.active",
+                                 "restrict.dat",      "default.dat",      "workstation-lock.state",
+                                 "VarnelRestore.ini", "execerror.txt",    "NoFile.txt",
+                                 "{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}.dat"};
+    for (const QString& name : pcFiles) {
+        write(data(name), "the PC's own");
+        write(path("Upload/") + name, "from Upload");
+    }
+    // Another spelling of the same files on a system that ignores case.
+    write(path("Upload/VARNELSETUP.LIST"), "from Upload");
+    write(path("Upload/Default.DAT"), "from Upload");
+    write(path("Upload/{0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0}.DAT"), "from Upload");
+    write(path("Upload/config.txt"), "new config");
+    startMaster();
+
+    QCOMPARE(runLauncher(), QStringList{"launcher --home " + path("data")});
+    QCOMPARE(read(data("config.txt")), QByteArray("new config"));
+    const QStringList log = logLines();
+    for (const QString& name : pcFiles) {
+        QVERIFY2(read(data(name)) == "the PC's own", qPrintable(name));
+        QVERIFY2(log.contains("Download File skipped, protected file: " + name), qPrintable(name + "\n" + log.join('\n')));
+    }
+    QVERIFY(log.contains("Download File skipped, protected file: VARNELSETUP.LIST"));
+    QCOMPARE(QDir(path("data")).entryList({"*.part"}, QDir::Files | QDir::Hidden), QStringList());
+    QCOMPARE(QDir(path("data")).entryList({"*.LIST", "*.DAT"}, QDir::Files | QDir::CaseSensitive), QStringList());
+}
+
+// The school's key decides which agent runs: one that someone besides root could have written is
+// refused, the agent it vouches for does not run, and the key is left as it was found, so the
+// next start refuses it again until the administrator puts it anew.
+void LauncherTest::aKeyFileOthersCouldHaveWrittenIsRefused_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("writable by others") << "0666" << "must not be writable by group or others";
+    QTest::newRow("writable by the group") << "0664" << "must not be writable by group or others";
+    QTest::newRow("owned by another user") << "owner" << "must belong to user 0";
+    QTest::newRow("a link") << "link" << "is a link";
+}
+
+void LauncherTest::aKeyFileOthersCouldHaveWrittenIsRefused()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, reason);
+    const QString key = path("home/VarnelSign.pub");
+    if (change == "owner") {
+        QCOMPARE(::chown(QFile::encodeName(key).constData(), 65534, 65534), 0);
+    } else if (change == "link") {
+        QVERIFY(QFile::rename(key, path("elsewhere.pub")));
+        QVERIFY(QFile::link(path("elsewhere.pub"), key));
+    } else {
+        QCOMPARE(::chmod(QFile::encodeName(key).constData(), change.toUInt(nullptr, 8)), 0);
+    }
+    struct stat before {};
+    QCOMPARE(::lstat(QFile::encodeName(key).constData(), &before), 0);
+    write(path("Upload/VarnelClient"), client("server").toUtf8());
+    CodeSignature::signFile(native(path("Upload/VarnelClient")), native(path("school.key")));
+    startMaster();
+
+    QCOMPARE(runLauncher(), QStringList{"launcher --home " + path("data")});
+    const QString log = logLines().join('\n');
+    QVERIFY2(log.contains("Code signature refused: ") && log.contains(reason), qPrintable(log));
+    struct stat after {};
+    QCOMPARE(::lstat(QFile::encodeName(key).constData(), &after), 0);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_uid, before.st_uid);
 }
 
 void LauncherTest::hostileListingWritesNothingOutside()

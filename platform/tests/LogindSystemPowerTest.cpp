@@ -83,6 +83,19 @@ private slots:
         QTRY_COMPARE(ran(), QByteArray("reboot\n"));
     }
 
+    // The request was taken (the answer comes on the bus), logind refused, and the fallback cannot
+    // be started: whoever asked learns it, with both reasons.
+    void aRefusalWithoutAFallbackIsToldLater()
+    {
+        LogindSystemPower power({}, {folder_.filePath("no-such-program")});
+        QStringList told;
+        power.setLateFailureHandler([&](const std::string& reason) { told << QString::fromStdString(reason); });
+        QVERIFY(power.reboot());
+        QTRY_COMPARE(told.size(), 1);
+        QVERIFY2(told[0].startsWith("logind: ") && told[0].contains("cannot start " + folder_.filePath("no-such-program")),
+                 qPrintable(told[0]));
+    }
+
     void cleanupTestCase()
     {
         bus_.kill();
