@@ -278,7 +278,8 @@ void CommandQueueTest::anUnreachablePcDoesNotHoldUpTheOthers()
         [&](const CommandOutcome& o) { finished.append(o.ok() ? "on:sent" : "on:failed"); });
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 30000);
     QCOMPARE(finished, (QStringList{"on:sent", "off:unreachable"}));
-    QVERIFY2(unreachableAfter >= 2950, qPrintable(QString::number(unreachableAfter)));
+    // Qt's coarse timers may fire up to 5 % early.
+    QVERIFY2(unreachableAfter >= 2850, qPrintable(QString::number(unreachableAfter)));
 }
 
 void CommandQueueTest::keepsTheOrderOfOnePc()
