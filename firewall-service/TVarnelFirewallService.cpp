@@ -19,7 +19,6 @@ namespace {
 
 constexpr std::int32_t CommandUnblock = 0;
 constexpr std::int32_t CommandBlock = 1;
-constexpr int RestoreRetryMs = 1000;
 
 } // namespace
 

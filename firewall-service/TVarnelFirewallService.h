@@ -47,6 +47,8 @@ public:
                            std::optional<uid_t> agentUser = std::nullopt);
 
     static constexpr const char* ActiveFileName = ClientFiles::PolicyActive;
+    // How often the service tries again to put a remembered lock in force.
+    static constexpr int RestoreRetryMs = 1000;
 
     // Reads the settings, puts the lock in force again when it was on when the service ended,
     // and listens on 127.0.0.1 and ::1; false with `error` set when the service cannot listen.

@@ -7,6 +7,7 @@
 #include "client/tests/LocalWebServer.h"
 #include "platform/PupilSession.h"
 #include "platform/UserSessionLauncher.h"
+#include "platform/testing/ReachableProgramCopy.h"
 #include "platform/testing/RecordingWorkstationLock.h"
 #include "platform/testing/SystemTestUser.h"
 #include "platform/testing/XvfbServer.h"
@@ -24,6 +25,7 @@
 using namespace varnel;
 using namespace varnel::client;
 using test::LocalWebServer;
+using varnel::testing::ReachableProgramCopy;
 using varnel::testing::RecordingWorkstationLock;
 using varnel::testing::SystemTestUser;
 
@@ -70,13 +72,20 @@ private slots:
     void theKioskRunsAsThePupilAndIsStartedAgainAfterACrash()
     {
         SystemTestUser pupil("kiosk");
+        // The pupil runs a copy he can reach: the build may lie in a folder only root may enter.
+        std::unique_ptr<ReachableProgramCopy> kioskProgram;
+        try {
+            kioskProgram = std::make_unique<ReachableProgramCopy>(VARNEL_KIOSK_EXE);
+        } catch (const std::exception& failure) {
+            QSKIP(failure.what());
+        }
         PupilSession::Environment handed =
             PupilSession::handOver(pupil.name(), {{"QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu"}});
         handed["DISPLAY"] = display_;
         UserSessionLauncher launcher(PupilSession::fromEnvironment(handed));
         RecordingWorkstationLock lock;
         LocalWebServer web({{QStringLiteral("/start"), QStringLiteral("<html><body>Start</body></html>")}});
-        auto owned = std::make_unique<KioskBrowser>(KioskBrowser::Parts{launcher, lock, {VARNEL_KIOSK_EXE}, pupil.uid()});
+        auto owned = std::make_unique<KioskBrowser>(KioskBrowser::Parts{launcher, lock, {kioskProgram->path().string()}, pupil.uid()});
         KioskBrowser& kiosk = *owned;
         QSignalSpy connected(&kiosk, &KioskBrowser::kioskConnected);
         QSignalSpy lost(&kiosk, &KioskBrowser::kioskLost);

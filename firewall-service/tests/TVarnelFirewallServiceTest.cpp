@@ -330,8 +330,13 @@ private slots:
         firewall.failWith.clear();
         QTRY_COMPARE(log.size(), size_t(2));
         QVERIFY2(log[1].find("is in force again") != std::string::npos, log[1].c_str());
+        // No further try once it is in force: a timer started now for one and a half retry
+        // intervals fires after any retry that is still due (Qt serves expired timers in the order
+        // they expire), however busy the machine.
         const std::size_t tries = firewall.calls.size();
-        QTest::qWait(1500);
+        bool retryWindowPassed = false;
+        QTimer::singleShot(TVarnelFirewallService::RestoreRetryMs * 3 / 2, this, [&] { retryWindowPassed = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(retryWindowPassed, 30000);
         QCOMPARE(firewall.calls.size(), tries);
 
         // Lifted by the agent: the next start leaves the filter alone.

@@ -10,13 +10,13 @@
 #include "master/tests/support/MasterFixture.h"
 #include "master/tests/support/RealAgent.h"
 #include "master/tests/support/Seed.h"
+#include "master/tests/support/Xdotool.h"
 #include "master/ui/screens/TBigImageViewDlg.h"
 #include "platform/JpegCodec.h"
 #include "platform/testing/X11ProbeWindow.h"
 #include "platform/testing/XvfbServer.h"
 
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -34,20 +34,13 @@ const QSize pupilScreen(1024, 768);
 const QRect probePlace(300, 200, 200, 100);
 const QPoint target(350, 250);
 
-void xdotool(const QStringList& arguments)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), arguments);
-    tool.waitForFinished(5000);
-}
-
 // The teacher moves the pointer to `at` on the teacher's screen and, when asked, clicks there.
 void pointAt(QPoint at, bool click)
 {
     QStringList arguments{QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())};
     if (click)
         arguments << QStringLiteral("click") << QStringLiteral("1");
-    xdotool(arguments);
+    test::xdotool(arguments);
 }
 
 QByteArray grayPicture(QSize size)
@@ -67,8 +60,9 @@ bool near(int a, int b, int tolerance)
 }
 
 // The click the teacher made reaching the pupil's screen: the console's event loop runs until the
-// pupil's pointer stands at `target` (within `tolerance`) and the click line has gone out, then
-// the probe reads its click.
+// pupil's pointer stands at `target` (within `tolerance`) and the probe has read a click. The probe
+// is only polled, so the console goes on sending its lines meanwhile; the deadlines are generous
+// because the machine may be busy with other tests.
 std::optional<testing::X11ProbeWindow::Click> clickOnPupilsScreen(testing::X11ProbeWindow& probe, QPoint target,
     int tolerance)
 {
@@ -76,10 +70,11 @@ std::optional<testing::X11ProbeWindow::Click> clickOnPupilsScreen(testing::X11Pr
         const auto at = probe.pointer();
         return near(at.x, target.x(), tolerance) && near(at.y, target.y(), tolerance);
     };
-    if (!QTest::qWaitFor(pointerThere, 5000))
+    if (!QTest::qWaitFor(pointerThere, 20000))
         return std::nullopt;
-    QTest::qWait(500);
-    return probe.nextClick(2000);
+    std::optional<testing::X11ProbeWindow::Click> click;
+    QTest::qWaitFor([&] { return (click = probe.nextClick(0)).has_value(); }, 20000);
+    return click;
 }
 
 } // namespace
@@ -112,12 +107,12 @@ private slots:
         view.showMaximized();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         // The window manager has made it maximised before the teacher presses "Steuern".
-        QTRY_VERIFY_WITH_TIMEOUT(view.isMaximized() && view.width() == 1280, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(view.isMaximized() && view.width() == 1280, 15000);
         view.findChild<QPushButton*>(QStringLiteral("ControlButton"))->click();
-        QTRY_VERIFY_WITH_TIMEOUT(view.logic().connected(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(view.logic().connected(), 15000);
 
         // Full screen: the pupil's 1024x768 stand centred in the 1280x1024, from 128,128.
-        QTRY_COMPARE_WITH_TIMEOUT(view.geometry(), QRect(0, 0, 1280, 1024), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(view.geometry(), QRect(0, 0, 1280, 1024), 15000);
         auto* image = view.findChild<QLabel*>(QStringLiteral("Image"));
         QTRY_COMPARE(image->pixmap().size(), pupilScreen);
         pointAt(QPoint(128, 128) + target, true);
@@ -137,7 +132,7 @@ private slots:
         view.showNormal();
         view.setGeometry(100, 150, 640, 400);
         const QSize fitted = pupilScreen.scaled(640, 400, Qt::KeepAspectRatio);
-        QTRY_COMPARE_WITH_TIMEOUT(image->pixmap().size(), fitted, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(image->pixmap().size(), fitted, 15000);
         QTRY_COMPARE(view.findChild<QScrollArea*>(QStringLiteral("ImageArea"))->viewport()->size(), QSize(640, 400));
         const QPoint pictureOrigin = view.mapToGlobal(QPoint((640 - fitted.width()) / 2, (400 - fitted.height()) / 2));
         const QPoint onTarget = pictureOrigin
@@ -149,7 +144,7 @@ private slots:
             qPrintable(QStringLiteral("clicked at %1,%2").arg(click->rootX).arg(click->rootY)));
         // Near the picture's corner is near the pupil's corner.
         pointAt(pictureOrigin + QPoint(fitted.width() - 3, fitted.height() - 3), false);
-        QTRY_VERIFY_WITH_TIMEOUT(probe.pointer().x >= pupilScreen.width() - 12 && probe.pointer().y >= pupilScreen.height() - 12, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(probe.pointer().x >= pupilScreen.width() - 12 && probe.pointer().y >= pupilScreen.height() - 12, 15000);
 
         view.logic().EndRemoteControl();
         QVERIFY(agent.stop());

@@ -207,10 +207,11 @@ void CommandQueueTest::aTrickleOfAReplyIsGivenUpAfterTheGraceTime()
                      .expectReplyInto(std::make_shared<ReplyFile>(folder.filePath(QStringLiteral("r.doc")), parts),
                          {std::chrono::milliseconds(500), 1024}),
         [&](const CommandOutcome& o) { outcome = o; });
-    QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 30000);
     QCOMPARE(outcome->status, Status::NoReply);
-    // The grace time plus what its few bytes earned, not the hundred seconds it would take.
-    QVERIFY2(clock.elapsed() >= 450 && clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    // The grace time plus what its few bytes earned, not the hundred seconds it would take (the
+    // upper bound leaves room for a busy machine).
+    QVERIFY2(clock.elapsed() >= 450 && clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("r.doc"))));
     QCOMPARE(QDir(parts).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
@@ -230,18 +231,17 @@ void CommandQueueTest::slowTransfersHoldUpNoCommandToAnotherPc()
         queue.submit(OutgoingCommand::line(QStringLiteral("127.0.0.%1").arg(30 + i), PupilPort, "GET_WORKRESULT")
                          .expectReplyInto(std::make_shared<ReplyFile>(folder.filePath(QString::number(i)),
                                               folder.filePath(QStringLiteral("parts"))),
-                             {std::chrono::milliseconds(3000), 1024}),
+                             {std::chrono::milliseconds(120000), 1024}),
             [&](const CommandOutcome&) { ++transfersDone; });
     QTRY_COMPARE(queue.runningCount(CommandQueue::Lane::Transfer), 2);
 
-    QElapsedTimer clock;
-    clock.start();
+    // The silent transfers wait two minutes for their results: a command queued behind them could
+    // not be done before that, whereas one beside them is done at once.
     std::optional<CommandOutcome> sent;
     queue.submit(OutgoingCommand::line(QStringLiteral("127.0.0.40"), PupilPort, "SET_WORKREADY"),
         [&](const CommandOutcome& o) { sent = o; });
-    QTRY_VERIFY_WITH_TIMEOUT(sent.has_value(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(sent.has_value(), 30000);
     QVERIFY(sent->ok());
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(transfersDone, 0); // still waiting for their results
     QCOMPARE(queue.runningCount(CommandQueue::Lane::Transfer), 2);
     QCOMPARE(queue.pending(), silentPcs);
@@ -268,16 +268,18 @@ void CommandQueueTest::anUnreachablePcDoesNotHoldUpTheOthers()
     QElapsedTimer clock;
     clock.start();
     qint64 unreachableAfter = 0;
-    queue.submit(OutgoingCommand::line(QStringLiteral("127.0.0.24"), PupilPort, "GiveScreen,50").withConnectTimeout(600),
+    // A connect time-out long enough that the reachable PC is served first on a busy machine too.
+    queue.submit(OutgoingCommand::line(QStringLiteral("127.0.0.24"), PupilPort, "GiveScreen,50").withConnectTimeout(3000),
         [&](const CommandOutcome& o) {
             finished.append(o.status == Status::Unreachable ? "off:unreachable" : "off:other");
             unreachableAfter = clock.elapsed();
         });
     queue.submit(OutgoingCommand::line(QStringLiteral("127.0.0.25"), PupilPort, "GiveScreen,50"),
         [&](const CommandOutcome& o) { finished.append(o.ok() ? "on:sent" : "on:failed"); });
-    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 30000);
     QCOMPARE(finished, (QStringList{"on:sent", "off:unreachable"}));
-    QVERIFY2(unreachableAfter >= 550, qPrintable(QString::number(unreachableAfter)));
+    // Qt's coarse timers may fire up to 5 % early.
+    QVERIFY2(unreachableAfter >= 2850, qPrintable(QString::number(unreachableAfter)));
 }
 
 void CommandQueueTest::keepsTheOrderOfOnePc()

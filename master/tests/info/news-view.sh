@@ -12,9 +12,20 @@ home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 run=(env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$home" DISPLAY="$display" QT_QPA_PLATFORM=xcb
   QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu "$program")
-if [ "$(id -u)" = 0 ]; then
-  chown nobody "$home"
-  chmod 700 "$home"
-  exec setpriv --reuid=nobody --regid=nogroup --clear-groups "${run[@]}"
+if [ "$(id -u)" != 0 ]; then
+  exec "${run[@]}"
 fi
-exec "${run[@]}"
+# nobody runs a copy it can reach: the build may lie in a folder only root may enter (/root).
+copy=$(mktemp -d)
+trap 'rm -rf "$home" "$copy"' EXIT
+chmod 755 "$copy"
+cp "$program" "$copy/"
+chmod 755 "$copy/$(basename "$program")"
+if ! setpriv --reuid=nobody --regid=nogroup --clear-groups test -x "$copy/$(basename "$program")"; then
+  echo "nobody cannot reach the temporary folder $copy" >&2
+  exit 77
+fi
+run[${#run[@]}-1]="$copy/$(basename "$program")"
+chown nobody "$home"
+chmod 700 "$home"
+setpriv --reuid=nobody --regid=nogroup --clear-groups "${run[@]}"

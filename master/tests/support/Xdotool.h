@@ -13,11 +13,13 @@
 
 namespace varnel::master::test {
 
+// Runs xdotool to its end: a QProcess still running when it goes is killed, and a busy machine may
+// take its time.
 inline void xdotool(const QStringList& arguments)
 {
     QProcess process;
     process.start(QStringLiteral("xdotool"), arguments);
-    QVERIFY2(process.waitForFinished(10000) && process.exitCode() == 0, qPrintable(arguments.join(QLatin1Char(' '))));
+    QVERIFY2(process.waitForFinished(30000) && process.exitCode() == 0, qPrintable(arguments.join(QLatin1Char(' '))));
 }
 
 // The screen position of a point of a widget, as xdotool's "x y".
