@@ -4,12 +4,16 @@
 #include "platform/UserSessionLauncher.h"
 #include "platform/testing/RecordingSessionLauncher.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -134,4 +138,47 @@ TEST(GioDocumentOpenerReading, TheDefaultEntryIsReadFromGiosAnswer)
         "a: b.desktop");
     EXPECT_EQ(GioDocumentOpener::defaultEntryIn("No default applications for '" + type + "'\n", type), std::nullopt);
     EXPECT_EQ(GioDocumentOpener::entryFile("../x.desktop", {{"XDG_DATA_HOME", "/tmp"}}), fs::path());
+}
+
+// The default application is found, but its launch fails: that is told later, from the event
+// loop, with the reason; a launch that works tells nothing.
+TEST_F(GioDocumentOpenerTest, ALaunchThatFailsIsToldLater)
+{
+    static int argc = 1;
+    static char name[] = "platform-tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    (void)app;
+    const fs::path result = document("Aufgabe.doc");
+    for (const int exitCode : {0, 3}) {
+        // The real gio answers which application opens the type; its launch ends with `exitCode`.
+        const fs::path ended = folder / ("ended" + std::to_string(exitCode));
+        const fs::path gio = folder / ("gio" + std::to_string(exitCode));
+        std::ofstream(gio) << "#!/bin/sh\nif [ \"$1\" = launch ]; then touch " << ended.string() << "; exit "
+                           << exitCode << "; fi\nexec gio \"$@\"\n";
+        fs::permissions(gio, fs::perms::owner_all);
+        UserSessionLauncher teacher{PupilSession::current(), {}, {}, true};
+        GioDocumentOpener opener(teacher, PupilSession::current(), {}, gio.string());
+        std::optional<std::string> told;
+        const Result opened = opener.open(result.string(), [&told](const std::string& reason) { told = reason; });
+        ASSERT_TRUE(opened) << opened.error();
+        QElapsedTimer clock;
+        clock.start();
+        // The watcher tells the end a moment after the launch left its mark: give it half a second.
+        qint64 endedAt = -1;
+        while (!told && clock.elapsed() < 10000 && (endedAt < 0 || clock.elapsed() - endedAt < 500)) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (endedAt < 0 && fs::exists(ended))
+                endedAt = clock.elapsed();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(fs::exists(ended));
+        if (exitCode == 0) {
+            EXPECT_FALSE(told) << *told;
+        } else {
+            ASSERT_TRUE(told);
+            EXPECT_NE(told->find("varnel-recorder.desktop"), std::string::npos) << *told;
+            EXPECT_NE(told->find("gio endete mit 3"), std::string::npos) << *told;
+        }
+    }
 }
