@@ -35,6 +35,7 @@ inline const QString SettingsNotSavedMessage = QStringLiteral("Die Einstellungen
 struct ConsoleTreeRow {
     QString address; // TCPConnectID
     bool marked = false;
+    QString name;    // "PC Name", for the PCs a message did not reach
 };
 using ConsoleTreeRows = std::function<std::vector<ConsoleTreeRow>()>;
 
