@@ -3,9 +3,7 @@
 #include "platform/GioDocumentOpener.h"
 #include "platform/UserSessionLauncher.h"
 #include "platform/testing/RecordingSessionLauncher.h"
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include "platform/tests/LateFailureWait.h"
 
 #include <gtest/gtest.h>
 
@@ -144,11 +142,6 @@ TEST(GioDocumentOpenerReading, TheDefaultEntryIsReadFromGiosAnswer)
 // loop, with the reason; a launch that works tells nothing.
 TEST_F(GioDocumentOpenerTest, ALaunchThatFailsIsToldLater)
 {
-    static int argc = 1;
-    static char name[] = "platform-tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    (void)app;
     const fs::path result = document("Aufgabe.doc");
     for (const int exitCode : {0, 3}) {
         // The real gio answers which application opens the type; its launch ends with `exitCode`.
@@ -159,19 +152,12 @@ TEST_F(GioDocumentOpenerTest, ALaunchThatFailsIsToldLater)
         fs::permissions(gio, fs::perms::owner_all);
         UserSessionLauncher teacher{PupilSession::current(), {}, {}, true};
         GioDocumentOpener opener(teacher, PupilSession::current(), {}, gio.string());
-        std::optional<std::string> told;
-        const Result opened = opener.open(result.string(), [&told](const std::string& reason) { told = reason; });
-        ASSERT_TRUE(opened) << opened.error();
-        QElapsedTimer clock;
-        clock.start();
-        // The watcher tells the end a moment after the launch left its mark: give it half a second.
-        qint64 endedAt = -1;
-        while (!told && clock.elapsed() < 10000 && (endedAt < 0 || clock.elapsed() - endedAt < 500)) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            if (endedAt < 0 && fs::exists(ended))
-                endedAt = clock.elapsed();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        const std::optional<std::string> told = varnel::testing::lateFailureOf(
+            [&](varnel::testing::TellLate tell) {
+                const Result opened = opener.open(result.string(), std::move(tell));
+                EXPECT_TRUE(opened) << opened.error();
+            },
+            ended);
         EXPECT_TRUE(fs::exists(ended));
         if (exitCode == 0) {
             EXPECT_FALSE(told) << *told;
