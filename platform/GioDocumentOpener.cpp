@@ -186,7 +186,7 @@ std::string GioDocumentOpener::defaultEntry(const std::string& path, std::string
     return *id;
 }
 
-Result GioDocumentOpener::open(const std::string& path)
+Result GioDocumentOpener::open(const std::string& path, LateFailure lateFailure)
 {
     std::error_code ec;
     if (path.empty() || !fs::is_regular_file(path, ec))
@@ -198,7 +198,13 @@ Result GioDocumentOpener::open(const std::string& path)
     const fs::path entry = entryFile(id, session_.environment);
     if (entry.empty())
         return Result::failed("the application " + id + " for \"" + path + "\" is not installed");
-    if (!launcher_.launch({gio_, "launch", entry.string(), path}, error))
+    const auto ended = [path, id, lateFailure = std::move(lateFailure)](int exitCode) {
+        if (exitCode == 0 || !lateFailure)
+            return;
+        lateFailure("Die Anwendung " + id + " für \"" + path + "\" konnte nicht gestartet werden ("
+            + (exitCode < 0 ? std::string("gio wurde abgebrochen") : "gio endete mit " + std::to_string(exitCode)) + ").");
+    };
+    if (!launcher_.launchWatched({gio_, "launch", entry.string(), path}, error, ended))
         return Result::failed(error);
     return Result::done();
 }

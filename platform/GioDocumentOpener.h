@@ -31,7 +31,8 @@ public:
     GioDocumentOpener(SessionLauncher& launcher, PupilSession session, Query query = {}, std::string gio = "gio");
 
     std::string defaultApplicationFor(const std::string& path) override;
-    Result open(const std::string& path) override;
+    // The launch's end is watched (`gio launch` fails when the entry's program cannot run).
+    Result open(const std::string& path, LateFailure lateFailure = {}) override;
 
     // The MIME type of a file by its name; empty when the name says nothing of its type.
     static std::string typeByName(const std::string& path);

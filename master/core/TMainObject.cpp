@@ -451,8 +451,11 @@ QString TMainObject::FindConnectedClient(const QString& room, const QString& sig
 void TMainObject::OpenClientMessage(const QString& room, const QString& sign)
 {
     const QString client = FindConnectedClient(room, sign);
-    if (!client.isEmpty())
-        emit clientMessageRequested(client, room.trimmed() + QStringLiteral(" / ") + sign.trimmed());
+    if (client.isEmpty()) {
+        Prompt().information(MessageNotReachedText.arg(sign.trimmed()));
+        return;
+    }
+    emit clientMessageRequested(client, room.trimmed() + QStringLiteral(" / ") + sign.trimmed());
 }
 
 void TMainObject::OpenTreeMessage(int mode, ConsoleTreeRows rows)

@@ -35,6 +35,7 @@ inline const QString SettingsNotSavedMessage = QStringLiteral("Die Einstellungen
 struct ConsoleTreeRow {
     QString address; // TCPConnectID
     bool marked = false;
+    QString name;    // "PC Name", for the PCs a message did not reach
 };
 using ConsoleTreeRows = std::function<std::vector<ConsoleTreeRow>()>;
 
@@ -179,8 +180,11 @@ public:
     QString FindConnectedClient(const QString& room, const QString& sign);
 
     // Asks for the message dialog of the client signed in with this room and sign (both trimmed),
-    // titled room + " / " + sign (clientMessageRequested); nothing without such a client.
+    // titled room + " / " + sign (clientMessageRequested). Without such a client no dialog opens
+    // and the teacher is told that no message would reach it (MessageNotReachedText).
     void OpenClientMessage(const QString& room, const QString& sign);
+    static inline const QString MessageNotReachedText =
+        QStringLiteral("Eine Mitteilung würde %1 nicht erreichen: Der PC ist nicht angemeldet.");
     // Asks for the message dialog for the classroom console's tree (treeMessageRequested) in the
     // message dialog's mode 0 (marked PCs), 1 (the group) or 2 (all); `rows` reads the tree when
     // the message goes out.

@@ -202,8 +202,10 @@ void ClassroomConsoleTest::refuseInsertsFor(const Pc& pc)
 
 void ClassroomConsoleTest::listsTheTeachersProfilesAndTheirClients()
 {
+    fixture->db().execute(QStringLiteral("UPDATE ROULES SET ROL_IS_ALTF4 = ? WHERE ROL_IDENT = ?"), {true, Profile7a});
     storeRow(PcA, flagsWith({Restriction::AltF4}), Profile7a);
     storeRow(PcC, flagsWith({Restriction::Internet}), Gone);
+    storeRow(PcD, flagsWith({Restriction::Internet}), Profile7a);
     console->LoadProfiles();
 
     QStringList names;
@@ -229,10 +231,13 @@ void ClassroomConsoleTest::listsTheTeachersProfilesAndTheirClients()
     QCOMPARE(nodes[0].PCUserSign, QStringLiteral("schueler-PC01"));
     QVERIFY(!nodes[1].online);
     QCOMPARE(nodes[1].PCUserSign, QString());
-    // Stored restrictions: the profile's name, "Individuell" for a profile that is gone, nothing without a row.
+    // Stored restrictions, told by what the PC has: the profile's name for its switches,
+    // "individuell" for what the profile does not explain (whichever profile stored it), nothing
+    // without a row.
     QCOMPARE(nodes[0].RouleSign, QStringLiteral("Klasse 7a"));
     QCOMPARE(nodes[0].IndexActiveRoule, flagsWith({Restriction::AltF4}));
-    QCOMPARE(nodes[2].RouleSign, QStringLiteral("Individuell"));
+    QCOMPARE(nodes[2].RouleSign, QStringLiteral("individuell"));
+    QCOMPARE(nodes[3].RouleSign, QStringLiteral("individuell"));
     QCOMPARE(nodes[1].RouleSign, QString());
     // The first node is marked and its flags are in the check list.
     QVERIFY(nodes[0].marked);
@@ -342,11 +347,14 @@ void ClassroomConsoleTest::liftForAllClearsEverything()
     FakePupil a(PcA.address, RestrictionPort), c(PcC.address, RestrictionPort);
     console->LoadProfiles();
     console->ChooseProfile(1);
+    ShownRestrictions::Buttons buttons{};
+    buttons[1] = {QStringLiteral("Internet sperren"), {}, false, RestrictionFlags(flagsWith({Restriction::Internet}).toStdString())};
+    console->setQuickButtonSettings(buttons);
     console->setChecked(Restriction::Internet, true);
-    console->setQuickButton(1, true);
-    console->captionParts().button = QStringLiteral("Internet sperren");
+    console->setChecked(Restriction::Desktop, true);
     console->ActivateAll();
     QCOMPARE(console->nodes()[2].RouleSign, QStringLiteral("Internet sperren + individuell"));
+    QCOMPARE(console->quickButtons(), (std::array<bool, 4>{false, true, false, false}));
     console->LiftAll();
     QVERIFY(waitSent());
 

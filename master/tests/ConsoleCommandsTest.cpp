@@ -181,10 +181,10 @@ void ConsoleCommandsTest::quickButtons_data()
 
     using R = Restriction;
     const QString desktopAndInternet = flagsWith({R::Desktop, R::Internet});
-    // Ticked before each click: Alt+Tab, the desktop and shutting down; the teacher applied by
-    // hand before ("individuell").
+    // Ticked before each click: Alt+Tab, the desktop and shutting down. The column names what the
+    // PCs have: the button for its restrictions, "individuell" for the rest.
     const QString both = QStringLiteral("Taste + individuell");
-    QTest::newRow("dark, replacing") << desktopAndInternet << false << 1 << desktopAndInternet << both;
+    QTest::newRow("dark, replacing") << desktopAndInternet << false << 1 << desktopAndInternet << "Taste";
     QTest::newRow("dark, adding") << desktopAndInternet << true << 1
                                   << flagsWith({R::AltTab, R::Desktop, R::Internet, R::Shutdown}) << both;
     QTest::newRow("lit, replacing") << desktopAndInternet << false << 2 << flagsWith({}) << "";
@@ -193,7 +193,7 @@ void ConsoleCommandsTest::quickButtons_data()
                                  << "individuell";
     QTest::newRow("no Restrict, replacing") << QString() << false << 1 << flagsWith({}) << "";
     QTest::newRow("no Restrict, adding") << QString() << true << 1 << flagsWith({R::AltTab, R::Desktop, R::Shutdown})
-                                         << both;
+                                         << "individuell";
 }
 
 void ConsoleCommandsTest::quickButtons()
@@ -213,7 +213,6 @@ void ConsoleCommandsTest::quickButtons()
     QCOMPARE(commands->quickButtons().buttons[2].Caption, QStringLiteral("Taste"));
     QCOMPARE(commands->quickButtons().buttons[0].Restrict.text(), std::string(27, '0'));
 
-    console->captionParts().individual = CaptionParts::IndividualText;
     for (int click = 0; click < clicks; ++click) {
         console->setChecked(Restriction::AltTab, true);
         console->setChecked(Restriction::Desktop, true);

@@ -2,6 +2,7 @@
 // system's names, show what the logic holds and hand the teacher's clicks to it.
 #include "master/ui/console/TActiveConnectDlg.h"
 #include "master/tests/support/FakePupil.h"
+#include "master/tests/support/PupilProfiles.h"
 #include "master/tests/support/MasterFixture.h"
 #include "master/tests/support/TestPorts.h"
 #include "master/tests/support/Seed.h"
@@ -49,6 +50,7 @@ class ConsoleWindowTest : public QObject {
 private slots:
     void showsTheTreeAndAppliesTheTicks();
     void quickButtonsAndTheirDialogs();
+    void quickButtonsShowWhatThePcsHaveAfterARestart();
     void seatPlanButtonAsksForTheLivePlanOnceOffered();
     void thePcListGetsTheRoomOnceAProfileIsChosen();
 };
@@ -192,6 +194,57 @@ void ConsoleWindowTest::quickButtonsAndTheirDialogs()
     QCOMPARE(fixture.main.Disabletext, QStringLiteral("Bitte zuhören"));
     QTRY_COMPARE(pupil.connections().size(), std::size_t(3));
     QVERIFY(window.logic().isChecked(Restriction::Screen));
+}
+
+// The buttons of a fresh install ("PC's sperren" locks the screens, F3 adds nothing). What the
+// buttons and the "Profil" column show comes from the stored restrictions: an empty button put out
+// again leaves the lock's name, and a console started again shows the lock lit, whose one click
+// lifts it.
+void ConsoleWindowTest::quickButtonsShowWhatThePcsHaveAfterARestart()
+{
+    test::MasterFixture fixture(nullptr);
+    seedOnePc(fixture);
+    test::FakePupil pupil(PcAddress, quint16(BasePort + 5));
+    QuickButtonSettings::writeDefaultsWhenMissing(fixture.home.filePath(QuickButtonSettings::FileName));
+    const auto lastFlags = [&] {
+        const std::vector<TreeList> profiles = test::profilesAt(pupil);
+        return profiles.empty() ? QString() : QString::fromStdString(profiles.back().rows.at(3).value(0));
+    };
+    const QString locked = test::flagsWith({Restriction::Screen});
+    {
+        TActiveConnectDlg window(fixture.main);
+        window.show();
+        auto* tree = window.findChild<QTreeWidget*>(QStringLiteral("Tree"));
+        auto* f1 = window.findChild<QPushButton*>(QStringLiteral("F1Button"));
+        auto* f3 = window.findChild<QPushButton*>(QStringLiteral("F3Button"));
+        QCOMPARE(f1->text(), QStringLiteral("PC's sperren"));
+        f1->click();
+        QTRY_COMPARE(lastFlags(), locked);
+        QVERIFY(f1->isChecked());
+        QCOMPARE(tree->topLevelItem(0)->text(3), QStringLiteral("PC's sperren"));
+        f3->click();
+        QVERIFY(f3->isChecked());
+        f3->click();
+        QVERIFY(!f3->isChecked());
+        QTRY_COMPARE(test::profilesAt(pupil).size(), std::size_t(3));
+        QCOMPARE(lastFlags(), locked);
+        QVERIFY(f1->isChecked());
+        QCOMPARE(tree->topLevelItem(0)->text(3), QStringLiteral("PC's sperren"));
+    }
+
+    // The console starts again: the PC is still locked.
+    TActiveConnectDlg window(fixture.main);
+    window.show();
+    auto* tree = window.findChild<QTreeWidget*>(QStringLiteral("Tree"));
+    auto* f1 = window.findChild<QPushButton*>(QStringLiteral("F1Button"));
+    QVERIFY(f1->isChecked());
+    QCOMPARE(tree->topLevelItem(0)->text(3), QStringLiteral("PC's sperren"));
+    QVERIFY(window.logic().isChecked(Restriction::Screen));
+    f1->click();
+    QTRY_COMPARE(test::profilesAt(pupil).size(), std::size_t(4));
+    QCOMPARE(lastFlags(), test::flagsWith({}));
+    QVERIFY(!f1->isChecked());
+    QCOMPARE(tree->topLevelItem(0)->text(3), QString());
 }
 
 QTEST_MAIN(ConsoleWindowTest)

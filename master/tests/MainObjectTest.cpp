@@ -198,6 +198,8 @@ private slots:
         main.OpenClientMessage(QStringLiteral("Raum 1"), QStringLiteral("PC1"));
         main.OpenClientMessage(QStringLiteral("Raum 1"), QStringLiteral("PC2"));
         QCOMPARE(opened, QStringList{QStringLiteral("{C}|Raum 1 / PC1")});
+        // A PC that is not signed in gets no dialog, and the teacher hears why.
+        QCOMPARE(prompt.informations, QStringList{TMainObject::MessageNotReachedText.arg(QStringLiteral("PC2"))});
         if (delByTeacher)
             main.DeleteSessionRestrictions();
         main.ClearConnected();

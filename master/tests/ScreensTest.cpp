@@ -115,6 +115,7 @@ private slots:
     void bigViewTellsWhenThePcDoesNotAnswer();
     void messagesArriveUnchanged();
     void messageTargetsByMode();
+    void messageTellsThePcsItDidNotReach();
     void longMessagesAreCutBelowTheLineLimit();
 };
 
@@ -480,6 +481,31 @@ void ScreensTest::messageTargetsByMode()
     const std::string who = "MESSAGE," + CommandLine::quote(utf8ToCp1252("Frau Müller, Klasse 7")) + ",";
     QTRY_COMPARE(pc71.lines, (std::vector<std::string>{who + "\"b\"", who + "\"d\""}));
     QTRY_COMPARE(pc73.lines, (std::vector<std::string>{who + "\"a\"", who + "\"b\""}));
+}
+
+// PC08 is not listening and PC09 was never signed in: once the lines are out the teacher reads
+// which PCs did not get the message; a message that reached every PC says nothing.
+void ScreensTest::messageTellsThePcsItDidNotReach()
+{
+    FakePupilPc pc71("127.0.0.71");
+    MessageSender sender(*main);
+    sender.OpenForTree(MessageSender::WholeGroup, [] {
+        return std::vector<MessageSender::TreeRow>{
+            {"127.0.0.71", false, "PC07"}, {"127.0.0.72", false, "PC08"}, {"", false, "PC09"}};
+    });
+    sender.SendMessages("Pause");
+    QTRY_COMPARE(prompt->informations.size(), 1);
+    QCOMPARE(prompt->informations[0], MessageSender::SentNotAllMessage + QStringLiteral("\r\rNicht erreicht wurden:\rPC08, PC09"));
+    QTRY_COMPARE(pc71.lines.size(), std::size_t(1));
+
+    sender.OpenForTree(MessageSender::MarkedClients, [] {
+        return std::vector<MessageSender::TreeRow>{{"127.0.0.71", true, "PC07"}, {"127.0.0.72", false, "PC08"}};
+    });
+    sender.SendMessages("Weiter");
+    waitForQueue();
+    QTRY_COMPARE(pc71.lines.size(), std::size_t(2));
+    QCoreApplication::processEvents();
+    QCOMPARE(prompt->informations.size(), 1);
 }
 
 void ScreensTest::longMessagesAreCutBelowTheLineLimit()

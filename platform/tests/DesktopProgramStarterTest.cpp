@@ -2,6 +2,7 @@
 #include "platform/DesktopProgramStarter.h"
 #include "platform/UserSessionLauncher.h"
 #include "platform/testing/RecordingSessionLauncher.h"
+#include "platform/tests/LateFailureWait.h"
 
 #include <gtest/gtest.h>
 
@@ -49,28 +50,15 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    // What `starter` tells late about opening `path`, once the opener has ended (or after 5 s).
+    // What `starter` tells late about opening `path`, once the opener has ended (or after 10 s).
     static std::optional<std::string> lateFailureOf(ProgramStarter& starter, const fs::path& path, const fs::path& ended)
     {
-        static int argc = 1;
-        static char name[] = "platform-tests";
-        static char* argv[] = {name, nullptr};
-        static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-        (void)app;
-        std::optional<std::string> told;
-        const Result started = starter.open(path.string(), [&told](const std::string& reason) { told = reason; });
-        EXPECT_TRUE(started) << started.error();
-        QElapsedTimer clock;
-        clock.start();
-        // The watcher tells the end a moment after the opener left its mark: give it half a second.
-        qint64 endedAt = -1;
-        while (!told && clock.elapsed() < 5000 && (endedAt < 0 || clock.elapsed() - endedAt < 500)) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            if (endedAt < 0 && fs::exists(ended))
-                endedAt = clock.elapsed();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return told;
+        return varnel::testing::lateFailureOf(
+            [&](varnel::testing::TellLate tell) {
+                const Result started = starter.open(path.string(), std::move(tell));
+                EXPECT_TRUE(started) << started.error();
+            },
+            ended);
     }
 
     fs::path folder;

@@ -3,6 +3,7 @@
 #include "platform/GioDocumentOpener.h"
 #include "platform/UserSessionLauncher.h"
 #include "platform/testing/RecordingSessionLauncher.h"
+#include "platform/tests/LateFailureWait.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -134,4 +136,35 @@ TEST(GioDocumentOpenerReading, TheDefaultEntryIsReadFromGiosAnswer)
         "a: b.desktop");
     EXPECT_EQ(GioDocumentOpener::defaultEntryIn("No default applications for '" + type + "'\n", type), std::nullopt);
     EXPECT_EQ(GioDocumentOpener::entryFile("../x.desktop", {{"XDG_DATA_HOME", "/tmp"}}), fs::path());
+}
+
+// The default application is found, but its launch fails: that is told later, from the event
+// loop, with the reason; a launch that works tells nothing.
+TEST_F(GioDocumentOpenerTest, ALaunchThatFailsIsToldLater)
+{
+    const fs::path result = document("Aufgabe.doc");
+    for (const int exitCode : {0, 3}) {
+        // The real gio answers which application opens the type; its launch ends with `exitCode`.
+        const fs::path ended = folder / ("ended" + std::to_string(exitCode));
+        const fs::path gio = folder / ("gio" + std::to_string(exitCode));
+        std::ofstream(gio) << "#!/bin/sh\nif [ \"$1\" = launch ]; then touch " << ended.string() << "; exit "
+                           << exitCode << "; fi\nexec gio \"$@\"\n";
+        fs::permissions(gio, fs::perms::owner_all);
+        UserSessionLauncher teacher{PupilSession::current(), {}, {}, true};
+        GioDocumentOpener opener(teacher, PupilSession::current(), {}, gio.string());
+        const std::optional<std::string> told = varnel::testing::lateFailureOf(
+            [&](varnel::testing::TellLate tell) {
+                const Result opened = opener.open(result.string(), std::move(tell));
+                EXPECT_TRUE(opened) << opened.error();
+            },
+            ended);
+        EXPECT_TRUE(fs::exists(ended));
+        if (exitCode == 0) {
+            EXPECT_FALSE(told) << *told;
+        } else {
+            ASSERT_TRUE(told);
+            EXPECT_NE(told->find("varnel-recorder.desktop"), std::string::npos) << *told;
+            EXPECT_NE(told->find("gio endete mit 3"), std::string::npos) << *told;
+        }
+    }
 }

@@ -11,6 +11,7 @@
 #include "common/TreeListStream.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <stdexcept>
 #include <string>
@@ -36,6 +37,7 @@ void TAppChoiceLogic::open(const db::TRoule& roule)
     tree.clear();
     order.clear();
     iconList.clear();
+    missingTree.clear();
     try {
         load();
     } catch (const std::exception& error) {
@@ -62,6 +64,10 @@ void TAppChoiceLogic::load()
     if (path.isEmpty())
         throw std::runtime_error(
             QStringLiteral("Datei \"%1%2\" kann nicht geöffnet werden").arg(room, ProgramTreeFile::Extension).toStdString());
+    if (!QFileInfo::exists(path)) {
+        missingTree = NoTreeText.arg(room);
+        return;
+    }
     TKvStreams container;
     container.SetReadLimits(limits::ProgramTree);
     container.LoadFromFile(QFile::encodeName(path).toStdString());

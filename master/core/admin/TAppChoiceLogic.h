@@ -30,12 +30,21 @@ public:
     enum Value { NameValue = 0, OkValue = 1, LinkValue = 2, NodeValue = 3, ImageValue = 4 };
     static inline const QString Checked = QStringLiteral("True");
     static inline const QString Unchecked = QStringLiteral("False");
+    // Said in place of the tree when the room has none yet; "%1" the room.
+    static inline const QString NoTreeText = QStringLiteral(
+        "Für den Raum \"%1\" liegt noch keine Programmliste vor.\n"
+        "Ein Administrator holt sie unter \"Clients\": einen angemeldeten PC dieses Raums wählen und "
+        "\"Programme\" drücken. Danach können hier die Programme des Startmenüs gewählt werden.");
 
     TAppChoiceLogic(TMainObject& main, const IconConverter& icons) : main(main), converter(icons) {}
 
     // Loads the room's tree, its icons and the profile's ticks; errors are shown, and what was
-    // loaded up to the error stays (a file that is missing or whose room name is refused: nothing).
+    // loaded up to the error stays (a file whose room name is refused: nothing). A room whose PCs
+    // have not sent their programs yet has no tree: nothing is shown as an error, and noTreeHint
+    // says how to get one.
     void open(const db::TRoule& roule);
+    // NoTreeText for the room while it has no program tree; empty once it has one.
+    const QString& noTreeHint() const { return missingTree; }
     QString groupLabel() const { return QStringLiteral("Gruppe: ") + record.ROL_INDEX_GROUP; }
     QString ruleLabel() const { return QStringLiteral("Regel: ") + record.ROL_SIGN1; }
 
@@ -69,6 +78,7 @@ private:
     TreeList tree;
     std::vector<Entry> order;
     QList<QByteArray> iconList;
+    QString missingTree;
 };
 
 } // namespace varnel::master::admin

@@ -7,7 +7,10 @@
 #include "master/core/db/ProfileLists.h"
 #include "master/core/db/Profiles.h"
 #include "master/core/db/ProgramTrees.h"
+#include "master/core/db/Rooms.h"
 #include "master/core/server/ProgramCaptions.h"
+
+#include <QHash>
 
 #include "platform/Check.h"
 
@@ -96,8 +99,17 @@ void TRouleDlgLogic::loadRooms(const QString& storedRoom)
 {
     roomList.clear();
     try {
+        QHash<QString, QString> treeOf; // room -> TRE_IDENT
         for (const db::ProgramTreeRoom& row : db::ProgramTrees(main.Connection()).roomBox())
-            roomList.append({row.room, row.ident});
+            treeOf.insert(row.room.trimmed(), row.ident.trimmed());
+        QStringList names = db::Rooms(main.Connection()).knownNames();
+        // A profile keeps its room even when the console no longer knows it otherwise.
+        if (!storedRoom.isEmpty() && !names.contains(storedRoom)) {
+            names << storedRoom;
+            names.sort(Qt::CaseInsensitive);
+        }
+        for (const QString& name : names)
+            roomList.append({name, treeOf.value(name)});
     } catch (const db::DatabaseError& error) {
         main.Prompt().error(error.message());
     }
@@ -204,7 +216,7 @@ bool TRouleDlgLogic::SaveCheck()
         return true;
     if (profileName.isEmpty())
         return refuse(NameMissing);
-    if (chosenRoom < 0 || roomList[chosenRoom].ident.isEmpty())
+    if (chosenRoom < 0 || roomList[chosenRoom].room.isEmpty())
         return refuse(RoomMissing);
     return store();
 }

@@ -36,10 +36,11 @@ public:
     // The twenty switches in the order of their check boxes.
     static const std::array<SwitchInfo, SwitchCount> Switches;
 
-    // A room of the room box: a room with a stored program tree.
+    // A room of the room box: every room the console knows (db::Rooms::knownNames, the list the
+    // PCs register in), so the first profile can be made before any PC has sent its programs.
     struct Room {
-        QString room;  // TRE_ROOM
-        QString ident; // TRE_IDENT
+        QString room;  // the room's name, stored as ROL_INDEX_GROUP
+        QString ident; // TRE_IDENT of its program tree; empty while it has none
     };
     // An entry of the program list `ListView1`.
     struct Program {

@@ -18,6 +18,7 @@ struct ClientNode {
     QString ClientRoom;       // RGC_ROOM
     bool online = false;
     bool marked = false;      // selected in the multi-select tree
+    bool browserShown = false; // the kiosk browser was started with its last profile
     QStringList missingPrograms; // what the PC reported it could not offer of its start menu
 };
 

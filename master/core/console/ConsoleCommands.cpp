@@ -49,6 +49,7 @@ QString ConsoleCommands::quickButtonsPath() const
 void ConsoleCommands::LoadQuickButtons()
 {
     buttons = QuickButtonSettings::read(quickButtonsPath(), QuickButtonSettings::ConsoleRestrictDefault);
+    console.setQuickButtonSettings(buttons.buttons);
     emit quickButtonsLoaded();
 }
 
@@ -61,14 +62,12 @@ void ConsoleCommands::QuickButtonClick(int index)
         if (!button.Add)
             console.UncheckAll();
         setPositions(console, button.Restrict, true);
-        console.captionParts().button = button.Caption;
     } else {
         // With `Add` exactly its own positions go, also those that were ticked before it was lit.
         if (button.Add)
             setPositions(console, button.Restrict, false);
         else
             console.UncheckAll();
-        console.captionParts().button.clear();
     }
     console.StoreChecks();
     console.setQuickButton(index, !lit);
@@ -152,15 +151,11 @@ bool ConsoleCommands::ActivateProfileForGroup()
     }
     const RestrictionFlags switches = db::TRoules::SwitchFlags(profile);
     console.SwitchQuickButtonsOff();
-    CaptionParts& captions = console.captionParts();
     for (std::size_t i = 0; i < console.nodes().size(); ++i) {
         // Starting the program and shutting down are no switches of a profile: their items stay.
         for (std::size_t position = 0; position < RestrictionCount; ++position)
             if (position != std::size_t(Restriction::StartProgram) && position != std::size_t(Restriction::Shutdown))
                 console.setChecked(Restriction(position), switches.isSet(position));
-        captions.profile = profile.ROL_SIGN1;
-        captions.button.clear();
-        captions.individual.clear();
         console.ApplyToClient(int(i));
     }
     console.ReportStoreFailures();
@@ -198,10 +193,8 @@ void ConsoleCommands::SendStartProfile()
         if (!sent)
             return;
         QString text = StartProfileSentMessage;
-        if (!unreached.isEmpty()) {
-            unreached.sort(Qt::CaseInsensitive);
-            text += NotReachedMessage.arg(unreached.join(QStringLiteral(", ")));
-        }
+        if (!unreached.isEmpty())
+            text += net::DeliveryTally::notReachedText(unreached);
         // Told from the event loop, never from inside the command queue's completion.
         QTimer::singleShot(0, this, [this, text] { main.Prompt().information(text); });
     });

@@ -5,6 +5,7 @@
 // its `ApplyToClient`, and each unticks "PC herunterfahren" afterwards, so a shutdown reaches
 // only the PCs of the command it was ticked for. Main thread only.
 #include "master/core/QuickButtonSettings.h"
+#include "master/core/net/DeliveryTally.h"
 
 #include <QObject>
 #include <QString>
@@ -26,7 +27,7 @@ public:
         QStringLiteral("Soll das gewählte Profil als Startrestriktion an die Clients gesendet werden?");
     static inline const QString StartProfileSentMessage = QStringLiteral("Startprofil wurde übertragen");
     // Follows the message, with the PCs' names, when some PCs did not get the start profile.
-    static inline const QString NotReachedMessage = QStringLiteral("\r\rNicht erreicht wurden:\r%1");
+    static inline const QString& NotReachedMessage = net::DeliveryTally::NotReachedText;
 
     ConsoleCommands(TMainObject& main, TActiveConnectLogic& console, QObject* parent = nullptr);
 

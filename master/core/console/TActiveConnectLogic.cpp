@@ -7,6 +7,7 @@
 #include "master/core/db/Connected.h"
 #include "master/core/db/Profiles.h"
 #include "master/core/db/RegisteredClients.h"
+#include "master/core/db/TRoules.h"
 
 #include "common/BrowserFlags.h"
 #include "common/TreeListStream.h"
@@ -139,8 +140,15 @@ void TActiveConnectLogic::LoadClientTree(const QString& profileIdent)
         if (entry.ident == profileIdent)
             profileName = entry.name;
 
+    treeProfile = {};
     try {
         db::Database& db = main.Connection();
+        if (!withoutProfile) {
+            // Its switches tell whether a PC has the profile (the "Profil" column).
+            db::TRoules holder(main.Data(), [] { return QString(); });
+            if (holder.Load(profileIdent))
+                treeProfile = {profileName, db::TRoules::SwitchFlags(holder.Roule)};
+        }
         db::RegisteredClients clients(db);
         for (const db::RegisteredClientRow& client :
             withoutProfile ? clients.withoutProfile() : clients.ofProfile(profileIdent)) {
@@ -163,7 +171,7 @@ void TActiveConnectLogic::LoadClientTree(const QString& profileIdent)
             if (!stored.found)
                 continue;
             node.IndexActiveRoule = stored.flags;
-            node.RouleSign = stored.profileName.isEmpty() ? IndividualSign : stored.profileName;
+            node.RouleSign = columnOf(node);
         }
     } catch (const db::DatabaseError& error) {
         main.Prompt().error(error.message());
@@ -173,6 +181,7 @@ void TActiveConnectLogic::LoadClientTree(const QString& profileIdent)
         ShowNodeFlags(0);
     }
     emit treeReset();
+    emit quickButtonsChanged();
 }
 
 void TActiveConnectLogic::RefreshOnlineState(const QString& clientIdent)
@@ -337,6 +346,42 @@ const ProgramEntry* TActiveConnectLogic::chosenProgram() const
 
 // --- quick buttons ---
 
+std::array<bool, TActiveConnectLogic::QuickButtonCount> TActiveConnectLogic::quickButtons() const
+{
+    std::vector<RestrictionFlags> pcs;
+    pcs.reserve(tree.size());
+    for (const ClientNode& node : tree)
+        pcs.emplace_back(node.IndexActiveRoule.toStdString());
+    std::array<bool, QuickButtonCount> lit{};
+    for (std::size_t i = 0; i < lit.size(); ++i)
+        lit[i] = ShownRestrictions::inForce(buttonSettings[i], pcs, quickButtonLit[i]);
+    return lit;
+}
+
+void TActiveConnectLogic::setQuickButtonSettings(const ShownRestrictions::Buttons& buttons)
+{
+    buttonSettings = buttons;
+    showColumns();
+    emit quickButtonsChanged();
+}
+
+QString TActiveConnectLogic::columnOf(const ClientNode& node) const
+{
+    return ShownRestrictions::columnText(RestrictionFlags(node.IndexActiveRoule.toStdString()), treeProfile,
+        buttonSettings, node.browserShown ? CaptionParts::BrowserText : QString());
+}
+
+void TActiveConnectLogic::showColumns()
+{
+    for (std::size_t i = 0; i < tree.size(); ++i) {
+        const QString text = columnOf(tree[i]);
+        if (text == tree[i].RouleSign)
+            continue;
+        tree[i].RouleSign = text;
+        emit nodeChanged(int(i));
+    }
+}
+
 void TActiveConnectLogic::setQuickButton(int index, bool lit)
 {
     if (index < 0 || index >= QuickButtonCount)
@@ -365,7 +410,8 @@ void TActiveConnectLogic::ApplyToClient(int index)
     ClientNode& node = tree[index];
     const RestrictionFlags flags = RestrictionFlags::fromSectionList(listChecks);
     node.IndexActiveRoule = QString::fromStdString(db::SessionRestrictions::withoutShutdown(flags).text());
-    node.RouleSign = captions.text(flags.anySet());
+    node.browserShown = !captions.browser.isEmpty();
+    node.RouleSign = columnOf(node);
 
     const ProgramEntry* selected = chosenProgram();
     QStringList menuLinks;
@@ -390,6 +436,7 @@ void TActiveConnectLogic::ApplyToClient(int index)
     const QString startLink = flags.isSet(Restriction::StartProgram) && selected ? selected->link : QString();
     send(node, BuildProfile(node, flags, menuLinks, startLink));
     emit nodeChanged(index);
+    emit quickButtonsChanged();
 }
 
 void TActiveConnectLogic::send(const ClientNode& node, const TreeList& profile)
@@ -398,23 +445,18 @@ void TActiveConnectLogic::send(const ClientNode& node, const TreeList& profile)
     if (host.isEmpty()) {
         // Never seen online: nowhere to send it.
         if (delivery)
-            delivery->notReached << node.UserSign;
+            delivery->notReached(node.UserSign);
         return;
     }
     const std::string bytes = TreeListStream::write(profile);
     const auto port = quint16(portFor(main.BasePort, PortOffset::Restriction));
-    if (delivery)
-        ++delivery->pending;
     queue.submit(net::OutgoingCommand::block(host, port, bytes),
-        [host, pc = node.UserSign, report = delivery](const net::CommandOutcome& outcome) {
+        [host, pc = node.UserSign, tally = delivery ? delivery->follow(node.UserSign) : net::CommandQueue::Completion()](
+            const net::CommandOutcome& outcome) {
             if (!outcome.ok())
                 qCInfo(masterLog) << "profile for" << pc << "at" << host << "not sent:" << outcome.error;
-            if (!report)
-                return;
-            if (!outcome.ok())
-                report->notReached << pc;
-            --report->pending;
-            report->settle();
+            if (tally)
+                tally(outcome);
         });
 }
 
@@ -431,24 +473,13 @@ void TActiveConnectLogic::ApplyToNodes(const std::function<bool(const ClientNode
 
 void TActiveConnectLogic::BeginDeliveryReport()
 {
-    delivery = std::make_shared<DeliveryReport>();
+    delivery = net::DeliveryTally::begin();
 }
 
 void TActiveConnectLogic::EndDeliveryReport(std::function<void(QStringList notReached)> done)
 {
     VARNEL_CHECK(delivery, return);
-    const std::shared_ptr<DeliveryReport> report = std::exchange(delivery, nullptr);
-    report->ended = true;
-    report->done = std::move(done);
-    report->settle();
-}
-
-void TActiveConnectLogic::DeliveryReport::settle()
-{
-    if (!ended || pending > 0 || !done)
-        return;
-    const auto tell = std::exchange(done, nullptr);
-    tell(notReached);
+    std::exchange(delivery, nullptr)->end(std::move(done));
 }
 
 void TActiveConnectLogic::ReportStoreFailures()
@@ -464,8 +495,6 @@ void TActiveConnectLogic::ReportStoreFailures()
 void TActiveConnectLogic::activate(const std::function<bool(const ClientNode&)>& pick)
 {
     StoreChecks();
-    if (!tree.empty())
-        captions.individual = CaptionParts::IndividualText;
     ApplyToNodes(pick);
     // Shutting down is a one-shot: the next command does not send it again.
     setChecked(Restriction::Shutdown, false);
@@ -474,7 +503,6 @@ void TActiveConnectLogic::activate(const std::function<bool(const ClientNode&)>&
 
 void TActiveConnectLogic::lift(const std::function<bool(const ClientNode&)>& pick)
 {
-    captions.clearRestrictionParts();
     UncheckAll();
     StoreChecks();
     ApplyToNodes(pick);

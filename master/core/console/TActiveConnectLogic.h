@@ -7,8 +7,10 @@
 #include "master/core/console/CaptionParts.h"
 #include "master/core/console/ClientNode.h"
 #include "master/core/console/ConsoleEntries.h"
+#include "master/core/console/ShownRestrictions.h"
 #include "master/core/db/SessionRestrictions.h"
 #include "master/core/net/CommandQueue.h"
+#include "master/core/net/DeliveryTally.h"
 
 #include "common/RestrictionFlags.h"
 #include "common/TreeList.h"
@@ -35,7 +37,6 @@ public:
     // All registered clients that belong to no profile.
     static inline const QString NoProfileIdent = QStringLiteral("{69B4B091-D921-11D5-A743-00E0988A20FF}");
     static inline const QString NoProfileSign = QStringLiteral("Ohne Gruppenzuordnung");
-    static inline const QString IndividualSign = QStringLiteral("Individuell");
     // The hint on a PC's row for the programs of its start menu it could not offer.
     static inline const QString NotAvailableText = QStringLiteral("Nicht verfügbar: %1");
     // NotAvailableText with the node's missing programs; empty when it reported none.
@@ -115,9 +116,14 @@ public:
     // --- state shared with the quick buttons, the browser and the start profile ---
     CaptionParts& captionParts() { return captions; }
     bool StartProfileSwitch = false;
-    const std::array<bool, QuickButtonCount>& quickButtons() const { return quickButtonLit; }
+    // Which quick buttons are in force on the PCs of the tree (ShownRestrictions::inForce): told
+    // from the nodes' stored flags, so a lit button's click lifts what it stands for, also after
+    // a restart. A button without lasting restrictions shows its last click.
+    std::array<bool, QuickButtonCount> quickButtons() const;
     void setQuickButton(int index, bool lit);
     void SwitchQuickButtonsOff();
+    // The quick buttons' settings, which the "Profil" column and the buttons' state are told by.
+    void setQuickButtonSettings(const ShownRestrictions::Buttons& buttons);
 
     // --- applying ---
     // Stores and sends the current check list for one node. A failed store is collected and told
@@ -166,6 +172,9 @@ private:
     void lift(const std::function<bool(const ClientNode&)>& pick);
     void send(const ClientNode& node, const TreeList& profile);
     const ProgramEntry* chosenProgram() const;
+    // The "Profil" column of a node, from its stored flags (ShownRestrictions::columnText).
+    QString columnOf(const ClientNode& node) const;
+    void showColumns();
 
     TMainObject& main;
     net::CommandQueue& queue;
@@ -180,17 +189,12 @@ private:
     QList<ProgramEntry> programList;
     int programIndex = -1;
     CaptionParts captions;
-    std::array<bool, QuickButtonCount> quickButtonLit{};
+    std::array<bool, QuickButtonCount> quickButtonLit{}; // the last click of each button
+    ShownRestrictions::Buttons buttonSettings{};
+    ShownRestrictions::Profile treeProfile; // the profile of the tree, for the "Profil" column
     QStringList storeFailures;
     QString firstStoreError;
-    struct DeliveryReport {
-        int pending = 0;
-        bool ended = false;
-        QStringList notReached;
-        std::function<void(QStringList)> done;
-        void settle();
-    };
-    std::shared_ptr<DeliveryReport> delivery;
+    std::shared_ptr<net::DeliveryTally> delivery;
 };
 
 } // namespace varnel::master

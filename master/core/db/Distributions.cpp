@@ -163,11 +163,12 @@ std::vector<ViewedDistribution> Distributions::distributionsOfLesson(const QStri
 {
     std::vector<ViewedDistribution> rows;
     db.forEachRow(QStringLiteral("SELECT LES_IDENT, LES_DATE, LES_ROOM_INDEX, LES_ROOM_SIGN, LES_CLASS_INDEX, "
-                                 "LES_CLASS_SIGN FROM LESSONEXPLOR WHERE LES_INDEX_LESSON = ? ORDER BY LES_DATE"),
+                                 "LES_CLASS_SIGN, LES_CHANGESTAMP FROM LESSONEXPLOR WHERE LES_INDEX_LESSON = ? "
+                                 "ORDER BY LES_DATE, LES_CHANGESTAMP"),
         {lessonIdent}, [&](const QSqlQuery& q) {
             rows.push_back({Database::text(q.value(0)), dateOf(q.value(1)), Database::text(q.value(1)),
                 Database::text(q.value(2)), Database::text(q.value(3)), Database::text(q.value(4)),
-                Database::text(q.value(5))});
+                Database::text(q.value(5)), Database::text(q.value(6))});
         });
     return rows;
 }

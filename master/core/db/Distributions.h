@@ -53,6 +53,7 @@ struct ViewedDistribution {
     QString roomSign;   // LES_ROOM_SIGN
     QString classIndex; // LES_CLASS_INDEX
     QString classSign;  // LES_CLASS_SIGN
+    QString changeStamp; // LES_CHANGESTAMP: when it was made or last changed
 };
 
 // A pupil row of a distribution as the lesson view shows it.

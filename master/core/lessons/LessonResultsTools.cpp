@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 #include <filesystem>
 
@@ -218,7 +219,13 @@ void LessonResultsTools::OpenDocument(const LessonTreeRow& row)
         main.Prompt().information(NoDocumentMessage);
         return;
     }
-    const Result opened = opener.open(QFile::encodeName(file).toStdString());
+    // The application may still fail to start after the hand-over: the teacher hears of it then.
+    QPointer<LessonResultsTools> self = this;
+    const Result opened = opener.open(QFile::encodeName(file).toStdString(), [self, file](const std::string& reason) {
+        qCWarning(masterLog) << "result" << file << "not opened:" << reason.c_str();
+        if (self)
+            self->main.Prompt().information(NoApplicationMessage + QStringLiteral("\r\r") + QString::fromStdString(reason));
+    });
     if (!opened) {
         qCWarning(masterLog) << "result" << file << "not opened:" << opened.error().c_str();
         main.Prompt().information(NoApplicationMessage);

@@ -32,6 +32,27 @@ QString shortDate(const db::ViewedDistribution& distribution)
 
 } // namespace
 
+QString TLessonProvideLogic::StudentText(const QString& firstName, const QString& lastName)
+{
+    return shownNames(lastName, firstName);
+}
+
+QString TLessonProvideLogic::DistributionCaption(const db::ViewedDistribution& distribution)
+{
+    const QString className = distribution.classSign.trimmed();
+    const QString room = distribution.roomSign.trimmed();
+    if (!className.isEmpty() && !room.isEmpty())
+        return shortDate(distribution) + QStringLiteral(" - ") + className + QStringLiteral(" - ") + room;
+    // Without a class or a room two distributions of one day would read alike: the time each was
+    // made tells them apart, and the missing part is named.
+    QString date = shortDate(distribution);
+    const QString time = distribution.changeStamp.trimmed().mid(11, 5);
+    if (time.size() == 5)
+        date += QLatin1Char(' ') + time;
+    return date + QStringLiteral(" - ") + (className.isEmpty() ? NoClassText : className) + QStringLiteral(" - ")
+        + (room.isEmpty() ? NoRoomText : room);
+}
+
 TLessonProvideLogic::TLessonProvideLogic(TMainObject& mainObject, QObject* parent) : QObject(parent), main(mainObject)
 {
     packer.setMaxThreadCount(1);
@@ -197,9 +218,7 @@ void TLessonProvideLogic::loadTree()
             for (const db::ViewedDistribution& distribution : distributions.distributionsOfLesson(lesson.ident)) {
                 if (distribution.ident.trimmed().isEmpty())
                     continue;
-                LessonTreeRow& d = add(LessonRowLevel::Distribution,
-                    shortDate(distribution) + QStringLiteral(" - ") + distribution.classSign.trimmed() +
-                        QStringLiteral(" - ") + distribution.roomSign.trimmed(),
+                LessonTreeRow& d = add(LessonRowLevel::Distribution, DistributionCaption(distribution),
                     distribution.ident, lesson.ident.trimmed());
                 d.roomId = distribution.roomIndex.trimmed();
                 d.roomSign = distribution.roomSign.trimmed();
@@ -214,7 +233,7 @@ void TLessonProvideLogic::loadTree()
                     p.roomSign = pupil.room.trimmed();
                     p.classId = pupil.classIndex.trimmed();
                     p.classSign = pupil.className.trimmed();
-                    p.student = shownNames(pupil.firstName, pupil.lastName);
+                    p.student = StudentText(pupil.firstName, pupil.lastName);
                     p.work = pupil.status >= 0 && pupil.status <= int(WorkState::Unknown) ? WorkState(pupil.status)
                                                                                         : WorkState::Unknown;
                     p.connectIp = addressOf.value(p.sign);
@@ -496,7 +515,7 @@ std::vector<int> TLessonProvideLogic::recordPupilLine(const PupilLine& line, Wor
         LessonTreeRow& pupil = tree[std::size_t(position)];
         pupil.work = state;
         if (state == WorkState::Working)
-            pupil.student = shownNames(line.lastName, line.firstName);
+            pupil.student = StudentText(line.firstName, line.lastName);
         emit rowChanged(position);
         try {
             db::Distributions(main.Connection())

@@ -33,6 +33,10 @@ namespace varnel::master {
 class TMainObject;
 }
 
+namespace varnel::master::db {
+struct ViewedDistribution;
+}
+
 namespace varnel::master::lessons {
 
 struct LessonPackageResult;
@@ -92,6 +96,16 @@ public:
     void rememberPosition(int position) { remembered = position; }
 
     static Menu UpdateLessonMenu(const LessonTreeRow* focused);
+    // "Angemeldet": the family name, ", " and the first name, as the pupil's line gives them and
+    // after a reload alike (the first name is stored as LEC_FIRSTNAME, the family name as
+    // LEC_LASTNAME).
+    static QString StudentText(const QString& firstName, const QString& lastName);
+    // A distribution's row: date, class and room joined by " - ". Where the class or the room is
+    // empty, the date carries the time the distribution was made (LES_CHANGESTAMP) and the empty
+    // part is named, so two distributions of one day read apart.
+    static QString DistributionCaption(const db::ViewedDistribution& distribution);
+    static inline const QString NoClassText = QStringLiteral("ohne Klasse");
+    static inline const QString NoRoomText = QStringLiteral("ohne Raum");
     static QString workText(WorkState state);
     static QString connectText(ConnectState state);
     // The text of the row's "Aufgabe": its work state, or NoResultText for a pupil who handed in

@@ -1,6 +1,7 @@
 #include "master/core/rooms/SeatRows.h"
 
 #include "master/core/rooms/SeatArea.h"
+#include "master/core/rooms/SeatPlacement.h"
 
 #include "common/Cp1252.h"
 #include "common/TreeListStream.h"
@@ -138,8 +139,11 @@ void CreateSeatsFromRows(SeatArea& area, const std::vector<SeatRow>& rows, SeatV
 {
     for (const SeatRow& row : rows) {
         Seat* seat = area.createSeat();
-        seat->moveTo(row.left, row.top);
         seat->SetDirection(quint8(row.direction));
+        // A seat stored on top of one before it moves beside it, so that none hides another.
+        const QPoint place = SeatPlacement::nearestFree(
+            SeatPlacement::rectsOf(area), QPoint(row.left, row.top), QSize(seat->width(), seat->height()));
+        seat->moveTo(place.x(), place.y());
         seat->setSeatColor(row.color);
         seat->SelColor = row.selColor;
         seat->setFontColor(row.fontColor);

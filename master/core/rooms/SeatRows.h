@@ -58,7 +58,9 @@ std::vector<SeatRow> fromTree(const TreeList& tree);
 void WriteSeatRows(const SeatArea& area, const QString& path);
 // Reads and checks a whole file. Throws SeatFileError for a missing, unreadable or damaged file.
 std::vector<SeatRow> readSeatFile(const QString& path);
-// `CreateSeatsFromRows`: one seat per row, in row order, made as the variant says.
+// `CreateSeatsFromRows`: one seat per row, in row order, made as the variant says. A seat that
+// would cover one made before it is put at the nearest place where it covers none
+// (SeatPlacement::nearestFree); the file is not touched.
 void CreateSeatsFromRows(SeatArea& area, const std::vector<SeatRow>& rows, SeatVariant variant);
 
 } // namespace varnel::master::rooms

@@ -3,6 +3,7 @@
 #include "master/core/TMainObject.h"
 #include "master/core/db/Rooms.h"
 #include "master/core/rooms/PlanFiles.h"
+#include "master/core/rooms/SeatPlacement.h"
 #include "master/core/rooms/SeatRows.h"
 
 #include <QFile>
@@ -73,26 +74,35 @@ Seat* TRoomEditLogic::makeSeat(int left, int top)
     return seat;
 }
 
+QSize TRoomEditLogic::newSeatSize() const
+{
+    const std::optional<SeatGeometry> shape = toggle ? seatGeometry(*toggle) : std::nullopt;
+    return shape ? shape->size : constructionGeometry().size;
+}
+
 Seat* TRoomEditLogic::NewSeat()
 {
     isChanged = true;
-    return makeSeat(GridStep, GridStep);
+    const QPoint free = SeatPlacement::firstFree(
+        SeatPlacement::rectsOf(seats), {QRect(QPoint(0, 0), newSeatSize())}, AreaWidth);
+    return makeSeat(free.x(), free.y());
 }
 
 void TRoomEditLogic::CreateRows(int rows, int seatsPerRow)
 {
     isChanged = true;
-    const bool sideways = toggle == 0 || toggle == 2;
+    // Upright seats (up, down) stand 80 apart in a row and rows 100 apart; sideways seats 140 and
+    // 42. Without a pressed toggle the seats keep their construction layout, which faces left.
     const bool upright = toggle == 1 || toggle == 3;
-    int y = GridStep;
-    for (int row = 0; row < rows; ++row) {
-        int x = GridStep;
-        for (int place = 0; place < seatsPerRow; ++place) {
-            makeSeat(x, y);
-            x += sideways ? 140 : upright ? 80 : 0;
-        }
-        y += sideways ? 42 : upright ? 100 : 0;
-    }
+    const QSize step = upright ? QSize(80, 100) : QSize(140, 42);
+    std::vector<QRect> block;
+    for (int row = 0; row < rows; ++row)
+        for (int place = 0; place < seatsPerRow; ++place)
+            block.emplace_back(QPoint(place * step.width(), row * step.height()), newSeatSize());
+    // The whole block goes where none of its seats covers a seat already there.
+    const QPoint origin = SeatPlacement::firstFree(SeatPlacement::rectsOf(seats), block, AreaWidth);
+    for (const QRect& place : block)
+        makeSeat(origin.x() + place.x(), origin.y() + place.y());
 }
 
 void TRoomEditLogic::DeleteSelected()

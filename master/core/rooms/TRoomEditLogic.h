@@ -77,7 +77,9 @@ public:
     static std::vector<QLine> gridLines(int width, int height);
 
     // "Neuen Arbeitsplatz", "Ausführen" of "Mehrfachanlage", "Arbeitsplatz löschen", "Alles
-    // löschen" (asks first), the four shift buttons.
+    // löschen" (asks first), the four shift buttons. A new seat, and a new block of rows of seats
+    // as a whole, takes the first place from the top left where it covers no seat
+    // (SeatPlacement::firstFree).
     Seat* NewSeat();
     void CreateRows(int rows, int seatsPerRow);
     void DeleteSelected();
@@ -97,6 +99,8 @@ public:
 
 private:
     Seat* makeSeat(int left, int top);
+    // The size of a new seat: that of the pressed direction, else the construction layout's.
+    QSize newSeatSize() const;
     bool writeRoom();
 
     TMainObject& main;

@@ -6,6 +6,10 @@
 #include "master/core/TMainObject.h"
 #include "master/core/db/Connected.h"
 #include "master/core/net/CommandQueue.h"
+#include "master/core/net/DeliveryTally.h"
+
+#include <QPointer>
+#include <QTimer>
 
 
 namespace varnel::master {
@@ -76,24 +80,29 @@ int MessageSender::fittingLength(const QString& senderName, const QString& text)
     return low;
 }
 
-QStringList MessageSender::targets()
+std::vector<MessageSender::Target> MessageSender::targets()
 {
-    QStringList addresses;
+    std::vector<Target> found;
     if (current == MarkedClients || current == WholeGroup) {
         if (rows)
             for (const TreeRow& row : rows())
                 if (current == WholeGroup || row.marked)
-                    addresses << row.address;
-        return addresses;
+                    found.push_back({row.name.isEmpty() ? row.address : row.name, row.address.trimmed()});
+        return found;
     }
     try {
         db::Connected connected(main.Connection());
-        addresses = current == AllConnected ? connected.addresses() : connected.addressesOf(clientIdent);
+        if (current == AllConnected) {
+            for (const db::ConnectedRow& row : connected.all())
+                found.push_back({row.clientSign.trimmed(), row.address.trimmed()});
+        } else if (const std::optional<db::ConnectedRow> row = connected.ofClient(clientIdent)) {
+            found.push_back({row->clientSign.trimmed(), row->address.trimmed()});
+        }
     } catch (const std::exception& error) {
         // a database error ends the sending
         qCWarning(masterLog) << "message targets not read:" << error.what();
     }
-    return addresses;
+    return found;
 }
 
 QStringList MessageSender::SendMessages(const QString& text)
@@ -106,10 +115,27 @@ QStringList MessageSender::SendMessages(const QString& text)
     const auto line = buildLine(fullName, fitting);
     if (!line)
         return {};
-    const QStringList addresses = targets();
     const std::string bare = line->substr(0, line->size() - 2); // OutgoingCommand adds CR LF
-    for (const QString& address : addresses)
-        commands.submit(net::OutgoingCommand::line(address, quint16(main.Ports().IPClient), bare));
+    const std::shared_ptr<net::DeliveryTally> tally = net::DeliveryTally::begin();
+    QStringList addresses;
+    for (const Target& target : targets()) {
+        addresses << target.address;
+        if (target.address.isEmpty()) {
+            // Not signed in since the tree was read: nowhere to send it.
+            tally->notReached(target.name);
+            continue;
+        }
+        commands.submit(net::OutgoingCommand::line(target.address, quint16(main.Ports().IPClient), bare),
+            tally->follow(target.name));
+    }
+    QPointer<MessageSender> self = this;
+    tally->end([self](const QStringList& notReached) {
+        if (notReached.isEmpty() || !self)
+            return;
+        const QString text = SentNotAllMessage + net::DeliveryTally::notReachedText(notReached);
+        // Told from the event loop, never from inside the command queue's completion.
+        QTimer::singleShot(0, self, [self, text] { self->main.Prompt().information(text); });
+    });
     return addresses;
 }
 

@@ -52,15 +52,22 @@ public:
     // How many characters of `text` fit into a line from this sender.
     static int fittingLength(const QString& senderName, const QString& text);
 
-    // "Senden": the addresses the line went to (empty memo: none).
+    // "Senden": the addresses the line went to (empty memo: none). Once every line has gone out
+    // or failed, the teacher is told which PCs it did not reach (SentNotAllMessage): those with
+    // no address, the unreachable ones and those where writing failed.
     QStringList SendMessages(const QString& text);
+    static inline const QString SentNotAllMessage = QStringLiteral("Die Mitteilung wurde gesendet.");
 
 signals:
     // Asks the window to show itself.
     void openRequested();
 
 private:
-    QStringList targets();
+    struct Target {
+        QString name;    // the PC's name, as the teacher knows it
+        QString address;
+    };
+    std::vector<Target> targets();
 
     TMainObject& main;
     net::CommandQueue& commands;

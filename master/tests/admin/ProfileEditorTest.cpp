@@ -5,11 +5,14 @@
 #include "master/core/admin/TAppChoiceLogic.h"
 #include "master/core/admin/TGroupUsersLogic.h"
 #include "master/core/admin/TRouleDlgLogic.h"
+#include "master/core/console/ConsoleCommands.h"
 #include "master/core/console/TActiveConnectLogic.h"
+#include "master/core/db/Rooms.h"
 #include "master/core/db/DataAccess.h"
 #include "master/core/db/ProgramTrees.h"
 #include "master/tests/support/MasterFixture.h"
 #include "master/tests/support/ProgramTreeDelivery.h"
+#include "master/tests/support/PupilProfiles.h"
 #include "master/tests/support/RefusedInserts.h"
 #include "master/tests/support/Seed.h"
 #include "master/tests/support/TestPorts.h"
@@ -62,7 +65,8 @@ private slots:
     void init();
     void cleanup() { fixture.reset(); }
 
-    void roomBoxListsTheRoomsWithStoredTrees();
+    void roomBoxListsEveryRoomTheConsoleKnows();
+    void firstProfileOnAFreshConsoleUsesTheQuickButtons();
     void saveCheck_data();
     void saveCheck();
     void addButtonsWaitForAStoredProfile();
@@ -127,7 +131,9 @@ QString ProfileEditorTest::column(const QString& sql, const QString& ident)
     return db::Database::text(fixture->db().scalar(sql, {ident}));
 }
 
-void ProfileEditorTest::roomBoxListsTheRoomsWithStoredTrees()
+// Every room the console knows, as the registration offers them: the room editor's, the rooms
+// PCs registered in and those whose program tree a PC has sent.
+void ProfileEditorTest::roomBoxListsEveryRoomTheConsoleKnows()
 {
     admin::TZEMADODBGridLogic grid;
     admin::TRouleDlgLogic editor(fixture->main, grid);
@@ -138,14 +144,69 @@ void ProfileEditorTest::roomBoxListsTheRoomsWithStoredTrees()
     deliverProgramTree(QStringLiteral("Raum 2"), programTreeContainer());
     deliverProgramTree(QStringLiteral("Raum 1"), programTreeContainer());
     QVERIFY(QFile::exists(fixture->main.DataBaseDir + QStringLiteral("/Raum 1.prg")));
+    test::seed::client(fixture->db(), PcC, QStringLiteral("PC03"), QStringLiteral("Raum 3"));
+    db::Rooms(fixture->db()).insert({Profile7a, QStringLiteral("Aula"), Profile7a});
     editor.open(1, {});
-    QCOMPARE(editor.rooms().size(), 2);
-    QCOMPARE(editor.rooms()[0].room, QStringLiteral("Raum 1"));
-    QCOMPARE(editor.rooms()[1].room, QStringLiteral("Raum 2"));
-    QVERIFY(!editor.rooms()[0].ident.isEmpty());
+    QStringList rooms;
+    for (const auto& room : editor.rooms())
+        rooms << room.room + (room.ident.isEmpty() ? QString() : QStringLiteral(" (Programme)"));
+    QCOMPARE(rooms, (QStringList{"Aula", "Raum 1 (Programme)", "Raum 2 (Programme)", "Raum 3"}));
     QCOMPARE(editor.roomIndex(), 0);
     QCOMPARE(editor.status(), QStringLiteral("Neuanlage"));
     QVERIFY(editor.visibleToOthers() && editor.othersMayChange() && editor.editable() && !editor.modified());
+}
+
+// The first day: one PC registered and signed in, no program tree anywhere. The teacher makes a
+// profile for the PC's room, is told how to get its programs, puts the PC in and locks it with
+// the first quick button.
+void ProfileEditorTest::firstProfileOnAFreshConsoleUsesTheQuickButtons()
+{
+    TMainObject& main = fixture->main;
+    db::Database& db = fixture->db();
+    test::seed::client(db, PcA, QStringLiteral("PC01"), QStringLiteral("Raum 101"));
+    test::seed::signedIn(db, {.clientIdent = PcA, .address = PupilAddress});
+    QuickButtonSettings::writeDefaultsWhenMissing(QDir(main.home()).filePath(QuickButtonSettings::FileName));
+    test::FakePupil pupil(PupilAddress, quint16(BasePort + 5));
+    QVERIFY(pupil.isListening());
+    fixture->prompt.answer = true;
+
+    admin::TZEMADODBGridLogic grid;
+    admin::TRouleDlgLogic editor(main, grid);
+    editor.open(1, {});
+    QCOMPARE(editor.rooms().size(), 1);
+    QCOMPARE(editor.rooms()[0].room, QStringLiteral("Raum 101"));
+    editor.setName(QStringLiteral("Klasse 7a"));
+    QVERIFY(editor.Save());
+    QVERIFY(fixture->prompt.informations.isEmpty());
+    const QString profile = editor.profileIdent();
+    QCOMPARE(column(QStringLiteral("SELECT ROL_INDEX_GROUP FROM ROULES WHERE ROL_IDENT = ?"), profile),
+        QStringLiteral("Raum 101"));
+
+    QVERIFY(main.Roules().Load(profile));
+    admin::TAppChoiceLogic choice(main, converter);
+    choice.open(main.Roules().Roule);
+    QCOMPARE(choice.noTreeHint(), admin::TAppChoiceLogic::NoTreeText.arg(QStringLiteral("Raum 101")));
+    QVERIFY(fixture->prompt.errors.isEmpty());
+
+    admin::TGroupUsersLogic members(main);
+    members.open(profile);
+    QCOMPARE(members.rows().size(), std::size_t(1));
+    members.setAssigned(0, true);
+    QVERIFY(members.Save());
+
+    TActiveConnectLogic console(main);
+    ConsoleCommands commands(main, console);
+    console.LoadProfiles();
+    QCOMPARE(console.profiles().at(console.currentProfile()).ident, profile);
+    QVERIFY(console.topPanelVisible());
+    QCOMPARE(console.nodes().size(), std::size_t(1));
+    commands.LoadQuickButtons();
+    commands.QuickButtonClick(0);
+    QTRY_COMPARE(test::profilesAt(pupil).size(), std::size_t(1));
+    QCOMPARE(QString::fromStdString(test::profilesAt(pupil)[0].rows.at(3).value(0)),
+        test::flagsWith({Restriction::Screen}));
+    QVERIFY(console.quickButtons()[0]);
+    QCOMPARE(console.nodes()[0].RouleSign, QStringLiteral("PC's sperren"));
 }
 
 void ProfileEditorTest::saveCheck_data()
@@ -525,15 +586,16 @@ void ProfileEditorTest::refusedRoomNameIsAFileErrorWithAnEmptyTree()
     QVERIFY(fixture->prompt.errors[0].contains(QStringLiteral("../Raum 1.prg")));
     QCOMPARE(choice.rowCount(), 0);
     QVERIFY(choice.icons().isEmpty());
-    // A room without a stored tree: the same, and "Übernehmen" leaves the profile without programs.
+    QVERIFY(choice.noTreeHint().isEmpty());
+    // A room whose PCs have not sent their programs yet: no error, the dialog says how to get
+    // them; "Übernehmen" would leave the profile without programs (the window offers no
+    // "Übernehmen" then).
     test::seed::program(fixture->db(), QStringLiteral("{M1}"), Profile7a, QStringLiteral("old"));
     record.ROL_INDEX_GROUP = QStringLiteral("Raum 9");
     choice.open(record);
-    QCOMPARE(fixture->prompt.errors.size(), 2);
-    // What the system reports reaches the teacher in German.
-    QVERIFY2(fixture->prompt.errors[1].contains(QStringLiteral("Raum 9.prg\" kann nicht geöffnet werden: "
-                                                               "Datei oder Verzeichnis nicht gefunden")),
-        qPrintable(fixture->prompt.errors[1]));
+    QCOMPARE(fixture->prompt.errors.size(), 1);
+    QCOMPARE(choice.noTreeHint(), admin::TAppChoiceLogic::NoTreeText.arg(QStringLiteral("Raum 9")));
+    QVERIFY(choice.noTreeHint().contains(QStringLiteral("\"Programme\"")));
     QCOMPARE(choice.rowCount(), 0);
     QVERIFY(choice.Apply());
     QCOMPARE(fixture->count(QStringLiteral("SELECT COUNT(*) FROM MENUAPP")), 0);

@@ -201,6 +201,12 @@ void LessonResultsTest::openingFollowsTheWorksheetsExtension()
     if (message.isEmpty()) {
         QCOMPARE(opener->opened, std::vector<std::string>{QFile::encodeName(result).toStdString()});
         QVERIFY(fixture->prompt.informations.isEmpty());
+        // The application fails to start after the hand-over: the teacher is told, with the reason.
+        opener->failLate = true;
+        tools->run(LessonTool::OpenDocument, pupilRow(Anna, QStringLiteral("R1"), {}));
+        QTRY_COMPARE(fixture->prompt.informations.size(), 1);
+        QVERIFY(fixture->prompt.informations[0].startsWith(LessonResultsTools::NoApplicationMessage + QStringLiteral("\r\r")));
+        QVERIFY(fixture->prompt.informations[0].contains(QStringLiteral("did not start")));
     } else {
         QVERIFY(opener->opened.empty());
         QCOMPARE(fixture->prompt.informations, QStringList{message});

@@ -137,7 +137,7 @@ void LessonViewFrameTest::showsTheColumnsColoursAndStates()
             QCOMPARE(item->foreground(column).color(), QColor(Qt::black));
         }
     QCOMPARE(online->text(TLessonProvideDlg::Sign), QStringLiteral("PC01"));
-    QCOMPARE(online->text(TLessonProvideDlg::Student), QStringLiteral("Anna, Berg"));
+    QCOMPARE(online->text(TLessonProvideDlg::Student), QStringLiteral("Berg, Anna"));
     QCOMPARE(online->text(TLessonProvideDlg::ConnectStatusBmp), QStringLiteral("verbunden"));
     QCOMPARE(online->text(TLessonProvideDlg::WorkStatusBmp), QStringLiteral("arbeitet"));
     QCOMPARE(online->text(TLessonProvideDlg::ConnectIP), QStringLiteral("127.0.7.1"));

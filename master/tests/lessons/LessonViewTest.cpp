@@ -167,6 +167,7 @@ private slots:
     void cleanup();
 
     void treeShowsLevelsStatesAndTheMenuOfEachRow();
+    void distributionsOfOneDayWithoutAClassReadApart();
     void aLessonLineMarksThePupilWorkingAndKeepsTheNames();
     void linesFromAnotherAddressOrWithoutTheStrayCharacterChangeNothing();
     void aResultIsStoredByteForByteUnderTheDistributionsDate();
@@ -279,9 +280,10 @@ void LessonViewTest::treeShowsLevelsStatesAndTheMenuOfEachRow()
     QCOMPARE(rows[2].level, LessonRowLevel::Distribution);
     QCOMPARE(rows[2].sign, QLocale().toString(DistributionDate, QLocale::ShortFormat) + QStringLiteral(" - 7b - Raum 1"));
     QCOMPARE(rows[2].classId, ClassIdent);
-    // Pupil rows by the PC's name, the names first name first, the stored state.
+    // Pupil rows by the PC's name, the names as the pupil's line gives them (family name first),
+    // the stored state.
     QCOMPARE(rows[3].sign, Pc1.sign);
-    QCOMPARE(rows[3].student, QStringLiteral("Ben, Kurz"));
+    QCOMPARE(rows[3].student, QStringLiteral("Kurz, Ben"));
     QCOMPARE(logic->workTextOf(rows[3]), QStringLiteral("arbeitet"));
     QCOMPARE(rows[3].connectIp, Pc1.address);
     QCOMPARE(TLessonProvideLogic::connectText(rows[3].connection), QStringLiteral("verbunden"));
@@ -308,6 +310,30 @@ void LessonViewTest::treeShowsLevelsStatesAndTheMenuOfEachRow()
     QCOMPARE(rowOf(Pc2).connection, ConnectState::Offline);
 }
 
+// Two distributions of one day for no class: the time each was made tells them apart.
+void LessonViewTest::distributionsOfOneDayWithoutAClassReadApart()
+{
+    using L = DistributedLesson;
+    const QString stamps[] = {QStringLiteral("2026-12-01 10:42:00"), QStringLiteral("2026-12-01 11:05:00")};
+    const QString idents[] = {QStringLiteral("{70000000-0000-0000-0000-000000000001}"),
+        QStringLiteral("{70000000-0000-0000-0000-000000000002}")};
+    for (int i = 0; i < 2; ++i)
+        seed::distribution(fixture->db(), {idents[i], L::Teacher, stamps[i], L::LessonName, 30, false, false, false,
+                                              false, false, false, QString(), QString(), QString(), QString(),
+                                              QStringLiteral("0000000000000000000000"), QStringLiteral("0000000000"),
+                                              L::Area, QString(), false, QString(), false, L::Room, L::Room, QString(),
+                                              QString(), L::Date, 0, L::Lesson});
+    startMaster();
+    QStringList captions;
+    for (const LessonTreeRow& row : logic->rows())
+        if (row.level == LessonRowLevel::Distribution)
+            captions << row.sign;
+    const QString date = QLocale().toString(DistributionDate, QLocale::ShortFormat);
+    QCOMPARE(captions, (QStringList{date + QStringLiteral(" - 7b - ") + L::Room,
+                           date + QStringLiteral(" 10:42 - ohne Klasse - ") + L::Room,
+                           date + QStringLiteral(" 11:05 - ohne Klasse - ") + L::Room}));
+}
+
 void LessonViewTest::aLessonLineMarksThePupilWorkingAndKeepsTheNames()
 {
     seedPupil(Pc1);
@@ -328,8 +354,9 @@ void LessonViewTest::aLessonLineMarksThePupilWorkingAndKeepsTheNames()
     QCOMPARE(db::Database::text(q.value(3)), QStringLiteral("7b"));
     QCOMPARE(db::Database::text(q.value(4)).size(), 19);
 
+    // "Aktualisieren" keeps the order.
     logic->ReloadLessonView();
-    QCOMPARE(rowOf(Pc1).student, QStringLiteral("Anna, Berg"));
+    QCOMPARE(rowOf(Pc1).student, QStringLiteral("Berg, Anna"));
     QCOMPARE(logic->workTextOf(rowOf(Pc1)), QStringLiteral("arbeitet"));
 }
 

@@ -99,7 +99,8 @@ void RoomEditorTest::newRoomWithThreeDownSeatsIsStored()
         QCOMPARE(rows[i].color, TRoomEditLogic::DefaultSeatColour);
         QCOMPARE(rows[i].selColor, TRoomEditLogic::DefaultSelColour);
         QCOMPARE(rows[i].fontColor, TRoomEditLogic::DefaultFontColour);
-        QCOMPARE(QPoint(rows[i].left, rows[i].top), QPoint(20, 20));
+        // Each new seat beside the one before, where it covers none.
+        QCOMPARE(QPoint(rows[i].left, rows[i].top), QPoint(20 + 80 * int(i), 20));
     }
     // The flag stays set: the next save asks again.
     QVERIFY(editor.Save());
@@ -214,8 +215,10 @@ void RoomEditorTest::rowsOfSeatsLieOnTheirSpacing_data()
                            << QList<QPoint>{{20, 20}, {160, 20}, {300, 20}, {20, 62}, {160, 62}, {300, 62}};
     QTest::newRow("up") << 1
                         << QList<QPoint>{{20, 20}, {100, 20}, {180, 20}, {20, 120}, {100, 120}, {180, 120}};
+    // No toggle pressed: the seats keep their construction layout (facing left) and its spacing,
+    // so none covers another.
     QTest::newRow("none") << -1
-                          << QList<QPoint>{{20, 20}, {20, 20}, {20, 20}, {20, 20}, {20, 20}, {20, 20}};
+                          << QList<QPoint>{{20, 20}, {160, 20}, {300, 20}, {20, 62}, {160, 62}, {300, 62}};
 }
 
 void RoomEditorTest::rowsOfSeatsLieOnTheirSpacing()

@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QSignalSpy>
 #include <QColorDialog>
 #include <QDir>
@@ -76,6 +77,8 @@ private slots:
     void longNamesWidenTheSeatInsteadOfBeingCut_data();
     void longNamesWidenTheSeatInsteadOfBeingCut();
     void seatsBeyondTheStandardAreaCanBeScrolledTo();
+    void newSeatsAndRowsCoverNoSeat();
+    void livePlanLaysStoredSeatsApartWithoutWritingTheFile();
 
     void roomEditorMakesSeatsAndListsPcs();
     void roomListOpensTheEditorAndRefreshes();
@@ -551,6 +554,87 @@ void RoomWidgetsTest::livePlanStaysOnTopAndHoldsNoSeatsWhileHidden()
     QVERIFY(!live.isVisible());
     QVERIFY(live.logic().area().isEmpty());
     QVERIFY(!fixture->main.SittingPlanIntake);
+}
+
+namespace {
+
+// True when no two panels of the area overlap.
+bool noPanelCoversAnother(const SeatAreaWidget& widget, const std::vector<Seat*>& seats, QString& which)
+{
+    for (std::size_t i = 0; i < seats.size(); ++i)
+        for (std::size_t j = i + 1; j < seats.size(); ++j)
+            if (widget.panelOf(seats[i])->geometry().intersects(widget.panelOf(seats[j])->geometry())) {
+                which = seats[i]->name() + QStringLiteral(" / ") + seats[j]->name();
+                return false;
+            }
+    return true;
+}
+
+} // namespace
+
+// "Neuen Arbeitsplatz" again and again, then "Mehrfachanlage" with two rows of three: each seat
+// goes where it covers none, and the rows keep their spacing (80 and 100 for seats facing down).
+void RoomWidgetsTest::newSeatsAndRowsCoverNoSeat()
+{
+    MasterFixture fixture(nullptr);
+    fixture.useDataFolder();
+    TRoomEditDlg editor(fixture.main);
+    editor.OpenRoomEditor(1, {});
+    auto* newSeat = editor.findChild<QToolButton*>(QStringLiteral("NewSeatButton"));
+    for (int i = 0; i < 3; ++i)
+        newSeat->click();
+    const std::vector<Seat*>& seats = editor.logic().area().seats();
+    QCOMPARE(editor.seatArea()->panelOf(seats[0])->geometry(), QRect(20, 20, 80, 70));
+    QCOMPARE(editor.seatArea()->panelOf(seats[1])->geometry(), QRect(100, 20, 80, 70));
+    editor.findChild<QToolButton*>(QStringLiteral("RowsButton"))->click();
+    editor.findChild<QSpinBox*>(QStringLiteral("RowsField"))->setValue(2);
+    editor.findChild<QSpinBox*>(QStringLiteral("SeatsField"))->setValue(3);
+    editor.findChild<QPushButton*>(QStringLiteral("RowsRunButton"))->click();
+    QCOMPARE(seats.size(), std::size_t(9));
+    QString which;
+    QVERIFY2(noPanelCoversAnother(*editor.seatArea(), seats, which), qPrintable(which));
+    const QPoint first(seats[3]->left(), seats[3]->top());
+    const QList<QPoint> spacing{{0, 0}, {80, 0}, {160, 0}, {0, 100}, {80, 100}, {160, 100}};
+    for (int i = 0; i < spacing.size(); ++i)
+        QCOMPARE(QPoint(seats[std::size_t(3 + i)]->left(), seats[std::size_t(3 + i)]->top()) - first, spacing[i]);
+    editor.reject();
+}
+
+// A layout stored while new seats landed on one another: in the live plan every seat can be
+// seen (each moved to the nearest free place), and the file keeps its rows.
+void RoomWidgetsTest::livePlanLaysStoredSeatsApartWithoutWritingTheFile()
+{
+    auto fixture = fixtureWithData();
+    test::seed::room(fixture->db(), RoomA, QStringLiteral("Aula"));
+    test::seed::schoolClass(fixture->db(), ClassA, QStringLiteral("5a"));
+    SeatArea stacked;
+    const QList<QPoint> stored{{20, 20}, {20, 20}, {30, 25}, {300, 20}};
+    for (int i = 0; i < stored.size(); ++i) {
+        Seat* seat = stacked.createSeat();
+        seat->setName(QStringLiteral("PC%1").arg(i + 1));
+        seat->moveTo(stored[i].x(), stored[i].y());
+        seat->SetDirection(3);
+        seat->setPCName(QStringLiteral("PC0%1").arg(i + 1));
+        stacked.place(seat);
+    }
+    const QString file = fixture->main.DataDir + RoomA + QStringLiteral(".rom");
+    WriteSeatRows(stacked, file);
+
+    TActiveSittingsDlg live(fixture->main);
+    live.ShowPlanFor(QString());
+    const std::vector<Seat*>& seats = live.logic().area().seats();
+    QCOMPARE(seats.size(), std::size_t(4));
+    QString which;
+    QVERIFY2(noPanelCoversAnother(*live.seatArea(), seats, which), qPrintable(which));
+    // The first seat and the one that covered none stay; the others go to the nearest free place.
+    QCOMPARE(QPoint(seats[0]->left(), seats[0]->top()), QPoint(20, 20));
+    QCOMPARE(QPoint(seats[1]->left(), seats[1]->top()), QPoint(20, 90));
+    QCOMPARE(QPoint(seats[3]->left(), seats[3]->top()), QPoint(300, 20));
+    QList<QPoint> inFile;
+    for (const SeatRow& row : readSeatFile(file))
+        inFile << QPoint(row.left, row.top);
+    QCOMPARE(inFile, stored);
+    live.findChild<QPushButton*>(QStringLiteral("CloseButton"))->click();
 }
 
 QTEST_MAIN(RoomWidgetsTest)

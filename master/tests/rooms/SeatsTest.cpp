@@ -292,6 +292,7 @@ void SeatsTest::fileRoundTripKeepsEverySeat()
     std::vector<SeatRow> rows = {row(QStringLiteral("PC1"), 0, PcIdent), row(QStringLiteral("PC2"), 3),
         {QStringLiteral("PC3"), -5, 700, 2, -16777201, 0, 0x00FFFFFF, QStringLiteral("Ä-Raum"), QString(),
             QStringLiteral("Müller"), QStringLiteral("Jörg")}};
+    rows[1].left = 200; // beside PC1: a seat on top of another would be shown moved
     CreateSeatsFromRows(area, rows, SeatVariant::RoomEditor);
     WriteSeatRows(area, path);
 

@@ -39,6 +39,10 @@ void TAppChoiceDlg::OpenAppChoiceDialog(const db::TRoule& roule)
     dialogLogic.open(roule);
     ui->GroupLabel->setText(dialogLogic.groupLabel());
     ui->RuleLabel->setText(dialogLogic.ruleLabel());
+    // A room without a program tree: how to get one, and nothing to take over.
+    ui->NoTreeHint->setText(dialogLogic.noTreeHint());
+    ui->NoTreeHint->setVisible(!dialogLogic.noTreeHint().isEmpty());
+    ui->ApplyButton->setEnabled(dialogLogic.noTreeHint().isEmpty());
     fillTree();
     setWindowState(windowState() | Qt::WindowMaximized);
     open();

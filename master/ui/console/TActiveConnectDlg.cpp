@@ -161,7 +161,7 @@ void TActiveConnectDlg::openTreeMessage(int mode)
         std::vector<ConsoleTreeRow> rows;
         if (logic)
             for (const ClientNode& node : logic->nodes())
-                rows.push_back({node.TCPConnectID, node.marked});
+                rows.push_back({node.TCPConnectID, node.marked, node.UserSign});
         return rows;
     });
 }
