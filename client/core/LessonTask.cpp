@@ -86,11 +86,15 @@ void LessonTask::ReadLesson(const std::string& bytes)
     }
     const std::uint64_t documentBytes =
         (package.instruction ? package.instruction->size() : 0) + (package.worksheet ? package.worksheet->size() : 0);
-    if (!files().hasRoomFor(documentBytes)) {
-        log(QStringLiteral("LESSON - package refused - the lesson folder would hold more than %1 bytes")
-                .arg(LessonFiles::MaxLessonFolderBytes));
+    if (!makeRoom(package.record, documentBytes)) {
+        log(QStringLiteral("LESSON - package refused - the lesson folders would hold more than %1 bytes")
+                .arg(parts_.lessonFolderBound));
+        if (parts_.warn)
+            parts_.warn(PcWarning::LessonRefused, true);
         return;
     }
+    if (parts_.warn)
+        parts_.warn(PcWarning::LessonRefused, false);
     // A new package replaces the task that may still run.
     countdown_.stop();
     const Phase was = std::exchange(phase_, Phase::Idle);
@@ -130,6 +134,19 @@ void LessonTask::ReadLesson(const std::string& bytes)
     phase_ = Phase::Confirming;
     emit confirmationRequested(LessonSummary{fromAnsi(record_.text(LessonRecord::SubjectArea)),
                                              fromAnsi(record_.text(LessonRecord::Lesson)), minutesText()});
+}
+
+bool LessonTask::makeRoom(const LessonRecord& record, std::uint64_t bytes)
+{
+    const LessonFiles lessonFiles = files();
+    if (lessonFiles.hasRoomFor(bytes))
+        return true;
+    QStringList needed{lessonFiles.folderOf(record)};
+    if (hasLesson_)
+        needed << parts_.settings.lessonFolder;
+    for (const QString& folder : lessonFiles.makeRoomFor(bytes, needed))
+        log(QStringLiteral("LESSON - old lesson folder removed for room - ") + folder);
+    return lessonFiles.hasRoomFor(bytes);
 }
 
 void LessonTask::storeDocuments(const LessonPackage& package)
@@ -319,7 +336,8 @@ QString LessonTask::minutesText() const
 
 LessonFiles LessonTask::files() const
 {
-    return LessonFiles(parts_.settings.LOCALPATH, parts_.pupil, parts_.resultReader ? parts_.resultReader : parts_.pupil);
+    return LessonFiles(parts_.settings.LOCALPATH, parts_.pupil, parts_.resultReader ? parts_.resultReader : parts_.pupil,
+                       parts_.lessonFolderBound);
 }
 
 void LessonTask::log(const QString& text) const

@@ -19,6 +19,7 @@ struct ClientNode {
     bool online = false;
     bool marked = false;      // selected in the multi-select tree
     QStringList missingPrograms; // what the PC reported it could not offer of its start menu
+    QStringList warnings;        // what the PC could not do, one German line each (PcWarningsStore)
 };
 
 } // namespace varnel::master
