@@ -277,7 +277,7 @@ void TActiveConnectDlg::fillPrograms()
         QPixmap icon;
         icon.loadFromData(program.icon);
         auto* item = new QListWidgetItem(QIcon(icon), program.displayName, ui->ListView1);
-        item->setToolTip(program.link);
+        item->setToolTip(plainToolTip(program.link));
     }
 }
 
