@@ -244,6 +244,35 @@ QStringList LessonFiles::makeRoomFor(std::uint64_t bytes, const QStringList& kee
     return removed;
 }
 
+QStringList LessonFiles::pendingResults() const
+{
+    const std::optional<std::string> bytes = readRegularFile(localPath_ + PendingResultsFileName, 1 << 20);
+    if (!bytes)
+        return {};
+    return QString::fromStdString(*bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void LessonFiles::setResultPending(const QString& folder, bool pending) const
+{
+    QStringList folders = pendingResults();
+    const QStringList before = folders;
+    folders.removeAll(folder);
+    if (pending)
+        folders << folder;
+    // Only folders that are still there, and at most the newest MaxPendingResults.
+    folders.removeIf([](const QString& path) { return !QFileInfo(path).isDir(); });
+    if (folders.size() > MaxPendingResults)
+        folders = folders.mid(folders.size() - MaxPendingResults);
+    if (folders == before)
+        return;
+    try {
+        writeFileAtomically(QFile::encodeName(localPath_ + PendingResultsFileName).toStdString(),
+                            (folders.join(QLatin1Char('\n')) + QLatin1Char('\n')).toStdString(), 0600);
+    } catch (const std::exception&) {
+        // Without the note the folder may go for room later; the lesson itself goes on.
+    }
+}
+
 std::size_t LessonFiles::removeLeftoverTemporaries() const
 {
     const std::string data = QFile::encodeName(localPath_).toStdString();

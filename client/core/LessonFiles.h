@@ -35,6 +35,10 @@ class LessonFiles {
 public:
     static inline const QString LessonFolderName = QStringLiteral("Lesson");
     static inline const QString NoFileName = QStringLiteral("NoFile.txt");
+    // In the data folder: the lesson folders whose result was handed in and not fetched yet, one
+    // per line; no room is made with them. Kept by the agent, where the pupil cannot write.
+    static inline const QString PendingResultsFileName = QStringLiteral("LessonResults.pending");
+    static constexpr qsizetype MaxPendingResults = 1000;
     // "NoFile.txt": sent in place of a result that does not exist.
     static constexpr std::string_view NoFileText = "Ergebnisdokument wurde nicht gefunden.\r\n";
     static constexpr std::size_t InstructionPrefixLength = 7; // "Lesson_"
@@ -75,6 +79,9 @@ public:
     // Removes lesson folders, the least recently changed first, until `bytes` more fit; never a
     // folder of `keep` (paths as folderOf gives them). The folders removed.
     QStringList makeRoomFor(std::uint64_t bytes, const QStringList& keep) const;
+    // The lesson folders whose result waits for the master, and noting one as waiting or fetched.
+    QStringList pendingResults() const;
+    void setResultPending(const QString& folder, bool pending) const;
     // Clears the temporaries a crash left in the data folder and in the lesson folders.
     std::size_t removeLeftoverTemporaries() const;
 

@@ -141,7 +141,8 @@ bool LessonTask::makeRoom(const LessonRecord& record, std::uint64_t bytes)
     const LessonFiles lessonFiles = files();
     if (lessonFiles.hasRoomFor(bytes))
         return true;
-    QStringList needed{lessonFiles.folderOf(record)};
+    QStringList needed = lessonFiles.pendingResults();
+    needed << lessonFiles.folderOf(record);
     if (hasLesson_)
         needed << parts_.settings.lessonFolder;
     for (const QString& folder : lessonFiles.makeRoomFor(bytes, needed))
@@ -223,8 +224,16 @@ void LessonTask::finish()
 {
     if (phase_ == Phase::Idle)
         return;
-    sendTaskLine("WORKRESULT");
+    handIn();
     endTask();
+}
+
+void LessonTask::handIn()
+{
+    sendTaskLine("WORKRESULT");
+    // A result in the lesson folder lies only here until the master fetches it.
+    if (!parts_.settings.freeWorksheet)
+        files().setResultPending(parts_.settings.lessonFolder, true);
 }
 
 void LessonTask::endTask()
@@ -284,6 +293,8 @@ void LessonTask::sendWorkResult(const CommandRequest& request)
     if (const std::optional<std::string> result = lessonFiles.resultBytes(resultPath(), LessonFiles::ResultCap, &error)) {
         if (!request.connection.sendBlock(*result))
             log(QStringLiteral("LESSON - result not sent"));
+        else if (!parts_.settings.lessonFolder.isEmpty())
+            lessonFiles.setResultPending(parts_.settings.lessonFolder, false);
     } else {
         log(QStringLiteral("LESSON - result not sent - ") + error);
     }
@@ -292,7 +303,7 @@ void LessonTask::sendWorkResult(const CommandRequest& request)
 
 void LessonTask::setWorkReady()
 {
-    sendTaskLine("WORKRESULT");
+    handIn();
     endTask();
 }
 

@@ -113,7 +113,8 @@ public:
     // a real one, common/DocumentLimits.h), has under 36 rows, a time that is not a whole
     // number, or documents the lesson folders have no room for, changes nothing. For room, the
     // oldest lesson folders go first that no task needs any more: every one but the folder of
-    // the last lesson taken (which the master may still fetch or open again) and of this one.
+    // the last lesson taken (which the master may still fetch or open again), of this one, and
+    // those whose result was handed in and not fetched (LessonFiles::pendingResults).
     // A lesson that still does not fit is reported to the console (LessonRefused).
     void ReadLesson(const std::string& package);
 
@@ -159,6 +160,8 @@ private:
 
     void storeDocuments(const LessonPackage& package);
     bool makeRoom(const LessonRecord& record, std::uint64_t bytes);
+    // WORKRESULT, and the lesson folder noted as holding a result the master has not fetched.
+    void handIn();
     void startBar();
     void endTask();
     void sendTaskLine(const char* keyword);

@@ -579,7 +579,7 @@ fs::path pastLesson(const fs::path& lessons, int week, std::size_t bytes)
 
 // The bound counts what the lesson folders take on disk: the pupil's sparse gigabyte costs
 // nothing. A school year of lessons makes room, the oldest first, never the running lesson's
-// folder, and never by following a link the pupil planted.
+// folder nor one whose result waits for the master, and never by following a link the pupil planted.
 void LessonTaskTest::theBoundCountsDiskSpaceAndOldLessonsMakeRoom()
 {
     Pupil p(basePort(43600));
@@ -588,6 +588,9 @@ void LessonTaskTest::theBoundCountsDiskSpaceAndOldLessonsMakeRoom()
     QCOMPARE(QProcess::execute(QStringLiteral("truncate"),
                  {QStringLiteral("-s"), QStringLiteral("1G"), QString::fromStdString((current / "riesig.bin").string())}),
         0);
+    // Handed in, and the master has not fetched it: the work lies only here.
+    p.task->finish();
+    changedInWeek(current, -100);
     QSignalSpy asked(p.task.get(), &LessonTask::confirmationRequested);
     LessonPackage next = test::samplePackage();
     next.record.setText(LessonRecord::DistributionIdent, "{00000000-0000-0000-0000-00000000F012}");
@@ -624,6 +627,7 @@ void LessonTaskTest::theBoundCountsDiskSpaceAndOldLessonsMakeRoom()
     QVERIFY(!fs::exists(year[0].parent_path())); // its empty parents went with it
     QCOMPARE(test::readFile(fs::path(outside.path().toStdString()) / "fremd.txt"), std::string("bleibt"));
     QVERIFY(fs::exists(running / "Arbeit.odt"));
+    QVERIFY(fs::exists(current / "Bruchrechnen.doc"));
     QVERIFY(LessonFiles(p.settings.LOCALPATH, std::nullopt, std::nullopt, LessonBound).hasRoomFor(0));
 }
 
