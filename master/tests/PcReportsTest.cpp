@@ -1,14 +1,17 @@
-// The PcWarnings line and the master's own warnings on real loopback sockets against the real
-// command server: a signed-in PC's warnings reach the store in German, unknown codes are skipped,
-// an empty line clears, signing out forgets; a line for another PC's ident, from a connection that
-// never signed in, or with damaged codes changes nothing and is logged once. A locked PC whose
-// agent leaves without LOGOUT is marked for the console's run; one that signs out is not.
+// What pupil PCs report to the console, on real loopback sockets against the real command server.
+// The MissingApps and PcWarnings lines: a signed-in PC's report reaches the console's store (with
+// its PC name, its warnings in German, codes this master does not know skipped), an empty one
+// clears it, signing out forgets it; a report for another PC's ident, from a connection that never
+// signed in, or with damaged names or codes changes nothing and is logged once. The master's own
+// warnings: a locked PC whose agent leaves without LOGOUT is marked for the console's run (one that
+// signs out is not), and a PC claimed by two addresses until it signs out.
 #include "master/core/server/MasterCommandServer.h"
 #include "master/tests/support/MasterFixture.h"
 #include "master/tests/support/RawClient.h"
 #include "master/tests/support/Seed.h"
 #include "master/tests/support/TestPorts.h"
 
+#include "common/MissingProgramsLine.h"
 #include "common/PcWarningsLine.h"
 
 #include <QSignalSpy>
@@ -23,10 +26,17 @@ using varnel::master::test::RawClient;
 
 namespace {
 
-const quint16 CommandPort = varnel::master::test::portOfThisProcess(42700);
+const quint16 CommandPort = varnel::master::test::portOfThisProcess(45300);
+const QString IdentA = QStringLiteral("{1A1B2C3D-4E5F-4061-8273-94A5B6C7D8E1}");
+const QString IdentB = QStringLiteral("{1A1B2C3D-4E5F-4061-8273-94A5B6C7D8E2}");
 const QString Session = QStringLiteral("{7D3E9A21-5B8C-4F60-9E2D-A41C6B0F8357}");
-const QString IdentA = QStringLiteral("{2A1B2C3D-4E5F-4061-8273-94A5B6C7D8E1}");
-const QString IdentB = QStringLiteral("{2A1B2C3D-4E5F-4061-8273-94A5B6C7D8E2}");
+
+std::string report(const QString& ident, const std::vector<std::string>& programs)
+{
+    std::string line = MissingProgramsLine::write(ident.toStdString(), programs);
+    line.resize(line.size() - 2); // RawClient::sendLine adds the CR LF
+    return line;
+}
 
 std::string line(const QString& ident, const std::string& codes = {})
 {
@@ -38,15 +48,6 @@ std::string login(const QString& ident, const char* name)
     return ("LOGIN,\"" + QString::fromLatin1(name) + "\"," + ident + ",\"Raum 1\",\"eva\"").toStdString();
 }
 
-// Sends `text` and returns once the server has handled it: a GetGroups after it on the same
-// connection is answered only then.
-void sendHandled(RawClient& client, const std::string& text)
-{
-    client.sendLine(text);
-    client.sendLine("GetGroups");
-    QVERIFY(!client.readReplyRows().isEmpty());
-}
-
 // The stored restrictions of a PC: only `position` set.
 void storeFlags(db::Database& db, const QString& ident, int position)
 {
@@ -55,17 +56,27 @@ void storeFlags(db::Database& db, const QString& ident, int position)
     test::seed::restrictionRow(db, {Session, flags, QStringLiteral("0 "), ident + QLatin1Char(' ')});
 }
 
+// Sends `line` and returns once the server has handled it: a GetGroups after it on the same
+// connection is answered only then.
+void sendHandled(RawClient& client, const std::string& line)
+{
+    client.sendLine(line);
+    client.sendLine("GetGroups");
+    QVERIFY(!client.readReplyRows().isEmpty());
+}
+
 QStringList warnings;
+QString warningsAbout; // the keyword of the warnings collected
 
 void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& text)
 {
-    if (type == QtWarningMsg && text.contains(QStringLiteral("PcWarnings")))
+    if (type == QtWarningMsg && text.contains(warningsAbout))
         warnings << text;
 }
 
 } // namespace
 
-class PcWarningsTest : public QObject {
+class PcReportsTest : public QObject {
     Q_OBJECT
 private slots:
     void init()
@@ -81,6 +92,63 @@ private slots:
         server.reset();
         fixture.reset();
     }
+
+    void aSignedInPcReportsForItselfOnly()
+    {
+        MissingProgramsReports& reports = fixture->main.MissingPrograms;
+        QSignalSpy changed(&reports, &MissingProgramsReports::changed);
+        RawClient pc01(QStringLiteral("127.0.0.2"), CommandPort), pc02(QStringLiteral("127.0.0.3"), CommandPort),
+            stranger(QStringLiteral("127.0.0.4"), CommandPort);
+        QVERIFY(pc01.connected() && pc02.connected() && stranger.connected());
+        pc01.sendLine(("LOGIN,\"PC01\"," + IdentA + ",\"Raum 1\",\"eva\"").toStdString());
+        QVERIFY(!pc01.readReplyRows().isEmpty());
+        pc02.sendLine(("LOGIN,\"PC02\"," + IdentB + ",\"Raum 1\",\"ben\"").toStdString());
+        QVERIFY(!pc02.readReplyRows().isEmpty());
+
+        sendHandled(pc01, report(IdentA, {"Gimp", "LibreOffice Calc"}));
+        QCOMPARE(reports.of(IdentA), (QStringList{"Gimp", "LibreOffice Calc"}));
+        QCOMPARE(reports.pcsMissing(QStringLiteral("Gimp")), QStringList{"PC01"});
+        QCOMPARE(changed.count(), 1);
+
+        warnings.clear();
+        warningsAbout = QStringLiteral("MissingApps");
+        const QtMessageHandler previous = qInstallMessageHandler(collectWarnings);
+        const std::string tooMany = [] {
+            std::string line = report(IdentA, {});
+            for (std::size_t i = 0; i <= MissingProgramsLine::MaxPrograms; ++i)
+                line += ",41";
+            return line;
+        }();
+        const struct {
+            RawClient* from;
+            std::string line;
+        } refused[] = {
+            {&pc02, report(IdentA, {})},           // another PC's ident
+            {&stranger, report(IdentA, {"Gimp"})}, // never signed in
+            {&stranger, report(IdentA, {"Gimp"})}, // again: no second warning
+            {&pc01, report(IdentA, {}) + ",4G69"},  // not hex
+            {&pc01, report(IdentA, {}) + ",476"},   // odd length
+            {&pc01, tooMany},
+            {&pc01, "MissingApps"},                 // no ident
+        };
+        for (const auto& line : refused)
+            sendHandled(*line.from, line.line);
+        qInstallMessageHandler(previous);
+        QCOMPARE(reports.of(IdentA), (QStringList{"Gimp", "LibreOffice Calc"}));
+        QVERIFY(reports.of(IdentB).isEmpty());
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(warnings.size(), 6);
+
+        // An empty report clears; a sign-out forgets what the PC reported.
+        sendHandled(pc01, report(IdentA, {}));
+        QVERIFY(reports.of(IdentA).isEmpty());
+        sendHandled(pc02, report(IdentB, {"Gimp"}));
+        QCOMPARE(reports.pcsMissing(QStringLiteral("Gimp")), QStringList{"PC02"});
+        pc02.close();
+        QTRY_VERIFY(reports.of(IdentB).isEmpty());
+        QCOMPARE(changed.count(), 4);
+    }
+
 
     void aSignedInPcWarnsForItselfOnly()
     {
@@ -101,6 +169,7 @@ private slots:
         QCOMPARE(changed.count(), 1);
 
         warnings.clear();
+        warningsAbout = QStringLiteral("PcWarnings");
         const QtMessageHandler previous = qInstallMessageHandler(collectWarnings);
         const struct {
             RawClient* from;
@@ -183,5 +252,5 @@ private:
     std::unique_ptr<MasterCommandServer> server;
 };
 
-QTEST_GUILESS_MAIN(PcWarningsTest)
-#include "PcWarningsTest.moc"
+QTEST_GUILESS_MAIN(PcReportsTest)
+#include "PcReportsTest.moc"
