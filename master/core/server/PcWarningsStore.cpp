@@ -1,5 +1,7 @@
 #include "master/core/server/PcWarningsStore.h"
 
+#include "master/core/server/ClientsAtAddress.h"
+
 namespace varnel::master {
 
 QString PcWarningsStore::textOf(PcWarning warning)
@@ -78,18 +80,13 @@ void PcWarningsStore::forget(const QString& clientIdent)
 
 void PcWarningsStore::forgetAddress(const QString& address)
 {
-    QStringList gone;
-    for (auto entry = signedIn.cbegin(); entry != signedIn.cend(); ++entry)
-        if (entry->address == address)
-            gone << entry.key();
-    for (const QString& clientIdent : gone)
+    for (const QString& clientIdent : clientsAtAddress(signedIn, address))
         forget(clientIdent);
 }
 
 void PcWarningsStore::clear()
 {
-    const QStringList gone = signedIn.keys();
-    for (const QString& clientIdent : gone)
+    for (const QString& clientIdent : signedIn.keys())
         forget(clientIdent);
 }
 
