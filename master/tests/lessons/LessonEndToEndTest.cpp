@@ -49,6 +49,18 @@ std::optional<QString> xdotool(const QProcessEnvironment& environment, const QSt
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
+// The teacher "MEIER" signed in, with `lesson` distributed to the room of PC01.
+void seedTeacherWithPc01(test::MasterFixture& master, const DistributedLesson& lesson)
+{
+    master.useDataFolder(QStringLiteral("MEIER"));
+    TMainObject& main = master.main;
+    main.BasePort = basePort;
+    main.SignedInUser.USR_IDENT = DistributedLesson::Teacher;
+    seed::client(main.Connection(), clientGuid, QStringLiteral("PC01"));
+    seed::distributedLesson(main.Connection(), lesson);
+    seed::distributedLessonPupil(main.Connection(), pupilRow, clientGuid);
+}
+
 int positionOf(const TLessonProvideLogic& view, const QString& ident)
 {
     for (std::size_t i = 0; i < view.rows().size(); ++i)
@@ -66,13 +78,8 @@ private slots:
         testing::XvfbServer display(1280, 1024);
         QTemporaryDir clientHome;
         test::MasterFixture master(nullptr);
-        master.useDataFolder(QStringLiteral("MEIER"));
         TMainObject& main = master.main;
-        main.BasePort = basePort;
-        main.SignedInUser.USR_IDENT = DistributedLesson::Teacher;
-        seed::client(main.Connection(), clientGuid, QStringLiteral("PC01"));
-        seed::distributedLesson(main.Connection(), {{}, QStringLiteral("Template_blatt.txt"), {}});
-        seed::distributedLessonPupil(main.Connection(), pupilRow, clientGuid);
+        seedTeacherWithPc01(master, {{}, QStringLiteral("Template_blatt.txt"), {}});
         seed::client(main.Connection(), unreachableGuid, QStringLiteral("PC02"));
         seed::distributedLessonPupil(main.Connection(), unreachableRow, unreachableGuid);
         const QString lessonFolder = main.DataDir + QStringLiteral("Lessons/MEIER/") + DistributedLesson::Lesson;
@@ -141,13 +148,8 @@ private slots:
         testing::XvfbServer display(1280, 1024);
         QTemporaryDir clientHome;
         test::MasterFixture master(nullptr);
-        master.useDataFolder(QStringLiteral("MEIER"));
         TMainObject& main = master.main;
-        main.BasePort = basePort;
-        main.SignedInUser.USR_IDENT = DistributedLesson::Teacher;
-        seed::client(main.Connection(), clientGuid, QStringLiteral("PC01"));
-        seed::distributedLesson(main.Connection(), {});
-        seed::distributedLessonPupil(main.Connection(), pupilRow, clientGuid);
+        seedTeacherWithPc01(master, {});
         // 512 MiB really taken on disk in the PC's lesson folders.
         const QString lessons = clientHome.filePath(QStringLiteral("data/Lesson"));
         QVERIFY(QDir().mkpath(lessons));
