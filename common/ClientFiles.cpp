@@ -11,13 +11,13 @@ namespace varnel {
 
 namespace {
 
-constexpr std::array<const char*, 17> Protected = {
+constexpr std::array<const char*, 18> Protected = {
     ClientFiles::Settings,       ClientFiles::RestoreSettings, ClientFiles::FtpAccount,
     ClientFiles::SigningKey,     ClientFiles::UpdateLog,       ClientFiles::DebugLog,
     ClientFiles::Restrictions,   ClientFiles::StartProfile,    ClientFiles::NoResult,
     ClientFiles::LessonFolder,   ClientFiles::RegistryFolder,  ClientFiles::VncPassword,
     ClientFiles::SetupRecord,    ClientFiles::WorkstationLockState, ClientFiles::Policy,
-    ClientFiles::PolicyActive,   ClientFiles::InstanceLock};
+    ClientFiles::PolicyActive,   ClientFiles::InstanceLock,    ClientFiles::PendingResults};
 
 template <std::size_t N>
 bool listed(const std::array<const char*, N>& names, std::string_view name)

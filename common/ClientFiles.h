@@ -41,6 +41,8 @@ struct ClientFiles {
     static constexpr const char* PolicyActive = "PktGuard.active";
     // The agent's single-instance lock.
     static constexpr const char* InstanceLock = ".VarnelClient.lock";
+    // The lesson folders whose result was handed in and not fetched yet.
+    static constexpr const char* PendingResults = "LessonResults.pending";
 
     // Files whose owner and mode decide whether the PC trusts them: never tightened by a program,
     // so one that others could have written stays refused until the administrator puts it again.

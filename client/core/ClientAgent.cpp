@@ -3,6 +3,7 @@
 #include "client/core/BlockServer.h"
 #include "client/core/LineServer.h"
 #include "client/core/TMainObject.h"
+#include "client/core/WireText.h"
 #include "common/Ports.h"
 #include "platform/FileNameResolver.h"
 #include "platform/SessionUser.h"
@@ -31,7 +32,10 @@ ClientAgent::ClientAgent(TMainObject& settings, ClientAgentOptions options, QObj
     , signIn_(SignInLoop::Parts{settings, documents_, IPClient_, masterAddresses_, queue_, hooks_, log_},
               options_.timings, userNameSource(options_))
     , teacherSignIn_(settings, documents_, IPClient_, options_.timings.replyTimeoutMs)
+    , pcWarnings_([this] { return wireText(settings_.ClientGUID); },
+                  [this](const std::string& line) { return IPClient_.sendLine(line); })
 {
+    connect(&signIn_, &SignInLoop::signedIn, &pcWarnings_, &PcWarningsReporter::signedIn);
     queue_.setErrorSink([this](const QString& error) { logLine("COMMAND ERROR - " + error); });
 }
 

@@ -8,6 +8,7 @@
 #include "client/core/DebugLog.h"
 #include "client/core/MasterAddressFilter.h"
 #include "client/core/MasterConnection.h"
+#include "client/core/PcWarningsReporter.h"
 #include "client/core/RestrictionIntake.h"
 #include "client/core/SignInLoop.h"
 #include "client/core/TeacherSignIn.h"
@@ -70,6 +71,8 @@ public:
     MasterAddressFilter& masterAddresses() { return masterAddresses_; }
     SignInLoop& signIn() { return signIn_; }
     TeacherSignIn& teacherSignIn() { return teacherSignIn_; }
+    // What this PC could not do, as the console shows it on the PC's row.
+    PcWarningsReporter& pcWarnings() { return pcWarnings_; }
     const DebugLog& log() const { return log_; }
 
 signals:
@@ -94,6 +97,7 @@ private:
     RestrictionIntake restrictionIntake_;
     SignInLoop signIn_;
     TeacherSignIn teacherSignIn_;
+    PcWarningsReporter pcWarnings_;
     std::unique_ptr<LineServer> IPServer;
     std::unique_ptr<BlockServer> RestrictServer;
     std::unique_ptr<BlockServer> LessonServer;

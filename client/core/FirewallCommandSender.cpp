@@ -1,5 +1,6 @@
 #include "client/core/FirewallCommandSender.h"
 
+#include "client/core/PcWarningsReporter.h"
 #include "client/core/TMainObject.h"
 #include "common/ByteOrder.h"
 #include "common/IniFile.h"
@@ -30,6 +31,12 @@ void FirewallCommandSender::SendFirewallCommand(qint32 value)
     queue_.push_back(value);
     if (!socket_)
         startNext();
+}
+
+void FirewallCommandSender::reportTo(PcWarningsReporter& warnings)
+{
+    connect(this, &FirewallCommandSender::commandFinished, &warnings,
+        [&warnings](bool delivered) { warnings.set(PcWarning::FirewallUnreachable, !delivered); });
 }
 
 void FirewallCommandSender::startNext()
@@ -85,6 +92,7 @@ void FirewallCommandSender::finish(const QString& error)
         const std::string text = "ON COMMAND ERROR: " + error.toStdString();
         settings_.updateClientIni([&](IniFile& ini) { ini.writeString("FIREWALL", "SEND", text); });
     }
+    emit commandFinished(error.isEmpty());
     startNext();
 }
 

@@ -15,6 +15,7 @@
 
 namespace varnel::client {
 
+class PcWarningsReporter;
 class TMainObject;
 
 class FirewallCommandSender : public QObject {
@@ -27,9 +28,15 @@ public:
     ~FirewallCommandSender() override;
 
     void SendFirewallCommand(qint32 value);
+    // From now on `warnings` holds FirewallUnreachable from a command that could not be handed
+    // over until one is, so the console never shows the Internet locked on a PC whose firewall
+    // service did not hear of it.
+    void reportTo(PcWarningsReporter& warnings);
     bool isIdle() const { return !socket_ && queue_.empty(); }
 
 signals:
+    // A command was handed to the firewall service (`delivered`), or could not be.
+    void commandFinished(bool delivered);
     // Every command given so far has been delivered or has failed.
     void idle();
 

@@ -9,13 +9,17 @@
 // only up to a cap, and only as the pupil's user would open it: the agent runs as root, the
 // pupil may own the result's folder, and the lesson names the result's path (any path).
 //
-// The lesson folder holds at most `MaxLessonFolderBytes` of files; a lesson whose documents
-// would take it past that is refused before anything is written. Temporary files that a crash
+// The lesson folders hold at most `MaxLessonFolderBytes` of disk space together (the blocks really
+// used, so a sparse file of the pupil's costs what it takes on disk, counted without following
+// any link and within a bounded walk). To take a lesson the agent first removes the oldest lesson
+// folders that no task needs any more; a lesson whose documents still do not fit is refused before
+// anything is written. Temporary files that a crash
 // left while a document was written are cleared at the agent's start.
 #include "common/BlockParser.h"
 #include "common/ClientFiles.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -32,6 +36,10 @@ class LessonFiles {
 public:
     static inline const QString LessonFolderName = QString::fromLatin1(ClientFiles::LessonFolder);
     static inline const QString NoFileName = QString::fromLatin1(ClientFiles::NoResult);
+    // In the data folder: the lesson folders whose result was handed in and not fetched yet, one
+    // per line; no room is made with them. Kept by the agent, where the pupil cannot write.
+    static inline const QString PendingResultsFileName = QString::fromLatin1(ClientFiles::PendingResults);
+    static constexpr qsizetype MaxPendingResults = 1000;
     // "NoFile.txt": sent in place of a result that does not exist.
     static constexpr std::string_view NoFileText = "Ergebnisdokument wurde nicht gefunden.\r\n";
     static constexpr std::size_t InstructionPrefixLength = 7; // "Lesson_"
@@ -45,8 +53,10 @@ public:
     // lesson's own folder and the documents are the pupil's, so the pupil's programs can save
     // the work there. `resultReader` is the user whose rights a result is read with (none: the
     // agent's own rights, when the agent runs as the pupil).
+    // `bound` is what the lesson folders may take together.
     explicit LessonFiles(QString localPath, std::optional<uid_t> owner = std::nullopt,
-                         std::optional<uid_t> resultReader = std::nullopt);
+                         std::optional<uid_t> resultReader = std::nullopt,
+                         std::uint64_t bound = MaxLessonFolderBytes);
 
     // `LOCALPATH` + "Lesson/" + subject area + "/" + lesson + "/" + caption + "/" + ident + "/",
     // each part made plain.
@@ -61,8 +71,18 @@ public:
     // Writes a document into the folder; false with the reason in `error` when it cannot.
     bool saveDocument(const QString& folder, const QString& name, const std::string& bytes, QString* error = nullptr) const;
 
-    // True when the lesson folder can take `bytes` more without passing MaxLessonFolderBytes.
+    // True when the lesson folders can take `bytes` more without passing the bound. A walk cut
+    // short (a tree past the bounds of any real one) leaves no room.
     bool hasRoomFor(std::uint64_t bytes) const;
+    // The disk space below "Lesson/", counted until it passes `enough`; nothing when the walk was
+    // cut short.
+    std::optional<std::uint64_t> usedBytes(std::uint64_t enough) const;
+    // Removes lesson folders, the least recently changed first, until `bytes` more fit; never a
+    // folder of `keep` (paths as folderOf gives them). The folders removed.
+    QStringList makeRoomFor(std::uint64_t bytes, const QStringList& keep) const;
+    // The lesson folders whose result waits for the master, and noting one as waiting or fetched.
+    QStringList pendingResults() const;
+    void setResultPending(const QString& folder, bool pending) const;
     // Clears the temporaries a crash left in the data folder and in the lesson folders.
     std::size_t removeLeftoverTemporaries() const;
 
@@ -87,6 +107,7 @@ private:
     QString localPath_;
     std::optional<uid_t> owner_;
     std::optional<uid_t> resultReader_;
+    std::uint64_t bound_;
 };
 
 } // namespace varnel::client

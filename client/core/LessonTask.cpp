@@ -86,11 +86,15 @@ void LessonTask::ReadLesson(const std::string& bytes)
     }
     const std::uint64_t documentBytes =
         (package.instruction ? package.instruction->size() : 0) + (package.worksheet ? package.worksheet->size() : 0);
-    if (!files().hasRoomFor(documentBytes)) {
-        log(QStringLiteral("LESSON - package refused - the lesson folder would hold more than %1 bytes")
-                .arg(LessonFiles::MaxLessonFolderBytes));
+    if (!makeRoom(package.record, documentBytes)) {
+        log(QStringLiteral("LESSON - package refused - the lesson folders would hold more than %1 bytes")
+                .arg(parts_.lessonFolderBound));
+        if (parts_.warn)
+            parts_.warn(PcWarning::LessonRefused, true);
         return;
     }
+    if (parts_.warn)
+        parts_.warn(PcWarning::LessonRefused, false);
     // A new package replaces the task that may still run.
     countdown_.stop();
     const Phase was = std::exchange(phase_, Phase::Idle);
@@ -130,6 +134,20 @@ void LessonTask::ReadLesson(const std::string& bytes)
     phase_ = Phase::Confirming;
     emit confirmationRequested(LessonSummary{fromAnsi(record_.text(LessonRecord::SubjectArea)),
                                              fromAnsi(record_.text(LessonRecord::Lesson)), minutesText()});
+}
+
+bool LessonTask::makeRoom(const LessonRecord& record, std::uint64_t bytes)
+{
+    const LessonFiles lessonFiles = files();
+    if (lessonFiles.hasRoomFor(bytes))
+        return true;
+    QStringList needed = lessonFiles.pendingResults();
+    needed << lessonFiles.folderOf(record);
+    if (hasLesson_)
+        needed << parts_.settings.lessonFolder;
+    for (const QString& folder : lessonFiles.makeRoomFor(bytes, needed))
+        log(QStringLiteral("LESSON - old lesson folder removed for room - ") + folder);
+    return lessonFiles.hasRoomFor(bytes);
 }
 
 void LessonTask::storeDocuments(const LessonPackage& package)
@@ -206,8 +224,16 @@ void LessonTask::finish()
 {
     if (phase_ == Phase::Idle)
         return;
-    sendTaskLine("WORKRESULT");
+    handIn();
     endTask();
+}
+
+void LessonTask::handIn()
+{
+    sendTaskLine("WORKRESULT");
+    // A result in the lesson folder lies only here until the master fetches it.
+    if (!parts_.settings.freeWorksheet)
+        files().setResultPending(parts_.settings.lessonFolder, true);
 }
 
 void LessonTask::endTask()
@@ -267,6 +293,8 @@ void LessonTask::sendWorkResult(const CommandRequest& request)
     if (const std::optional<std::string> result = lessonFiles.resultBytes(resultPath(), LessonFiles::ResultCap, &error)) {
         if (!request.connection.sendBlock(*result))
             log(QStringLiteral("LESSON - result not sent"));
+        else if (!parts_.settings.lessonFolder.isEmpty())
+            lessonFiles.setResultPending(parts_.settings.lessonFolder, false);
     } else {
         log(QStringLiteral("LESSON - result not sent - ") + error);
     }
@@ -275,7 +303,7 @@ void LessonTask::sendWorkResult(const CommandRequest& request)
 
 void LessonTask::setWorkReady()
 {
-    sendTaskLine("WORKRESULT");
+    handIn();
     endTask();
 }
 
@@ -319,7 +347,8 @@ QString LessonTask::minutesText() const
 
 LessonFiles LessonTask::files() const
 {
-    return LessonFiles(parts_.settings.LOCALPATH, parts_.pupil, parts_.resultReader ? parts_.resultReader : parts_.pupil);
+    return LessonFiles(parts_.settings.LOCALPATH, parts_.pupil, parts_.resultReader ? parts_.resultReader : parts_.pupil,
+                       parts_.lessonFolderBound);
 }
 
 void LessonTask::log(const QString& text) const

@@ -11,6 +11,7 @@
 // commands go on, and a command that ends the task meanwhile withdraws it, so no bar follows.
 #include "client/core/LessonFiles.h"
 #include "common/LessonRecord.h"
+#include "common/PcWarningsLine.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -89,6 +90,11 @@ public:
         // The user whose rights the result is read with, when it is not `pupil` (an agent that
         // runs as root and knows no pupil reads with an unprivileged user's rights).
         std::optional<uid_t> resultReader;
+        // What the lesson folders may take together on disk.
+        std::uint64_t lessonFolderBound = LessonFiles::MaxLessonFolderBytes;
+        // Tells the console of a warning that holds or no longer does (PcWarningsReporter::set):
+        // LessonRefused while the last lesson found no room.
+        std::function<void(PcWarning warning, bool on)> warn;
     };
 
     // The box of the confirmation dialog that is still empty, with its message.
@@ -105,7 +111,11 @@ public:
 
     // A package from `LessonPort`. A package that cannot be read (or expands past the bounds of
     // a real one, common/DocumentLimits.h), has under 36 rows, a time that is not a whole
-    // number, or documents the lesson folder has no room for, changes nothing.
+    // number, or documents the lesson folders have no room for, changes nothing. For room, the
+    // oldest lesson folders go first that no task needs any more: every one but the folder of
+    // the last lesson taken (which the master may still fetch or open again), of this one, and
+    // those whose result was handed in and not fetched (LessonFiles::pendingResults).
+    // A lesson that still does not fit is reported to the console (LessonRefused).
     void ReadLesson(const std::string& package);
 
     // "Bestätigen" with the three boxes: the first empty box and its message, or nothing when
@@ -149,6 +159,9 @@ private:
     enum class Phase { Idle, Confirming, Running };
 
     void storeDocuments(const LessonPackage& package);
+    bool makeRoom(const LessonRecord& record, std::uint64_t bytes);
+    // WORKRESULT, and the lesson folder noted as holding a result the master has not fetched.
+    void handIn();
     void startBar();
     void endTask();
     void sendTaskLine(const char* keyword);

@@ -25,11 +25,13 @@
 #include "platform/testing/SystemTestUser.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,6 +45,9 @@ using namespace varnel::client;
 namespace fs = std::filesystem;
 
 namespace {
+
+// What the lesson folders of a test's pupil may take together: small, so a test fills them for real.
+constexpr std::uint64_t LessonBound = std::uint64_t(16) << 20;
 
 struct Pupil {
     explicit Pupil(int basePort, std::optional<uid_t> pupilUser = std::nullopt)
@@ -68,7 +73,8 @@ struct Pupil {
                 return true;
             },
             [this](const std::string& line) { return agent->IPClient().sendLine(line); },
-            {}, pupilUser, 60000, std::nullopt});
+            {}, pupilUser, 60000, std::nullopt, LessonBound,
+            [this](PcWarning warning, bool on) { agent->pcWarnings().set(warning, on); }});
         task->registerWith(agent->hooks(), agent->dispatcher());
         agent->firstActivation();
     }
@@ -144,6 +150,7 @@ private slots:
     void theLessonFolderBelongsToThePupil();
     void resultsAreReadAsThePupilWouldOpenThem();
     void expansionBombsAndAFullLessonFolderLeaveTheLessonWhole();
+    void theBoundCountsDiskSpaceAndOldLessonsMakeRoom();
     void temporariesOfACrashAreClearedAtTheStart();
     void buttonsOpenTheDocuments();
 };
@@ -523,13 +530,16 @@ void LessonTaskTest::expansionBombsAndAFullLessonFolderLeaveTheLessonWhole()
     QVERIFY(p.receiveBytes(bombBytes));
     QCOMPARE(asked.count(), 0);
 
-    // A lesson folder that holds its bound already takes no further documents (a sparse file).
+    // Lesson folders that hold their bound already on disk take no further documents, when no
+    // old lesson can go; the console hears of it.
+    QVERIFY(p.signedIn());
     const fs::path filler = p.folder.dataFile("Lesson") / "alt.bin";
-    { std::ofstream(filler) << ""; }
-    fs::resize_file(filler, LessonFiles::MaxLessonFolderBytes - 10);
+    writeFileAtomically(filler, std::string(LessonBound - 10, 'f'));
     LessonPackage next = test::samplePackage();
     next.record.setText(LessonRecord::DistributionIdent, "{00000000-0000-0000-0000-00000000F011}");
     QVERIFY(p.receive(next));
+    const std::string refused = std::string("PcWarnings,") + test::ClientFolder::ClientGUID;
+    QVERIFY(p.masterGot(refused + ",LessonRefused"));
 
     QCOMPARE(asked.count(), 0);
     QVERIFY(p.settings.taskActive);
@@ -538,10 +548,87 @@ void LessonTaskTest::expansionBombsAndAFullLessonFolderLeaveTheLessonWhole()
     QCOMPARE(QString::fromStdString(p.task->record().text(LessonRecord::DistributionIdent)), QString(test::LessonIdent));
     QCOMPARE(std::distance(fs::directory_iterator(folder.parent_path().parent_path()), {}), 1); // no folder of the refused lessons
 
-    // Room made again: the next lesson comes.
+    // Room made again: the next lesson comes, and the warning goes.
     fs::remove(filler);
     QVERIFY(p.receive(next));
     QCOMPARE(asked.count(), 1);
+    QVERIFY(p.masterGot(refused));
+}
+
+namespace {
+
+void changedInWeek(const fs::path& folder, int week)
+{
+    const timespec times[2] = {{1757000000 + week * 604800L, 0}, {1757000000 + week * 604800L, 0}};
+    ::utimensat(AT_FDCWD, folder.c_str(), times, 0);
+}
+
+// A lesson of week `week` as it lies on the pupil PC: a folder with a worksheet of real bytes,
+// last changed `week` weeks into the school year.
+fs::path pastLesson(const fs::path& lessons, int week, std::size_t bytes)
+{
+    const fs::path folder = lessons / "Mathematik" / ("Woche " + std::to_string(week)) / "Raum 1"
+        / ("{00000000-0000-0000-0000-0000000" + std::to_string(10000 + week) + "}");
+    fs::create_directories(folder);
+    writeFileAtomically(folder / "Ergebnis.odt", std::string(bytes, char('a' + week % 26)));
+    changedInWeek(folder, week);
+    return folder;
+}
+
+} // namespace
+
+// The bound counts what the lesson folders take on disk: the pupil's sparse gigabyte costs
+// nothing. A school year of lessons makes room, the oldest first, never the running lesson's
+// folder nor one whose result waits for the master, and never by following a link the pupil planted.
+void LessonTaskTest::theBoundCountsDiskSpaceAndOldLessonsMakeRoom()
+{
+    Pupil p(basePort(43600));
+    QVERIFY(p.receive(test::samplePackage()));
+    const fs::path current = p.lessonFolder();
+    QCOMPARE(QProcess::execute(QStringLiteral("truncate"),
+                 {QStringLiteral("-s"), QStringLiteral("1G"), QString::fromStdString((current / "riesig.bin").string())}),
+        0);
+    // Handed in, and the master has not fetched it: the work lies only here.
+    p.task->finish();
+    changedInWeek(current, -100);
+    QSignalSpy asked(p.task.get(), &LessonTask::confirmationRequested);
+    LessonPackage next = test::samplePackage();
+    next.record.setText(LessonRecord::DistributionIdent, "{00000000-0000-0000-0000-00000000F012}");
+    QVERIFY(p.receive(next));
+    QCOMPARE(asked.count(), 1);
+    const fs::path running = p.lessonFolder();
+
+    // 40 weeks of half a MiB each, and a link to a folder outside in the oldest one.
+    const fs::path lessons = p.folder.dataFile("Lesson");
+    std::vector<fs::path> year;
+    for (int week = 0; week < 40; ++week)
+        year.push_back(pastLesson(lessons, week, 512 << 10));
+    QTemporaryDir outside;
+    writeFileAtomically(fs::path(outside.path().toStdString()) / "fremd.txt", "bleibt");
+    fs::create_directory_symlink(outside.path().toStdString(), year[0] / "link");
+    changedInWeek(year[0], 0);
+    // The running lesson's folder is the oldest of all.
+    writeFileAtomically(running / "Arbeit.odt", std::string(1 << 20, 'r'));
+    const timespec longAgo[2] = {{1000000000, 0}, {1000000000, 0}};
+    ::utimensat(AT_FDCWD, running.c_str(), longAgo, 0);
+
+    LessonPackage big = test::samplePackage();
+    big.record.setText(LessonRecord::DistributionIdent, "{00000000-0000-0000-0000-00000000F013}");
+    big.worksheet = std::string(2 << 20, 'w');
+    for (std::size_t i = 0; i < big.worksheet->size(); i += 7)
+        (*big.worksheet)[i] = char(i * 31 % 251);
+    QVERIFY(p.receive(big));
+    QCOMPARE(asked.count(), 2);
+
+    // The oldest weeks went, the rest is there; what lies outside is untouched.
+    const auto firstKept = std::find_if(year.begin(), year.end(), [](const fs::path& f) { return fs::exists(f); });
+    QVERIFY(firstKept != year.begin() && firstKept != year.end());
+    QVERIFY(std::all_of(firstKept, year.end(), [](const fs::path& f) { return fs::exists(f / "Ergebnis.odt"); }));
+    QVERIFY(!fs::exists(year[0].parent_path())); // its empty parents went with it
+    QCOMPARE(test::readFile(fs::path(outside.path().toStdString()) / "fremd.txt"), std::string("bleibt"));
+    QVERIFY(fs::exists(running / "Arbeit.odt"));
+    QVERIFY(fs::exists(current / "Bruchrechnen.doc"));
+    QVERIFY(LessonFiles(p.settings.LOCALPATH, std::nullopt, std::nullopt, LessonBound).hasRoomFor(0));
 }
 
 void LessonTaskTest::temporariesOfACrashAreClearedAtTheStart()

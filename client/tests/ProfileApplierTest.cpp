@@ -3,6 +3,7 @@
 #include "client/core/ClientHooks.h"
 #include "client/core/FirewallCommandSender.h"
 #include "client/core/LockScreen.h"
+#include "client/core/PcWarningsReporter.h"
 #include "client/core/ProfileApplier.h"
 #include "client/core/RestrictionIntake.h"
 #include "client/core/TMainObject.h"
@@ -209,17 +210,33 @@ private slots:
         QVERIFY(!pc.clientIni().value("FIREWALL", "SEND"));
     }
 
-    void unreachableFirewallServiceIsNotedInTheSettings()
+    void unreachableFirewallServiceIsNotedAndReportedUntilACommandGetsThrough()
     {
-        PupilPc pc(FirstBasePort + 100); // nothing listens on its firewall port
+        const int base = test::freeBasePort(FirstBasePort + 100, 1, 10, {10});
+        PupilPc pc(base); // nothing listens on its firewall port yet
+        std::vector<std::string> sent;
+        PcWarningsReporter warnings([] { return std::string("{ID}"); }, [&](const std::string& line) {
+            sent.push_back(line);
+            return true;
+        });
+        pc.firewall->reportTo(warnings);
         pc.apply(profileWith(flagsOf({Restriction::Internet})));
         pc.waitForFirewall();
+        // Two commands failed; the master hears it once.
+        QCOMPARE(sent, std::vector<std::string>{"PcWarnings,{ID},FirewallUnreachable\r\n"});
         const auto noted = pc.clientIni().value("FIREWALL", "SEND");
         QVERIFY(noted);
         QVERIFY2(noted->starts_with("ON COMMAND ERROR: "), noted->c_str());
         QVERIFY(noted->size() > std::string("ON COMMAND ERROR: ").size());
         // The rest of the file is kept.
         QCOMPARE(pc.clientIni().readString("IDENT", "ClientSign", ""), std::string("PC 07"));
+
+        FakeFirewallService service(base);
+        pc.apply(profileWith(flagsOf({Restriction::Internet})));
+        pc.waitForFirewall();
+        QTRY_COMPARE(service.commands(), (Commands{{0}, {1}}));
+        QCOMPARE(sent.back(), std::string("PcWarnings,{ID}\r\n"));
+        QCOMPARE(sent.size(), std::size_t(2));
     }
 
     void startProgramsRunOnceAndTheStoredCopyForgetsThem()

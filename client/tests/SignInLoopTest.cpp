@@ -134,10 +134,15 @@ void SignInLoopTest::reconnectsAndAppliesTheOfflineProfileOncePerOutage()
     QCOMPARE(firstOutage, (std::vector<TrayState>{TrayState::active(), TrayState::attemptFailed(true),
                                                   TrayState::attemptFailed(false), TrayState::attemptFailed(true)}));
 
-    // The master comes up: signed in, pinged.
+    // A warning that comes while no master hears it waits for the sign-in.
+    a.agent->pcWarnings().set(PcWarning::LockIncomplete, true);
+
+    // The master comes up: signed in, pinged, told the warnings.
     QVERIFY(master.listen(44220));
     QTRY_VERIFY(countLines(master, "PING") >= 1);
     QCOMPARE(a.trays.back(), TrayState::active());
+    const std::string warnings = std::string("PcWarnings,") + test::ClientFolder::ClientGUID + ",LockIncomplete";
+    QTRY_COMPARE(countLines(master, warnings), 1);
 
     // The master goes away: the drop is shown, and the outage now applies "restrict.dat", as
     // the start profile is no longer wanted once a PING went out.
@@ -153,6 +158,8 @@ void SignInLoopTest::reconnectsAndAppliesTheOfflineProfileOncePerOutage()
     QTRY_COMPARE(master.connectionCount, 2);
     QTRY_VERIFY(a.agent->signIn().isConnected());
     QCOMPARE(a.actions.size(), std::size_t(2));
+    // Every sign-in tells the master again, since it forgot them at the drop.
+    QTRY_COMPARE(countLines(master, warnings), 2);
 }
 
 void SignInLoopTest::offlineProfileFollowsTheRestoreSwitches_data()

@@ -57,6 +57,8 @@ LessonServices::LessonServices(ClientAgent& agent, ProfileServices& profiles, Do
           pupilOtherThanAgent(profiles),
           minuteMs,
           pupilOtherThanAgent(profiles) ? std::nullopt : resultReaderWithoutPupil(),
+          LessonFiles::MaxLessonFolderBytes,
+          [&agent](PcWarning warning, bool on) { agent.pcWarnings().set(warning, on); },
       })
     , confirmation_(task_)
     , taskBar_(task_)

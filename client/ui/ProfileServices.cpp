@@ -103,6 +103,7 @@ ProfileServices::ProfileServices(ClientAgent& agent, Options options, ProfileApp
         startMenu_->logic(), [&agent] { return wireText(agent.settings().ClientGUID); },
         [&agent](const std::string& line) { return agent.IPClient().sendLine(line); });
     QObject::connect(&agent.signIn(), &SignInLoop::signedIn, missingPrograms_.get(), &MissingProgramsReporter::signedIn);
+    firewall_->reportTo(agent.pcWarnings());
     // The pupil's user, whose kiosk browser alone may take the agent's commands; nobody's when no
     // pupil's session could be found.
     const uid_t pupil = pupilSession() ? pupilSession()->uid : static_cast<uid_t>(-1);

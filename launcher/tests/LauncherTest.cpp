@@ -366,7 +366,7 @@ void LauncherTest::aStateFileInUploadNeverReplacesThePcsOwn()
 {
     const QStringList pcFiles = {"WinVNC4.passwd",    "VarnelSetup.list", "PktGuard.policy", "PktGuard.active",
                                  "restrict.dat",      "default.dat",      "workstation-lock.state",
-                                 "VarnelRestore.ini", "execerror.txt",    "NoFile.txt",
+                                 "VarnelRestore.ini", "execerror.txt",    "NoFile.txt",       "LessonResults.pending",
                                  "{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}.dat"};
     for (const QString& name : pcFiles) {
         write(data(name), "the PC's own");

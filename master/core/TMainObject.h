@@ -14,6 +14,7 @@
 #include "master/core/net/CommandQueue.h"
 #include "master/core/server/MasterEvents.h"
 #include "master/core/server/MissingProgramsReports.h"
+#include "master/core/server/PcWarningsStore.h"
 #include "master/core/server/ProgramTreeRequest.h"
 
 #include <QMetaMethod>
@@ -105,6 +106,9 @@ public:
     MasterEvents Events;
     // What the signed-in PCs could not offer of their start menus (the MissingApps lines).
     MissingProgramsReports MissingPrograms;
+    // What the console warns of on a PC's row (the PcWarnings lines, a PC claimed by two
+    // addresses, an agent that ended while its PC was locked).
+    PcWarningsStore PcWarnings;
     // The windows behind "Extras", registered by their areas.
     admin::ExtrasOpeners Extras;
     // The program-tree request in progress (remembered room, asked PC); it switches ProgramTreeIntake.

@@ -11,6 +11,7 @@
 #include "master/ui/console/TInternetPropsDlg.h"
 
 #include <QComboBox>
+#include <QTextDocument>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -53,7 +54,55 @@ private slots:
     void quickButtonsShowWhatThePcsHaveAfterARestart();
     void seatPlanButtonAsksForTheLivePlanOnceOffered();
     void thePcListGetsTheRoomOnceAProfileIsChosen();
+    void aPcsWarningsShowOnItsRowAsPlainText();
 };
+
+namespace {
+
+// What a tooltip shows: Qt renders it as HTML when it looks like markup.
+QString shownText(const QString& toolTip)
+{
+    QTextDocument document;
+    if (Qt::mightBeRichText(toolTip))
+        document.setHtml(toolTip);
+    else
+        document.setPlainText(toolTip);
+    return document.toPlainText();
+}
+
+} // namespace
+
+// What a PC could not do shows on its row beside the missing programs, as it comes and goes; the
+// PC's captions stay the text they are, never markup the PC chose.
+void ConsoleWindowTest::aPcsWarningsShowOnItsRowAsPlainText()
+{
+    test::MasterFixture fixture(nullptr);
+    seedOnePc(fixture);
+    TActiveConnectDlg window(fixture.main);
+    window.show();
+    auto* tree = window.findChild<QTreeWidget*>(QStringLiteral("Tree"));
+    QTreeWidgetItem* row = tree->topLevelItem(0);
+    QVERIFY(row && row->icon(1).isNull());
+
+    fixture.main.PcWarnings.report(PcIdent, PcAddress, {PcWarning::FirewallUnreachable, PcWarning::LessonRefused});
+    QVERIFY(!row->icon(1).isNull());
+    QCOMPARE(row->toolTip(1), QStringLiteral("Firewall-Dienst nicht erreichbar\nLektion nicht angenommen: kein Platz"));
+
+    const QString caption = QStringLiteral("<b>x</b><img src=\"file:///etc/passwd\"> & Co");
+    fixture.main.MissingPrograms.report(PcIdent, QStringLiteral("PC01"), PcAddress, {caption});
+    const QString expected = QStringLiteral("Nicht verfügbar: ") + caption
+        + QStringLiteral("\nFirewall-Dienst nicht erreichbar\nLektion nicht angenommen: kein Platz");
+    QCOMPARE(shownText(row->toolTip(1)), expected);
+    QCOMPARE(shownText(row->toolTip(3)), expected);
+    QVERIFY(!row->toolTip(1).contains(QStringLiteral("<img")));
+
+    // A sign-out takes what the PC reported; the agent's end while locked stays for the run.
+    fixture.main.PcWarnings.markAgentEndedWhileLocked(PcIdent, QTime(10, 2));
+    fixture.main.MissingPrograms.forgetAddress(PcAddress);
+    fixture.main.PcWarnings.forgetAddress(PcAddress);
+    QCOMPARE(row->toolTip(1), QStringLiteral("Agent beendet, während der PC gesperrt war (1 Mal, zuletzt 10:02)"));
+    QVERIFY(!row->icon(1).isNull());
+}
 
 // The real window's sizes: with a profile chosen the panel of quick buttons keeps its natural
 // height and the tree and the check list take what the window gains; the two message buttons say

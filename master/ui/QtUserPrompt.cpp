@@ -5,6 +5,22 @@
 
 namespace varnel::master {
 
+namespace {
+
+// The texts name PCs, rooms and pupils and carry what a database or a PC said: shown as the text
+// they are, never as the HTML Qt would make of one that looks like markup.
+QMessageBox::StandardButton showBox(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton = QMessageBox::NoButton)
+{
+    QMessageBox box(icon, QApplication::applicationName(), QtUserPrompt::displayText(text), buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+} // namespace
+
 QString QtUserPrompt::displayText(const QString& text)
 {
     QString display = text;
@@ -13,27 +29,25 @@ QString QtUserPrompt::displayText(const QString& text)
 
 bool QtUserPrompt::confirm(const QString& text)
 {
-    return QMessageBox::question(parent, QApplication::applicationName(), displayText(text),
-               QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
+    return showBox(parent, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
         == QMessageBox::Yes;
 }
 
 bool QtUserPrompt::ask(const QString& text, DefaultAnswer defaultAnswer)
 {
     const auto defaultButton = defaultAnswer == DefaultAnswer::Yes ? QMessageBox::Yes : QMessageBox::No;
-    return QMessageBox::question(parent, QApplication::applicationName(), displayText(text),
-               QMessageBox::Yes | QMessageBox::No, defaultButton)
+    return showBox(parent, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, defaultButton)
         == QMessageBox::Yes;
 }
 
 void QtUserPrompt::information(const QString& text)
 {
-    QMessageBox::information(parent, QApplication::applicationName(), displayText(text));
+    showBox(parent, QMessageBox::Information, text, QMessageBox::Ok);
 }
 
 void QtUserPrompt::error(const QString& text)
 {
-    QMessageBox::critical(parent, QApplication::applicationName(), displayText(text));
+    showBox(parent, QMessageBox::Critical, text, QMessageBox::Ok);
 }
 
 } // namespace varnel::master

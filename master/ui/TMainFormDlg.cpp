@@ -190,6 +190,7 @@ void TMainFormDlg::showFatalError(const QString& text, std::function<void()> don
     auto* box = new QMessageBox(QMessageBox::Critical, QCoreApplication::applicationName(),
         QtUserPrompt::displayText(text), QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("DatabaseErrorBox"));
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::finished, this, [done] { done(); });
     box->open();

@@ -55,6 +55,7 @@ void TVNCControlWindowDlg::showMessage(const QString& text, bool closeAfterwards
     // A plain box, opened without a nested event loop.
     auto* message = new QMessageBox(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok, this);
     message->setAttribute(Qt::WA_DeleteOnClose);
+    message->setTextFormat(Qt::PlainText); // it names the PC
     box = message;
     connect(message, &QMessageBox::finished, this, [this, message, closeAfterwards] {
         if (box == message)

@@ -20,6 +20,7 @@ struct ClientNode {
     bool marked = false;      // selected in the multi-select tree
     bool browserShown = false; // the kiosk browser was started with its last profile
     QStringList missingPrograms; // what the PC reported it could not offer of its start menu
+    QStringList warnings;        // what the PC could not do, one German line each (PcWarningsStore)
 };
 
 } // namespace varnel::master

@@ -35,6 +35,8 @@ TActiveConnectLogic::TActiveConnectLogic(TMainObject& mainObject, QObject* paren
         [this](const QString& address) { guarded("sign-out", [&] { MarkAddressOffline(address); }); });
     connect(&main.MissingPrograms, &MissingProgramsReports::changed, this,
         [this](const QString& clientIdent) { guarded("missing programs", [&] { ShowMissingPrograms(clientIdent); }); });
+    connect(&main.PcWarnings, &PcWarningsStore::changed, this,
+        [this](const QString& clientIdent) { guarded("PC warnings", [&] { ShowWarnings(clientIdent); }); });
     // A profile editor that stored something: the box is read again and shows that profile.
     connect(&main, &TMainObject::profileDialogClosed, this, [this](const QString& ident, bool changed) {
         if (changed)
@@ -159,6 +161,7 @@ void TActiveConnectLogic::LoadClientTree(const QString& profileIdent)
             node.UserSign = client.clientSign;
             node.ClientRoom = client.room;
             node.missingPrograms = main.MissingPrograms.of(node.IndexUser);
+            node.warnings = main.PcWarnings.linesOf(node.IndexUser);
             tree.push_back(node);
         }
         // The tree is sorted on the PC name alike on every database engine.
@@ -225,6 +228,24 @@ void TActiveConnectLogic::MarkAddressOffline(const QString& address)
 QString TActiveConnectLogic::MissingProgramsHint(const ClientNode& node)
 {
     return node.missingPrograms.isEmpty() ? QString() : NotAvailableText.arg(node.missingPrograms.join(QStringLiteral(", ")));
+}
+
+QString TActiveConnectLogic::RowWarnings(const ClientNode& node)
+{
+    QStringList lines = node.warnings;
+    if (!node.missingPrograms.isEmpty())
+        lines.prepend(MissingProgramsHint(node));
+    return lines.join(QLatin1Char('\n'));
+}
+
+void TActiveConnectLogic::ShowWarnings(const QString& clientIdent)
+{
+    for (std::size_t i = 0; i < tree.size(); ++i) {
+        if (tree[i].IndexUser != clientIdent)
+            continue;
+        tree[i].warnings = main.PcWarnings.linesOf(clientIdent);
+        emit nodeChanged(int(i));
+    }
 }
 
 void TActiveConnectLogic::ShowMissingPrograms(const QString& clientIdent)

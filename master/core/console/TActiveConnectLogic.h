@@ -41,6 +41,9 @@ public:
     static inline const QString NotAvailableText = QStringLiteral("Nicht verfügbar: %1");
     // NotAvailableText with the node's missing programs; empty when it reported none.
     static QString MissingProgramsHint(const ClientNode& node);
+    // What the row warns of, one line each: the missing programs, then the node's warnings; empty
+    // when there is nothing. Texts that came from the PC: a window shows them as plain text.
+    static QString RowWarnings(const ClientNode& node);
     static inline const QStringList SectionCaptions{QStringLiteral("Tastenkombinationen"), QStringLiteral("Taskbar"),
         QStringLiteral("Desktop und Tasten"), QStringLiteral("System")};
     static inline const QString StoreFailedMessage = db::SessionRestrictions::StoreFailedMessage;
@@ -85,6 +88,8 @@ public:
     void MarkAddressOffline(const QString& address);
     // The PC's report of the programs it could not offer changed: its nodes show the new one.
     void ShowMissingPrograms(const QString& clientIdent);
+    // The PC's warnings changed: its nodes show the new ones.
+    void ShowWarnings(const QString& clientIdent);
     // The tree's focus moved: the node's stored flags are shown in the check list, nothing is applied.
     void ShowNodeFlags(int index);
     // "Laufende Anwendungen anzeigen": the running applications of the focused client, titled

@@ -93,6 +93,7 @@ void MasterCommandServer::buildKeywordTable()
     afterSignIns("LESSON", [this](const CommandRequest& r) { bodies.SetLessonStatus(r); });
     afterSignIns("WORKRESULT", [this](const CommandRequest& r) { bodies.SetLessonClose(r); });
     afterSignIns("MissingApps", [this](const CommandRequest& r) { bodies.MissingApps(r); });
+    afterSignIns("PcWarnings", [this](const CommandRequest& r) { bodies.PcWarnings(r); });
 }
 
 void MasterCommandServer::signIn(const net::CommandRequest& request)

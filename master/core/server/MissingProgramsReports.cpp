@@ -1,5 +1,7 @@
 #include "master/core/server/MissingProgramsReports.h"
 
+#include "master/core/server/ClientsAtAddress.h"
+
 #include <algorithm>
 
 namespace varnel::master {
@@ -42,18 +44,13 @@ void MissingProgramsReports::forget(const QString& clientIdent)
 
 void MissingProgramsReports::forgetAddress(const QString& address)
 {
-    QStringList gone;
-    for (auto report = reports.cbegin(); report != reports.cend(); ++report)
-        if (report->address == address)
-            gone << report.key();
-    for (const QString& clientIdent : gone)
+    for (const QString& clientIdent : clientsAtAddress(reports, address))
         forget(clientIdent);
 }
 
 void MissingProgramsReports::clear()
 {
-    const QStringList gone = reports.keys();
-    for (const QString& clientIdent : gone)
+    for (const QString& clientIdent : reports.keys())
         forget(clientIdent);
 }
 

@@ -11,6 +11,8 @@
 #include "master/core/net/WireText.h"
 
 #include "common/MissingProgramsLine.h"
+#include "common/PcWarningsLine.h"
+#include "common/RestrictionFlags.h"
 
 namespace varnel::master {
 
@@ -63,6 +65,21 @@ void addStartMenuRows(TreeList& reply, const std::vector<db::StartMenuEntry>& st
         return;
     for (const db::StartMenuEntry& entry : startMenu)
         addRow(reply, entry.link);
+}
+
+// Whether stored flags lock what only a running agent holds: keys, mouse, panels, desktop, start
+// menu, keyboard and screen (the firewall and the removable-media lock outlive the agent).
+bool locksWhileAgentRuns(const QString& storedFlags)
+{
+    const RestrictionFlags flags(storedFlags.toStdString());
+    for (std::size_t position = 0; position < RestrictionCount; ++position) {
+        const auto restriction = static_cast<Restriction>(position);
+        const bool outlivesAgent = restriction == Restriction::StartProgram || restriction == Restriction::Shutdown
+            || restriction == Restriction::Internet || restriction == Restriction::RemovableMedia;
+        if (!outlivesAgent && flags.isSet(position))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -289,6 +306,7 @@ void RequestWorkers::Logout(const QString& address)
 {
     deleteConnectedRows(address);
     guarded("sign-out: missing programs", [&] { main.MissingPrograms.forgetAddress(address); });
+    guarded("sign-out: warnings", [&] { main.PcWarnings.forgetAddress(address); });
     guarded("sign-out: telling the windows", [&] { emit main.Events.addressSignedOut(address); });
 }
 
@@ -300,6 +318,11 @@ void RequestWorkers::ConnectionDropped(
         if (other != &dropped && other->peerAddress() == dropped.peerAddress())
             for (const QString& clientIdent : other->signedInClients())
                 stillSignedIn.insert(clientIdent);
+    QStringList left;
+    for (const QString& clientIdent : dropped.signedInClients())
+        if (!stillSignedIn.contains(clientIdent))
+            left << clientIdent;
+    noteAgentsEndedWhileLocked(left);
     if (stillSignedIn.isEmpty()) {
         Logout(dropped.peerAddress());
         return;
@@ -309,6 +332,7 @@ void RequestWorkers::ConnectionDropped(
             continue;
         deleteConnectedRows(dropped.peerAddress(), clientIdent);
         guarded("sign-out: missing programs", [&] { main.MissingPrograms.forget(clientIdent); });
+        guarded("sign-out: warnings", [&] { main.PcWarnings.forget(clientIdent); });
         guarded("sign-out: telling the windows", [&] { emit main.Events.onlineStateChanged(clientIdent); });
     }
 }
@@ -317,6 +341,19 @@ void RequestWorkers::ClearSignIns()
 {
     main.ClearConnected();
     main.MissingPrograms.clear();
+    main.PcWarnings.clear();
+}
+
+void RequestWorkers::noteAgentsEndedWhileLocked(const QStringList& clientIdents)
+{
+    for (const QString& clientIdent : clientIdents) {
+        try {
+            if (locksWhileAgentRuns(db::SessionRestrictions(main.Connection()).StoredFor(clientIdent).flags))
+                main.PcWarnings.markAgentEndedWhileLocked(clientIdent);
+        } catch (const std::exception& error) {
+            qCWarning(masterLog) << "restrictions of a dropped PC not read:" << error.what();
+        }
+    }
 }
 
 void RequestWorkers::deleteConnectedRows(const QString& address, const QString& clientIdent)
@@ -361,14 +398,12 @@ void RequestWorkers::MissingApps(const net::CommandRequest& request)
     try {
         report = MissingProgramsLine::read(request.fields);
     } catch (const FormatError& error) {
-        noteRefusedReport(request.peerAddress, QString::fromUtf8(error.what()));
+        noteRefusedReport(QStringLiteral("MissingApps"), request.peerAddress, QString::fromUtf8(error.what()));
         return;
     }
     const QString clientIdent = net::fromWire(report.clientIdent);
-    if (!request.connection || !request.connection->signedInClients().contains(clientIdent)) {
-        noteRefusedReport(request.peerAddress, QStringLiteral("not signed in on this connection as ") + clientIdent);
+    if (!reportsForItself(request, clientIdent))
         return;
-    }
     QString pcName = clientIdent;
     try {
         if (const std::optional<QString> sign = db::RegisteredClients(main.Connection()).signOf(clientIdent))
@@ -383,13 +418,38 @@ void RequestWorkers::MissingApps(const net::CommandRequest& request)
         [&] { main.MissingPrograms.report(clientIdent, pcName, request.peerAddress, programs); });
 }
 
-void RequestWorkers::noteRefusedReport(const QString& address, const QString& reason)
+void RequestWorkers::PcWarnings(const net::CommandRequest& request)
 {
-    const QString key = address + QLatin1Char('|') + reason;
+    PcWarningsReport report;
+    try {
+        report = PcWarningsLine::read(request.fields);
+    } catch (const FormatError& error) {
+        noteRefusedReport(QStringLiteral("PcWarnings"), request.peerAddress, QString::fromUtf8(error.what()));
+        return;
+    }
+    const QString clientIdent = net::fromWire(report.clientIdent);
+    if (!reportsForItself(request, clientIdent))
+        return;
+    guarded("PcWarnings: telling the windows",
+        [&] { main.PcWarnings.report(clientIdent, request.peerAddress, report.warnings); });
+}
+
+bool RequestWorkers::reportsForItself(const net::CommandRequest& request, const QString& clientIdent)
+{
+    if (request.connection && request.connection->signedInClients().contains(clientIdent))
+        return true;
+    noteRefusedReport(net::fromWire(request.field(0)), request.peerAddress,
+        QStringLiteral("not signed in on this connection as ") + clientIdent);
+    return false;
+}
+
+void RequestWorkers::noteRefusedReport(const QString& keyword, const QString& address, const QString& reason)
+{
+    const QString key = keyword + QLatin1Char('|') + address + QLatin1Char('|') + reason;
     if (refusedReportsLogged.contains(key))
         return;
     rememberLogged(refusedReportsLogged, key);
-    qCWarning(masterLog).noquote() << "MissingApps from" << address << "ignored:" << reason;
+    qCWarning(masterLog).noquote() << keyword << "from" << address << "ignored:" << reason;
 }
 
 } // namespace varnel::master

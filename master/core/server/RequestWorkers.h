@@ -67,8 +67,9 @@ public:
     void GetLogin(const net::CommandRequest& request, std::function<void(const TreeList& reply)> answer);
     // LOGOUT line: every PC at the address is signed out.
     void Logout(const QString& address);
-    // A connection has ended. When no other open connection from its address has signed in, the
-    // address is signed out as for LOGOUT; otherwise only the clients that signed in on the ended
+    // A connection has ended. A PC that signed in on it and is locked by its stored restrictions
+    // left without LOGOUT: its agent ended (or was ended) while locked, which the console shows.
+    // When no other open connection from its address has signed in, the address is signed out as for LOGOUT; otherwise only the clients that signed in on the ended
     // connection and on none of the others are signed out, so a late-noticed drop of an
     // old connection never signs out the newer connection of the same PC.
     void ConnectionDropped(const net::CommandConnection& dropped, const QList<net::CommandConnection*>& stillOpen);
@@ -85,6 +86,8 @@ public:
     // only from a connection that signed in as that PC, so no PC reports for another; a line that
     // is refused is logged once per address and reason.
     void MissingApps(const net::CommandRequest& request);
+    // PcWarnings,<ClientGUID>,<code>...: what the PC could not do. Taken like MissingApps.
+    void PcWarnings(const net::CommandRequest& request);
 
 private:
     struct SignInProfiles {
@@ -100,12 +103,16 @@ private:
     void noteRefusedSignIn(const db::ConnectedRow& row);
     static void readProfiles(db::Database& db, SignInBatch& batch);
     void deleteConnectedRows(const QString& address, const QString& clientIdent = {});
-    void noteRefusedReport(const QString& address, const QString& reason);
+    // Whether the request's connection signed in as `clientIdent`; a refusal is logged.
+    bool reportsForItself(const net::CommandRequest& request, const QString& clientIdent);
+    void noteRefusedReport(const QString& keyword, const QString& address, const QString& reason);
+    // The PCs whose agent left without LOGOUT while their stored restrictions locked them.
+    void noteAgentsEndedWhileLocked(const QStringList& clientIdents);
 
     TMainObject& main;
     SecureSignIn secure;
     QSet<QString> refusedSignInsLogged; // address|client ident of the refused sign-ins logged so far
-    QSet<QString> refusedReportsLogged; // address|reason of the refused MissingApps lines logged so far
+    QSet<QString> refusedReportsLogged; // keyword|address|reason of the refused report lines logged so far
 };
 
 } // namespace varnel::master

@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -187,6 +188,15 @@ void ProfileEditorX11Test::newProfileReachesTheConsoleAndThePupil()
     // Named as the room's tree names them; a PC without the entry names it by its file.
     main.MissingPrograms.report(PcA, QStringLiteral("PC01"), PupilAddress, {QStringLiteral("libreoffice-calc")});
     QCOMPARE(programTexts(), (QStringList{"Calc\nfehlt auf PC01|fehlt auf PC01", "Writer|"}));
+    // A PC's name is shown as the text it is, never as the markup it looks like.
+    const QString markup = QStringLiteral("<b>x</b><img src=\"file:///etc/passwd\">");
+    main.MissingPrograms.report(PcA, markup, PupilAddress, {QStringLiteral("libreoffice-writer")});
+    const QList<QListWidgetItem*> writer = programList->findItems(QStringLiteral("Writer"), Qt::MatchStartsWith);
+    QCOMPARE(writer.size(), 1);
+    QTextDocument shown;
+    shown.setHtml(writer.front()->toolTip());
+    QVERIFY(Qt::mightBeRichText(writer.front()->toolTip()));
+    QCOMPARE(shown.toPlainText(), QStringLiteral("fehlt auf ") + markup);
     main.MissingPrograms.forgetAddress(PupilAddress);
     QCOMPARE(programTexts(), (QStringList{"Calc|", "Writer|"}));
 

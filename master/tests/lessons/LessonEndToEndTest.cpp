@@ -2,8 +2,10 @@
 // command server and the lesson view's logic. The teacher sends a distribution; the pupil confirms
 // it by typing class and names into the agent's dialog; the teacher collects, and the worksheet
 // comes back byte for byte into the distribution's results folder under the pupil's name, though
-// another PC of the room cannot be reached.
+// another PC of the room cannot be reached. A PC whose lesson folders are full refuses the lesson,
+// and the classroom console tells the teacher on that PC's row.
 #include "master/core/TMainObject.h"
+#include "master/core/console/TActiveConnectLogic.h"
 #include "master/core/lessons/LessonResultsFolder.h"
 #include "master/core/lessons/TLessonProvideLogic.h"
 #include "master/core/server/MasterCommandServer.h"
@@ -47,6 +49,18 @@ std::optional<QString> xdotool(const QProcessEnvironment& environment, const QSt
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
+// The teacher "MEIER" signed in, with `lesson` distributed to the room of PC01.
+void seedTeacherWithPc01(test::MasterFixture& master, const DistributedLesson& lesson)
+{
+    master.useDataFolder(QStringLiteral("MEIER"));
+    TMainObject& main = master.main;
+    main.BasePort = basePort;
+    main.SignedInUser.USR_IDENT = DistributedLesson::Teacher;
+    seed::client(main.Connection(), clientGuid, QStringLiteral("PC01"));
+    seed::distributedLesson(main.Connection(), lesson);
+    seed::distributedLessonPupil(main.Connection(), pupilRow, clientGuid);
+}
+
 int positionOf(const TLessonProvideLogic& view, const QString& ident)
 {
     for (std::size_t i = 0; i < view.rows().size(); ++i)
@@ -64,13 +78,8 @@ private slots:
         testing::XvfbServer display(1280, 1024);
         QTemporaryDir clientHome;
         test::MasterFixture master(nullptr);
-        master.useDataFolder(QStringLiteral("MEIER"));
         TMainObject& main = master.main;
-        main.BasePort = basePort;
-        main.SignedInUser.USR_IDENT = DistributedLesson::Teacher;
-        seed::client(main.Connection(), clientGuid, QStringLiteral("PC01"));
-        seed::distributedLesson(main.Connection(), {{}, QStringLiteral("Template_blatt.txt"), {}});
-        seed::distributedLessonPupil(main.Connection(), pupilRow, clientGuid);
+        seedTeacherWithPc01(master, {{}, QStringLiteral("Template_blatt.txt"), {}});
         seed::client(main.Connection(), unreachableGuid, QStringLiteral("PC02"));
         seed::distributedLessonPupil(main.Connection(), unreachableRow, unreachableGuid);
         const QString lessonFolder = main.DataDir + QStringLiteral("Lessons/MEIER/") + DistributedLesson::Lesson;
@@ -131,6 +140,47 @@ private slots:
         QCOMPARE(pupil().work, WorkState::Finished);
         QCOMPARE(view.rows()[std::size_t(positionOf(view, unreachableRow))].work, WorkState::Untouched);
 
+        QVERIFY(agent.stop());
+    }
+
+    void aLessonWithoutRoomShowsOnThePcsRow()
+    {
+        testing::XvfbServer display(1280, 1024);
+        QTemporaryDir clientHome;
+        test::MasterFixture master(nullptr);
+        TMainObject& main = master.main;
+        seedTeacherWithPc01(master, {});
+        // 512 MiB really taken on disk in the PC's lesson folders.
+        const QString lessons = clientHome.filePath(QStringLiteral("data/Lesson"));
+        QVERIFY(QDir().mkpath(lessons));
+        QCOMPARE(QProcess::execute(QStringLiteral("fallocate"),
+                     {QStringLiteral("-l"), QStringLiteral("512M"), lessons + QStringLiteral("/alt.bin")}),
+            0);
+
+        MasterCommandServer commandServer(main);
+        commandServer.listen(quint16(basePort), QHostAddress(QStringLiteral("127.0.0.1")));
+        TActiveConnectLogic console(main);
+        console.LoadProfiles();
+        TLessonProvideLogic view(main);
+        view.ReloadLessonView();
+        test::RealAgent agent(clientHome.path(), display.name(), basePort, clientGuid);
+        QVERIFY(agent.start());
+        const auto row = [&] { return console.nodes()[std::size_t(console.findNode(clientGuid))]; };
+        QVERIFY(console.findNode(clientGuid) >= 0);
+        QTRY_VERIFY_WITH_TIMEOUT(row().online, 15000);
+        // (No firewall service runs here: the row says so too.)
+        const QString refused = QStringLiteral("Lektion nicht angenommen: kein Platz");
+        QVERIFY(!row().warnings.contains(refused));
+
+        QSignalSpy sent(&view, &TLessonProvideLogic::packageSent);
+        view.SendLesson(positionOf(view, DistributedLesson::Distribution));
+        QVERIFY(sent.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(row().warnings.contains(refused), 10000);
+
+        // Room again: the lesson is taken and the row says nothing more.
+        QVERIFY(QFile::remove(lessons + QStringLiteral("/alt.bin")));
+        view.SendLesson(positionOf(view, DistributedLesson::Distribution));
+        QTRY_VERIFY_WITH_TIMEOUT(!row().warnings.contains(refused), 10000);
         QVERIFY(agent.stop());
     }
 };

@@ -3,6 +3,7 @@
 #include "master/core/TMainObject.h"
 #include "master/ui/admin/TGroupUsersDlg.h"
 #include "master/ui/admin/TZEMADODBGrid.h"
+#include "platform/ui/PlainText.h"
 #include "ui_TRouleDlg.h"
 
 #include <QAction>
@@ -165,7 +166,7 @@ void TRouleDlg::showPrograms()
         const QString hint = dialogLogic->missingHint(program);
         if (!hint.isEmpty()) {
             item->setText(program.caption + QLatin1Char('\n') + hint);
-            item->setToolTip(hint);
+            item->setToolTip(plainToolTip(hint));
             item->setForeground(Qt::darkRed);
         }
     }

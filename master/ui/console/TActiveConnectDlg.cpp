@@ -3,6 +3,7 @@
 #include "master/core/TMainObject.h"
 #include "master/ui/console/TDisableTextDlg.h"
 #include "master/ui/console/TInternetPropsDlg.h"
+#include "platform/ui/PlainText.h"
 #include "ui_TActiveConnectDlg.h"
 
 #include <QCursor>
@@ -276,7 +277,7 @@ void TActiveConnectDlg::fillPrograms()
         QPixmap icon;
         icon.loadFromData(program.icon);
         auto* item = new QListWidgetItem(QIcon(icon), program.displayName, ui->ListView1);
-        item->setToolTip(program.link);
+        item->setToolTip(plainToolTip(program.link));
     }
 }
 
@@ -309,12 +310,12 @@ void TActiveConnectDlg::showNode(int index)
     item->setText(2, node.PCUserSign);
     item->setText(3, node.RouleSign);
     item->setIcon(0, stateIcon(node.online));
-    // A PC that could not offer programs of its start menu: a warning beside its name, and the
-    // programs in the row's tooltip.
-    const QString hint = TActiveConnectLogic::MissingProgramsHint(node);
+    // A PC that could not offer programs of its start menu, or could not do what it was asked: a
+    // warning beside its name, and what it is in the row's tooltip (the PC's captions as plain text).
+    const QString hint = TActiveConnectLogic::RowWarnings(node);
     item->setIcon(1, hint.isEmpty() ? QIcon() : style()->standardIcon(QStyle::SP_MessageBoxWarning));
     for (int column = 0; column < ui->Tree->columnCount(); ++column)
-        item->setToolTip(column, hint);
+        item->setToolTip(column, plainToolTip(hint));
 }
 
 void TActiveConnectDlg::showChecks()

@@ -49,7 +49,12 @@ private:
 // One of the seat's two labels. Drops land on the panel, wherever on the seat they fall.
 class SeatLabel : public QLabel {
 public:
-    explicit SeatLabel(QWidget* parent) : QLabel(parent) { resize(LabelSize); }
+    // PC and pupil names are shown as the text they are.
+    explicit SeatLabel(QWidget* parent) : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        resize(LabelSize);
+    }
 
 protected:
     // A press on a label neither selects nor moves the seat.
