@@ -69,6 +69,11 @@ std::unique_ptr<WorkstationLock> openLock(const ProfileServices::Options& where,
                             .toStdString();
     options.ctrlAltDel = &ctrlAltDel;
     try {
+        options.pupil = PupilSession::current().uid; // only the pupil's programs may be disconnected
+    } catch (const std::exception&) {
+        // Without a known pupil no program is disconnected; the lock still says when it lacks effect.
+    }
+    try {
         return std::make_unique<X11WorkstationLock>(options);
     } catch (const std::exception& error) {
         log.append(QStringLiteral("WORKSTATION LOCK - ") + QString::fromStdString(error.what()));
@@ -120,7 +125,13 @@ ProfileServices::ProfileServices(ClientAgent& agent, Options options, ProfileApp
         [&agent](const QString& line) { agent.log().append(line); },
     };
     applier_ = std::make_unique<ProfileApplier>(std::move(parts), std::move(extensions));
+    lockScreen_.keepBy(x11Lock());
     applier_->registerWith(agent.hooks(), agent.documents());
+}
+
+X11WorkstationLock* ProfileServices::x11Lock() const
+{
+    return dynamic_cast<X11WorkstationLock*>(lock_.get());
 }
 
 std::optional<PupilSession> ProfileServices::pupilSession() const

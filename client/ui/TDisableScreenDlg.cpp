@@ -33,11 +33,16 @@ void TDisableScreenDlg::showLock(const QString& text)
     coverScreens();
     show();
     raise();
-    takeInput();
+    if (keeper_)
+        keeper_->keepLockScreen(winId());
+    else
+        takeInput();
 }
 
 void TDisableScreenDlg::hideLock()
 {
+    if (keeper_)
+        keeper_->keepLockScreen(0);
     grabRetry_.stop();
     if (QWindow* window = windowHandle()) {
         window->setKeyboardGrabEnabled(false);
