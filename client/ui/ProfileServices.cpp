@@ -14,6 +14,7 @@
 #include <QFile>
 
 #include <stdexcept>
+#include <unistd.h>
 
 namespace varnel::client {
 
@@ -69,9 +70,11 @@ std::unique_ptr<WorkstationLock> openLock(const ProfileServices::Options& where,
                             .toStdString();
     options.ctrlAltDel = &ctrlAltDel;
     try {
-        options.pupil = PupilSession::current().uid; // only the pupil's programs may be disconnected
+        // Only the pupil's programs may be disconnected, and only a pupil other than the agent's
+        // own user has any; without one the lock still says when it lacks full effect.
+        if (const uid_t pupil = PupilSession::current().uid; pupil != ::geteuid())
+            options.pupil = pupil;
     } catch (const std::exception&) {
-        // Without a known pupil no program is disconnected; the lock still says when it lacks effect.
     }
     try {
         return std::make_unique<X11WorkstationLock>(options);
