@@ -16,6 +16,7 @@ namespace {
 constexpr int RetryMs = 100;
 constexpr qint64 FullEffectWithinMs = 1000;
 constexpr qint64 CoveringWindowMs = 1000;
+constexpr qint64 UnproductiveSearchPauseMs = 5000;
 constexpr std::size_t CoveringsTolerated = 2;
 constexpr unsigned PointerEvents = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
 
@@ -183,10 +184,12 @@ void X11LockHold::noteCovering(const X11Clients::Client& client, unsigned long w
 
 void X11LockHold::endGrabHolders()
 {
-    // Once a second at most: each search puts a harmless event in and waits for the server.
-    if (lastHolderSearch_.isValid() && lastHolderSearch_.elapsed() < FullEffectWithinMs)
+    // Once a second at most, and after a search that ended nobody only every few seconds: each
+    // puts a harmless event in and waits for the server (up to half a second when nobody takes it).
+    if (lastHolderSearch_.isValid() && lastHolderSearch_.elapsed() < holderSearchPauseMs_)
         return;
     lastHolderSearch_.start();
+    holderSearchPauseMs_ = UnproductiveSearchPauseMs;
     for (const auto grab : {X11Clients::Grab::Keyboard, X11Clients::Grab::Pointer}) {
         const bool missing = grab == X11Clients::Grab::Keyboard ? wantsKeyboard() && !keyboardHeld_
                                                                  : wantsPointer() && !pointerHeld_;
@@ -201,8 +204,8 @@ void X11LockHold::endGrabHolders()
         }
         takeGrabs(); // the grab may have been let go meanwhile: only a holder that keeps it is ended
         const bool stillMissing = grab == X11Clients::Grab::Keyboard ? !keyboardHeld_ : !pointerHeld_;
-        if (stillMissing)
-            disconnect(*holder, 0, grab == X11Clients::Grab::Keyboard ? "keeps the keyboard" : "keeps the pointer");
+        if (stillMissing && disconnect(*holder, 0, grab == X11Clients::Grab::Keyboard ? "keeps the keyboard" : "keeps the pointer"))
+            holderSearchPauseMs_ = FullEffectWithinMs;
     }
     takeGrabs();
 }
@@ -240,6 +243,7 @@ void X11LockHold::followEffect()
     const bool wanted = wantsKeyboard() || wantsPointer();
     if (!wanted || hasFullEffect()) {
         lackingSince_.invalidate();
+        lastHolderSearch_.invalidate();
         warned_.clear();
         if (reportedIncomplete_) {
             reportedIncomplete_ = false;

@@ -79,6 +79,7 @@ private:
     bool pointerHeld_ = false;
     QElapsedTimer lackingSince_;       // since the lock lacks full effect; invalid while it has it
     QElapsedTimer lastHolderSearch_;
+    qint64 holderSearchPauseMs_ = 1000;
     bool reportedIncomplete_ = false;
     std::set<std::string> warned_;
     // When each client (by its base; 0: unknown) covered the lock screen within the last second.
