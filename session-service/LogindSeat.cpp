@@ -3,6 +3,8 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QTimer>
 
@@ -137,11 +139,23 @@ void LogindSeat::seatPropertiesChanged()
     argument.beginStructure();
     argument >> id >> path;
     argument.endStructure();
-    if (id.isEmpty())
-        return;
-    const std::optional<SeatSession> found = session(path.path());
+    const std::optional<SeatSession> found = id.isEmpty() ? std::nullopt : session(path.path());
     if (found && found->id == id && found->isServedOn(seat_))
         emit sessionActivated(*found);
+    else
+        emit otherSessionActivated(id);
+}
+
+void LogindSeat::activate(const SeatSession& target)
+{
+    const QDBusMessage call =
+        QDBusMessage::createMethodCall(Service, target.objectPath, SessionInterface, QStringLiteral("Activate"));
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::systemBus().asyncCall(call, AnswerTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, id = target.id](QDBusPendingCallWatcher* done) {
+        if (done->isError())
+            emit failed(QStringLiteral("logind did not activate session %1: %2").arg(id, done->error().message()));
+        done->deleteLater();
+    });
 }
 
 std::optional<SeatSession> LogindSeat::session(const QString& objectPath) const

@@ -39,6 +39,10 @@ public:
     // The session's properties as logind tells them now; nothing when it is gone.
     std::optional<SeatSession> session(const QString& objectPath) const;
 
+    // Asks logind to make the session the seat's active one (its Session.Activate: the seat
+    // switches to that session's virtual terminal). Does not wait; a refusal is logged.
+    void activate(const SeatSession& session);
+
     static void registerTypes();
 
 signals:
@@ -48,6 +52,11 @@ signals:
     void sessionEnded(const QString& id);
     // A session the agent serves has become the seat's active session.
     void sessionActivated(const varnel::session::SeatSession& session);
+    // The seat's active session is one the agent does not serve (the greeter's, a text
+    // console's), or none (`id` empty: a text console without a login).
+    void otherSessionActivated(const QString& id);
+    // What went wrong when asking logind for something.
+    void failed(const QString& message);
 
 private slots:
     void SessionNew(const QString& id, const QDBusObjectPath& path);

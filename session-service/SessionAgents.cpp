@@ -14,12 +14,12 @@ const QString ActiveState = QStringLiteral("active");
 
 } // namespace
 
-SessionAgents::SessionAgents(Options options, const SessionEnvironment& environment, SessionState state, Log log,
+SessionAgents::SessionAgents(Options options, const SessionEnvironment& environment, Seat seat, Log log,
                              QObject* parent)
     : QObject(parent)
     , options_(std::move(options))
     , environment_(environment)
-    , state_(std::move(state))
+    , seat_(std::move(seat))
     , log_(std::move(log))
     , restartDelayMs_(options_.restartDelayMs)
 {
@@ -52,7 +52,7 @@ void SessionAgents::sessionStarted(const SeatSession& session)
         return;
     }
     if (session.state == ActiveState) {
-        switchTo(session);
+        sessionActivated(session); // unless the PC is locked
         return;
     }
     log_(QStringLiteral("session %1 of %2 waits in the background: the agent serves the active session %3")
@@ -64,9 +64,32 @@ void SessionAgents::sessionActivated(const SeatSession& session)
 {
     if (served_ && served_->id == session.id)
         return;
+    if (holdSeat(session.id)) {
+        // The session stays where it is, waiting in the background.
+        if (!isKnown(session.id))
+            waiting_.append(session);
+        return;
+    }
     waiting_.erase(std::remove_if(waiting_.begin(), waiting_.end(), [&](const SeatSession& s) { return s.id == session.id; }),
                    waiting_.end());
     switchTo(session);
+}
+
+void SessionAgents::otherSessionActivated(const QString& id)
+{
+    if (served_ && served_->id != id)
+        holdSeat(id);
+}
+
+bool SessionAgents::holdSeat(const QString& activeId)
+{
+    if (!served_ || !seat_.pcLocked || !seat_.activate || !seat_.pcLocked())
+        return false;
+    log_(QStringLiteral("the seat switched to %1 while the PC is locked: session %2 of %3 is made active again")
+             .arg(activeId.isEmpty() ? QStringLiteral("no session") : QStringLiteral("session ") + activeId, served_->id,
+                  served_->userName));
+    seat_.activate(*served_);
+    return true;
 }
 
 void SessionAgents::switchTo(const SeatSession& session)
@@ -113,7 +136,7 @@ void SessionAgents::serveNext()
     // The active one of the sessions left, else the one that waited longest.
     QList<SeatSession> candidates;
     for (const SeatSession& waiting : std::exchange(waiting_, {})) {
-        const std::optional<SeatSession> now = state_(waiting);
+        const std::optional<SeatSession> now = seat_.state(waiting);
         if (now && now->isServedOn(waiting.seat))
             candidates.append(*now);
     }
@@ -133,7 +156,7 @@ void SessionAgents::startAgent()
         return;
     // The session may have ended while nobody watched (logind keeps a closing session until its
     // last process is gone).
-    const std::optional<SeatSession> now = state_(*served_);
+    const std::optional<SeatSession> now = seat_.state(*served_);
     if (!now || !now->isServedOn(served_->seat)) {
         sessionEnded(served_->id);
         return;
@@ -176,18 +199,24 @@ void SessionAgents::agentEnded(int exitCode, QProcess::ExitStatus status)
         return;
     }
     // Killed after it ran for a while: back at once, every time. Dying right after its start
-    // (no display yet, a broken update) it is tried less and less often.
+    // (no display yet, a broken update) it is tried less and less often, unless the PC is locked:
+    // then it is back at once too, one start a second at most.
     int delay = 0;
-    if (running_.elapsed() >= options_.steadyRunMs) {
+    const bool locked = seat_.pcLocked && seat_.pcLocked();
+    if (locked) {
+        restartDelayMs_ = options_.restartDelayMs;
+        delay = static_cast<int>(std::max<qint64>(0, options_.lockedStartIntervalMs - running_.elapsed()));
+    } else if (running_.elapsed() >= options_.steadyRunMs) {
         restartDelayMs_ = options_.restartDelayMs;
     } else {
         delay = restartDelayMs_;
         restartDelayMs_ = std::min(restartDelayMs_ * 2, MaxRestartDelayMs);
     }
-    log_(QStringLiteral("session %1: the agent died (%2 %3) after %4 ms; starting it again in %5 ms")
+    log_(QStringLiteral("session %1: the agent died (%2 %3) after %4 ms%5; starting it again in %6 ms")
              .arg(served_->id, status == QProcess::CrashExit ? QStringLiteral("signal or crash") : QStringLiteral("exit code"))
              .arg(exitCode)
              .arg(running_.elapsed())
+             .arg(locked ? QStringLiteral(" while the PC is locked") : QString())
              .arg(delay));
     nextStartIsRestart_ = true;
     restart_.start(delay);

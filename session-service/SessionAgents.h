@@ -11,8 +11,15 @@
 //
 // An agent that dies after it ran for a while (a pupil who closed its X connection) is started
 // again at once, and told so (AgentRestart), so its locks are back before anything else; only
-// an agent that keeps dying right after its start is tried less and less often. Everything runs
-// on the main thread.
+// an agent that keeps dying right after its start is tried less and less often. While the PC is
+// locked (StoredLock) that pause is never made: a pupil who kills every new agent at once would
+// have the PC unlocked for most of it. A dead agent of a locked PC is started again at once,
+// every time, at most one start a second (what a crash loop then costs).
+//
+// While the PC is locked the seat also stays on the session served: when the seat's active
+// session changes to another (a text console, the greeter, another pupil's session), the served
+// session is made active again at once, since an X grab cannot stop every way of switching.
+// Everything runs on the main thread.
 #include "session-service/SeatSession.h"
 #include "session-service/SessionEnvironment.h"
 
@@ -38,12 +45,19 @@ public:
                                      // doubles (up to a minute) while it keeps doing so
         int steadyRunMs = 5000;      // an agent that ran this long is started again at once
         int stopTimeoutMs = 5000;    // for an agent to sign out before it is killed
+        int lockedStartIntervalMs = 1000; // between two starts of the agent of a locked PC
     };
     // The session's properties now, or nothing when it has gone.
     using SessionState = std::function<std::optional<SeatSession>(const SeatSession&)>;
     using Log = std::function<void(const QString&)>;
+    // What the service asks of the PC and the seat besides the sessions' properties.
+    struct Seat {
+        SessionState state;
+        std::function<bool()> pcLocked;                      // StoredLock
+        std::function<void(const SeatSession&)> activate;    // makes the session the seat's active one
+    };
 
-    SessionAgents(Options options, const SessionEnvironment& environment, SessionState state, Log log,
+    SessionAgents(Options options, const SessionEnvironment& environment, Seat seat, Log log,
                   QObject* parent = nullptr);
     ~SessionAgents() override;
 
@@ -51,6 +65,9 @@ public:
     void sessionStarted(const SeatSession& session);
     // That session is the seat's active one now.
     void sessionActivated(const SeatSession& session);
+    // The seat's active session is now one the agent does not serve (`id` empty: none, as on a
+    // text console without a login).
+    void otherSessionActivated(const QString& id);
     void sessionEnded(const QString& id);
     // The service stops: the agent signs out; returns once it has ended (or was killed).
     void stopAll();
@@ -69,16 +86,18 @@ private:
     void agentEnded(int exitCode, QProcess::ExitStatus status);
     void stopAgent();
     void serveNext();
+    // True when the seat was sent back to the served session because the PC is locked.
+    bool holdSeat(const QString& activeId);
 
     Options options_;
     const SessionEnvironment& environment_;
-    SessionState state_;
+    Seat seat_;
     Log log_;
     std::optional<SeatSession> served_;
     QList<SeatSession> waiting_;
     std::unique_ptr<QProcess> agent_;
     QTimer restart_;
-    QElapsedTimer running_;
+    QElapsedTimer running_; // since the agent's last start
     int restartDelayMs_;
     bool nextStartIsRestart_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "common/AtomicFile.h"
 #include "platform/PupilSession.h"
+#include "session-service/OwnedFile.h"
 
 #include <QRegularExpression>
 
@@ -22,21 +23,6 @@ namespace {
 constexpr std::size_t MaxEnvironmentBytes = 1 << 20;
 constexpr std::size_t MaxCookieBytes = 64 * 1024;
 constexpr const char* AgentPath = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
-
-// Reads at most `cap` bytes of a file; false when it cannot be opened.
-bool readCapped(int fd, std::size_t cap, std::string& bytes)
-{
-    char buffer[8192];
-    while (bytes.size() <= cap) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return n == 0;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    return false;
-}
 
 std::vector<unsigned> processesOf(uid_t uid)
 {
@@ -141,21 +127,15 @@ fs::path SessionEnvironment::sessionFolder(const SeatSession& session) const
 std::string SessionEnvironment::copyCookie(const SeatSession& session, const std::string& cookieFile) const
 {
     // Only a plain file of the pupil is copied: never a link, a pipe, a device or a file of another user.
-    const int fd = ::open(cookieFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    struct stat status {};
-    std::string cookie;
-    const bool read = fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)
-        && status.st_uid == session.uid && readCapped(fd, MaxCookieBytes, cookie);
-    const int failure = errno;
-    if (fd >= 0)
-        ::close(fd);
-    if (!read) {
+    int failure = 0;
+    const std::optional<std::string> cookie = readOwnedFile(cookieFile, session.uid, MaxCookieBytes, failure);
+    if (!cookie) {
         log_(QStringLiteral("session %1: cannot copy the X cookie %2 (%3); the agent uses it in place")
                  .arg(session.id, QString::fromStdString(cookieFile), QString::fromLocal8Bit(std::strerror(failure))));
         return cookieFile;
     }
     const fs::path copy = sessionFolder(session) / "Xauthority";
-    writeFileAtomically(copy, cookie, 0600);
+    writeFileAtomically(copy, *cookie, 0600);
     return copy.string();
 }
 

@@ -8,6 +8,7 @@
 #include "session-service/LogindSeat.h"
 #include "session-service/SessionAgents.h"
 #include "session-service/SessionEnvironment.h"
+#include "session-service/StoredLock.h"
 
 #include <QCoreApplication>
 
@@ -50,12 +51,17 @@ int main(int argc, char* argv[])
     const SessionEnvironment environment(option(options, "--run-dir", QStringLiteral("/run/varnel/sessions")).toStdString(),
                                          writeLog);
     LogindSeat seat(option(options, "--seat", QStringLiteral("seat0")));
-    SessionAgents agents(
-        agentOptions, environment,
-        [&seat](const SeatSession& session) { return seat.session(session.objectPath); }, writeLog);
+    const std::filesystem::path agentHome = agentOptions.home.toStdString();
+    SessionAgents agents(agentOptions, environment,
+                         {[&seat](const SeatSession& session) { return seat.session(session.objectPath); },
+                          [agentHome] { return storedProfileLocksThePc(agentHome); },
+                          [&seat](const SeatSession& session) { seat.activate(session); }},
+                         writeLog);
     QObject::connect(&seat, &LogindSeat::sessionStarted, &agents, &SessionAgents::sessionStarted);
     QObject::connect(&seat, &LogindSeat::sessionEnded, &agents, &SessionAgents::sessionEnded);
     QObject::connect(&seat, &LogindSeat::sessionActivated, &agents, &SessionAgents::sessionActivated);
+    QObject::connect(&seat, &LogindSeat::otherSessionActivated, &agents, &SessionAgents::otherSessionActivated);
+    QObject::connect(&seat, &LogindSeat::failed, &app, writeLog);
 
     QString error;
     if (!seat.start(error)) {

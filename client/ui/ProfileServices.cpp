@@ -14,6 +14,7 @@
 #include <QFile>
 
 #include <stdexcept>
+#include <unistd.h>
 
 namespace varnel::client {
 
@@ -69,6 +70,13 @@ std::unique_ptr<WorkstationLock> openLock(const ProfileServices::Options& where,
                             .toStdString();
     options.ctrlAltDel = &ctrlAltDel;
     try {
+        // Only the pupil's programs may be disconnected, and only a pupil other than the agent's
+        // own user has any; without one the lock still says when it lacks full effect.
+        if (const uid_t pupil = PupilSession::current().uid; pupil != ::geteuid())
+            options.pupil = pupil;
+    } catch (const std::exception&) {
+    }
+    try {
         return std::make_unique<X11WorkstationLock>(options);
     } catch (const std::exception& error) {
         log.append(QStringLiteral("WORKSTATION LOCK - ") + QString::fromStdString(error.what()));
@@ -121,7 +129,13 @@ ProfileServices::ProfileServices(ClientAgent& agent, Options options, ProfileApp
         [&agent](const QString& line) { agent.log().append(line); },
     };
     applier_ = std::make_unique<ProfileApplier>(std::move(parts), std::move(extensions));
+    lockScreen_.keepBy(x11Lock());
     applier_->registerWith(agent.hooks(), agent.documents());
+}
+
+X11WorkstationLock* ProfileServices::x11Lock() const
+{
+    return dynamic_cast<X11WorkstationLock*>(lock_.get());
 }
 
 std::optional<PupilSession> ProfileServices::pupilSession() const

@@ -20,6 +20,7 @@
 #include "platform/LogindSystemPower.h"
 #include "platform/PupilSession.h"
 #include "platform/SystemdCtrlAltDel.h"
+#include "platform/x11/X11WorkstationLock.h"
 
 #include <filesystem>
 #include <memory>
@@ -66,6 +67,10 @@ public:
     std::optional<PupilSession> pupilSession() const;
     FirewallCommandSender& firewall() { return *firewall_; }
     WorkstationLock& lock() { return *lock_; }
+    // The lock on an X11 desktop, none where nothing can be locked. Its `lockEffectChanged` says
+    // when the keyboard lock or the lock screen has not taken full effect within a second, and
+    // when it later has.
+    X11WorkstationLock* x11Lock() const;
     StartMenuServices& startMenu() { return *startMenu_; }
     KioskBrowser& kioskBrowser() { return *kiosk_; }
     DriveLock& driveLock() { return *drives_; }

@@ -2,6 +2,7 @@
 
 #include "ui_TDisableScreenDlg.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
@@ -31,13 +32,22 @@ void TDisableScreenDlg::showLock(const QString& text)
     // Without a text of the teacher's the pupil still reads why nothing answers.
     ui_->Label1->setText(text.trimmed().isEmpty() ? LockedText : text);
     coverScreens();
+    // An open menu of the agent's own (the start menu) holds keyboard and mouse, and would keep
+    // them under the lock screen.
+    for (int nested = 0; nested < 16 && QApplication::activePopupWidget(); ++nested)
+        QApplication::activePopupWidget()->close();
     show();
     raise();
-    takeInput();
+    if (keeper_)
+        keeper_->keepLockScreen(winId());
+    else
+        takeInput();
 }
 
 void TDisableScreenDlg::hideLock()
 {
+    if (keeper_)
+        keeper_->keepLockScreen(0);
     grabRetry_.stop();
     if (QWindow* window = windowHandle()) {
         window->setKeyboardGrabEnabled(false);

@@ -2,8 +2,11 @@
 // The lock screen: a frameless window above all others over the whole screen, showing the
 // teacher's text centred and wrapped at word boundaries (without one, that the screen is locked),
 // that holds keyboard and mouse while it is shown. The window manager is bypassed, so no panel or
-// shortcut of the desktop reaches past it.
+// shortcut of the desktop reaches past it. With the agent's X11 workstation lock as its keeper,
+// the lock holds keyboard and mouse for it and keeps it above every other window against the
+// pupil's programs; without one, the window grabs them itself.
 #include "client/core/LockScreen.h"
+#include "platform/x11/X11WorkstationLock.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -25,17 +28,21 @@ public:
     // Shown when the teacher gave no text (`Disabletext` empty).
     static inline const QString LockedText = QStringLiteral("Der Bildschirm ist gesperrt.");
 
+    // The workstation lock that keeps the lock screen from now on (none: the window itself).
+    void keepBy(X11WorkstationLock* keeper) { keeper_ = keeper; }
+
     void showLock(const QString& text) override;
     void hideLock() override;
 
     // Whether keyboard and mouse are held (they are taken as soon as the window is on screen).
-    bool holdsInput() const { return keyboardHeld_ && mouseHeld_; }
+    bool holdsInput() const { return keeper_ ? keeper_->holdsLockScreenInput() : keyboardHeld_ && mouseHeld_; }
 
 private:
     void coverScreens();
     void takeInput();
 
     std::unique_ptr<Ui::TDisableScreenDlg> ui_;
+    X11WorkstationLock* keeper_ = nullptr;
     QTimer grabRetry_;
     bool keyboardHeld_ = false;
     bool mouseHeld_ = false;

@@ -23,7 +23,6 @@ namespace {
 
 // A modifier mask standing for the Alt key; resolved against the server's modifier map.
 constexpr unsigned AltPlaceholder = 1u << 30;
-constexpr int KeyboardRetryMs = 250;
 
 // The keys of the shell hook: multimedia and application-command keys.
 constexpr KeySym multimediaKeys[] = {
@@ -119,7 +118,11 @@ unsigned maskOfModifierKey(Display* display, KeySym key)
 } // namespace
 
 X11WorkstationLock::X11WorkstationLock(Options options, QObject* parent)
-    : QObject(parent), options_(std::move(options)), display_(options_.display), keymap_(display_.get())
+    : QObject(parent)
+    , options_(std::move(options))
+    , display_(options_.display)
+    , keymap_(display_.get())
+    , hold_(display_.get(), options_.pupil)
 {
     Display* display = display_.get();
     root_ = DefaultRootWindow(display);
@@ -135,8 +138,7 @@ X11WorkstationLock::X11WorkstationLock(Options options, QObject* parent)
         events_ = new QSocketNotifier(ConnectionNumber(display), QSocketNotifier::Read, this);
         connect(events_, &QSocketNotifier::activated, this, &X11WorkstationLock::drainEvents);
     }
-    keyboardRetry_.setInterval(KeyboardRetryMs);
-    connect(&keyboardRetry_, &QTimer::timeout, this, &X11WorkstationLock::retryKeyboardGrab);
+    connect(&hold_, &X11LockHold::lockEffectChanged, this, &X11WorkstationLock::lockEffectChanged);
     recoverFromStateFile();
 }
 
@@ -395,29 +397,14 @@ bool X11WorkstationLock::applyRightButton(bool grab)
 
 bool X11WorkstationLock::applyKeyboardGrab(bool grab)
 {
-    Display* display = display_.get();
-    if (!grab) {
-        keyboardRetry_.stop();
-        XUngrabKeyboard(display, CurrentTime);
-        XSync(display, False);
-        return true;
-    }
-    const int result = XGrabKeyboard(display, root_, False, GrabModeAsync, GrabModeAsync, CurrentTime);
-    if (result == GrabSuccess) {
-        keyboardRetry_.stop();
-        return true;
-    }
-    // Another program holds the keyboard for a moment (an open menu): take it as soon as it is free.
-    keyboardRetry_.start();
-    return false;
+    // Another program may hold the keyboard for a moment (an open menu): it is taken as soon as it is free.
+    return hold_.holdKeyboard(grab);
 }
 
-void X11WorkstationLock::retryKeyboardGrab()
+void X11WorkstationLock::keepLockScreen(unsigned long window)
 {
-    if (isOn(LockSwitch::KeyboardHook))
-        applyKeyboardGrab(true);
-    else
-        keyboardRetry_.stop();
+    hold_.keepLockScreen(window);
+    drainEvents();
 }
 
 bool X11WorkstationLock::applyCtrlAltDelMask(bool masked)
@@ -565,9 +552,12 @@ void X11WorkstationLock::drainEvents()
     Display* display = display_.get();
     std::vector<unsigned long> mapped;
     bool keymapChanges = false;
+    bool stackingChanges = false;
     while (XPending(display)) {
         XEvent event;
         XNextEvent(display, &event);
+        stackingChanges = stackingChanges || event.type == MapNotify || event.type == ConfigureNotify
+            || event.type == CirculateNotify || event.type == UnmapNotify;
         if (event.type == MapNotify)
             mapped.push_back(event.xmap.window);
         else if (event.type == MappingNotify || (keymap_.available() && event.type == keymap_.eventBase()))
@@ -577,6 +567,8 @@ void X11WorkstationLock::drainEvents()
         hideIfLocked(window);
     if (keymapChanges)
         keymapChanged();
+    if (stackingChanges)
+        hold_.windowsChanged();
 }
 
 void X11WorkstationLock::recoverFromStateFile()

@@ -18,6 +18,11 @@
 // keyboard belongs to the lock, so the rest of the combination reaches neither the window manager
 // nor a program. Programs then get no shortcuts with that modifier while such a lock is on.
 //
+// While the keyboard lock is on, and while a lock screen is kept (keepLockScreen), X11LockHold
+// keeps the grabs and the lock screen on top against other programs, disconnects the pupil's
+// programs that keep them away, and says through `lockEffectChanged` when a lock has not taken
+// full effect within a second.
+//
 // Hidden windows, the mask and the keyboard map's changes are written to a state file, so a new
 // instance after a crash of the old one shows the panels again, lifts the mask and gives the
 // keys back. Grabs end with the X connection anyway.
@@ -25,13 +30,14 @@
 #include "platform/WorkstationLock.h"
 #include "platform/x11/X11Display.h"
 #include "platform/x11/X11Keymap.h"
+#include "platform/x11/X11LockHold.h"
 
 #include <QObject>
-#include <QTimer>
 
 #include <bitset>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +52,7 @@ public:
         std::string display;                   // empty: $DISPLAY
         std::filesystem::path stateFile;       // empty: no crash recovery
         const SystemdCtrlAltDel* ctrlAltDel = nullptr; // none: Ctrl+Alt+Del is only grabbed on X
+        std::optional<uid_t> pupil;            // whose programs may be disconnected (X11Clients); none: nobody's
     };
 
     // Opens the display and undoes what a crashed earlier instance left behind.
@@ -57,6 +64,19 @@ public:
     Result setSwitch(LockSwitch which, bool on) override;
     bool isOn(LockSwitch which) const override { return on_[static_cast<std::size_t>(which)]; }
     void restoreAll() override;
+
+    // Keeps `window` (the lock screen, a top-level window of any connection of this process)
+    // above every other window and holds keyboard and pointer for it; 0 lets go.
+    void keepLockScreen(unsigned long window);
+    // Whether keyboard and pointer are held for the lock screen.
+    bool holdsLockScreenInput() const { return hold_.holdsKeyboard() && hold_.holdsPointer(); }
+
+signals:
+    // False when the keyboard lock or the lock screen has not taken full effect within a second
+    // (another program holds the keyboard or the pointer, or covers the lock screen, and could
+    // not be disconnected); true when it later has, or when that lock is lifted. Only changes are
+    // signalled.
+    void lockEffectChanged(bool fullEffect);
 
 private:
     struct Combination;
@@ -74,7 +94,6 @@ private:
     bool locksLeavingTheSession() const;
     bool updateSessionExits();
     void keymapChanged();
-    void retryKeyboardGrab();
     bool applyCtrlAltDelMask(bool masked);
     bool hidesPanels() const;
     void updateHiddenWindows();
@@ -111,7 +130,7 @@ private:
     // holds, with the switches that need each.
     std::map<unsigned, std::bitset<LockSwitchCount>> heldModifiers_;
     QSocketNotifier* events_ = nullptr;
-    QTimer keyboardRetry_;
+    X11LockHold hold_;
 };
 
 } // namespace varnel

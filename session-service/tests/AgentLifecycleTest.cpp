@@ -1,11 +1,15 @@
 // The session service program on a fake logind, with a stand-in launcher (a shell script that
 // writes down each start and stop): how soon a dead agent is back, which session the agent
-// serves when the seat switches to another pupil's session, and what the service says when there
-// is no system bus or no logind.
+// serves when the seat switches to another pupil's session, how a locked PC (its stored profile
+// asks for the lock screen) keeps its agent and its seat, and what the service says when there is
+// no system bus or no logind.
 #include "platform/testing/PrivateBus.h"
+#include "common/RestrictionProfile.h"
+#include "common/TreeListStream.h"
 #include "platform/testing/ReadFile.h"
 #include "session-service/tests/FakeLogind.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -67,6 +71,7 @@ private slots:
             service_.waitForFinished(10000);
         }
         QFile::remove(eventLog());
+        QFile::remove(storedProfile());
     }
 
     void aKilledAgentIsBackAtOnceUnlessItDiedRightAfterItsStart()
@@ -141,6 +146,66 @@ private slots:
         QTRY_COMPARE(events().last().what, QStringLiteral("stop"));
     }
 
+    void anAgentKilledWhileThePcIsLockedIsBackAtOnceEveryTime()
+    {
+        // Without the lock a quick death costs five seconds, then ten.
+        startService({QStringLiteral("--restart-delay-ms"), QStringLiteral("5000"), QStringLiteral("--steady-run-ms"),
+                      QStringLiteral("5000")});
+        storeProfile(true);
+        logind_->appear(pupilSession(QStringLiteral("41")));
+        QTRY_COMPARE(starts().size(), 1);
+
+        // A pupil's loop kills each new agent as soon as it is there.
+        for (int kill = 1; kill <= 5; ++kill) {
+            QVERIFY(::kill(static_cast<pid_t>(starts().last().pid), SIGKILL) == 0);
+            QTRY_COMPARE_WITH_TIMEOUT(starts().size(), 1 + kill, 3000);
+            QVERIFY(starts().last().restart);
+        }
+
+        // A profile the service cannot trust (a link, as a pupil would plant one) locks nothing:
+        // the quick death waits again.
+        QVERIFY(QFile::rename(storedProfile(), folder_.filePath(QStringLiteral("elsewhere.dat"))));
+        QVERIFY(QFile::link(folder_.filePath(QStringLiteral("elsewhere.dat")), storedProfile()));
+        QVERIFY(::kill(static_cast<pid_t>(starts().last().pid), SIGKILL) == 0);
+        QTest::qWait(2000);
+        QCOMPARE(starts().size(), 6);
+        QTRY_COMPARE_WITH_TIMEOUT(starts().size(), 7, 15000);
+        logind_->vanish(QStringLiteral("41"));
+        QTRY_COMPARE(events().last().what, QStringLiteral("stop"));
+    }
+
+    void whileThePcIsLockedTheSeatStaysOnTheLockedSession()
+    {
+        startService({});
+        storeProfile(true);
+        logind_->activate(QStringLiteral("51"));
+        logind_->appear(pupilSession(QStringLiteral("51")));
+        QTRY_COMPARE(starts().size(), 1);
+        logind_->appear(pupilSession(QStringLiteral("52")));
+
+        // Another pupil's session, then a text console without a session: the seat comes back.
+        for (const QString& away : {QStringLiteral("52"), QString()}) {
+            const qsizetype before = logind_->activations().size();
+            logind_->activate(away);
+            QTRY_COMPARE(logind_->activations().size(), before + 1);
+            QCOMPARE(logind_->activations().last(), QStringLiteral("51"));
+            QCOMPARE(logind_->active(), QStringLiteral("51"));
+        }
+        QCOMPARE(starts().size(), 1);
+        QCOMPARE(events().size(), 1); // the agent was never moved nor stopped
+
+        // Unlocked, the seat may go to the other pupil, and the agent follows it.
+        storeProfile(false);
+        logind_->activate(QStringLiteral("52"));
+        QTRY_COMPARE(starts().size(), 2);
+        QCOMPARE(starts().last().session, QStringLiteral("52"));
+        QCOMPARE(logind_->active(), QStringLiteral("52"));
+        logind_->vanish(QStringLiteral("52"));
+        logind_->vanish(QStringLiteral("51"));
+        QTRY_COMPARE(events().last().what, QStringLiteral("stop"));
+        logind_->activate(QString());
+    }
+
     void withoutSystemBusOrLogindItSaysWhatIsMissingOnceAndEnds()
     {
         // No system bus at all.
@@ -179,6 +244,20 @@ private slots:
 
 private:
     QString eventLog() const { return folder_.filePath(QStringLiteral("events")); }
+    // The agent's stored profile in its home's default data folder.
+    QString storedProfile() const { return folder_.filePath(QStringLiteral("data/restrict.dat")); }
+
+    // Stores a profile as the agent does on arrival: with the lock screen, or with the right
+    // mouse button only.
+    void storeProfile(bool lockScreen)
+    {
+        RestrictionProfile::Content content;
+        content.flags.set(lockScreen ? Restriction::Screen : Restriction::RightButton, true);
+        QVERIFY(QDir().mkpath(folder_.filePath(QStringLiteral("data"))));
+        QFile::remove(storedProfile());
+        std::ofstream(storedProfile().toStdString(), std::ios::binary)
+            << TreeListStream::write(RestrictionProfile::build(content));
+    }
 
     FakeLogind::Session pupilSession(const QString& id) const
     {

@@ -1,7 +1,7 @@
 #pragma once
 // Tests only: logind as far as the session service asks it, on a private bus that stands in for
-// the system bus: ListSessions, GetSeat, the sessions' properties, the seat's ActiveSession, and
-// the signals SessionNew, SessionRemoved and the seat's PropertiesChanged.
+// the system bus: ListSessions, GetSeat, the sessions' properties, the seat's ActiveSession,
+// Session.Activate, and the signals SessionNew, SessionRemoved and the seat's PropertiesChanged.
 #include "session-service/LogindSeat.h"
 
 #include <QDBusConnection>
@@ -65,8 +65,26 @@ public:
         bus_.send(changed);
     }
 
+    // The seat's active session ("" for none, or before any was made active).
+    QString active() const { return active_; }
+    // The sessions that Session.Activate was called for, in order.
+    QStringList activations() const { return activations_; }
+
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
     {
+        if (message.member() == QLatin1String("Activate")) {
+            const auto known = std::find_if(sessions_.begin(), sessions_.end(),
+                                            [&](const Session& s) { return pathOf(s.id) == message.path(); });
+            if (known == sessions_.end()) {
+                connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.login1.NoSuchSession"),
+                                                         QStringLiteral("no session at ") + message.path()));
+                return true;
+            }
+            activations_.append(known->id);
+            connection.send(message.createReply());
+            activate(known->id);
+            return true;
+        }
         if (message.path() == ManagerPath && message.member() == QLatin1String("ListSessions")) {
             QList<LogindSessionEntry> entries;
             for (const Session& s : sessions_)
@@ -127,6 +145,7 @@ private:
 
     QDBusConnection bus_;
     QList<Session> sessions_;
+    QStringList activations_;
     QString active_; // empty: every session counts as active, as the sole session of a seat is
 };
 
