@@ -84,6 +84,12 @@ private slots:
         auto services = std::make_unique<ProfileServices>(agent, ProfileServices::Options{display_, systemRoot, DesktopSessionKind::X11});
         agent.firstActivation();
         QTRY_VERIFY(agent.serversListening());
+        // What the lock says of its own effect is what the master hears of the PC.
+        QVERIFY(services->x11Lock());
+        emit services->x11Lock()->lockEffectChanged(false);
+        QVERIFY(agent.pcWarnings().isSet(PcWarning::LockIncomplete));
+        emit services->x11Lock()->lockEffectChanged(true);
+        QVERIFY(!agent.pcWarnings().isSet(PcWarning::LockIncomplete));
 
         sendProfile(basePort, flagsOf({Restriction::AltTab, Restriction::Taskbar, Restriction::Internet}));
         QTRY_VERIFY(!panel.isMapped());

@@ -130,7 +130,17 @@ ProfileServices::ProfileServices(ClientAgent& agent, Options options, ProfileApp
     };
     applier_ = std::make_unique<ProfileApplier>(std::move(parts), std::move(extensions));
     lockScreen_.keepBy(x11Lock());
+    reportLockEffect(agent.pcWarnings());
     applier_->registerWith(agent.hooks(), agent.documents());
+}
+
+void ProfileServices::reportLockEffect(PcWarningsReporter& warnings)
+{
+    X11WorkstationLock* x11 = x11Lock();
+    if (x11 == nullptr)
+        return;
+    QObject::connect(x11, &X11WorkstationLock::lockEffectChanged, &warnings,
+        [&warnings](bool fullEffect) { warnings.set(PcWarning::LockIncomplete, !fullEffect); });
 }
 
 X11WorkstationLock* ProfileServices::x11Lock() const

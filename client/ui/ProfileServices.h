@@ -30,6 +30,7 @@
 namespace varnel::client {
 
 class ClientAgent;
+class PcWarningsReporter;
 struct ClientHooks;
 
 class ProfileServices {
@@ -78,6 +79,8 @@ public:
 private:
     // Fills the extensions the caller left empty with this object's parts.
     void plugIn(ProfileApplier::Extensions& extensions);
+    // A lock that a pupil's program keeps from taking full effect shows on the PC's row.
+    void reportLockEffect(PcWarningsReporter& warnings);
 
     ClientHooks& hooks_;
     QString lockNotice_;
