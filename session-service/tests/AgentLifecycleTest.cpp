@@ -10,6 +10,7 @@
 #include "session-service/tests/FakeLogind.h"
 
 #include <QDir>
+#include <QDateTime>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,7 +33,13 @@ struct AgentEvent {
     QString what;      // "start" or "stop"
     bool restart = false; // started with VARNEL_AGENT_RESTART=1
     QString session;   // the session handed over (VARNEL_PUPIL_XDG_SESSION_ID)
+    qint64 atMs = 0;   // when, in milliseconds since the epoch
 };
+
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
 
 } // namespace
 
@@ -52,7 +59,7 @@ private slots:
         std::ofstream(launcher_.toStdString())
             << "#!/bin/sh\n"
             << "log='" << eventLog().toStdString() << "'\n"
-            << "echo \"$$ start ${VARNEL_AGENT_RESTART:-0} $VARNEL_PUPIL_XDG_SESSION_ID\" >> \"$log\"\n"
+            << "echo \"$$ start ${VARNEL_AGENT_RESTART:-0} $VARNEL_PUPIL_XDG_SESSION_ID $(date +%s%3N)\" >> \"$log\"\n"
             << "trap 'echo \"$$ stop\" >> \"$log\"; exit 0' TERM\n"
             << "while :; do sleep 0.1; done\n";
         QVERIFY(::chmod(launcher_.toLocal8Bit(), 0755) == 0);
@@ -76,26 +83,38 @@ private slots:
 
     void aKilledAgentIsBackAtOnceUnlessItDiedRightAfterItsStart()
     {
-        startService({QStringLiteral("--restart-delay-ms"), QStringLiteral("1500"), QStringLiteral("--steady-run-ms"),
-                      QStringLiteral("1000")});
+        // The times each start and kill took place decide, not how soon the test saw them: a busy
+        // machine only makes the gaps longer, and the delay is long enough that "at once" cannot
+        // be mistaken for it.
+        constexpr qint64 steadyRunMs = 2000;
+        constexpr qint64 restartDelayMs = 6000;
+        startService({QStringLiteral("--restart-delay-ms"), QString::number(restartDelayMs),
+                      QStringLiteral("--steady-run-ms"), QString::number(steadyRunMs)});
         logind_->appear(pupilSession(QStringLiteral("21")));
         QTRY_COMPARE(starts().size(), 1);
         QVERIFY(!starts().first().restart);
 
         // Killed after it ran for a while, twice: back at once each time, told it is a restart.
         for (int kill = 1; kill <= 2; ++kill) {
-            QTest::qWait(1200);
+            const qint64 startedAt = starts().last().atMs;
+            QTRY_VERIFY_WITH_TIMEOUT(nowMs() - startedAt > steadyRunMs + 500, 30000);
+            const qint64 killedAt = nowMs();
             QVERIFY(::kill(static_cast<pid_t>(starts().last().pid), SIGKILL) == 0);
-            QTRY_COMPARE_WITH_TIMEOUT(starts().size(), 1 + kill, 1000);
+            QTRY_COMPARE_WITH_TIMEOUT(starts().size(), 1 + kill, 30000);
+            QVERIFY2(starts().last().atMs - killedAt < restartDelayMs,
+                     qPrintable(QStringLiteral("back after %1 ms").arg(starts().last().atMs - killedAt)));
             QVERIFY(starts().last().restart);
             QCOMPARE(starts().last().session, QStringLiteral("21"));
         }
 
-        // Dead right after its start: it waits before it is tried again.
+        // Dead right after its start: it waits before it is tried again (Qt's coarse timers may
+        // fire up to 5 % early).
+        const qint64 killedAt = nowMs();
+        QVERIFY2(killedAt - starts().last().atMs < steadyRunMs, "the test was too slow to kill the agent at its start");
         QVERIFY(::kill(static_cast<pid_t>(starts().last().pid), SIGKILL) == 0);
-        QTest::qWait(1000);
-        QCOMPARE(starts().size(), 3);
-        QTRY_COMPARE_WITH_TIMEOUT(starts().size(), 4, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(starts().size(), 4, 30000);
+        QVERIFY2(starts().last().atMs - killedAt >= restartDelayMs * 95 / 100,
+                 qPrintable(QStringLiteral("back after %1 ms").arg(starts().last().atMs - killedAt)));
         QVERIFY(starts().last().restart);
         logind_->vanish(QStringLiteral("21"));
         QTRY_COMPARE(events().last().what, QStringLiteral("stop"));
@@ -157,8 +176,11 @@ private slots:
 
         // A pupil's loop kills each new agent as soon as it is there.
         for (int kill = 1; kill <= 5; ++kill) {
+            const qint64 killedAt = nowMs();
             QVERIFY(::kill(static_cast<pid_t>(starts().last().pid), SIGKILL) == 0);
-            QTRY_COMPARE_WITH_TIMEOUT(starts().size(), 1 + kill, 3000);
+            QTRY_COMPARE_WITH_TIMEOUT(starts().size(), 1 + kill, 30000);
+            QVERIFY2(starts().last().atMs - killedAt < 5000,
+                     qPrintable(QStringLiteral("back after %1 ms").arg(starts().last().atMs - killedAt)));
             QVERIFY(starts().last().restart);
         }
 
@@ -298,7 +320,8 @@ private:
             const QStringList fields = QString::fromUtf8(line).split(QLatin1Char(' '));
             if (fields.size() < 2)
                 continue;
-            result.append({fields[0].toLongLong(), fields[1], fields.value(2) == QLatin1String("1"), fields.value(3)});
+            result.append({fields[0].toLongLong(), fields[1], fields.value(2) == QLatin1String("1"), fields.value(3),
+                           fields.value(4).toLongLong()});
         }
         return result;
     }
