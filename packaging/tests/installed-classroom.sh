@@ -152,8 +152,16 @@ grep -q 'zur Gruppe "varnel-teachers"' "$work/outside.log" || { cat "$work/outsi
 echo "two teachers on one teacher PC"
 . "$work/private-display.sh"
 startPrivateDisplay
-console_pid=
-trap '[ -z "$console_pid" ] || kill "$console_pid" 2>/dev/null; stopPrivateDisplay' EXIT
+# The running console is the process its lock file names (`as` runs it below a shell of its own).
+console_process() { cut -d' ' -f2 "$store/VarnelMaster.lock" 2>/dev/null || true; }
+stop_console() {
+  local pid; pid=$(console_process)
+  [ -n "$pid" ] || return 0
+  kill "$pid" 2>/dev/null || true
+  for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
+  fail "the console $pid does not end"
+}
+trap 'stop_console; stopPrivateDisplay' EXIT
 port=47640
 as $teacher sh -c "printf '[CONNECT]\r\nTCPIPPort=$port\r\n' >>$store/VarnelMaster.INI"
 # The second teacher's own console account, as the administrator's "Benutzer" makes it.
@@ -165,8 +173,7 @@ as $teacher sqlite3 "$store/Daten/Default/TABLARO.sqlite" "INSERT INTO USERS VAL
    '2026-12-18 08:00:00', '2026-12-18 08:00:00', 'LEHRER2', '$hash', 'Zweite Lehrerin')" || fail "no account for the second teacher"
 # The console of user $1, signed in as $2 with password $3 through its sign-in dialog; its servers listen.
 sign_in() {
-  as "$1" env DISPLAY="$DISPLAY" /usr/bin/VarnelMaster >"$work/console-$1.log" 2>&1 &
-  console_pid=$!
+  as "$1" env -u XDG_RUNTIME_DIR DISPLAY="$DISPLAY" /usr/bin/VarnelMaster >"$work/console-$1.log" 2>&1 &
   local wid=
   for _ in $(seq 300); do
     wid=$(xdotool search --name '^Varnel Master - Olvenza$' 2>/dev/null | head -1 || true)
@@ -182,7 +189,6 @@ sign_in() {
   done
   cat "$work/console-$1.log"; fail "the console of $1 does not serve after the sign-in"
 }
-stop_console() { kill "$console_pid"; wait "$console_pid" 2>/dev/null || true; }
 # A pupil PC's registration as its agent sends it; prints the reply's texts.
 register_pc() {
   python3 - "$port" <<'EOF'
