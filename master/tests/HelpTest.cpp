@@ -33,6 +33,15 @@ QPushButton* helpButton(QWidget* window)
     return window ? window->findChild<QPushButton*>(QStringLiteral("HelpButton")) : nullptr;
 }
 
+// The box that says a help page cannot be shown, when one is open.
+QMessageBox* helpErrorBox()
+{
+    for (QWidget* widget : QApplication::allWidgets())
+        if (widget->objectName() == QLatin1String("HelpErrorBox"))
+            return qobject_cast<QMessageBox*>(widget);
+    return nullptr;
+}
+
 } // namespace
 
 class HelpTest : public QObject {
@@ -80,10 +89,7 @@ private slots:
         QTemporaryDir noPages;
         DesktopHelpOpener help(noPages.path().toStdString());
         helpTopicOpener(help)(QStringLiteral("inhalt"));
-        QMessageBox* box = nullptr;
-        for (QWidget* widget : QApplication::allWidgets())
-            if (widget->objectName() == QLatin1String("HelpErrorBox"))
-                box = qobject_cast<QMessageBox*>(widget);
+        QMessageBox* box = helpErrorBox();
         QVERIFY(box);
         QCOMPARE(box->text(), QStringLiteral("Die Hilfe zum Thema \"inhalt\" kann nicht angezeigt werden."));
         QVERIFY(box->detailedText().contains(noPages.path()));
@@ -107,10 +113,7 @@ private slots:
         QCOMPARE(running.size(), std::size_t(1));
         QVERIFY(!QApplication::activeModalWidget());
         running.front()(2);
-        QMessageBox* box = nullptr;
-        for (QWidget* widget : QApplication::allWidgets())
-            if (widget->objectName() == QLatin1String("HelpErrorBox"))
-                box = qobject_cast<QMessageBox*>(widget);
+        QMessageBox* box = helpErrorBox();
         QVERIFY(box);
         QCOMPARE(box->text(), QStringLiteral("Die Hilfe zum Thema \"inhalt\" kann nicht angezeigt werden."));
         QVERIFY2(box->detailedText().contains(QStringLiteral("gio endete mit 2")), qPrintable(box->detailedText()));

@@ -108,6 +108,23 @@ void click(QWidget& dialog, const char* name)
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
+// Runs the built console with --create-admin CHEF on `home`; its exit code.
+int createAdministratorIn(const QString& home)
+{
+    QProcess process;
+    process.start(QStringLiteral(VARNEL_MASTER_EXE), {QStringLiteral("--home"), home, QStringLiteral("--create-admin"), QStringLiteral("Chef")});
+    process.write("geheim\n");
+    process.closeWriteChannel();
+    return process.waitForFinished(30000) ? process.exitCode() : -1;
+}
+
+// The permission bits of `path` (with set-group-id), -1 when it is missing.
+int modeOf(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
 bool portIsClosed(int port)
 {
     QTcpSocket socket;
@@ -504,16 +521,8 @@ private slots:
     {
         QTemporaryDir parent;
         const QString home = parent.filePath(QStringLiteral("new/home"));
-        QProcess process;
-        process.start(QStringLiteral(VARNEL_MASTER_EXE), {QStringLiteral("--home"), home, QStringLiteral("--create-admin"), QStringLiteral("Chef")});
-        process.write("geheim\n");
-        process.closeWriteChannel();
-        QVERIFY(process.waitForFinished(30000));
-        QCOMPARE(process.exitCode(), 0);
-        const auto mode = [](const QString& path) {
-            struct stat info {};
-            return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
-        };
+        QCOMPARE(createAdministratorIn(home), 0);
+        const auto mode = [](const QString& path) { return modeOf(path) & 0777; };
         QCOMPARE(mode(parent.filePath(QStringLiteral("new"))), 0700);
         QCOMPARE(mode(home), 0700);
         QCOMPARE(mode(home + QStringLiteral("/Daten/Default")), 0700);
@@ -606,16 +615,8 @@ private slots:
         QVERIFY(::chmod(QFile::encodeName(copied.fileName()).constData(), 0600) == 0);
         QVERIFY(::chmod(QFile::encodeName(home + QStringLiteral("/Daten/alt")).constData(), 0700) == 0);
         QVERIFY(::chmod(QFile::encodeName(home).constData(), 02770) == 0);
-        QProcess process;
-        process.start(QStringLiteral(VARNEL_MASTER_EXE), {QStringLiteral("--home"), home, QStringLiteral("--create-admin"), QStringLiteral("Chef")});
-        process.write("geheim\n");
-        process.closeWriteChannel();
-        QVERIFY(process.waitForFinished(30000));
-        QCOMPARE(process.exitCode(), 0);
-        const auto mode = [](const QString& path) {
-            struct stat info {};
-            return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
-        };
+        QCOMPARE(createAdministratorIn(home), 0);
+        const auto mode = modeOf;
         QCOMPARE(mode(home + QStringLiteral("/Daten")), 02770);
         QCOMPARE(mode(home + QStringLiteral("/Daten/Default")), 02770);
         QCOMPARE(mode(home + QStringLiteral("/Daten/Default/TABLARO.sqlite")), 0660);
