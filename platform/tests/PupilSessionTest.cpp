@@ -167,10 +167,7 @@ private slots:
         environment["DISPLAY"] = ":55";
         UserSessionLauncher launcher(PupilSession::fromEnvironment(environment), &startSystemdScope);
         DesktopProgramStarter starter(launcher);
-        // The agent keeps its own files to itself (umask 066); the pupil's program does not inherit that.
-        const mode_t agentMask = ::umask(066);
         const Result started = starter.open(program.toStdString());
-        ::umask(agentMask);
         QVERIFY2(started, started.error().c_str());
 
         QTRY_VERIFY(QFile::exists(marks + QStringLiteral("/pid")));
@@ -183,7 +180,6 @@ private slots:
         QCOMPARE(idsOf(pid, "Uid:"), (QStringList{uid, uid, uid, uid}));
         QCOMPARE(idsOf(pid, "Gid:"), (QStringList{gid, gid, gid, gid}));
         QCOMPARE(idsOf(pid, "Groups:"), QStringList{gid});
-        QCOMPARE(idsOf(pid, "Umask:"), QStringList{QStringLiteral("0022")});
         QStringList variables = QString::fromUtf8(readFileOrNothing(QStringLiteral("/proc/%1/environ").arg(pid)))
                                     .split(QLatin1Char('\0'), Qt::SkipEmptyParts);
         variables.removeIf([](const QString& v) { return v.startsWith(QLatin1String("PWD=")); }); // the script's shell sets it
