@@ -66,9 +66,6 @@ ssize_t readFully(int fd, void* buffer, std::size_t size)
     return static_cast<ssize_t>(done);
 }
 
-// The umask of a desktop login (login.defs' UMASK).
-constexpr mode_t UserUmask = 022;
-
 // What the grandchild needs, prepared before the fork: after it only async-signal-safe calls run.
 struct ChildPlan {
     std::vector<std::string> argumentTexts;
@@ -155,9 +152,6 @@ void awaitExitCode(int statusPipe, SessionLauncher::Ended ended)
     }
     if (::chdir(plan.home.c_str()) != 0 && ::chdir("/") != 0)
         failChild(errorPipe, errno);
-    // The umask the agent or the console takes for its own files (owner only, or a shared store's
-    // group) is theirs: the user's program makes its files as a login would.
-    ::umask(UserUmask);
     // Nothing of the agent's own (sockets, files) reaches the program.
     ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
     if (plan.statusPipe >= 0)
