@@ -102,8 +102,8 @@ int main(int argc, char** argv)
     // The help pages lie where the package put them and open in the desktop's browser. The pupil
     // can reach "Hilfe", so the browser runs as the pupil, never with the agent's rights.
     varnel::DesktopHelpOpener help(varnel::InstalledFiles(varnel::VarnelPackage::Client).helpPages(),
-        [&profiles](const std::vector<std::string>& command, std::string& error) {
-            return profiles.pupilPrograms().launch(command, error);
+        [&profiles](const std::vector<std::string>& command, std::string& error, varnel::SessionLauncher::Ended ended) {
+            return profiles.pupilPrograms().launchWatched(command, error, std::move(ended));
         });
     window.setHelpOpener(varnel::helpTopicOpener(help));
     registration.connectOptions().setHelpOpener(varnel::helpTopicOpener(help));

@@ -14,8 +14,10 @@ namespace varnel {
 // found by isTemporaryFileName and cleared by removeLeftoverTemporaries.
 // The temporary file never follows a symbolic link. Throws std::runtime_error on failure; the
 // old file then stays as it was. `mode` gives the new file's permission bits (0600 for secrets),
-// less those of the process's umask, as for any file the process creates.
-void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, unsigned mode = 0644);
+// less those of the process's umask, as for any file the process creates: by default what the
+// umask leaves (0644 under the usual 022, 0600 under a program's own 066, 0660 in a store shared
+// with a group).
+void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, unsigned mode = 0666);
 
 inline constexpr std::string_view TemporaryInfix = ".~part-";
 

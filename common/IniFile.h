@@ -52,7 +52,7 @@ public:
     // The document as text with CR LF line ends.
     std::string text() const;
     // Writes the document to a temporary file and renames it over `path`. Throws std::runtime_error.
-    void save(const std::filesystem::path& path, unsigned mode = 0644) const;
+    void save(const std::filesystem::path& path, unsigned mode = 0666) const;
 
     // Parses a decimal integer with an optional sign, as the settings readers accept it.
     static std::optional<int> parseInteger(std::string_view text);

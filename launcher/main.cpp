@@ -6,6 +6,7 @@
 
 #include "platform/ProcessLimits.h"
 #include "platform/ProgramHome.h"
+#include "platform/ProgramOptions.h"
 
 #include <QApplication>
 #include <QFile>
@@ -42,6 +43,11 @@ namespace {
 
 int main(int argc, char** argv)
 {
+    // Printed without a display.
+    if (varnel::ProgramOptions(argc, argv).has("--help")) {
+        std::puts("VarnelStart [--home DIR]: updates the agent from the master's \"Upload\" and becomes it");
+        return 0;
+    }
     // The FTP account, the settings and the log: the launcher's user only (the agent keeps this).
     varnel::keepNewFilesToOwner();
     QStringList client;

@@ -39,10 +39,16 @@ require_files "$client" usr/lib/varnel/client/{VarnelClient,VarnelKiosk,VarnelSt
 require_files "$master" usr/lib/varnel/master/VarnelMaster usr/bin/VarnelMaster usr/bin/varnel-sign \
   usr/lib/varnel/master/agent/VarnelClient usr/share/varnel/master/help/inhalt.html \
   usr/share/applications/varnel-master.desktop usr/share/icons/hicolor/scalable/apps/varnel-master.svg \
+  usr/share/man/man1/{VarnelMaster,varnel-sign}.1.gz \
   usr/share/doc/varnel-master/{copyright,changelog.gz}
 for script in postinst prerm postrm; do
   dpkg-deb -I "$client" "$script" | sh -n || { echo "varnel-client's $script is not valid shell"; exit 1; }
 done
+for script in postinst postrm; do
+  dpkg-deb -I "$master" "$script" | sh -n || { echo "varnel-master's $script is not valid shell"; exit 1; }
+done
+# Debian's convention: a manual page for every command on the PATH.
+if grep -E ' (no-manual-page|manpage-)' "$work/lintian.log"; then echo "lintian misses or finds fault with a manual page"; exit 1; fi
 
 # What `apt install ./<file>.deb` would do: every dependency can be had.
 apt-get install --simulate --no-install-recommends "$client" "$master" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; exit 1; }
@@ -81,4 +87,4 @@ fi
 echo "packages checked: $programs programs, ${#units[@]} units"
 
 # The packages installed, upgraded, removed and purged in a throwaway copy of this system.
-"$(dirname "$0")/tests/installed-classroom.sh" "$client" "$master"
+"$(dirname "$0")/tests/installed-classroom.sh" "$client" "$master" "$(dirname "$0")/../platform/testing/private-display.sh"

@@ -1,5 +1,7 @@
 #include "platform/DesktopHelpOpener.h"
 
+#include "platform/ProgramStarter.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -19,7 +21,7 @@ bool isKeyword(const std::string& topic)
 
 } // namespace
 
-bool DesktopHelpOpener::startDetached(const std::vector<std::string>& command, std::string& error)
+bool DesktopHelpOpener::startDetached(const std::vector<std::string>& command, std::string& error, SessionLauncher::Ended)
 {
     if (command.empty()) {
         error = "no program to start";
@@ -33,6 +35,13 @@ bool DesktopHelpOpener::startDetached(const std::vector<std::string>& command, s
         return false;
     }
     return true;
+}
+
+DesktopHelpOpener::Launch DesktopHelpOpener::watchedBy(SessionLauncher& launcher)
+{
+    return [&launcher](const std::vector<std::string>& command, std::string& error, SessionLauncher::Ended ended) {
+        return launcher.launchWatched(command, error, std::move(ended));
+    };
 }
 
 DesktopHelpOpener::DesktopHelpOpener(std::filesystem::path pages, Launch launch, std::vector<std::vector<std::string>> openers)
@@ -57,7 +66,7 @@ std::filesystem::path DesktopHelpOpener::pageOf(const std::string& topic) const
     return std::filesystem::is_regular_file(page, ec) ? page : std::filesystem::path();
 }
 
-bool DesktopHelpOpener::openTopic(const std::string& topic, std::string& error)
+bool DesktopHelpOpener::openTopic(const std::string& topic, std::string& error, LateFailure lateFailure)
 {
     const std::filesystem::path page = pageOf(topic);
     if (page.empty()) {
@@ -70,7 +79,11 @@ bool DesktopHelpOpener::openTopic(const std::string& topic, std::string& error)
             continue;
         command.push_back(page.string());
         std::string failure;
-        if (launch_(command, failure))
+        const auto ended = [page = page.string(), lateFailure](int exitCode) {
+            if (exitCode != 0 && lateFailure)
+                lateFailure(ProgramStarter::openerFailureText(page, exitCode));
+        };
+        if (launch_(command, failure, ended))
             return true;
         error += (error.empty() ? "" : "; ") + failure;
     }

@@ -25,13 +25,13 @@ Result missing(const std::string& path)
     return Result::failed("\"" + path + "\" kann nicht gestartet werden: Die Datei ist nicht vorhanden.");
 }
 
-std::string openerFailed(const std::string& path, int exitCode)
+} // namespace
+
+std::string ProgramStarter::openerFailureText(const std::string& path, int exitCode)
 {
     return "\"" + path + "\" konnte nicht geöffnet werden: Keine Anwendung dafür gefunden oder gestartet ("
         + (exitCode < 0 ? std::string("gio wurde abgebrochen") : "gio endete mit " + std::to_string(exitCode)) + ").";
 }
-
-} // namespace
 
 Result DesktopProgramStarter::open(const std::string& path, LateFailure lateFailure)
 {
@@ -70,7 +70,7 @@ Result DesktopProgramStarter::launch(const std::vector<std::string>& command, co
     const bool started = watched ? launcher_.launchWatched(command, error,
                                        [path, lateFailure = std::move(lateFailure)](int exitCode) {
                                            if (exitCode != 0 && lateFailure)
-                                               lateFailure(openerFailed(path, exitCode));
+                                               lateFailure(openerFailureText(path, exitCode));
                                        })
                                  : launcher_.launch(command, error);
     if (!started)

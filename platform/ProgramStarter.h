@@ -21,6 +21,10 @@ public:
     // Starts the program `program` (an executable or a desktop entry) with `files` to open,
     // without waiting for it; fails as `open` does.
     virtual Result start(const std::string& program, const std::vector<std::string>& files, LateFailure lateFailure = {}) = 0;
+
+    // What the late failure says when the desktop's opener of `path` ended with `exitCode` (-1:
+    // killed): in German, for the message the teacher or pupil reads.
+    static std::string openerFailureText(const std::string& path, int exitCode);
 };
 
 } // namespace varnel

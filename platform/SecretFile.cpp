@@ -1,6 +1,7 @@
 #include "platform/SecretFile.h"
 
 #include "common/AtomicFile.h"
+#include "platform/ProcessLimits.h"
 
 #include <sys/stat.h>
 
@@ -28,20 +29,39 @@ void requireOwner(const std::filesystem::path& path, const struct stat& info, st
         throw std::runtime_error(path.string() + " must belong to user " + std::to_string(*owner));
 }
 
+// The rights nobody but the owner may have on a secret file: the group's too, unless the file
+// belongs to the group its folder is shared with.
+mode_t forbiddenRights(const std::filesystem::path& path, const struct stat& info)
+{
+    const std::optional<gid_t> sharing = sharedGroupOf(std::filesystem::absolute(path).parent_path());
+    return sharing && *sharing == info.st_gid ? mode_t(S_IRWXO) : mode_t(S_IRWXG | S_IRWXO);
+}
+
 } // namespace
 
 std::string readSecretFile(const std::filesystem::path& path, std::optional<uid_t> owner)
 {
     const struct stat info = statOf(path);
     requireOwner(path, info, owner);
-    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+    if ((info.st_mode & forbiddenRights(path, info)) != 0)
         throw std::runtime_error(path.string() + " must be readable by its owner only (chmod 600)");
     return readWholeFile(path);
 }
 
+bool secretFileIsOpen(const std::filesystem::path& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && (info.st_mode & forbiddenRights(path, info)) != 0;
+}
+
+unsigned secretFileMode(const std::filesystem::path& folder)
+{
+    return sharedGroupOf(folder) ? 0660 : 0600;
+}
+
 void writeSecretFile(const std::filesystem::path& path, const std::string& content)
 {
-    writeFileAtomically(path, content, 0600);
+    writeFileAtomically(path, content, secretFileMode(std::filesystem::absolute(path).parent_path()));
 }
 
 void requireOwnedFile(const std::filesystem::path& path, uid_t owner)

@@ -5,6 +5,7 @@
 #include "master/core/TVersion.h"
 
 #include <QDir>
+#include <QStringList>
 
 #include <cstdio>
 
@@ -102,14 +103,21 @@ void TMainFormLogic::afterSignIn()
 {
     main.BigImageIntake = false;
     const MasterPorts ports = main.Ports();
+    QStringList refused;
     for (auto* slot : {&serverSet.ImageServer, &serverSet.IPServer, &serverSet.FtpServer}) {
         if (!*slot)
             continue;
         try {
             (*slot)->activate(ports);
         } catch (const std::exception& error) {
-            main.Prompt().error(QString::fromStdString(error.what()));
+            refused << QString::fromStdString(error.what());
         }
+    }
+    // A console without its servers would reach no pupil PC while looking as if it did.
+    if (!refused.isEmpty()) {
+        deactivateServers();
+        failWith(PortsRefusedMessage + QLatin1Char('\r') + refused.join(QLatin1Char('\r')) + QLatin1Char('\r') + PortsTakenHint);
+        return;
     }
     main.SetScreenshotTimer();
     running = true;

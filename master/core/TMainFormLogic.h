@@ -18,6 +18,11 @@ inline const QString SettingsUnreadableMessage = QStringLiteral("Die Einstellung
 inline const QString BasePortRefusedMessage =
     QStringLiteral("Der Basisport %1 (TCPIPPort) ist nicht möglich: die Ports %1 bis %2 müssen zwischen 1 und 65535 liegen.");
 
+// The servers could not listen: one message with a line per port, then the hint.
+inline const QString PortsRefusedMessage = QStringLiteral("Varnel Master kann die Schüler-PCs nicht bedienen:");
+inline const QString PortsTakenHint = QStringLiteral(
+    "Ein anderes Programm benutzt diese Ports, vielleicht ein zweites Varnel Master mit einem anderen Ordner.");
+
 class TMainFormLogic : public QObject {
     Q_OBJECT
 

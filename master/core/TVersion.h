@@ -8,6 +8,10 @@ namespace varnel::master {
 
 class TVersion {
 public:
+    // The product, as the main window's caption names it ("2.0" is part of the name); the
+    // program's own version is VersionText, the package's version.
+    static inline const QString ProductName = QStringLiteral("Varnel - Master 2.0");
+
     // Reads the running program.
     TVersion();
     // Reads a program file; only its date can be read from a file on Linux.

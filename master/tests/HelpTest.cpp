@@ -33,6 +33,15 @@ QPushButton* helpButton(QWidget* window)
     return window ? window->findChild<QPushButton*>(QStringLiteral("HelpButton")) : nullptr;
 }
 
+// The box that says a help page cannot be shown, when one is open.
+QMessageBox* helpErrorBox()
+{
+    for (QWidget* widget : QApplication::allWidgets())
+        if (widget->objectName() == QLatin1String("HelpErrorBox"))
+            return qobject_cast<QMessageBox*>(widget);
+    return nullptr;
+}
+
 } // namespace
 
 class HelpTest : public QObject {
@@ -80,13 +89,34 @@ private slots:
         QTemporaryDir noPages;
         DesktopHelpOpener help(noPages.path().toStdString());
         helpTopicOpener(help)(QStringLiteral("inhalt"));
-        QMessageBox* box = nullptr;
-        for (QWidget* widget : QApplication::allWidgets())
-            if (widget->objectName() == QLatin1String("HelpErrorBox"))
-                box = qobject_cast<QMessageBox*>(widget);
+        QMessageBox* box = helpErrorBox();
         QVERIFY(box);
         QCOMPARE(box->text(), QStringLiteral("Die Hilfe zum Thema \"inhalt\" kann nicht angezeigt werden."));
         QVERIFY(box->detailedText().contains(noPages.path()));
+        box->close();
+    }
+
+    // The opener started, then found no browser (gio ended with 2): the same box, told later.
+    void anOpenerThatFailsLaterIsTold()
+    {
+        QTemporaryDir pages;
+        QFile page(pages.filePath(QStringLiteral("inhalt.html")));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.close();
+        std::vector<SessionLauncher::Ended> running;
+        DesktopHelpOpener help(pages.path().toStdString(),
+            [&running](const std::vector<std::string>&, std::string&, SessionLauncher::Ended ended) {
+                running.push_back(std::move(ended));
+                return true;
+            });
+        helpTopicOpener(help)(QStringLiteral("inhalt"));
+        QCOMPARE(running.size(), std::size_t(1));
+        QVERIFY(!QApplication::activeModalWidget());
+        running.front()(2);
+        QMessageBox* box = helpErrorBox();
+        QVERIFY(box);
+        QCOMPARE(box->text(), QStringLiteral("Die Hilfe zum Thema \"inhalt\" kann nicht angezeigt werden."));
+        QVERIFY2(box->detailedText().contains(QStringLiteral("gio endete mit 2")), qPrintable(box->detailedText()));
         box->close();
     }
 

@@ -21,6 +21,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QSlider>
+#include <QLabel>
 #include <QTest>
 
 using namespace varnel;
@@ -74,6 +76,7 @@ private slots:
     void dialogLoadsOnceAndSavesOnClose();
     void saveButtonSaysSoAndKeepsTheFilesCodec_data();
     void saveButtonSaysSoAndKeepsTheFilesCodec();
+    void sliderMarksStandRightBelowTheirSliders();
 
 private:
     std::unique_ptr<MasterFixture> fixture;
@@ -400,6 +403,30 @@ void SettingsDialogTest::saveButtonSaysSoAndKeepsTheFilesCodec()
     const std::optional<std::string> value = ini(settings->vncPath()).value("SETTINGS", "coedc");
     QCOMPARE(value ? QString::fromStdString(*value) : QString(), stored);
     QCOMPARE(ini(settings->vncPath()).readInteger("SETTINGS", "Port", -1), 5901);
+}
+
+// However tall the dialog (its VNC page makes it tall), each slider's marks and caption stand
+// right at the slider, not spread over the page.
+void SettingsDialogTest::sliderMarksStandRightBelowTheirSliders()
+{
+    TPropertysDlg dialog(fixture->main);
+    dialog.resize(760, 900);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    for (const char* bar : {"TrackBar1", "TrackBar2"}) {
+        const QString name = QString::fromLatin1(bar);
+        auto* slider = dialog.findChild<QSlider*>(name);
+        auto* caption = dialog.findChild<QLabel*>(name + QStringLiteral("Label"));
+        const QRect sliderAt(slider->mapTo(&dialog, QPoint(0, 0)), slider->size());
+        for (const char* mark : {"Low", "Mid", "High"}) {
+            auto* label = dialog.findChild<QLabel*>(name + QLatin1String(mark));
+            const int top = label->mapTo(&dialog, QPoint(0, 0)).y();
+            QVERIFY2(top >= sliderAt.bottom() && top - sliderAt.bottom() <= 4, qPrintable(name + QLatin1String(mark)));
+        }
+        const QRect captionText(caption->mapTo(&dialog, caption->contentsRect().topLeft()),
+            caption->fontMetrics().size(0, caption->text()));
+        QVERIFY2(captionText.top() >= sliderAt.top() - 4 && captionText.top() <= sliderAt.bottom(), bar);
+    }
 }
 
 QTEST_MAIN(SettingsDialogTest)

@@ -3,6 +3,7 @@
 // expanded, where its thumbnails stand, and what the program losing the focus does to it.
 #include "TestDatabases.h"
 
+#include "master/core/QuickButtonSettings.h"
 #include "master/core/TMainObject.h"
 #include "master/tests/support/MasterFixture.h"
 #include "master/tests/support/Seed.h"
@@ -11,11 +12,13 @@
 #include "master/ui/screens/TZEMPicturePanel.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QFrame>
 #include <QSignalSpy>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
+#include <QLabel>
 #include <QToolButton>
 #include <QtTest>
 
@@ -71,17 +74,29 @@ private slots:
         }
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
 
+        // The buttons a fresh console writes.
+        QuickButtonSettings::writeDefaultsWhenMissing(QDir(main.home()).filePath(QuickButtonSettings::FileName));
         TSpeedBarDlg bar(main);
         bar.show();
         QVERIFY(QTest::qWaitForWindowExposed(&bar));
         const QRect collapsed(screen.width() - 248, 0, 248, 136);
         QTRY_COMPARE_WITH_TIMEOUT(onScreen(bar), collapsed, 5000);
-        // The quick buttons show their whole captions.
-        for (const char* name : {"F1Button", "F2Button", "F3Button", "F4Button"}) {
+        // The quick buttons and the bar's own commands show their whole captions, each a word at
+        // least, not a letter.
+        for (const char* name : {"F1Button", "F2Button", "F3Button", "F4Button", "IndividualButton", "ClearButton",
+                 "ScreensButton", "NormalViewButton"}) {
             auto* quick = bar.findChild<QToolButton*>(QString::fromLatin1(name));
             QVERIFY2(quick->sizeHint().width() <= quick->width() && quick->sizeHint().height() <= quick->height(),
                 qPrintable(quick->text()));
+            QVERIFY2(quick->text().size() > 3, qPrintable(quick->text()));
         }
+        // A quick button's hint in the status line is shown whole, not cut off.
+        bar.findChild<QToolButton*>(QStringLiteral("F1Button"))->click();
+        auto* status = bar.findChild<QLabel*>(QStringLiteral("Label1"));
+        QCOMPARE(status->toolTip(), QStringLiteral("Aktiv: Sperrt alle PC's dieses Profils komplett"));
+        QCOMPARE(status->text(), status->toolTip());
+        QVERIFY2(status->fontMetrics().horizontalAdvance(status->text()) <= status->contentsRect().width(), qPrintable(status->text()));
+        QVERIFY(status->fontMetrics().height() <= status->contentsRect().height());
         xdotool({QStringLiteral("windowactivate"), QString::number(bar.winId())});
         QVERIFY(QTest::qWaitForWindowActive(&bar));
 

@@ -4,7 +4,9 @@
 #include "FakePupilPc.h"
 #include "TestDatabases.h"
 
+#include "master/core/ConsoleHome.h"
 #include "master/core/QuickButtonSettings.h"
+#include "master/core/TVersion.h"
 #include "master/core/TFirstAdminLogic.h"
 #include "master/core/TLoginLogic.h"
 #include "platform/ui/GermanTranslations.h"
@@ -17,19 +19,25 @@
 #include "master/ui/screens/TReceiveMessageDlg.h"
 #include "master/ui/screens/TScreenShotViewGridDlg.h"
 #include "master/tests/support/Seed.h"
+#include "platform/HomeLock.h"
 #include "platform/KeyStore.h"
+#include "platform/SecretFile.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -98,6 +106,23 @@ void click(QWidget& dialog, const char* name)
     auto* button = dialog.findChild<QPushButton*>(QLatin1String(name));
     QVERIFY2(button, name);
     QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Runs the built console with --create-admin CHEF on `home`; its exit code.
+int createAdministratorIn(const QString& home)
+{
+    QProcess process;
+    process.start(QStringLiteral(VARNEL_MASTER_EXE), {QStringLiteral("--home"), home, QStringLiteral("--create-admin"), QStringLiteral("Chef")});
+    process.write("geheim\n");
+    process.closeWriteChannel();
+    return process.waitForFinished(30000) ? process.exitCode() : -1;
+}
+
+// The permission bits of `path` (with set-group-id), -1 when it is missing.
+int modeOf(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
 }
 
 bool portIsClosed(int port)
@@ -496,16 +521,8 @@ private slots:
     {
         QTemporaryDir parent;
         const QString home = parent.filePath(QStringLiteral("new/home"));
-        QProcess process;
-        process.start(QStringLiteral(VARNEL_MASTER_EXE), {QStringLiteral("--home"), home, QStringLiteral("--create-admin"), QStringLiteral("Chef")});
-        process.write("geheim\n");
-        process.closeWriteChannel();
-        QVERIFY(process.waitForFinished(30000));
-        QCOMPARE(process.exitCode(), 0);
-        const auto mode = [](const QString& path) {
-            struct stat info {};
-            return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
-        };
+        QCOMPARE(createAdministratorIn(home), 0);
+        const auto mode = [](const QString& path) { return modeOf(path) & 0777; };
         QCOMPARE(mode(parent.filePath(QStringLiteral("new"))), 0700);
         QCOMPARE(mode(home), 0700);
         QCOMPARE(mode(home + QStringLiteral("/Daten/Default")), 0700);
@@ -515,6 +532,104 @@ private slots:
             if (QFile::exists(file))
                 QCOMPARE(mode(file), 0600);
         }
+    }
+
+    // The ports taken by another program: one German message naming each port, the end, and
+    // nothing left listening.
+    void portsTakenByAnotherProgramEndTheConsole()
+    {
+        QTcpServer other;
+        QVERIFY(other.listen(QHostAddress::Any, quint16(BasePort)));
+        SignInReady console;
+        writeIni(console.home.path());
+        createAdministrator(console.home.path(), QStringLiteral("CHEF"), QStringLiteral("GEHEIM"));
+        console.window = std::make_unique<TMainFormDlg>(console.home.path(), console.prompt);
+        QSignalSpy ended(console.window.get(), &TMainFormDlg::endRequested);
+        console.window->show();
+        QTRY_VERIFY((console.login = visibleDialog<TLoginDlg>(*console.window)));
+        type(*console.login, "UserNameEdit", QStringLiteral("chef"));
+        type(*console.login, "PasswordEdit", QStringLiteral("geheim"));
+        click(*console.login, "LoginButton");
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY((box = console.window->findChild<QMessageBox*>(QStringLiteral("DatabaseErrorBox"))));
+        QVERIFY2(box->text().startsWith(PortsRefusedMessage + QLatin1Char('\n')), qPrintable(box->text()));
+        QVERIFY2(box->text().contains(QStringLiteral("Port %1 kann nicht geöffnet werden: Die Adresse wird bereits verwendet").arg(BasePort)),
+            qPrintable(box->text()));
+        QVERIFY(!box->text().contains(QStringLiteral("already")));
+        QCOMPARE(console.window->findChildren<QMessageBox*>().size(), 1);
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        QTRY_COMPARE(ended.count(), 1);
+        QCOMPARE(ended.first().first().toInt(), 1);
+        for (int port = BasePort + 3; port <= BasePort + 4; ++port)
+            QVERIFY(portIsClosed(port));
+    }
+
+    // A second console on a home one already runs on ends with a message that names who runs the
+    // first; printing the version needs no display either.
+    void aSecondConsoleOnTheHomeEndsAndSaysWhoRunsIt()
+    {
+        QTemporaryDir home;
+        writeIni(home.path());
+        QProcessEnvironment withoutDisplay = QProcessEnvironment::systemEnvironment();
+        withoutDisplay.remove(QStringLiteral("DISPLAY"));
+        withoutDisplay.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        withoutDisplay.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcess first;
+        first.setProcessEnvironment(withoutDisplay);
+        first.start(QStringLiteral(VARNEL_MASTER_EXE), {QStringLiteral("--home"), home.path()});
+        QVERIFY(first.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(home.filePath(ConsoleHome::LockFileName)).size() > 0, 30000);
+
+        withoutDisplay.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        QProcess second;
+        second.setProcessEnvironment(withoutDisplay);
+        second.start(QStringLiteral(VARNEL_MASTER_EXE), {QStringLiteral("--home"), home.path()});
+        QVERIFY(second.waitForFinished(30000));
+        QCOMPARE(second.exitCode(), 1);
+        const QString said = QString::fromUtf8(second.readAllStandardError());
+        QVERIFY2(said.contains(ConsoleRunningMessage.arg(QString::fromStdString(HomeLock::currentUserName())).arg(first.processId())),
+            qPrintable(said));
+        QVERIFY(said.contains(ProgramEndsMessage));
+        first.kill();
+        first.waitForFinished();
+
+        QProcess version;
+        version.setProcessEnvironment(withoutDisplay);
+        version.start(QStringLiteral(VARNEL_MASTER_EXE), {QStringLiteral("--version")});
+        QVERIFY(version.waitForFinished(30000));
+        QCOMPARE(version.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(version.readAllStandardOutput()),
+            QStringLiteral("VarnelMaster %1 (%2)\n").arg(TVersion().VersionText(), TVersion::ProductName));
+    }
+
+    // A home shared with a group (set-group-id, the group's rwx, others nothing): what the console
+    // makes there, and what this user copied in owner-only, is the group's and nobody else's.
+    void aSharedHomeIsTheGroupsAndNobodyElses()
+    {
+        QTemporaryDir parent;
+        const QString home = parent.filePath(QStringLiteral("store"));
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/Daten/alt")));
+        QFile copied(home + QStringLiteral("/Daten/alt/Rooms.rom"));
+        QVERIFY(copied.open(QIODevice::WriteOnly));
+        copied.close();
+        QVERIFY(::chmod(QFile::encodeName(copied.fileName()).constData(), 0600) == 0);
+        QVERIFY(::chmod(QFile::encodeName(home + QStringLiteral("/Daten/alt")).constData(), 0700) == 0);
+        QVERIFY(::chmod(QFile::encodeName(home).constData(), 02770) == 0);
+        QCOMPARE(createAdministratorIn(home), 0);
+        const auto mode = modeOf;
+        QCOMPARE(mode(home + QStringLiteral("/Daten")), 02770);
+        QCOMPARE(mode(home + QStringLiteral("/Daten/Default")), 02770);
+        QCOMPARE(mode(home + QStringLiteral("/Daten/Default/TABLARO.sqlite")), 0660);
+        QCOMPARE(mode(home + QStringLiteral("/Daten/alt")), 02770);
+        QCOMPARE(mode(copied.fileName()), 0660);
+        // Its secrets are the group's to read, as every teacher's console reads them.
+        ScriptedPrompt prompt;
+        TMainObject main(home, prompt);
+        main.SetDatabasePassword(QStringLiteral("geheim"));
+        const int secret = mode(home + QLatin1Char('/') + TMainObject::PasswordFileName);
+        QVERIFY((secret & 0040) != 0 && (secret & 0007) == 0);
+        QCOMPARE(QString::fromStdString(readSecretFile(QFile::encodeName(home + QLatin1Char('/') + TMainObject::PasswordFileName).toStdString())),
+            QStringLiteral("geheim\n"));
     }
 
     void qtSpeaksGerman()

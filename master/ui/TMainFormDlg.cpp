@@ -1,5 +1,6 @@
 #include "master/ui/TMainFormDlg.h"
 
+#include "master/core/TVersion.h"
 #include "master/ui/QtUserPrompt.h"
 #include "master/ui/TFirstAdminDlg.h"
 #include "master/ui/TLoginDlg.h"
@@ -22,6 +23,7 @@ TMainFormDlg::TMainFormDlg(const QString& home, UserPrompt& prompt, QWidget* par
     : QMainWindow(parent), ui(new Ui::TMainFormDlg), main(std::make_unique<TMainObject>(home, prompt))
 {
     ui->setupUi(this);
+    setWindowTitle(TVersion::ProductName);
     main->OwnerWindow = this;
     formLogic = std::make_unique<TMainFormLogic>(*main, static_cast<StartupDialogs&>(*this), createMasterServers(*main));
     connect(formLogic.get(), &TMainFormLogic::endRequested, this, &TMainFormDlg::endRequested);

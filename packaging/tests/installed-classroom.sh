@@ -4,8 +4,11 @@
 # its own, entered with chroot; nothing of it reaches the real system) and runs the road from the
 # installed paths: the launcher becoming the agent from /var/lib/varnel/client, the kiosk and the
 # help pages found by every copy of the programs, the firewall service's unit, every file's mode
-# as a pupil and as another user see them, the school's signed agent, an upgrade to a package with
-# a newer agent, then remove and purge leaving only what the README names. Needs root.
+# as a pupil and as another user see them, the teacher's PC set up by the README's steps in their
+# order, two teachers of one teacher PC sharing its store (each signing in with his own console
+# account, under Xvfb; a second console at the same time ends with its message), the school's signed
+# agent, an upgrade to a package with a newer agent, then remove and purge leaving only what the
+# README names. `installed-classroom.sh CLIENT.deb MASTER.deb PRIVATE-DISPLAY.sh`. Needs root.
 set -euo pipefail
 
 if [ "${1:-}" != --inside ]; then
@@ -13,6 +16,7 @@ if [ "${1:-}" != --inside ]; then
   work=$(mktemp -d /tmp/varnel-classroom.XXXXXX)
   trap 'rm -rf "$work"' EXIT
   cp "$0" "$work/test.sh"
+  cp "$3" "$work/private-display.sh"
   # The overlay's changes live in memory and go with the namespace.
   unshare --mount --propagation private bash -euo pipefail -c '
     work=$1
@@ -33,9 +37,9 @@ data=/var/lib/varnel/client
 fail() { echo "installed classroom: $*" >&2; exit 1; }
 [ ! -d /run/systemd/system ] || fail "systemd runs inside the copy: the maintainer scripts would start units"
 
-# Users of the copy only: a pupil, the teacher, and someone else.
-pupil=classpupil teacher=classteacher other=classother
-for user in $pupil $teacher $other; do useradd --create-home --shell /bin/sh "$user"; done
+# Users of the copy only: a pupil, two teachers, and someone else.
+pupil=classpupil teacher=classteacher teacher2=classteacher2 other=classother
+for user in $pupil $teacher $teacher2 $other; do useradd --create-home --shell /bin/sh "$user"; done
 # Root's programs keep what Qt and fontconfig cache outside the system.
 export HOME=$work/root-home XDG_RUNTIME_DIR=$work/root-run
 mkdir -p -m 0700 "$HOME" "$XDG_RUNTIME_DIR"
@@ -116,32 +120,114 @@ for user in $pupil $other; do
   done
 done
 
+echo "the teacher's PC, by the README's steps in their order"
+store=/var/lib/varnel/master
+[ "$(stat -c '%a %U %G' "$store")" = "2770 root varnel-teachers" ] || fail "the store is $(stat -c '%a %U %G' "$store")"
+# 1. Every teacher of the PC into the group.
+for user in $teacher $teacher2; do adduser --quiet "$user" varnel-teachers; done
+# 2. The school's key and the FTP password.
+as $teacher sh -c "cd && varnel-sign keygen school.key VarnelSign.pub >/dev/null \
+  && printf '%s\n' Ftp-Geheim | install -m 660 /dev/stdin $store/VarnelMaster.ftppass" || fail "step 2 failed"
+# 3. The first start: the administrator.
+printf 'Geheim\n' | as $teacher /usr/bin/VarnelMaster --create-admin ADMIN >/dev/null || fail "step 3 failed"
+# 4. The package's agent signed into "Upload".
+as $teacher sh -c "cd && mkdir -p $store/Upload && cp /usr/lib/varnel/master/agent/VarnelClient $store/Upload/ \
+  && varnel-sign sign school.key $store/Upload/VarnelClient >/dev/null" || fail "step 4 failed"
+
 echo "modes on the teacher's PC"
-home=/home/$teacher/.local/share/varnel/master
-printf 'Geheim\nGeheim\n' | as $teacher /usr/bin/VarnelMaster --create-admin ADMIN >/dev/null
-for parent in /home/$teacher/.local /home/$teacher/.local/share /home/$teacher/.local/share/varnel "$home"; do
-  [ "$(stat -c %a "$parent")" = 700 ] || fail "the wrapper made $parent with mode $(stat -c %a "$parent")"
+# What a teacher copies in (his old folder) is the group's from his next start on.
+as $teacher sh -c "umask 077 && mkdir -p $store/Daten/alt && echo alt >$store/Daten/alt/datei"
+printf 'Geheim\n' | as $teacher /usr/bin/VarnelMaster --create-admin ADMIN >/dev/null 2>&1 || true
+open=$(find "$store" -perm /o=rwx ! -type l -printf '%M %p\n')
+[ -z "$open" ] || fail "others may reach: $open"
+for file in VarnelMaster.ftppass Daten/Default/TABLARO.sqlite Daten/alt/datei; do
+  [ "$(stat -c '%a %G' "$store/$file")" = "660 varnel-teachers" ] || fail "$file is $(stat -c '%a %G' "$store/$file")"
 done
-# What an older version left readable is taken back at the next start.
-as $teacher sh -c "umask 022 && chmod 755 '$home' && mkdir -p '$home/Registry' && echo old >'$home/Registry/old.key' \
-  && echo old >'$home/VarnelMaster.INI' && echo old >'$home/FTPLog.txt'"
-printf 'Geheim\nGeheim\n' | as $teacher /usr/bin/VarnelMaster --create-admin ADMIN >/dev/null 2>&1 || true
-open=$(open_below "$home")
-[ -z "$open" ] || fail "others may read: $open"
-for file in VarnelMaster.INI Registry/old.key FTPLog.txt; do
-  if readable_by $other "$home/$file"; then fail "another user reads $file"; fi
-done
-as $other ls "$home" >/dev/null 2>&1 && fail "another user lists $home"
+[ "$(stat -c %a "$store/Daten/alt")" = 2770 ] || fail "a copied folder is $(stat -c %a "$store/Daten/alt")"
+as $other ls "$store" >/dev/null 2>&1 && fail "someone outside the group lists $store"
+# Someone outside the group is told how to get in.
+if as $other env -u DISPLAY /usr/bin/VarnelMaster >"$work/outside.log" 2>&1; then fail "the console ran outside the group"; fi
+grep -q 'zur Gruppe "varnel-teachers"' "$work/outside.log" || { cat "$work/outside.log"; fail "no word of the group"; }
+
+echo "two teachers on one teacher PC"
+. "$work/private-display.sh"
+startPrivateDisplay
+# The running console is the process its lock file names (`as` runs it below a shell of its own).
+console_process() { cut -d' ' -f2 "$store/VarnelMaster.lock" 2>/dev/null || true; }
+stop_console() {
+  local pid; pid=$(console_process)
+  [ -n "$pid" ] || return 0
+  kill "$pid" 2>/dev/null || true
+  for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
+  fail "the console $pid does not end"
+}
+trap 'stop_console; stopPrivateDisplay' EXIT
+port=47640
+as $teacher sh -c "printf '[CONNECT]\r\nTCPIPPort=$port\r\n' >>$store/VarnelMaster.INI"
+# The second teacher's own console account, as the administrator's "Benutzer" makes it.
+hash=$(python3 -c 'import hashlib, os
+salt = os.urandom(16)
+print("PBKDF2-SHA256$1000$" + salt.hex() + "$" + hashlib.pbkdf2_hmac("sha256", b"PASS2", salt, 1000).hex())')
+as $teacher sqlite3 "$store/Daten/Default/TABLARO.sqlite" "INSERT INTO USERS VALUES \
+  ('{6A1F0C2E-0000-4000-8000-000000000002}', '{6A1F0C2E-0000-4000-8000-000000000002}', 'SYSTEM', \
+   '2026-12-18 08:00:00', '2026-12-18 08:00:00', 'LEHRER2', '$hash', 'Zweite Lehrerin')" || fail "no account for the second teacher"
+# The console of user $1, signed in as $2 with password $3 through its sign-in dialog; its servers listen.
+sign_in() {
+  as "$1" env -u XDG_RUNTIME_DIR DISPLAY="$DISPLAY" /usr/bin/VarnelMaster >"$work/console-$1.log" 2>&1 &
+  local wid=
+  for _ in $(seq 300); do
+    wid=$(xdotool search --name '^Varnel Master - Olvenza$' 2>/dev/null | head -1 || true)
+    [ -n "$wid" ] && break
+    sleep 0.1
+  done
+  [ -n "$wid" ] || { cat "$work/console-$1.log"; fail "no sign-in dialog for $1"; }
+  xdotool windowfocus --sync "$wid" && xdotool type --delay 30 "$2" && xdotool key Tab \
+    && xdotool type --delay 30 "$3" && xdotool key Return
+  for _ in $(seq 300); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && return 0
+    sleep 0.1
+  done
+  cat "$work/console-$1.log"; fail "the console of $1 does not serve after the sign-in"
+}
+# A pupil PC's registration as its agent sends it; prints the reply's texts.
+register_pc() {
+  python3 - "$port" <<'EOF'
+import socket, struct, sys
+with socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=20) as s:
+    s.sendall(b'Register,{6A1F0C2E-0000-4000-8000-0000000000AA},"PC07","Raum 7"\r\n')
+    def take(n):
+        data = b""
+        while len(data) < n:
+            part = s.recv(n - len(data))
+            if not part:
+                raise SystemExit("the console closed the connection")
+            data += part
+        return data
+    size = struct.unpack(">i", take(4))[0]
+    print(take(size).decode("latin-1"))
+EOF
+}
+sign_in $teacher ADMIN Geheim
+register_pc | grep -q NEW || fail "the first teacher's console did not register the PC"
+stop_console
+sign_in $teacher2 LEHRER2 PASS2
+# The second teacher's console knows the PC the first one registered.
+register_pc | grep -q ALTER || fail "the second teacher's console does not know the first one's PC"
+# A second console at the same time ends and says who runs the first.
+if as $teacher env -u DISPLAY /usr/bin/VarnelMaster >"$work/second.log" 2>&1; then fail "a second console ran"; fi
+grep -q "läuft auf diesem PC bereits, gestartet vom Benutzer \"$teacher2\"" "$work/second.log" \
+  || { cat "$work/second.log"; fail "the second console did not say who runs the first"; }
+stop_console
+stopPrivateDisplay
+trap - EXIT
 
 echo "the school's signed agent"
-as $teacher sh -c "cd && varnel-sign keygen school.key VarnelSign.pub >/dev/null && mkdir -p Upload && \
-  cp /usr/lib/varnel/master/agent/VarnelClient Upload/ && varnel-sign sign school.key Upload/VarnelClient >/dev/null"
 install -m 644 /home/$teacher/VarnelSign.pub /etc/varnel/VarnelSign.pub
 # As the launcher's download leaves them.
-install -m 600 /home/$teacher/Upload/VarnelClient /home/$teacher/Upload/VarnelClient.sig "$data/"
+install -m 600 $store/Upload/VarnelClient $store/Upload/VarnelClient.sig "$data/"
 run_agent
 grep -q "Code signature refused" "$data/FTPLog.txt" && fail "the school's signed agent was refused"
-cmp -s "$data/VarnelClient" /home/$teacher/Upload/VarnelClient || fail "the signed agent did not run"
+cmp -s "$data/VarnelClient" $store/Upload/VarnelClient || fail "the signed agent did not run"
 
 echo "upgrade"
 # The same package with a newer agent: its version stamp and the package's version raised.
@@ -168,10 +254,10 @@ run_agent
 grep -q "is older than the launcher's copy" "$data/FTPLog.txt" || fail "the log does not say why the package's agent runs"
 # A still newer agent, signed by the school, reaches the PC through the update path.
 newest_version=$(awk -F. '{print $1 "." $2 + 1}' <<<"$newer_version")
-as $teacher sh -c "cd && cp /usr/lib/varnel/master/agent/VarnelClient Upload/VarnelClient"
-stamp /home/$teacher/Upload/VarnelClient "$packaged" "$newest_version"
-as $teacher sh -c "cd && varnel-sign sign school.key Upload/VarnelClient >/dev/null"
-install -m 600 /home/$teacher/Upload/VarnelClient /home/$teacher/Upload/VarnelClient.sig "$data/"
+as $teacher sh -c "cp /usr/lib/varnel/master/agent/VarnelClient $store/Upload/VarnelClient"
+stamp $store/Upload/VarnelClient "$packaged" "$newest_version"
+as $teacher sh -c "cd && varnel-sign sign school.key $store/Upload/VarnelClient >/dev/null"
+install -m 600 $store/Upload/VarnelClient $store/Upload/VarnelClient.sig "$data/"
 run_agent
 [ "$(version_of "$data/VarnelClient")" = "$newest_version" ] || fail "the newer signed agent did not run"
 
@@ -193,11 +279,11 @@ changes >"$work/after.list"
 left=$(comm -13 "$work/before.list" "$work/after.list" \
   | while read -r path; do [ -e "$work/lower/$path" ] || [ -L "$work/lower/$path" ] || echo "$path"; done \
   | grep -vE '^(var/lib/dpkg|var/log|var/cache|var/lib/systemd/deb-systemd-helper-(enabled|masked))(/|$)' \
-  | grep -vE "^(home/$teacher(/|\$)|usr/share/icons/hicolor/icon-theme.cache\$|usr/share/applications/mimeinfo.cache\$)" \
+  | grep -vE "^(home/($teacher|$teacher2)(/|\$)|usr/share/icons/hicolor/icon-theme.cache\$|usr/share/applications/mimeinfo.cache\$)" \
   | while read -r path; do
       [[ $path == etc/systemd/system/* && -d /$path && -z $(ls -A "/$path") ]] || echo "$path"
     done || true)
 [ -z "$left" ] || fail "purge left: $left"
 [ ! -L /etc/systemd/system/ctrl-alt-del.target ] || fail "purge left the ctrl-alt-del.target mask"
-[ -d /home/$teacher/.local/share/varnel/master ] || fail "purge took the teacher's folder"
+[ ! -e /var/lib/varnel/master ] || fail "purge left the console's store"
 echo "installed classroom: checked"

@@ -9,7 +9,7 @@ namespace varnel::testing {
 
 class RecordingHelpOpener : public HelpOpener {
 public:
-    bool openTopic(const std::string& topic, std::string&) override
+    bool openTopic(const std::string& topic, std::string&, LateFailure = {}) override
     {
         opened.push_back(topic);
         return true;

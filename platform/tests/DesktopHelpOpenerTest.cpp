@@ -33,7 +33,7 @@ protected:
     // Records every command and starts only those whose program is in `startable`.
     DesktopHelpOpener::Launch recording(std::vector<std::string> startable)
     {
-        return [this, startable](const std::vector<std::string>& command, std::string& error) {
+        return [this, startable](const std::vector<std::string>& command, std::string& error, SessionLauncher::Ended) {
             launched.push_back(command);
             if (std::find(startable.begin(), startable.end(), command.front()) != startable.end())
                 return true;

@@ -1,10 +1,15 @@
-// Files and folders a program makes or owns are its user's only: the process's umask, honoured by
-// the atomic writes too, and the tightening of a folder an older version left open.
+// Files and folders a program makes or owns are its user's only (or, in a store shared with a
+// group, that group's too): the process's umask, honoured by the atomic writes too, the tightening
+// of a folder an older version left open, and the lock that keeps a home to one program.
 #include "platform/ProcessLimits.h"
 
 #include "common/AtomicFile.h"
+#include "platform/HomeLock.h"
+#include "platform/SecretFile.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,4 +86,70 @@ TEST_F(PrivateFilesTest, AFolderLeftOpenIsTightenedButWhatOthersOwnIsLeft)
         EXPECT_EQ(modeOf(root / "Lesson/pupil"), 0755u);
         EXPECT_EQ(modeOf(root / "Lesson/pupil/work.odt"), 0644u);
     }
+}
+
+// The teacher PC's store: a folder shared with a group (set-group-id, the group's rwx, nothing for
+// others). What is made or owned in it is the group's and nobody else's; its secrets may be read
+// by the group, never by others.
+TEST_F(PrivateFilesTest, AFolderSharedWithAGroupIsOpenedToItAndClosedToOthers)
+{
+    const fs::path store = root / "store";
+    fs::create_directories(store / "Daten");
+    EXPECT_FALSE(sharedGroupOf(store));
+    ASSERT_EQ(::chmod(store.c_str(), 02770), 0);
+    ASSERT_EQ(sharedGroupOf(store), ::getegid());
+    ASSERT_EQ(::chmod(store.c_str(), 02775), 0);
+    EXPECT_FALSE(sharedGroupOf(store)) << "others may pass: not a store";
+    ASSERT_EQ(::chmod(store.c_str(), 02770), 0);
+
+    EXPECT_TRUE(makePrivateFolder(store / "Upload/neu"));
+    EXPECT_EQ(modeOf(store / "Upload"), 02770u);
+    EXPECT_EQ(modeOf(store / "Upload/neu"), 02770u);
+
+    writeFileAtomically(store / "Daten/alt.rom", "x", 0604);
+    writeFileAtomically(store / "varnel-sign", "x", 0755);
+    fs::permissions(store / "Daten", fs::perms(0705));
+    fs::create_symlink("/etc/passwd", store / "link");
+    EXPECT_TRUE(keepTreeToGroup(store, ::getegid()));
+    EXPECT_EQ(modeOf(store / "Daten"), 02770u);
+    EXPECT_EQ(modeOf(store / "Daten/alt.rom"), 0660u);
+    EXPECT_EQ(modeOf(store / "varnel-sign"), 0770u);
+    EXPECT_EQ(modeOf("/etc/passwd"), 0644u); // a link is not followed
+
+    // The umask of a store: new files the group's, never others'.
+    keepNewFilesToGroup();
+    writeFileAtomically(store / "VarnelMaster.INI", "x");
+    EXPECT_EQ(modeOf(store / "VarnelMaster.INI"), 0660u);
+
+    writeSecretFile(store / "VarnelMaster.ftppass", "geheim\n");
+    EXPECT_EQ(modeOf(store / "VarnelMaster.ftppass"), 0660u);
+    EXPECT_EQ(readSecretFile(store / "VarnelMaster.ftppass"), "geheim\n");
+    EXPECT_FALSE(secretFileIsOpen(store / "VarnelMaster.ftppass"));
+    ASSERT_EQ(::chmod((store / "VarnelMaster.ftppass").c_str(), 0664), 0);
+    EXPECT_THROW(readSecretFile(store / "VarnelMaster.ftppass"), std::runtime_error);
+    EXPECT_TRUE(secretFileIsOpen(store / "VarnelMaster.ftppass"));
+    // Outside a store a secret is its owner's alone, as ever.
+    writeSecretFile(root / "VarnelMaster.dbpass", "geheim\n");
+    ASSERT_EQ(::chmod((root / "VarnelMaster.dbpass").c_str(), 0640), 0);
+    EXPECT_THROW(readSecretFile(root / "VarnelMaster.dbpass"), std::runtime_error);
+}
+
+// One program per home: the lock names its holder to a second start and is free again once the
+// holder lets go.
+TEST_F(PrivateFilesTest, AHomeIsHeldByOneProgramAtATime)
+{
+    const fs::path file = root / "VarnelMaster.lock";
+    auto first = std::make_unique<HomeLock>(file);
+    ASSERT_TRUE(first->taken()) << first->error();
+    const HomeLock second(file);
+    EXPECT_FALSE(second.taken());
+    EXPECT_TRUE(second.error().empty()) << second.error();
+    EXPECT_EQ(second.holderUser(), HomeLock::currentUserName());
+    EXPECT_EQ(second.holderProcess(), long(::getpid()));
+    first.reset();
+    const HomeLock third(file);
+    EXPECT_TRUE(third.taken());
+    const HomeLock nowhere(root / "no/such/folder/VarnelMaster.lock");
+    EXPECT_FALSE(nowhere.taken());
+    EXPECT_EQ(nowhere.error(), "Datei oder Verzeichnis nicht gefunden");
 }

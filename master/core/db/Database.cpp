@@ -35,8 +35,9 @@ QString trimmedRight(QString text)
     return text;
 }
 
-// The database file and its write-ahead log hold the teacher accounts: the owner's only. A new file
-// is made owner-only before SQLite opens it (SQLite gives its log files the database file's mode).
+// The database file and its write-ahead log hold the teacher accounts: the owner's only, or in a
+// store shared by the teachers' group that group's too. A new file gets its mode before SQLite
+// opens it (SQLite gives its log files the database file's mode).
 void keepToOwner(const QString& file)
 {
     const std::string path = QFile::encodeName(file).toStdString();
@@ -46,7 +47,7 @@ void keepToOwner(const QString& file)
             created.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-        keepFileToOwner(path + suffix);
+        keepFileToItsFolder(path + suffix);
 }
 
 } // namespace

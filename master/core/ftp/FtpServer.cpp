@@ -2,6 +2,7 @@
 
 #include "master/core/ftp/FtpLog.h"
 #include "master/core/ftp/FtpSession.h"
+#include "master/core/net/ListenError.h"
 
 #include <QTcpSocket>
 
@@ -19,7 +20,7 @@ bool FtpServer::start(QString* error)
         return true;
     m_log.exception(m_listener.errorString());
     if (error)
-        *error = m_listener.errorString();
+        *error = net::listenErrorText(m_listener);
     return false;
 }
 

@@ -1,5 +1,7 @@
 #include "master/core/net/IPServer.h"
 
+#include "common/SystemErrorText.h"
+
 #include "master/core/net/KeepAlive.h"
 #include "master/core/net/NetLogging.h"
 
@@ -31,9 +33,10 @@ constexpr int EventsPerTurn = 256;
 // How long accepting rests when the program has run out of descriptors.
 constexpr int AcceptPauseMs = 200;
 
+// In German: what the teacher reads when a port cannot be opened.
 QString systemError()
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return QString::fromStdString(systemErrorText(errno));
 }
 
 // The socket address for `address`: IPv4 as it is, everything else on an IPv6 socket, where

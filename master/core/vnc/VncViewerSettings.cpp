@@ -3,6 +3,7 @@
 #include "master/core/Logging.h"
 
 #include "common/IniFile.h"
+#include "platform/SecretFile.h"
 
 #include <QByteArray>
 
@@ -84,8 +85,7 @@ VncViewerSettings VncViewerSettings::read(const QString& path)
     const QString stored = QString::fromStdString(ini.readString(Section, "PASSWORD", ""));
     settings.PASSWORD = revealPassword(stored, &settings.passwordDamaged);
     if (!stored.isEmpty()) {
-        struct stat info {};
-        if (::stat(path.toLocal8Bit().constData(), &info) == 0 && (info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        if (secretFileIsOpen(toPath(path)))
             qCWarning(masterLog) << path << "holds the VNC password and others may read it (chmod 600)";
     }
     return settings;
@@ -101,7 +101,7 @@ void VncViewerSettings::write(const QString& path) const
     for (const IntKey& entry : IntKeys)
         ini.writeInteger(Section, entry.key, this->*entry.member);
     ini.writeString(Section, "PASSWORD", protectPassword(PASSWORD).toStdString());
-    ini.save(toPath(path), 0600);
+    ini.save(toPath(path), secretFileMode(std::filesystem::absolute(toPath(path)).parent_path()));
 }
 
 std::optional<int> VncViewerSettings::primaryEncoding() const

@@ -42,7 +42,7 @@ struct VncViewerSettings {
     // gives all defaults. Overlong lines are skipped, never read whole.
     static VncViewerSettings read(const QString& path);
     // Writes every key (the password protected; `coedc` only when set) and keeps other keys of
-    // the file; mode 0600.
+    // the file; mode 0600 (0660 in a store shared by the teachers' group).
     // Throws std::runtime_error when the file cannot be written.
     void write(const QString& path) const;
 

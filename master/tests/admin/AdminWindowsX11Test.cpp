@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -246,13 +247,23 @@ void AdminWindowsX11Test::exportDialogWaitsForAFormat()
     QVERIFY(save->isEnabled());
     save->click();
     QCOMPARE(filters, QStringList({"Textdateien (*.TXT)"}));
-    const QByteArray bytes = [&] {
-        QFile f(file); // written as typed, without an extension
+    const auto written = [](const QString& name) {
+        QFile f(name);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
+    };
+    // Typed without an extension: the filter's is added.
+    QVERIFY(!QFileInfo::exists(file));
+    const QByteArray bytes = written(file + QStringLiteral(".TXT"));
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF" "Benutzername;Voller Name;"));
     QCOMPARE(bytes.count("\r\n"), 5);
     QVERIFY(dialog.isVisible()); // open for another export
+    // A name with an extension of its own is kept as typed, for each format.
+    dialog.setFileChooser([&](QWidget*, const QString&) { return fixture->home.filePath(QStringLiteral("liste.csv")); });
+    save->click();
+    QVERIFY(written(fixture->home.filePath(QStringLiteral("liste.csv"))).startsWith("\xEF\xBB\xBF"));
+    QCOMPARE(TZEMADOSaveValuesDlg::withExtension(QStringLiteral("/tmp/liste"), admin::ExportFormat::Excel), QStringLiteral("/tmp/liste.XLS"));
+    QCOMPARE(TZEMADOSaveValuesDlg::withExtension(QStringLiteral("/tmp/liste"), admin::ExportFormat::Html), QStringLiteral("/tmp/liste.HTML"));
+    QCOMPARE(TZEMADOSaveValuesDlg::withExtension(QStringLiteral("/tmp/liste"), admin::ExportFormat::Xml), QStringLiteral("/tmp/liste.XML"));
 }
 
 void AdminWindowsX11Test::propertyDialogStoresCaptionsAndFormats()

@@ -6,6 +6,7 @@
 #include "master/core/admin/TZEMADODBGridLogic.h"
 #include "master/tests/TestDatabases.h"
 
+#include "platform/DesktopHelpOpener.h"
 #include "platform/DesktopProgramStarter.h"
 #include "platform/UserSessionLauncher.h"
 #include "platform/testing/RecordingProgramStarter.h"
@@ -117,6 +118,7 @@ private slots:
     void printReportsAnUnwritableFile();
     void gioOpensThePrintFileWithTheDefaultApplication();
     void printWithoutASpreadsheetProgramTellsTheTeacher();
+    void helpWithoutABrowserTellsTheTeacher();
     void printFileBecomesAPdfWithEveryRow();
 
 private:
@@ -328,6 +330,34 @@ void GridExportTest::printWithoutASpreadsheetProgramTellsTheTeacher()
     QTRY_COMPARE_WITH_TIMEOUT(prompt.errors.size(), 1, 10000);
     QVERIFY2(prompt.errors.first().startsWith(GridPrinter::OpenFailedMessage), qPrintable(prompt.errors.first()));
     QVERIFY2(prompt.errors.first().contains(QStringLiteral("PrintOut.XLS")), qPrintable(prompt.errors.first()));
+}
+
+// The same desktop without any application: "Hilfe" starts gio, which finds no browser for the
+// page and ends with a failure; the opener's watched end tells it instead of nothing.
+void GridExportTest::helpWithoutABrowserTellsTheTeacher()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("gio")).isEmpty())
+        QSKIP("gio is missing (libglib2.0-bin)");
+    const QString empty = dir.filePath(QStringLiteral("no-browser"));
+    const QString pages = dir.filePath(QStringLiteral("help"));
+    QDir().mkpath(empty);
+    QDir().mkpath(pages);
+    QFile page(pages + QStringLiteral("/inhalt.html"));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write("<html lang=\"de\"><body>Inhalt</body></html>\n");
+    page.close();
+    PupilSession desktop = PupilSession::current();
+    for (const char* name : {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "HOME"})
+        desktop.environment[name] = QFile::encodeName(empty).toStdString();
+    UserSessionLauncher teacher(desktop, {}, {}, true);
+    DesktopHelpOpener help(QFile::encodeName(pages).toStdString(), DesktopHelpOpener::watchedBy(teacher));
+    QStringList told;
+    std::string error;
+    QVERIFY2(help.openTopic("inhalt", error, [&told](const std::string& reason) { told << QString::fromStdString(reason); }),
+        error.c_str());
+    QTRY_COMPARE_WITH_TIMEOUT(told.size(), 1, 10000);
+    QVERIFY2(told.first().contains(pages + QStringLiteral("/inhalt.html")), qPrintable(told.first()));
+    QVERIFY2(told.first().contains(QStringLiteral("gio endete mit")), qPrintable(told.first()));
 }
 
 void GridExportTest::printFileBecomesAPdfWithEveryRow()

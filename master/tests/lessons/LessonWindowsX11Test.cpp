@@ -41,6 +41,8 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cmath>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtEndian>
@@ -267,6 +269,17 @@ void LessonWindowsX11Test::chooserShowsTheRoomsProgramsWithIcons()
     QCOMPARE(writer->checkState(1), Qt::Unchecked);
     QVERIFY(!(chooser->item({0})->flags() & Qt::ItemIsUserCheckable) || chooser->item({0})->data(1, Qt::CheckStateRole).isNull());
     auto* view = chooser->findChild<QTreeWidget*>(QStringLiteral("Tree"));
+    // The profile folders stand out (bold, yellow) and can still be read on the list's white.
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](qreal v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const QColor folderText = chooser->item({0})->foreground(0).color();
+    const QColor base = view->palette().color(QPalette::Base);
+    const qreal contrast = (std::max(luminance(folderText), luminance(base)) + 0.05)
+        / (std::min(luminance(folderText), luminance(base)) + 0.05);
+    QVERIFY2(contrast >= 3.0, qPrintable(folderText.name() + QStringLiteral(" on ") + base.name()));
+    QVERIFY(chooser->item({0})->font(0).bold());
     const QRect cell = view->visualItemRect(writer);
     const int checkX = view->header()->sectionViewportPosition(1) + 10;
     clickOn(view->viewport(), QPoint(checkX, cell.center().y()));

@@ -266,6 +266,7 @@ void RoomWidgetsTest::dropsFromTreesByTheirName()
     pupils.setCurrentItem(pupils.topLevelItem(0));
     QVERIFY(panel->dropFrom(&pupils));
     QCOMPARE(panel->pupilLabel()->text(), QStringLiteral("Meier, Anna"));
+    QCOMPARE(panel->pupilLabel()->toolTip(), QStringLiteral("Meier, Anna"));
     other.setCurrentItem(other.topLevelItem(0));
     QVERIFY(!panel->dropFrom(&other));
     QCOMPARE(panel->pcLabel()->text(), QStringLiteral("R1-07"));
@@ -506,16 +507,28 @@ void RoomWidgetsTest::seatPlanEditorListsPupilsToDrop()
     test::seed::room(fixture->db(), RoomA, QStringLiteral("Aula"));
     test::seed::schoolClass(fixture->db(), ClassA, QStringLiteral("5a"));
     test::seed::pupil(fixture->db(), ClassA, QStringLiteral("Meier"), QStringLiteral("Anna"));
+    test::seed::pupil(fixture->db(), ClassA, QStringLiteral("Schmidt-Leutheusser"), QStringLiteral("Maximiliane"));
     SeatArea layout;
     CreateSeatsFromRows(layout, {{QStringLiteral("PC1"), 20, 20, 0, 1, 2, 3, {}, {}, {}, {}}}, SeatVariant::RoomEditor);
     WriteSeatRows(layout, fixture->main.DataDir + RoomA + QStringLiteral(".rom"));
 
     TClassSittingsDlg editor(fixture->main);
     editor.OpenSeatPlanEditor();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    // A long name stands whole in the list of pupils, not cut to "Schmidt-Leut...".
+    auto* list = editor.findChild<QTreeWidget*>(QStringLiteral("User"));
+    QCOMPARE(list->topLevelItemCount(), 2);
+    for (int row = 0; row < 2; ++row)
+        for (int column : {0, 1}) {
+            const QTreeWidgetItem* item = list->topLevelItem(row);
+            QVERIFY2(list->visualItemRect(item).isValid()
+                    && list->columnWidth(column) >= list->fontMetrics().horizontalAdvance(item->text(column)),
+                qPrintable(item->text(column)));
+        }
     QCOMPARE(editor.findChild<QComboBox*>(QStringLiteral("RoomBox"))->currentText(), QStringLiteral("Aula"));
     QCOMPARE(editor.findChild<QComboBox*>(QStringLiteral("ClassBox"))->currentText(), QStringLiteral("5a"));
     auto* pupils = editor.findChild<QTreeWidget*>(QStringLiteral("User"));
-    QCOMPARE(pupils->topLevelItemCount(), 1);
+    QCOMPARE(pupils->topLevelItemCount(), 2);
     QVERIFY(pupils->isColumnHidden(2));
     pupils->setCurrentItem(pupils->topLevelItem(0));
     TZEMTablePanel* panel = editor.seatArea()->panelOf(editor.logic().area().seats()[0]);

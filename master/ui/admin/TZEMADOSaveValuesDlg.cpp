@@ -4,6 +4,7 @@
 #include "ui_TZEMADOSaveValuesDlg.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace varnel::master {
 
@@ -49,12 +50,22 @@ QString TZEMADOSaveValuesDlg::filterFor(admin::ExportFormat format)
     return {};
 }
 
+QString TZEMADOSaveValuesDlg::withExtension(const QString& file, admin::ExportFormat format)
+{
+    if (file.isEmpty() || !QFileInfo(file).suffix().isEmpty())
+        return file;
+    // The filter's own extension: "Textdateien (*.TXT)" gives ".TXT".
+    const QString filter = filterFor(format);
+    const qsizetype star = filter.lastIndexOf(QStringLiteral("*."));
+    return file + filter.mid(star + 1, filter.size() - star - 2);
+}
+
 void TZEMADOSaveValuesDlg::save()
 {
     const auto format = chosenFormat();
     if (!format)
         return;
-    const QString file = chooseFile(this, filterFor(*format));
+    const QString file = withExtension(chooseFile(this, filterFor(*format)), *format);
     if (file.isEmpty())
         return;
     try {

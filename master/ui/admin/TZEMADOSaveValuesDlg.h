@@ -1,7 +1,8 @@
 #pragma once
 // The export dialog of the own data grid ("Speichern..."): choose one of the four formats, then a
-// file; the grid's rows are written in that format under the name as typed. "Speichern" waits
-// until a format is chosen. The dialog stays open for another export; deletes itself when closed.
+// file; the grid's rows are written in that format under the name as typed, with the filter's
+// extension (".TXT", ".XLS", ".HTML", ".XML") when the name has none. "Speichern" waits until a
+// format is chosen. The dialog stays open for another export; deletes itself when closed.
 #include "master/core/UserPrompt.h"
 #include "master/core/admin/GridExport.h"
 
@@ -34,6 +35,8 @@ public:
     void setFileChooser(FileChooser chooser) { chooseFile = std::move(chooser); }
     std::optional<admin::ExportFormat> chosenFormat() const;
     static QString filterFor(admin::ExportFormat format);
+    // `file` as typed, with the extension of the format's filter when it has none of its own.
+    static QString withExtension(const QString& file, admin::ExportFormat format);
 
     // "Speichern": the file dialog, then the export.
     void save();

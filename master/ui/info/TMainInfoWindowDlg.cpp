@@ -1,5 +1,7 @@
 #include "master/ui/info/TMainInfoWindowDlg.h"
 
+#include "master/core/TVersion.h"
+
 #include "ui_TMainInfoWindowDlg.h"
 
 #include <QPixmap>
@@ -37,6 +39,8 @@ int TMainInfoWindowDlg::currentPage() const
 
 void TMainInfoWindowDlg::showLabels()
 {
+    // The product's name is the main window's caption; the program's own version stands below it.
+    ui->ProductLabel->setText(TVersion::ProductName);
     ui->VersionLabel->setText(infoLogic.versionText());
     ui->FileDateLabel->setText(infoLogic.fileDateText());
 }

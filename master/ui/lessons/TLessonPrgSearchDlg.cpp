@@ -13,7 +13,10 @@ namespace varnel::master {
 namespace {
 
 constexpr int CheckColumn = 1;
+// A ticked row's background.
 const QColor Yellow(Qt::yellow);
+// The profile folders' text: the dark yellow of the other program trees, readable on white.
+const QColor FolderYellow(Qt::darkYellow);
 
 } // namespace
 
@@ -89,7 +92,7 @@ void TLessonPrgSearchDlg::loadPrograms()
                     font.setBold(true);
                     font.setPointSize(10);
                     item->setFont(0, font);
-                    item->setForeground(0, QBrush(Yellow));
+                    item->setForeground(0, QBrush(FolderYellow));
                 }
                 // Only rows without children can be checked.
                 if (chooserLogic.checkColumnVisible() && row.children.empty())

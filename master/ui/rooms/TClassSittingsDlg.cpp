@@ -52,6 +52,9 @@ void TClassSittingsDlg::showPupils()
     for (const db::PupilRow& pupil : planLogic.pupils())
         ui->User->addTopLevelItem(
             new QTreeWidgetItem(QStringList{pupil.name.trimmed(), pupil.vorname.trimmed(), pupil.ident.trimmed()}));
+    // A long name is shown whole, not cut to the column's first width.
+    for (int column : {0, 1})
+        ui->User->resizeColumnToContents(column);
 }
 
 void TClassSittingsDlg::done(int result)

@@ -164,6 +164,9 @@ void TZEMTablePanel::showSeat()
     const SeatGeometry& shape = seat.geometry();
     label1->setText(seat.pcLabel());
     label2->setText(seat.pupilLabel());
+    // Where a neighbour stands closer than a widened name needs, the name is still read whole.
+    label1->setToolTip(seat.pcLabel());
+    label2->setToolTip(seat.pupilLabel());
     // A name longer than its label widens the seat instead of being cut off.
     const auto widthFor = [](const QLabel* label) {
         return std::max(LabelSize.width(), label->fontMetrics().horizontalAdvance(label->text()) + 2);

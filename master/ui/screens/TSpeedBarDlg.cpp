@@ -56,7 +56,7 @@ TSpeedBarDlg::TSpeedBarDlg(TMainObject& main, QWidget* parent)
     connect(ui->NormalViewButton, &QToolButton::clicked, &bar, &TSpeedBarLogic::ReturnToNormalView);
     connect(ui->GroupBox, &QComboBox::activated, &bar, &TSpeedBarLogic::chooseProfile);
 
-    connect(&bar, &TSpeedBarLogic::statusChanged, this, [this] { ui->Label1->setText(bar.statusText()); });
+    connect(&bar, &TSpeedBarLogic::statusChanged, this, [this] { showStatus(bar.statusText()); });
     connect(&bar, &TSpeedBarLogic::quickButtonsChanged, this, &TSpeedBarDlg::showQuickButtons);
     connect(&bar, &TSpeedBarLogic::profilesChanged, this, &TSpeedBarDlg::showProfiles);
     connect(&bar, &TSpeedBarLogic::checksChanged, this, &TSpeedBarDlg::showChecks);
@@ -101,36 +101,76 @@ void TSpeedBarDlg::placeOnScreen()
 
 namespace {
 
+// The font a step smaller, down to 6 points (8 pixels where the desktop gives its font in
+// pixels, as X11 desktops do); false when it is that small already.
+bool makeSmaller(QFont& font)
+{
+    if (font.pointSizeF() > 0) {
+        if (font.pointSizeF() <= 6)
+            return false;
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+        return true;
+    }
+    if (font.pixelSize() <= 8)
+        return false;
+    font.setPixelSize(font.pixelSize() - 1);
+    return true;
+}
+
 // Shows the caption on the narrow quick button so that it fits: on one line, else broken at the
-// blank that gives the narrowest two lines; a caption that still does not fit gets a smaller font.
+// blank (or after the hyphen) that gives the narrowest two lines; a caption that still does not
+// fit gets a smaller font.
 void showFitted(QToolButton* button, const QString& caption)
 {
     button->setFont(QApplication::font(button));
     const auto fits = [button](const QString& text) {
+        // The button keeps the size it worked out for a text until the text changes, also across
+        // a change of its font.
+        button->setText(QString());
         button->setText(text);
         const QSize needed = button->sizeHint();
         return needed.width() <= button->width() && needed.height() <= button->height();
     };
     QString best = caption;
-    int bestWidth = QFontMetrics(button->font()).horizontalAdvance(caption);
-    for (qsizetype blank = caption.indexOf(QLatin1Char(' ')); blank >= 0; blank = caption.indexOf(QLatin1Char(' '), blank + 1)) {
-        const QFontMetrics metrics(button->font());
-        const int width = std::max(metrics.horizontalAdvance(caption.left(blank)), metrics.horizontalAdvance(caption.mid(blank + 1)));
+    const QFontMetrics metrics(button->font());
+    int bestWidth = metrics.horizontalAdvance(caption);
+    for (qsizetype at = 1; at + 1 < caption.size(); ++at) {
+        const QChar c = caption.at(at);
+        if (c != QLatin1Char(' ') && c != QLatin1Char('-'))
+            continue;
+        const QString first = c == QLatin1Char('-') ? caption.left(at + 1) : caption.left(at);
+        const QString second = caption.mid(at + 1);
+        const int width = std::max(metrics.horizontalAdvance(first), metrics.horizontalAdvance(second));
         if (width < bestWidth) {
-            best = caption.left(blank) + QLatin1Char('\n') + caption.mid(blank + 1);
+            best = first + QLatin1Char('\n') + second;
             bestWidth = width;
         }
     }
     if (fits(caption))
         return;
     QFont font = button->font();
-    while (!fits(best) && font.pointSizeF() > 6) {
-        font.setPointSizeF(font.pointSizeF() - 0.5);
+    while (!fits(best) && makeSmaller(font))
         button->setFont(font);
+}
+
+// Shows the status line whole: a text wider than the bar gets a smaller font (down to 6 points),
+// and only what still does not fit is elided; the whole text stays in its tool tip.
+void showFittedStatus(QLabel* label, const QString& text)
+{
+    QFont font = QApplication::font(label);
+    while (QFontMetrics(font).horizontalAdvance(text) > label->width() && makeSmaller(font)) {
     }
+    label->setFont(font);
+    label->setText(QFontMetrics(font).elidedText(text, Qt::ElideRight, label->width()));
+    label->setToolTip(text);
 }
 
 } // namespace
+
+void TSpeedBarDlg::showStatus(const QString& text)
+{
+    showFittedStatus(ui->Label1, text);
+}
 
 void TSpeedBarDlg::showQuickButtons()
 {
@@ -140,6 +180,9 @@ void TSpeedBarDlg::showQuickButtons()
         showFitted(quick[i], button.Caption);
         quick[i]->setToolTip(button.Hint);
     }
+    // The bar's own four commands: a word each, their whole sentence in the tool tip.
+    for (QToolButton* command : {ui->IndividualButton, ui->ClearButton, ui->ScreensButton, ui->NormalViewButton})
+        showFitted(command, command->text().replace(QLatin1Char('\n'), QLatin1Char(' ')));
 }
 
 void TSpeedBarDlg::showProfiles()

@@ -43,6 +43,7 @@ protected:
 private:
     void placeOnScreen();
     void showQuickButtons();
+    void showStatus(const QString& text);
     void showProfiles();
     void showChecks();
     void showThumbnails();
