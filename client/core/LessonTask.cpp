@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -55,6 +56,7 @@ LessonTask::LessonTask(Parts parts, QObject* parent)
     , parts_(std::move(parts))
 {
     countdown_.setInterval(parts_.minuteMs);
+    resultReaders_.setMaxThreadCount(2);
     connect(&countdown_, &QTimer::timeout, this, &LessonTask::countdownTick);
     // A document half written when the agent last ended is no document: it goes before any
     // lesson can name it.
@@ -263,14 +265,28 @@ void LessonTask::sendWorkResult(const CommandRequest& request)
     const LessonFiles lessonFiles = files();
     if (!lessonFiles.writeNoFile())
         log(QStringLiteral("LESSON - NoFile.txt not written"));
-    QString error;
-    if (const std::optional<std::string> result = lessonFiles.resultBytes(resultPath(), LessonFiles::ResultCap, &error)) {
-        if (!request.connection.sendBlock(*result))
-            log(QStringLiteral("LESSON - result not sent"));
-    } else {
-        log(QStringLiteral("LESSON - result not sent - ") + error);
-    }
+    // The result is read with the pupil's rights by a child the pupil may stop: it is waited for
+    // on a thread of its own, within the read's deadline, and answered from here when it is done.
+    // The task ends now, whatever the read brings.
+    resultReaders_.start([this, lessonFiles, path = resultPath(), connection = request.connection] {
+        auto error = std::make_shared<QString>();
+        auto result = std::make_shared<std::optional<std::string>>(lessonFiles.resultBytes(path, LessonFiles::ResultCap, error.get()));
+        QMetaObject::invokeMethod(this, [this, connection, result, error] { answerWorkResult(connection, *result, *error); },
+                                  Qt::QueuedConnection);
+    });
     endTask();
+}
+
+void LessonTask::answerWorkResult(const CommandConnection& connection, const std::optional<std::string>& result,
+                                  const QString& error)
+{
+    if (!result) {
+        log(QStringLiteral("LESSON - result not sent - ") + error);
+        connection.close(); // nothing comes: the master need not wait for it
+    } else if (!connection.sendBlock(*result)) {
+        log(QStringLiteral("LESSON - result not sent"));
+    }
+    emit workResultAnswered(result.has_value());
 }
 
 void LessonTask::setWorkReady()

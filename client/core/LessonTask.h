@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <functional>
@@ -30,6 +31,7 @@ class ProgramStarter;
 
 namespace varnel::client {
 
+class CommandConnection;
 struct CommandRequest;
 class CommandDispatcher;
 struct ClientHooks;
@@ -124,7 +126,9 @@ public:
     void countdownTick();
 
     // The master's commands.
-    void sendWorkResult(const CommandRequest& request); // GET_WORKRESULT
+    // GET_WORKRESULT: the task ends at once; the result goes out when it has been read, on a thread
+    // of its own (or the connection is closed without one when it cannot be read).
+    void sendWorkResult(const CommandRequest& request);
     void setWorkReady();                                // SET_WORKREADY
     void setLessonFree();                               // Set_LESSON_FREE
 
@@ -144,11 +148,14 @@ signals:
     void barHidden();
     // An information message with the button OK.
     void informationRequested(const QString& text);
+    // A `GET_WORKRESULT` has been answered: with the result, or (false) without one.
+    void workResultAnswered(bool sent);
 
 private:
     enum class Phase { Idle, Confirming, Running };
 
     void storeDocuments(const LessonPackage& package);
+    void answerWorkResult(const CommandConnection& connection, const std::optional<std::string>& result, const QString& error);
     void startBar();
     void endTask();
     void sendTaskLine(const char* keyword);
@@ -166,6 +173,8 @@ private:
     int minutes_ = 0;
     int remaining_ = 0;
     QTimer countdown_;
+    // Where results are read (declared last: it waits for a read under way when the task goes).
+    QThreadPool resultReaders_;
 };
 
 } // namespace varnel::client

@@ -30,10 +30,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <pthread.h>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -125,6 +128,40 @@ int basePort(int first)
     return test::freeBasePort(first, 10, 5, {0, 1, 5, 9, 10});
 }
 
+// The pupil's program that stops the agent's next child the moment it is born (as a program of
+// his that watches the agent's children would stop the reader of his result).
+std::atomic<bool> stopNextChild = false;
+
+void stopThisChild()
+{
+    if (stopNextChild)
+        ::raise(SIGSTOP);
+}
+
+// The child has its own copy of the flag: the parent's is cleared here, so only one child stops.
+void oneChildStopped()
+{
+    stopNextChild = false;
+}
+
+// The agent's children that are stopped.
+std::vector<pid_t> stoppedChildren()
+{
+    std::vector<pid_t> stopped;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream children(task.path() / "children");
+        for (pid_t child; children >> child;) {
+            std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+            std::string line;
+            std::getline(stat, line);
+            const auto state = line.rfind(") ");
+            if (state != std::string::npos && line.substr(state + 2, 1) == "T")
+                stopped.push_back(child);
+        }
+    }
+    return stopped;
+}
+
 const std::string ExpectedLesson = std::string("LESSON,\"7a\",\"Berg\",\"Anna\",") + test::LessonIdent + "\",\"PC 07\"";
 
 } // namespace
@@ -143,6 +180,7 @@ private slots:
     void refusedPackagesChangeNothing();
     void theLessonFolderBelongsToThePupil();
     void resultsAreReadAsThePupilWouldOpenThem();
+    void aStoppedResultReaderNeverHoldsUpTheAgent();
     void expansionBombsAndAFullLessonFolderLeaveTheLessonWhole();
     void temporariesOfACrashAreClearedAtTheStart();
     void buttonsOpenTheDocuments();
@@ -503,6 +541,41 @@ void LessonTaskTest::resultsAreReadAsThePupilWouldOpenThem()
     QVERIFY(p.receive(test::samplePackage()));
     const std::optional<std::string> worksheet = p.fetchResult();
     QVERIFY(worksheet && !worksheet->empty());
+}
+
+void LessonTaskTest::aStoppedResultReaderNeverHoldsUpTheAgent()
+{
+    if (::geteuid() != 0)
+        QSKIP("reading as another user needs root");
+    testing::SystemTestUser pupil("stopped");
+    Pupil p(basePort(43600), pupil.uid());
+    QVERIFY(p.receive(test::samplePackage()));
+    p.task->confirmationClosed();
+    static const bool hooked = ::pthread_atfork(nullptr, oneChildStopped, stopThisChild) == 0;
+    QVERIFY(hooked);
+
+    QSignalSpy answered(p.task.get(), &LessonTask::workResultAnswered);
+    stopNextChild = true;
+    auto fetch = p.command("GET_WORKRESULT");
+    QVERIFY(fetch);
+    std::vector<pid_t> stopped;
+    QTRY_VERIFY_WITH_TIMEOUT(!(stopped = stoppedChildren()).empty(), 3000);
+    QCOMPARE(stopped.size(), std::size_t(1));
+
+    // The next command is carried out while the reader is still stopped.
+    QSignalSpy information(p.task.get(), &LessonTask::informationRequested);
+    auto reopen = p.command("Set_LESSON_FREE");
+    QVERIFY(information.wait(3000));
+    QCOMPARE(stoppedChildren(), stopped);
+    QCOMPARE(answered.count(), 0);
+
+    // After the read's deadline the reader is gone and the result refused: no block, the
+    // connection closed.
+    QVERIFY(answered.wait(int(LessonFiles::ReadDeadline.count()) + 5000));
+    QCOMPARE(answered.first().first().toBool(), false);
+    QVERIFY(!fs::exists("/proc/" + std::to_string(stopped.front())));
+    QCOMPARE(test::awaitBlock(*fetch, 500), std::nullopt);
+    QTRY_COMPARE(fetch->state(), QAbstractSocket::UnconnectedState);
 }
 
 void LessonTaskTest::expansionBombsAndAFullLessonFolderLeaveTheLessonWhole()
