@@ -100,6 +100,8 @@ void LessonTask::ReadLesson(const std::string& bytes)
         emit confirmationWithdrawn();
     if (was == Phase::Running)
         emit barHidden();
+    if (was != Phase::Idle)
+        parts_.restrictions.lessonEnded();
 
     record_ = package.record;
     hasLesson_ = true;
@@ -220,6 +222,7 @@ void LessonTask::endTask()
     if (was == Phase::Confirming)
         emit confirmationWithdrawn();
     emit barHidden();
+    parts_.restrictions.lessonEnded();
 }
 
 void LessonTask::openInstruction()
@@ -303,6 +306,7 @@ void LessonTask::setLessonFree()
         return;
     }
     parts_.settings.taskActive = true;
+    parts_.restrictions.lessonReopened(record_, parts_.documents.PrgTree);
     startBar();
     emit informationRequested(ReopenedMessage);
 }

@@ -63,7 +63,7 @@ struct Pupil {
         firewall = std::make_unique<FirewallCommandSender>(settings);
         restrictions = std::make_unique<LessonRestrictions>(LessonRestrictions::Parts{
             lock, *firewall, [this](bool unlock) { driveUnlocks.push_back(unlock); },
-            [this](const TreeList& PrgTree) { startMenus.push_back(PrgTree); }, {}});
+            [this](const TreeList& PrgTree) { startMenus.push_back(PrgTree); }, {}, [this] { ++startMenuEnds; }});
         task = std::make_unique<LessonTask>(LessonTask::Parts{
             settings, agent->documents(), *restrictions, documents, programs,
             [this](const BrowserFlags& flags, const std::string& address, std::string&) {
@@ -116,6 +116,7 @@ struct Pupil {
     std::unique_ptr<FirewallCommandSender> firewall;
     std::vector<bool> driveUnlocks;
     std::vector<TreeList> startMenus;
+    int startMenuEnds = 0;
     testing::RecordingDocumentOpener documents;
     testing::RecordingProgramStarter programs;
     std::vector<std::pair<std::string, std::string>> kiosk;
@@ -177,6 +178,7 @@ private slots:
     void resultsGoBackByteForByte();
     void resultsNeverFollowALink();
     void commandsEndTheTaskAndReopenIt();
+    void theLessonsStartMenuGoesWithItsTask();
     void refusedPackagesChangeNothing();
     void theLessonFolderBelongsToThePupil();
     void resultsAreReadAsThePupilWouldOpenThem();
@@ -461,6 +463,35 @@ void LessonTaskTest::commandsEndTheTaskAndReopenIt()
     QVERIFY(p.masterGot(std::string("WORKRESULT,\"\",\"\",\"\",") + test::LessonIdent + "\",\"PC 07\""));
     QVERIFY(!p.task->countdown().isActive());
     QVERIFY(!p.settings.taskActive);
+}
+
+void LessonTaskTest::theLessonsStartMenuGoesWithItsTask()
+{
+    Pupil p(basePort(43600));
+    QVERIFY(p.signedIn());
+    LessonPackage package = test::samplePackage();
+    package.record.setText(LessonRecord::IsRestriction, "Wahr");
+    package.record.setText(LessonRecord::IsStartMenu, "Wahr");
+    QVERIFY(p.receive(package));
+    p.task->confirmationClosed();
+    QCOMPARE(p.startMenus.size(), std::size_t(1));
+    QCOMPARE(p.startMenuEnds, 0);
+
+    // Collected, reopened, handed in by the master, reopened, handed in by the pupil: the menu
+    // goes with each end and comes back with each reopening.
+    QSignalSpy answered(p.task.get(), &LessonTask::workResultAnswered);
+    QVERIFY(p.fetchResult());
+    QCOMPARE(p.startMenuEnds, 1);
+    const auto reopen = [&p](std::size_t menus) {
+        auto free = p.command("Set_LESSON_FREE");
+        return QTest::qWaitFor([&] { return p.startMenus.size() == menus; }, 3000);
+    };
+    QVERIFY(reopen(2));
+    auto ready = p.command("SET_WORKREADY");
+    QTRY_COMPARE(p.startMenuEnds, 2);
+    QVERIFY(reopen(3));
+    p.task->finish();
+    QCOMPARE(p.startMenuEnds, 3);
 }
 
 void LessonTaskTest::refusedPackagesChangeNothing()
