@@ -14,6 +14,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+
+#include <filesystem>
 
 #include <memory>
 #include <set>
@@ -240,15 +243,26 @@ void LessonTask::openWorksheet()
     const TMainObject& task = parts_.settings;
     const std::string worksheet = QFile::encodeName(task.lessonFolder + task.worksheetFileName).toStdString();
     const std::string program = QFile::encodeName(fromAnsi(record_.text(LessonRecord::OpenProgPath)).trimmed()).toStdString();
-    // Without a program of its own the worksheet opens in the desktop's default application.
-    auto lateFailure = [log = parts_.log](const std::string& reason) {
-        if (log)
-            log(QStringLiteral("LESSON - Arbeitsblatt - ") + QString::fromStdString(reason));
+    // The pupil hears when the worksheet does not come, also when the opener fails afterwards.
+    auto lateFailure = [self = QPointer<LessonTask>(this)](const std::string& reason) {
+        if (self)
+            self->worksheetNotOpened(reason);
     };
-    const Result opened = program.empty() ? parts_.documentOpener.open(worksheet)
-                                          : parts_.programs.start(program, {worksheet}, lateFailure);
+    std::error_code missing;
+    const bool ownProgram = !program.empty() && std::filesystem::exists(program, missing);
+    if (!program.empty() && !ownProgram)
+        log(QStringLiteral("LESSON - Arbeitsblatt - the lesson's program is not on this PC: ") + QFile::decodeName(program.c_str()));
+    // Without a program of its own here the worksheet opens in the desktop's default application.
+    const Result opened = ownProgram ? parts_.programs.start(program, {worksheet}, lateFailure)
+                                     : parts_.documentOpener.open(worksheet);
     if (!opened)
-        log(QStringLiteral("LESSON - Arbeitsblatt - ") + QString::fromStdString(opened.error()));
+        worksheetNotOpened(opened.error());
+}
+
+void LessonTask::worksheetNotOpened(const std::string& reason)
+{
+    log(QStringLiteral("LESSON - Arbeitsblatt - ") + QString::fromStdString(reason));
+    emit informationRequested(WorksheetNotOpenedMessage);
 }
 
 void LessonTask::openInternet()

@@ -68,6 +68,9 @@ public:
         "ist nicht möglich!");
     static inline const QString ReopenedMessage = QStringLiteral(
         "Die Aufgabe wurde erneut zur Bearbeitung freigegeben! Sie können Ihre Arbeit fortsetzen");
+    static inline const QString WorksheetNotOpenedMessage = QStringLiteral(
+        "Das Arbeitsblatt kann nicht geöffnet werden: Auf diesem PC ist kein Programm dafür vorhanden, oder es ließ "
+        "sich nicht starten.");
     static inline const QString ClassMissing = QStringLiteral("Die Klasse muss angegeben werdeb!");
     static inline const QString NameMissing = QStringLiteral("Der Name muss angegeben werdeb!");
     static inline const QString FirstNameMissing = QStringLiteral("Der Vorname muss angegeben werdeb!");
@@ -155,6 +158,7 @@ private:
     enum class Phase { Idle, Confirming, Running };
 
     void storeDocuments(const LessonPackage& package);
+    void worksheetNotOpened(const std::string& reason);
     void answerWorkResult(const CommandConnection& connection, const std::optional<std::string>& result, const QString& error);
     void startBar();
     void endTask();

@@ -692,10 +692,23 @@ void LessonTaskTest::buttonsOpenTheDocuments()
         QCOMPARE(p.documents.opened, type.opens ? std::vector<std::string>{folder + (type.name + 7)} : std::vector<std::string>{});
     }
 
-    // Without a program of its own the worksheet opens in the default application.
-    p.documents.opened.clear();
+    // Without a program of its own the worksheet opens in the default application, also when the
+    // lesson's program is not on this PC; without one for its type the pupil hears so.
+    QSignalSpy information(p.task.get(), &LessonTask::informationRequested);
+    for (const char* program : {"", "/usr/share/applications/nicht-hier.desktop"}) {
+        package.record.setText(LessonRecord::OpenProgPath, program);
+        QVERIFY(p.receive(package));
+        p.documents.opened.clear();
+        p.task->openWorksheet();
+        QCOMPARE(p.documents.opened, std::vector<std::string>{folder + "Bruchrechnen.doc"});
+    }
+    QCOMPARE(information.count(), 0);
+    p.documents.unhandled = {".doc"};
     p.task->openWorksheet();
-    QCOMPARE(p.documents.opened, std::vector<std::string>{folder + "Bruchrechnen.doc"});
+    QCOMPARE(information.count(), 1);
+    QCOMPARE(information.first().first().toString(), LessonTask::WorksheetNotOpenedMessage);
+    p.documents.unhandled.clear();
+    package.record.setText(LessonRecord::OpenProgPath, "");
 
     // "Internet": "1", the lesson's options, the address handed over at position 8.
     p.task->openInternet();
@@ -735,6 +748,20 @@ void LessonTaskTest::buttonsOpenTheDocuments()
     QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(test::readFile(record.toStdString())),
                               QString::fromStdString(withGio.lessonFolder().string() + "Bruchrechnen.doc|"), 10000);
     QVERIFY(withGio.documents.opened.empty());
+
+    // An opener that fails after it was started (no application, an entry it cannot launch):
+    // the pupil is told, not left waiting for a worksheet that never comes.
+    DesktopProgramStarter failing(launcher, "/bin/false");
+    withGio.task = std::make_unique<LessonTask>(LessonTask::Parts{withGio.settings, withGio.agent->documents(),
+                                                                  *withGio.restrictions, withGio.documents, failing,
+                                                                  {}, {}, {}, std::nullopt, 60000, std::nullopt});
+    withGio.task->registerWith(withGio.agent->hooks(), withGio.agent->dispatcher());
+    package.record.setText(LessonRecord::IsAutoOpen, "Falsch");
+    QVERIFY(withGio.receive(package));
+    QSignalSpy told(withGio.task.get(), &LessonTask::informationRequested);
+    withGio.task->openWorksheet();
+    QVERIFY(told.wait(10000));
+    QCOMPARE(told.first().first().toString(), LessonTask::WorksheetNotOpenedMessage);
 }
 
 QTEST_GUILESS_MAIN(LessonTaskTest)
