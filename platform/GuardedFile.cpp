@@ -116,8 +116,10 @@ int openGuarded(const char* path, LinkRule rule)
             }
             char target[PATH_MAX];
             const ssize_t got = ::readlinkat(part.get(), "", target, sizeof target - 1);
-            if (got <= 0)
+            if (got <= 0) {
+                errno = got == 0 ? ENOENT : errno;
                 return -1;
+            }
             target[got] = '\0';
             // The link's target takes its place in what is left of the path.
             const std::size_t rest = std::strlen(remaining + position);
