@@ -1,8 +1,9 @@
 #include "platform/DesktopEntry.h"
 
+#include "platform/GuardedFile.h"
+
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -13,7 +14,8 @@ namespace fs = std::filesystem;
 namespace varnel {
 namespace {
 
-constexpr std::uintmax_t MaxEntryBytes = 1024 * 1024;
+constexpr std::size_t MaxEntryBytes = 1024 * 1024;
+constexpr std::size_t MaxIconBytes = 4 * 1024 * 1024;
 constexpr std::string_view EntryGroup = "Desktop Entry";
 
 std::string_view trimmed(std::string_view text)
@@ -169,19 +171,26 @@ struct ThemeFolder {
     int size;
 };
 
+// Desktop entries and icon theme indexes lie where a pupil may write too (his home, his own
+// application and icon folders): read through the guarded read, following only root's links.
+std::optional<std::string> readSmallFile(const fs::path& file, std::string* error)
+{
+    GuardedRead how;
+    how.cap = MaxEntryBytes;
+    how.links = LinkRule::OwnedByRoot;
+    GuardedBytes read = readGuardedFile(file.string(), how);
+    if (!read && error)
+        *error = read.error;
+    return std::move(read.bytes);
+}
+
 std::optional<KeyFile> readKeyFile(const fs::path& file)
 {
-    std::error_code ec;
-    const auto bytes = fs::file_size(file, ec);
-    if (ec || bytes > MaxEntryBytes)
-        return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in && !in.eof())
+    const std::optional<std::string> text = readSmallFile(file, nullptr);
+    if (!text)
         return std::nullopt;
     try {
-        return parseKeyFile(text.str());
+        return parseKeyFile(*text);
     } catch (const std::runtime_error&) {
         return std::nullopt;
     }
@@ -324,22 +333,10 @@ std::optional<DesktopEntry> DesktopEntry::read(const fs::path& file, std::string
 std::optional<DesktopEntry> DesktopEntry::read(const fs::path& file, const std::vector<std::string>& locales,
                                                std::string* error)
 {
-    std::error_code ec;
-    const auto bytes = fs::file_size(file, ec);
-    if (ec || bytes > MaxEntryBytes) {
-        if (error)
-            *error = ec ? ec.message() : std::string("larger than 1 MiB");
+    const std::optional<std::string> text = readSmallFile(file, error);
+    if (!text)
         return std::nullopt;
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        if (error)
-            *error = "cannot be opened";
-        return std::nullopt;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse(text.str(), locales, error);
+    return parse(*text, locales, error);
 }
 
 std::vector<std::string> DesktopEntry::execArguments() const
@@ -486,6 +483,15 @@ fs::path findIconFile(std::string icon, int size, const std::vector<fs::path>& f
         if (auto file = pictureIn(folder, icon); !file.empty())
             return file;
     return {};
+}
+
+std::string readIconFile(const fs::path& file)
+{
+    GuardedRead how;
+    how.cap = MaxIconBytes;
+    how.links = LinkRule::OwnedByRoot;
+    GuardedBytes read = readGuardedFile(file.string(), how);
+    return read.bytes.value_or(std::string());
 }
 
 } // namespace varnel

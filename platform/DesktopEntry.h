@@ -26,7 +26,9 @@ struct DesktopEntry {
     // nor a comment, or an entry without Type or Name gives nullopt and the reason in `error`.
     static std::optional<DesktopEntry> parse(std::string_view text, const std::vector<std::string>& locales,
                                              std::string* error = nullptr);
-    // Reads a file with the locale of this process's environment. Files over 1 MiB are refused.
+    // Reads a file with the locale of this process's environment, as a file a pupil may have
+    // planted (platform/GuardedFile.h: no link but root's, no FIFO, within a deadline). Files
+    // over 1 MiB are refused.
     static std::optional<DesktopEntry> read(const std::filesystem::path& file, std::string* error = nullptr);
     // Reads a file with `locales` (best first, see localeVariants), as `parse` does.
     static std::optional<DesktopEntry> read(const std::filesystem::path& file, const std::vector<std::string>& locales,
@@ -74,5 +76,8 @@ std::vector<std::filesystem::path> iconFolders();
 // none.
 std::filesystem::path findIconFile(std::string icon, int size, const std::vector<std::filesystem::path>& folders,
                                    const std::string& theme = "hicolor");
+// The bytes of an icon's picture (at most 4 MiB), read as a file a pupil may have planted; empty
+// when it cannot be read.
+std::string readIconFile(const std::filesystem::path& file);
 
 } // namespace varnel

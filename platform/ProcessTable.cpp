@@ -109,10 +109,9 @@ void ProcessEnder::end(pid_t pid, const std::string& executable, int killAfterMs
     }
     pidfd_ = openPidfd(pid);
     done_ = std::move(done);
-    // The pidfd holds this very process; only now is it safe to check what it runs and whose it is.
-    const RunningProcess pinned = processAt(fs::path("/proc") / std::to_string(pid), pid);
-    const bool allowed = !user_ || (*user_ != 0 && pinned.belongsTo(*user_) && pid != ::getpid());
-    if (pidfd_ < 0 || pinned.executable != executable || !allowed || !signalPidfd(pidfd_, SIGTERM)) {
+    pid_ = pid;
+    executable_ = executable;
+    if (pidfd_ < 0 || !signalIfStillAllowed(SIGTERM)) {
         finish(false);
         return;
     }
@@ -122,10 +121,21 @@ void ProcessEnder::end(pid_t pid, const std::string& executable, int killAfterMs
     waitTimer_.start(waitMs);
 }
 
+bool ProcessEnder::signalIfStillAllowed(int signal)
+{
+    // The pidfd holds this very process: what /proc tells of the id is this process's as long as
+    // it is alive after the reading (signal 0). Checked before every signal, as the process may
+    // have started another program, or a set-user-id one, in the meantime.
+    const RunningProcess pinned = processAt(fs::path("/proc") / std::to_string(pid_), pid_);
+    const bool allowed = !user_ || (*user_ != 0 && pinned.belongsTo(*user_) && pid_ != ::getpid());
+    return pinned.executable == executable_ && allowed && signalPidfd(pidfd_, 0) && signalPidfd(pidfd_, signal);
+}
+
 void ProcessEnder::kill()
 {
+    // Not the same process any more: no SIGKILL; its end is still waited for.
     if (pidfd_ >= 0)
-        signalPidfd(pidfd_, SIGKILL);
+        signalIfStillAllowed(SIGKILL);
 }
 
 void ProcessEnder::finish(bool ended)

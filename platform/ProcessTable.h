@@ -2,7 +2,8 @@
 // The process snapshot and the ending of a process, over /proc and signals. A process is named by
 // the real path of its executable (/proc/PID/exe), so a program started through a symlink is
 // named by the file it runs. Ending pins the process with a pidfd before it signals, so a process
-// id reused in the meantime is never hit.
+// id reused in the meantime is never hit, and checks what it runs and whose it is before each
+// signal.
 #include <QObject>
 #include <QTimer>
 
@@ -37,7 +38,8 @@ std::vector<RunningProcess> runningProcesses(const std::filesystem::path& procRo
 // The system's user root has none here: its processes are the system's.
 std::vector<RunningProcess> processesOfUser(uid_t uid, const std::filesystem::path& procRoot = "/proc");
 
-// Ends one process: SIGTERM, then SIGKILL once `killAfterMs` have passed, and reports when it has
+// Ends one process: SIGTERM, then SIGKILL once `killAfterMs` have passed (each only while the
+// process still runs the executable and, after onlyOfUser, is that user's), and reports when it has
 // gone or `waitMs` have passed, whichever comes first. Main thread; never blocks.
 class ProcessEnder : public QObject {
     Q_OBJECT
@@ -59,8 +61,12 @@ public:
 private:
     void finish(bool ended);
     void kill();
+    // Sends `signal` when the pinned process still runs the executable and belongs to the user.
+    bool signalIfStillAllowed(int signal);
 
     int pidfd_ = -1;
+    pid_t pid_ = 0;
+    std::string executable_;
     std::optional<uid_t> user_;
     std::unique_ptr<QSocketNotifier> exited_;
     QTimer killTimer_;

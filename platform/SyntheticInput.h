@@ -28,8 +28,9 @@ public:
 
     // Types one character through the current keyboard layout. With `addModifiers` the
     // modifiers that the layout needs for it (Shift, AltGr or both) are pressed around the key;
-    // without, only the key goes down and up (a modifier the caller holds applies). Returns false
-    // when the layout has no key for the character.
+    // without, only the key goes down and up (a modifier the caller holds applies). A character
+    // the layout has no key for is put on a key the map leaves empty. Returns false when it
+    // cannot be typed at all (no keysym stands for it, or no key can take it).
     virtual bool typeCharacter(char32_t character, bool addModifiers) = 0;
 };
 

@@ -21,6 +21,12 @@ public:
     bool isOpen() const { return socket_ && socket_->state() == QAbstractSocket::ConnectedState; }
     // Writes `payload` as one length-prefixed block; false when the connection is gone.
     bool sendBlock(std::string_view payload) const;
+    // Ends the connection without an answer, so the master learns at once that none comes.
+    void close() const
+    {
+        if (socket_)
+            socket_->disconnectFromHost();
+    }
     QHostAddress peerAddress() const { return socket_ ? socket_->peerAddress() : QHostAddress(); }
 
 private:

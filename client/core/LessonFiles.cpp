@@ -5,7 +5,7 @@
 #include "common/LessonRecord.h"
 #include "common/PlainName.h"
 
-#include "platform/UserFileOpener.h"
+#include "platform/GuardedFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -355,39 +355,14 @@ std::optional<std::string> LessonFiles::resultBytes(const QString& resultPath, s
 std::optional<std::string> LessonFiles::readRegularFile(const QString& path, std::size_t cap, QString* error,
                                                         std::optional<uid_t> reader)
 {
-    const auto fail = [error](const QString& why) -> std::optional<std::string> {
-        if (error)
-            *error = why;
-        return std::nullopt;
-    };
-    int openError = 0;
-    const OpenFile file = openForReadingAs(QFile::encodeName(path).toStdString(), reader, openError);
-    if (!file.isOpen()) {
-        errno = openError;
-        return fail(path + QStringLiteral(": ") + systemError());
-    }
-    const int fd = file.fd();
-    struct stat status {};
-    if (::fstat(fd, &status) != 0)
-        return fail(path + QStringLiteral(": ") + systemError());
-    if (!S_ISREG(status.st_mode))
-        return fail(path + QStringLiteral(": not a regular file"));
-    if (static_cast<std::uint64_t>(status.st_size) > cap)
-        return fail(path + QStringLiteral(": larger than %1 bytes").arg(cap));
-    std::string bytes;
-    std::array<char, 65536> buffer{};
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return fail(path + QStringLiteral(": ") + systemError());
-        if (got == 0)
-            return bytes;
-        if (bytes.size() + static_cast<std::size_t>(got) > cap)
-            return fail(path + QStringLiteral(": larger than %1 bytes").arg(cap));
-        bytes.append(buffer.data(), static_cast<std::size_t>(got));
-    }
+    GuardedRead how;
+    how.cap = cap;
+    how.asUser = reader;
+    how.deadline = ReadDeadline;
+    GuardedBytes read = readGuardedFile(QFile::encodeName(path).toStdString(), how);
+    if (!read && error)
+        *error = QString::fromStdString(read.error);
+    return std::move(read.bytes);
 }
 
 void LessonFiles::giveToOwner(const QString& path) const

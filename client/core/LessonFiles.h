@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -48,6 +49,8 @@ public:
     static constexpr std::size_t ResultCap = DefaultBlockCap;
     // What all lessons' folders below "Lesson/" may hold together.
     static constexpr std::uint64_t MaxLessonFolderBytes = std::uint64_t(512) << 20;
+    // How long a result may take to be read; a reader the pupil stops is killed after it.
+    static constexpr std::chrono::milliseconds ReadDeadline{4000};
 
     // `localPath` is `LOCALPATH` (ending in '/'). `owner` is the pupil's user: when it is set, the
     // lesson's own folder and the documents are the pupil's, so the pupil's programs can save
@@ -97,7 +100,8 @@ public:
     std::optional<std::string> resultBytes(const QString& resultPath, std::size_t cap = ResultCap,
                                            QString* error = nullptr) const;
     // Reads a regular file without following any link, with the rights of `reader` (none: the
-    // agent's own); nothing when that is not possible.
+    // agent's own), within `ReadDeadline`; nothing when that is not possible. With a `reader`
+    // the calling thread waits for the reader up to the deadline: never the main thread.
     static std::optional<std::string> readRegularFile(const QString& path, std::size_t cap, QString* error = nullptr,
                                                       std::optional<uid_t> reader = std::nullopt);
 

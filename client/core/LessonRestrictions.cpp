@@ -57,6 +57,23 @@ void LessonRestrictions::ApplyLessonRestrictions(const LessonRecord& record, con
         });
 }
 
+void LessonRestrictions::lessonEnded()
+{
+    guarded("start menu", [&] {
+        if (parts_.endLessonStartMenu)
+            parts_.endLessonStartMenu();
+    });
+}
+
+void LessonRestrictions::lessonReopened(const LessonRecord& record, const TreeList& PrgTree)
+{
+    if (record.flag(LessonRecord::IsRestriction) && record.flag(LessonRecord::IsStartMenu))
+        guarded("start menu", [&] {
+            if (parts_.buildLessonStartMenu)
+                parts_.buildLessonStartMenu(PrgTree);
+        });
+}
+
 void LessonRestrictions::setLock(LockSwitch which, bool on)
 {
     const Result result = parts_.lock.setSwitch(which, on);

@@ -31,11 +31,18 @@ public:
         // The replacement start menu from the lesson's program list.
         std::function<void(const TreeList& PrgTree)> buildLessonStartMenu;
         std::function<void(const QString&)> log;
+        // The lesson's start menu goes (its task has ended): ReplacementStartMenu::endLessonStartMenu.
+        std::function<void()> endLessonStartMenu = {};
     };
 
     explicit LessonRestrictions(Parts parts);
 
     void ApplyLessonRestrictions(const LessonRecord& record, const TreeList& PrgTree);
+    // The task has ended: the lesson's start menu goes. The other restrictions stay until the
+    // next profile, as they always did.
+    void lessonEnded();
+    // The task is open again (`Set_LESSON_FREE`): its start menu comes back when it had one.
+    void lessonReopened(const LessonRecord& record, const TreeList& PrgTree);
 
 private:
     void setLock(LockSwitch which, bool on);

@@ -14,7 +14,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
+#include <filesystem>
+
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -55,6 +59,7 @@ LessonTask::LessonTask(Parts parts, QObject* parent)
     , parts_(std::move(parts))
 {
     countdown_.setInterval(parts_.minuteMs);
+    resultReaders_.setMaxThreadCount(2);
     connect(&countdown_, &QTimer::timeout, this, &LessonTask::countdownTick);
     // A document half written when the agent last ended is no document: it goes before any
     // lesson can name it.
@@ -102,6 +107,8 @@ void LessonTask::ReadLesson(const std::string& bytes)
         emit confirmationWithdrawn();
     if (was == Phase::Running)
         emit barHidden();
+    if (was != Phase::Idle)
+        parts_.restrictions.lessonEnded();
 
     record_ = package.record;
     hasLesson_ = true;
@@ -244,6 +251,7 @@ void LessonTask::endTask()
     if (was == Phase::Confirming)
         emit confirmationWithdrawn();
     emit barHidden();
+    parts_.restrictions.lessonEnded();
 }
 
 void LessonTask::openInstruction()
@@ -261,15 +269,26 @@ void LessonTask::openWorksheet()
     const TMainObject& task = parts_.settings;
     const std::string worksheet = QFile::encodeName(task.lessonFolder + task.worksheetFileName).toStdString();
     const std::string program = QFile::encodeName(fromAnsi(record_.text(LessonRecord::OpenProgPath)).trimmed()).toStdString();
-    // Without a program of its own the worksheet opens in the desktop's default application.
-    auto lateFailure = [log = parts_.log](const std::string& reason) {
-        if (log)
-            log(QStringLiteral("LESSON - Arbeitsblatt - ") + QString::fromStdString(reason));
+    // The pupil hears when the worksheet does not come, also when the opener fails afterwards.
+    auto lateFailure = [self = QPointer<LessonTask>(this)](const std::string& reason) {
+        if (self)
+            self->worksheetNotOpened(reason);
     };
-    const Result opened = program.empty() ? parts_.documentOpener.open(worksheet)
-                                          : parts_.programs.start(program, {worksheet}, lateFailure);
+    std::error_code missing;
+    const bool ownProgram = !program.empty() && std::filesystem::exists(program, missing);
+    if (!program.empty() && !ownProgram)
+        log(QStringLiteral("LESSON - Arbeitsblatt - the lesson's program is not on this PC: ") + QFile::decodeName(program.c_str()));
+    // Without a program of its own here the worksheet opens in the desktop's default application.
+    const Result opened = ownProgram ? parts_.programs.start(program, {worksheet}, lateFailure)
+                                     : parts_.documentOpener.open(worksheet);
     if (!opened)
-        log(QStringLiteral("LESSON - Arbeitsblatt - ") + QString::fromStdString(opened.error()));
+        worksheetNotOpened(opened.error());
+}
+
+void LessonTask::worksheetNotOpened(const std::string& reason)
+{
+    log(QStringLiteral("LESSON - Arbeitsblatt - ") + QString::fromStdString(reason));
+    emit informationRequested(WorksheetNotOpenedMessage);
 }
 
 void LessonTask::openInternet()
@@ -289,16 +308,38 @@ void LessonTask::sendWorkResult(const CommandRequest& request)
     const LessonFiles lessonFiles = files();
     if (!lessonFiles.writeNoFile())
         log(QStringLiteral("LESSON - NoFile.txt not written"));
-    QString error;
-    if (const std::optional<std::string> result = lessonFiles.resultBytes(resultPath(), LessonFiles::ResultCap, &error)) {
-        if (!request.connection.sendBlock(*result))
-            log(QStringLiteral("LESSON - result not sent"));
-        else if (!parts_.settings.lessonFolder.isEmpty())
-            lessonFiles.setResultPending(parts_.settings.lessonFolder, false);
-    } else {
-        log(QStringLiteral("LESSON - result not sent - ") + error);
-    }
+    // The result is read with the pupil's rights by a child the pupil may stop: it is waited for
+    // on a thread of its own, within the read's deadline, and answered from here when it is done.
+    // The task ends now, whatever the read brings.
+    resultReaders_.start([this, lessonFiles, path = resultPath(), folder = parts_.settings.lessonFolder,
+                          connection = request.connection] {
+        auto error = std::make_shared<QString>();
+        auto result = std::make_shared<std::optional<std::string>>(lessonFiles.resultBytes(path, LessonFiles::ResultCap, error.get()));
+        QMetaObject::invokeMethod(
+            this,
+            [this, lessonFiles, folder, connection, result, error] {
+                if (answerWorkResult(connection, *result, *error) && !folder.isEmpty())
+                    lessonFiles.setResultPending(folder, false);
+                emit workResultAnswered(result->has_value());
+            },
+            Qt::QueuedConnection);
+    });
     endTask();
+}
+
+bool LessonTask::answerWorkResult(const CommandConnection& connection, const std::optional<std::string>& result,
+                                  const QString& error)
+{
+    if (!result) {
+        log(QStringLiteral("LESSON - result not sent - ") + error);
+        connection.close(); // nothing comes: the master need not wait for it
+        return false;
+    }
+    if (!connection.sendBlock(*result)) {
+        log(QStringLiteral("LESSON - result not sent"));
+        return false;
+    }
+    return true;
 }
 
 void LessonTask::setWorkReady()
@@ -315,6 +356,7 @@ void LessonTask::setLessonFree()
         return;
     }
     parts_.settings.taskActive = true;
+    parts_.restrictions.lessonReopened(record_, parts_.documents.PrgTree);
     startBar();
     emit informationRequested(ReopenedMessage);
 }

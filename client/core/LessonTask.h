@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <functional>
@@ -31,6 +32,7 @@ class ProgramStarter;
 
 namespace varnel::client {
 
+class CommandConnection;
 struct CommandRequest;
 class CommandDispatcher;
 struct ClientHooks;
@@ -67,6 +69,9 @@ public:
         "ist nicht möglich!");
     static inline const QString ReopenedMessage = QStringLiteral(
         "Die Aufgabe wurde erneut zur Bearbeitung freigegeben! Sie können Ihre Arbeit fortsetzen");
+    static inline const QString WorksheetNotOpenedMessage = QStringLiteral(
+        "Das Arbeitsblatt kann nicht geöffnet werden: Auf diesem PC ist kein Programm dafür vorhanden, oder es ließ "
+        "sich nicht starten.");
     static inline const QString ClassMissing = QStringLiteral("Die Klasse muss angegeben werdeb!");
     static inline const QString NameMissing = QStringLiteral("Der Name muss angegeben werdeb!");
     static inline const QString FirstNameMissing = QStringLiteral("Der Vorname muss angegeben werdeb!");
@@ -134,7 +139,9 @@ public:
     void countdownTick();
 
     // The master's commands.
-    void sendWorkResult(const CommandRequest& request); // GET_WORKRESULT
+    // GET_WORKRESULT: the task ends at once; the result goes out when it has been read, on a thread
+    // of its own (or the connection is closed without one when it cannot be read).
+    void sendWorkResult(const CommandRequest& request);
     void setWorkReady();                                // SET_WORKREADY
     void setLessonFree();                               // Set_LESSON_FREE
 
@@ -154,6 +161,8 @@ signals:
     void barHidden();
     // An information message with the button OK.
     void informationRequested(const QString& text);
+    // A `GET_WORKRESULT` has been answered: with the result, or (false) without one.
+    void workResultAnswered(bool sent);
 
 private:
     enum class Phase { Idle, Confirming, Running };
@@ -162,6 +171,9 @@ private:
     bool makeRoom(const LessonRecord& record, std::uint64_t bytes);
     // WORKRESULT, and the lesson folder noted as holding a result the master has not fetched.
     void handIn();
+    void worksheetNotOpened(const std::string& reason);
+    // Sends the result read for GET_WORKRESULT; true when it went out.
+    bool answerWorkResult(const CommandConnection& connection, const std::optional<std::string>& result, const QString& error);
     void startBar();
     void endTask();
     void sendTaskLine(const char* keyword);
@@ -179,6 +191,8 @@ private:
     int minutes_ = 0;
     int remaining_ = 0;
     QTimer countdown_;
+    // Where results are read (declared last: it waits for a read under way when the task goes).
+    QThreadPool resultReaders_;
 };
 
 } // namespace varnel::client

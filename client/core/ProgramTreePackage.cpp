@@ -2,8 +2,10 @@
 
 #include "common/TKvStreams.h"
 #include "common/TreeListStream.h"
+#include "platform/DesktopEntry.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
@@ -31,8 +33,12 @@ QByteArray iconBytes(const QImage& image)
 
 QByteArray ProgramTreePackage::iconFromPicture(const QString& file)
 {
-    QImageReader reader(file);
-    const QImage image = reader.read();
+    // The picture may lie where the pupil writes: its bytes come through the guarded read.
+    const std::string bytes = readIconFile(QFile::encodeName(file).toStdString());
+    QByteArray data(bytes.data(), qsizetype(bytes.size()));
+    QBuffer buffer(&data);
+    QImageReader reader(&buffer);
+    const QImage image = bytes.empty() ? QImage() : reader.read();
     return image.isNull() ? QByteArray() : iconBytes(image);
 }
 

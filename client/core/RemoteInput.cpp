@@ -224,7 +224,7 @@ void RemoteInput::typeTextByte(unsigned char byte)
     case 127: return tap(Key::Delete);
     default:
         if (byte >= 32)
-            input()->typeCharacter(characterOf(byte), true); // a character the layout lacks is skipped
+            input()->typeCharacter(characterOf(byte), true); // one that cannot be typed is skipped
         return;
     }
 }

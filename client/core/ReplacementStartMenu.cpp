@@ -40,6 +40,8 @@ ReplacementStartMenu::ReplacementStartMenu(Parts parts, QObject* parent)
 
 void ReplacementStartMenu::BuildProfileStartMenu(const TreeList& RestrictTree)
 {
+    profileMenu_ = RestrictTree;
+    lessonMenu_ = false;
     beginBuild();
     for (const std::string& program : RestrictionProfile(RestrictTree).menuPrograms()) {
         addProgram(cp1252ToUtf8(program), {});
@@ -49,6 +51,7 @@ void ReplacementStartMenu::BuildProfileStartMenu(const TreeList& RestrictTree)
 
 void ReplacementStartMenu::BuildLessonStartMenu(const TreeList& PrgTree)
 {
+    lessonMenu_ = true;
     beginBuild();
     for (const TreeNode& row : PrgTree.rows)
         addProgram(cp1252ToUtf8(row.value(1)), cp1252ToUtf8(row.value(0)));
@@ -94,8 +97,22 @@ void ReplacementStartMenu::endBuild()
     emit menuChanged();
 }
 
+void ReplacementStartMenu::endLessonStartMenu()
+{
+    if (!lessonMenu_)
+        return;
+    if (profileMenu_) {
+        const TreeList profile = *profileMenu_;
+        BuildProfileStartMenu(profile);
+    } else {
+        switchOff();
+    }
+}
+
 void ReplacementStartMenu::switchOff()
 {
+    lessonMenu_ = false;
+    profileMenu_.reset();
     logFailure("start menu", parts_.lock.setSwitch(LockSwitch::ReplaceStartMenu, false));
     if (!on_)
         return;

@@ -9,6 +9,7 @@
 #include <QObject>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,9 @@ public:
     void BuildLessonStartMenu(const TreeList& PrgTree);
     // `ReplaceStartmenu` off: the desktop's own menu and panels are back, the start button goes.
     void switchOff();
+    // The lesson's task has ended (handed in or collected): a menu the lesson built goes, and the
+    // profile's menu that it covered comes back (else the desktop's own). Nothing for any other menu.
+    void endLessonStartMenu();
 
     // The click on the item with `tag`.
     void itemClicked(int tag);
@@ -91,6 +95,8 @@ private:
 
     Parts parts_;
     bool on_ = false;
+    bool lessonMenu_ = false;            // the menu on is a lesson's
+    std::optional<TreeList> profileMenu_; // the profile in force asks for this menu
     int imageCount_ = 0;
     std::vector<StartMenuItem> items_;
     std::vector<std::string> MenuList_;

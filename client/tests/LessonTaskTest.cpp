@@ -31,11 +31,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -65,7 +68,7 @@ struct Pupil {
         firewall = std::make_unique<FirewallCommandSender>(settings);
         restrictions = std::make_unique<LessonRestrictions>(LessonRestrictions::Parts{
             lock, *firewall, [this](bool unlock) { driveUnlocks.push_back(unlock); },
-            [this](const TreeList& PrgTree) { startMenus.push_back(PrgTree); }, {}});
+            [this](const TreeList& PrgTree) { startMenus.push_back(PrgTree); }, {}, [this] { ++startMenuEnds; }});
         task = std::make_unique<LessonTask>(LessonTask::Parts{
             settings, agent->documents(), *restrictions, documents, programs,
             [this](const BrowserFlags& flags, const std::string& address, std::string&) {
@@ -119,6 +122,7 @@ struct Pupil {
     std::unique_ptr<FirewallCommandSender> firewall;
     std::vector<bool> driveUnlocks;
     std::vector<TreeList> startMenus;
+    int startMenuEnds = 0;
     testing::RecordingDocumentOpener documents;
     testing::RecordingProgramStarter programs;
     std::vector<std::pair<std::string, std::string>> kiosk;
@@ -129,6 +133,40 @@ struct Pupil {
 int basePort(int first)
 {
     return test::freeBasePort(first, 10, 5, {0, 1, 5, 9, 10});
+}
+
+// The pupil's program that stops the agent's next child the moment it is born (as a program of
+// his that watches the agent's children would stop the reader of his result).
+std::atomic<bool> stopNextChild = false;
+
+void stopThisChild()
+{
+    if (stopNextChild)
+        ::raise(SIGSTOP);
+}
+
+// The child has its own copy of the flag: the parent's is cleared here, so only one child stops.
+void oneChildStopped()
+{
+    stopNextChild = false;
+}
+
+// The agent's children that are stopped.
+std::vector<pid_t> stoppedChildren()
+{
+    std::vector<pid_t> stopped;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream children(task.path() / "children");
+        for (pid_t child; children >> child;) {
+            std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+            std::string line;
+            std::getline(stat, line);
+            const auto state = line.rfind(") ");
+            if (state != std::string::npos && line.substr(state + 2, 1) == "T")
+                stopped.push_back(child);
+        }
+    }
+    return stopped;
 }
 
 const std::string ExpectedLesson = std::string("LESSON,\"7a\",\"Berg\",\"Anna\",") + test::LessonIdent + "\",\"PC 07\"";
@@ -146,9 +184,11 @@ private slots:
     void resultsGoBackByteForByte();
     void resultsNeverFollowALink();
     void commandsEndTheTaskAndReopenIt();
+    void theLessonsStartMenuGoesWithItsTask();
     void refusedPackagesChangeNothing();
     void theLessonFolderBelongsToThePupil();
     void resultsAreReadAsThePupilWouldOpenThem();
+    void aStoppedResultReaderNeverHoldsUpTheAgent();
     void expansionBombsAndAFullLessonFolderLeaveTheLessonWhole();
     void theBoundCountsDiskSpaceAndOldLessonsMakeRoom();
     void temporariesOfACrashAreClearedAtTheStart();
@@ -432,6 +472,35 @@ void LessonTaskTest::commandsEndTheTaskAndReopenIt()
     QVERIFY(!p.settings.taskActive);
 }
 
+void LessonTaskTest::theLessonsStartMenuGoesWithItsTask()
+{
+    Pupil p(basePort(43600));
+    QVERIFY(p.signedIn());
+    LessonPackage package = test::samplePackage();
+    package.record.setText(LessonRecord::IsRestriction, "Wahr");
+    package.record.setText(LessonRecord::IsStartMenu, "Wahr");
+    QVERIFY(p.receive(package));
+    p.task->confirmationClosed();
+    QCOMPARE(p.startMenus.size(), std::size_t(1));
+    QCOMPARE(p.startMenuEnds, 0);
+
+    // Collected, reopened, handed in by the master, reopened, handed in by the pupil: the menu
+    // goes with each end and comes back with each reopening.
+    QSignalSpy answered(p.task.get(), &LessonTask::workResultAnswered);
+    QVERIFY(p.fetchResult());
+    QCOMPARE(p.startMenuEnds, 1);
+    const auto reopen = [&p](std::size_t menus) {
+        auto free = p.command("Set_LESSON_FREE");
+        return QTest::qWaitFor([&] { return p.startMenus.size() == menus; }, 3000);
+    };
+    QVERIFY(reopen(2));
+    auto ready = p.command("SET_WORKREADY");
+    QTRY_COMPARE(p.startMenuEnds, 2);
+    QVERIFY(reopen(3));
+    p.task->finish();
+    QCOMPARE(p.startMenuEnds, 3);
+}
+
 void LessonTaskTest::refusedPackagesChangeNothing()
 {
     Pupil p(basePort(43600));
@@ -510,6 +579,41 @@ void LessonTaskTest::resultsAreReadAsThePupilWouldOpenThem()
     QVERIFY(p.receive(test::samplePackage()));
     const std::optional<std::string> worksheet = p.fetchResult();
     QVERIFY(worksheet && !worksheet->empty());
+}
+
+void LessonTaskTest::aStoppedResultReaderNeverHoldsUpTheAgent()
+{
+    if (::geteuid() != 0)
+        QSKIP("reading as another user needs root");
+    testing::SystemTestUser pupil("stopped");
+    Pupil p(basePort(43600), pupil.uid());
+    QVERIFY(p.receive(test::samplePackage()));
+    p.task->confirmationClosed();
+    static const bool hooked = ::pthread_atfork(nullptr, oneChildStopped, stopThisChild) == 0;
+    QVERIFY(hooked);
+
+    QSignalSpy answered(p.task.get(), &LessonTask::workResultAnswered);
+    stopNextChild = true;
+    auto fetch = p.command("GET_WORKRESULT");
+    QVERIFY(fetch);
+    std::vector<pid_t> stopped;
+    QTRY_VERIFY_WITH_TIMEOUT(!(stopped = stoppedChildren()).empty(), 3000);
+    QCOMPARE(stopped.size(), std::size_t(1));
+
+    // The next command is carried out while the reader is still stopped.
+    QSignalSpy information(p.task.get(), &LessonTask::informationRequested);
+    auto reopen = p.command("Set_LESSON_FREE");
+    QVERIFY(information.wait(3000));
+    QCOMPARE(stoppedChildren(), stopped);
+    QCOMPARE(answered.count(), 0);
+
+    // After the read's deadline the reader is gone and the result refused: no block, the
+    // connection closed.
+    QVERIFY(answered.wait(int(LessonFiles::ReadDeadline.count()) + 5000));
+    QCOMPARE(answered.first().first().toBool(), false);
+    QVERIFY(!fs::exists("/proc/" + std::to_string(stopped.front())));
+    QCOMPARE(test::awaitBlock(*fetch, 500), std::nullopt);
+    QTRY_COMPARE(fetch->state(), QAbstractSocket::UnconnectedState);
 }
 
 void LessonTaskTest::expansionBombsAndAFullLessonFolderLeaveTheLessonWhole()
@@ -675,10 +779,23 @@ void LessonTaskTest::buttonsOpenTheDocuments()
         QCOMPARE(p.documents.opened, type.opens ? std::vector<std::string>{folder + (type.name + 7)} : std::vector<std::string>{});
     }
 
-    // Without a program of its own the worksheet opens in the default application.
-    p.documents.opened.clear();
+    // Without a program of its own the worksheet opens in the default application, also when the
+    // lesson's program is not on this PC; without one for its type the pupil hears so.
+    QSignalSpy information(p.task.get(), &LessonTask::informationRequested);
+    for (const char* program : {"", "/usr/share/applications/nicht-hier.desktop"}) {
+        package.record.setText(LessonRecord::OpenProgPath, program);
+        QVERIFY(p.receive(package));
+        p.documents.opened.clear();
+        p.task->openWorksheet();
+        QCOMPARE(p.documents.opened, std::vector<std::string>{folder + "Bruchrechnen.doc"});
+    }
+    QCOMPARE(information.count(), 0);
+    p.documents.unhandled = {".doc"};
     p.task->openWorksheet();
-    QCOMPARE(p.documents.opened, std::vector<std::string>{folder + "Bruchrechnen.doc"});
+    QCOMPARE(information.count(), 1);
+    QCOMPARE(information.first().first().toString(), LessonTask::WorksheetNotOpenedMessage);
+    p.documents.unhandled.clear();
+    package.record.setText(LessonRecord::OpenProgPath, "");
 
     // "Internet": "1", the lesson's options, the address handed over at position 8.
     p.task->openInternet();
@@ -718,6 +835,20 @@ void LessonTaskTest::buttonsOpenTheDocuments()
     QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(test::readFile(record.toStdString())),
                               QString::fromStdString(withGio.lessonFolder().string() + "Bruchrechnen.doc|"), 10000);
     QVERIFY(withGio.documents.opened.empty());
+
+    // An opener that fails after it was started (no application, an entry it cannot launch):
+    // the pupil is told, not left waiting for a worksheet that never comes.
+    DesktopProgramStarter failing(launcher, "/bin/false");
+    withGio.task = std::make_unique<LessonTask>(LessonTask::Parts{withGio.settings, withGio.agent->documents(),
+                                                                  *withGio.restrictions, withGio.documents, failing,
+                                                                  {}, {}, {}, std::nullopt, 60000, std::nullopt});
+    withGio.task->registerWith(withGio.agent->hooks(), withGio.agent->dispatcher());
+    package.record.setText(LessonRecord::IsAutoOpen, "Falsch");
+    QVERIFY(withGio.receive(package));
+    QSignalSpy told(withGio.task.get(), &LessonTask::informationRequested);
+    withGio.task->openWorksheet();
+    QVERIFY(told.wait(10000));
+    QCOMPARE(told.first().first().toString(), LessonTask::WorksheetNotOpenedMessage);
 }
 
 QTEST_GUILESS_MAIN(LessonTaskTest)

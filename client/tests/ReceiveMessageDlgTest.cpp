@@ -1,4 +1,4 @@
-// The pupil's message window: plain text, a second message replaces the first.
+// The pupil's message window: plain text, a second message shown at once without losing the first.
 #include "client/ui/TReceiveMessageDlg.h"
 
 #include <QApplication>
@@ -12,7 +12,7 @@ using namespace varnel::client;
 class ReceiveMessageDlgTest : public QObject {
     Q_OBJECT
 private slots:
-    void showsTextAsPlainTextAndTheLatestMessage()
+    void showsTheLatestMessageAndKeepsTheUnreadOnes()
     {
         TReceiveMessageDlg window;
         window.showMessage({QStringLiteral("Frau <b>Müller</b>"), QStringLiteral("<i>Zeile 1</i>\nZeile \"2\", ok")});
@@ -25,10 +25,29 @@ private slots:
         QVERIFY(window.windowFlags() & Qt::WindowStaysOnTopHint);
 
         window.showMessage({QStringLiteral("Herr Schmidt"), QStringLiteral("Zweite Mitteilung")});
-        QCOMPARE(window.senderText(), QStringLiteral("Herr Schmidt"));
-        QCOMPARE(window.messageText(), QStringLiteral("Zweite Mitteilung"));
-        QCOMPARE(window.findChild<QPushButton*>("CloseButton")->text(), QStringLiteral("Schließen"));
-        window.findChild<QPushButton*>("CloseButton")->click();
+        window.showMessage({QStringLiteral("Frau Berg"), QStringLiteral("Dritte Mitteilung")});
+        QCOMPARE(window.senderText(), QStringLiteral("Frau Berg"));
+        QCOMPARE(window.messageText(), QStringLiteral("Dritte Mitteilung"));
+        QCOMPARE(window.waitingMessages(), 2);
+        auto* close = window.findChild<QPushButton*>("CloseButton");
+        QCOMPARE(close->text(), QStringLiteral("Schließen"));
+
+        // Unread messages come back one by one, the latest first, before the window goes.
+        const QStringList expected = {QStringLiteral("Zweite Mitteilung"), QStringLiteral("<i>Zeile 1</i>\nZeile \"2\", ok")};
+        for (const QString& text : expected) {
+            close->click();
+            QVERIFY(window.isVisible());
+            QCOMPARE(window.messageText(), text);
+        }
+        QCOMPARE(window.senderText(), QStringLiteral("Frau <b>Müller</b>"));
+        close->click();
+        QVERIFY(!window.isVisible());
+        QCOMPARE(window.waitingMessages(), 0);
+
+        // Closed, a new message opens the window alone.
+        window.showMessage({QStringLiteral("Herr Schmidt"), QStringLiteral("Vierte")});
+        QCOMPARE(window.waitingMessages(), 0);
+        close->click();
         QVERIFY(!window.isVisible());
     }
 };

@@ -237,26 +237,31 @@ void ScreensTest::keyboardLinesLeaveNoKeyDown_data()
 {
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("layout");
     const auto text = [](const char* utf8) {
         return QByteArray::fromStdString(CommandLine::commaText(keyboard_line::textFields(cp1252(utf8))));
     };
     // The characters 228..255 that the byte map takes for keys, as far as the German layout has them.
-    QTest::newRow("text: umlauts") << text("Grüße, Äpfel & Öl: äöü ÄÖÜ ß æø µ @€") << QString::fromUtf8("Grüße, Äpfel & Öl: äöü ÄÖÜ ß æø µ @€");
+    QTest::newRow("text: umlauts") << text("Grüße, Äpfel & Öl: äöü ÄÖÜ ß æø µ @€") << QString::fromUtf8("Grüße, Äpfel & Öl: äöü ÄÖÜ ß æø µ @€") << QStringLiteral("de");
+    // A "us" keymap has no key for them: they are typed on keys the map leaves empty.
+    QTest::newRow("text: umlauts on a us keymap") << text("Grüße, Äpfel & Öl: äöü ÄÖÜ ß €") << QString::fromUtf8("Grüße, Äpfel & Öl: äöü ÄÖÜ ß €") << QStringLiteral("us");
+    QTest::newRow("key: umlauts on a us keymap") << QByteArray("KEYBOARD,KEY,\xC4pfel\xD6\xDC\xDF") << QString::fromUtf8("ÄpfelÖÜß") << QStringLiteral("us");
     QTest::newRow("text: keys of control bytes") << text("a\bb\tc\rd\ne\x1b\x7f\x01\x11x")
-                                                 << "a<BackSpace>b<Tab>c<Return>de<Escape><Delete>x";
-    QTest::newRow("text: bytes without a character") << text("") + "\x81\x8D\x8F\x90\x9D" << "";
-    QTest::newRow("key: Ctrl left down") << QByteArray("KEYBOARD,KEY,\xFC") << "";
-    QTest::newRow("key: Shift left down") << QByteArray("KEYBOARD,KEY,\xFA" "a") << "A";
-    QTest::newRow("key: Alt left down") << QByteArray("KEYBOARD,KEY,\xFE") << "";
-    QTest::newRow("key: every modifier down") << QByteArray("KEYBOARD,KEY,\xFA\xFC\xFE") << "";
-    QTest::newRow("key: held and released") << QByteArray("KEYBOARD,KEY,\xFA" "b\xFB" "c") << "Bc";
+                                                 << "a<BackSpace>b<Tab>c<Return>de<Escape><Delete>x" << QStringLiteral("de");
+    QTest::newRow("text: bytes without a character") << text("") + "\x81\x8D\x8F\x90\x9D" << "" << QStringLiteral("de");
+    QTest::newRow("key: Ctrl left down") << QByteArray("KEYBOARD,KEY,\xFC") << "" << QStringLiteral("de");
+    QTest::newRow("key: Shift left down") << QByteArray("KEYBOARD,KEY,\xFA" "a") << "A" << QStringLiteral("de");
+    QTest::newRow("key: Alt left down") << QByteArray("KEYBOARD,KEY,\xFE") << "" << QStringLiteral("de");
+    QTest::newRow("key: every modifier down") << QByteArray("KEYBOARD,KEY,\xFA\xFC\xFE") << "" << QStringLiteral("de");
+    QTest::newRow("key: held and released") << QByteArray("KEYBOARD,KEY,\xFA" "b\xFB" "c") << "Bc" << QStringLiteral("de");
 }
 
 void ScreensTest::keyboardLinesLeaveNoKeyDown()
 {
     QFETCH(QByteArray, line);
     QFETCH(QString, typed);
-    QVERIFY(server->setKeyboardLayout("de"));
+    QFETCH(QString, layout);
+    QVERIFY(server->setKeyboardLayout(layout.toStdString()));
     X11ProbeWindow probe(server->name(), 0, 0, 100, 100, 0xFFFFFF);
     probe.focus();
     int asked = 0;

@@ -205,7 +205,7 @@ private slots:
         menu->logic().switchOff();
     }
 
-    void aLessonsProgramWithoutIconIsLeftOut()
+    void aLessonsProgramWithoutIconIsLeftOutAndItsMenuGoesWithTheTask()
     {
         ProgramFolder programs;
         RecordedMenu menu(*lock_);
@@ -218,6 +218,22 @@ private slots:
         menu->logic().BuildLessonStartMenu(PrgTree);
         QCOMPARE(menu->logic().items(), (std::vector<StartMenuItem>{{"Taschenrechner", 0, 0}, {"Texte", 1, 2},
                                                                   {"-", -1, 9998}, {"PC herunterfahren", 2, 9999}}));
+        // Handed in: the lesson's menu and its start button go.
+        menu->logic().endLessonStartMenu();
+        QVERIFY(!menu->logic().isOn());
+        QVERIFY(menu->startButtons().empty());
+
+        // Over a profile's menu: that menu comes back; a second end changes nothing.
+        RestrictionProfile::Content content;
+        content.menuPrograms = {programs.entry("Editor.desktop")};
+        menu->logic().BuildProfileStartMenu(RestrictionProfile::build(content));
+        menu->logic().BuildLessonStartMenu(PrgTree);
+        for (int end = 0; end < 2; ++end) {
+            menu->logic().endLessonStartMenu();
+            QCOMPARE(menu->logic().items(), (std::vector<StartMenuItem>{{"Editor", 0, 0}, {"-", -1, 9998},
+                                                                      {"PC herunterfahren", 1, 9999}}));
+        }
+        QCOMPARE(menu->startButtons().size(), std::size_t(QGuiApplication::screens().size()));
         menu->logic().switchOff();
     }
 

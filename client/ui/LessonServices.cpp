@@ -42,6 +42,7 @@ LessonServices::LessonServices(ClientAgent& agent, ProfileServices& profiles, Do
           [&profiles](bool unlock) { profiles.driveLock().SetDriveLock(unlock); },
           [&profiles](const TreeList& PrgTree) { profiles.startMenu().logic().BuildLessonStartMenu(PrgTree); },
           [&agent](const QString& line) { agent.log().append(line); },
+          [&profiles] { profiles.startMenu().logic().endLessonStartMenu(); },
       })
     , task_(LessonTask::Parts{
           agent.settings(),

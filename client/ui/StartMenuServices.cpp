@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QScreen>
 #include <QStyle>
 
@@ -58,7 +59,13 @@ bool StartMenuServices::addShortcutIcon(const std::string& path)
     std::filesystem::path file = entry->icon.empty() ? std::filesystem::path() : findIconFile(entry->icon, IconSize, folders);
     if (file.empty())
         file = findIconFile(std::filesystem::path(target).filename().string(), IconSize, folders);
-    const QIcon icon = file.empty() ? QIcon() : QIcon(QString::fromStdString(file.string()));
+    // Loaded here from guarded bytes: a QIcon of a path would open the file later, plainly.
+    QPixmap picture;
+    if (!file.empty()) {
+        const std::string bytes = readIconFile(file);
+        picture.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), uint(bytes.size()));
+    }
+    const QIcon icon = picture.isNull() ? QIcon() : QIcon(picture);
     // A program without an icon of its own is still offered, with the generic one.
     ImageList1_.append(icon.isNull() ? programIcon_ : icon);
     return true;

@@ -4,7 +4,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace varnel;
 namespace fs = std::filesystem;
@@ -16,6 +19,16 @@ QString copyOf(const char* program, const QString& path)
 {
     fs::copy_file(program, path.toStdString(), fs::copy_options::overwrite_existing);
     return path;
+}
+
+int switchedPipe = -1;
+
+// The pupil's program: on SIGTERM it takes back the rights of root it kept as its saved user (as a
+// set-user-id program it started would have them) and says so.
+void becomeRootOnTerm(int)
+{
+    if (::seteuid(0) == 0)
+        (void)::write(switchedPipe, "!", 1);
 }
 
 bool lists(pid_t pid, const std::string& executable)
@@ -98,6 +111,48 @@ private slots:
 
         ender.end(0, "/bin/sleep", 100, 500, [&](bool e) { ended = e; });
         QVERIFY(!*ended);
+    }
+
+    void checksTheOwnerAgainBeforeTheKill()
+    {
+        if (::geteuid() != 0)
+            QSKIP("a process of another user needs root");
+        const uid_t pupil = 4713;
+        int ends[2];
+        QVERIFY(::pipe(ends) == 0);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            switchedPipe = ends[1];
+            ::signal(SIGTERM, becomeRootOnTerm);
+            if (::setresuid(pupil, pupil, 0) != 0)
+                ::_exit(1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ends[1]);
+        const std::string self = fs::canonical("/proc/self/exe").string();
+        const auto isThePupils = [&] {
+            const auto processes = runningProcesses();
+            return std::any_of(processes.begin(), processes.end(),
+                               [&](const RunningProcess& p) { return p.pid == child && p.belongsTo(pupil); });
+        };
+        QTRY_VERIFY(isThePupils());
+
+        ProcessEnder ender;
+        ender.onlyOfUser(pupil);
+        std::optional<bool> ended;
+        ender.end(child, self, 3000, 5000, [&](bool e) { ended = e; });
+        // SIGTERM reached it while it was the pupil's; then it became root's.
+        char mark = 0;
+        QCOMPARE(::read(ends[0], &mark, 1), ssize_t(1));
+        QTRY_VERIFY_WITH_TIMEOUT(ended.has_value(), 8000);
+        QVERIFY(!*ended);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, WNOHANG), pid_t(0)); // no SIGKILL came
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        ::close(ends[0]);
     }
 };
 

@@ -81,6 +81,25 @@ TEST_F(X11Test, TypesCharactersWithTheModifiersOfTheLayout)
     ASSERT_TRUE(server->setKeyboardLayout("us"));
 }
 
+TEST_F(X11Test, CharactersTheLayoutLacksAreTypedOnASpareKey)
+{
+    X11ProbeWindow probe(server->name(), 0, 0, 100, 100, 0xFFFFFF);
+    probe.focus();
+    X11SyntheticInput input(server->name());
+    ASSERT_TRUE(server->setKeyboardLayout("us"));
+    // More characters than spare keys are needed at once never matter: each is typed when mapped.
+    const std::u32string text = U"\u00E4\u00F6\u00FC\u00DF\u00C4\u00D6\u00DC\u20AC a\u00E9\u00E4";
+    for (char32_t ch : text)
+        EXPECT_TRUE(input.typeCharacter(ch, true)) << int(ch);
+    EXPECT_EQ(probe.typedText(), "\u00E4\u00F6\u00FC\u00DF\u00C4\u00D6\u00DC\u20AC a\u00E9\u00E4");
+    // Held Shift on the bare key of an umlaut gives its capital, as on a layout that has it.
+    input.pressKey(Key::Shift);
+    EXPECT_TRUE(input.typeCharacter(U'\u00FC', false));
+    input.releaseKey(Key::Shift);
+    EXPECT_EQ(probe.typedText(), "\u00DC");
+    ASSERT_TRUE(server->setKeyboardLayout("us"));
+}
+
 TEST_F(X11Test, HeldModifiersApplyToBareKeys)
 {
     X11ProbeWindow probe(server->name(), 0, 0, 100, 100, 0xFFFFFF);
@@ -93,7 +112,7 @@ TEST_F(X11Test, HeldModifiersApplyToBareKeys)
     input.releaseKey(Key::Shift);
     input.pressKey(Key::End);
     input.releaseKey(Key::End);
-    EXPECT_FALSE(input.typeCharacter(U'\u0416', true)) << "Cyrillic has no key on a German layout";
+    EXPECT_FALSE(input.typeCharacter(U'\u0007', true)) << "no keysym stands for a control character";
     EXPECT_EQ(probe.typedText(), "AQ<End>");
     ASSERT_TRUE(server->setKeyboardLayout("us"));
 }

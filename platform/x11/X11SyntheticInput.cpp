@@ -7,6 +7,7 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -206,8 +207,16 @@ bool X11SyntheticInput::typeCharacter(char32_t character, bool addModifiers)
     auto position = findKey(dpy, xkb.get(), keysym);
     if (!position && character > 0xFF) // a layout may carry the Unicode keysym instead
         position = findKey(dpy, xkb.get(), 0x01000000 | character);
-    if (!position)
-        return false;
+    if (!position) {
+        // The layout has no key for it (an umlaut on "us"): a key the map leaves empty is given it.
+        if (!mapOnSpareKey(xkb.get(), keysym))
+            return false;
+        xkb.reset(XkbGetMap(dpy, XkbAllClientInfoMask, XkbUseCoreKbd));
+        if (xkb)
+            position = findKey(dpy, xkb.get(), keysym);
+        if (!position)
+            return false;
+    }
 
     std::vector<KeyCode> modifierKeys;
     if (addModifiers) {
@@ -226,6 +235,38 @@ bool X11SyntheticInput::typeCharacter(char32_t character, bool addModifiers)
     sendKey(position->keycode, false);
     for (auto it = modifierKeys.rbegin(); it != modifierKeys.rend(); ++it)
         sendKey(*it, false);
+    return true;
+}
+
+bool X11SyntheticInput::mapOnSpareKey(XkbDescPtr xkb, unsigned long keysym)
+{
+    Display* dpy = display_.get();
+    // A key no symbol and no modifier uses, from the top, where no keyboard has keys; else the
+    // spare key given a character the longest time ago.
+    std::optional<KeyCode> spare;
+    for (int keycode = xkb->max_key_code; keycode >= xkb->min_key_code && !spare; --keycode)
+        if (XkbKeyNumGroups(xkb, keycode) == 0 && xkb->map->modmap[keycode] == 0)
+            spare = KeyCode(keycode);
+    if (!spare && !spareKeys_.empty()) {
+        spare = spareKeys_.front();
+        spareKeys_.erase(spareKeys_.begin());
+    }
+    if (!spare)
+        return false;
+    // Both cases of a letter on the key, as a layout has them. The key keeps the character after
+    // it was typed: a program reads the map when the key event reaches it, which may be later.
+    KeySym lower = keysym, upper = keysym;
+    XConvertCase(keysym, &lower, &upper);
+    KeySym symbols[2] = {lower, upper};
+    const int count = lower != upper ? 2 : 1;
+    if (count == 1)
+        symbols[0] = keysym;
+    X11ErrorTrap trap(dpy);
+    XChangeKeyboardMapping(dpy, *spare, count, symbols, 1);
+    XSync(dpy, False);
+    if (trap.failed())
+        return false;
+    spareKeys_.push_back(*spare);
     return true;
 }
 
