@@ -1,5 +1,6 @@
 #include "master/core/TMainObject.h"
 
+#include "common/BrowserFlags.h"
 #include "common/IniFile.h"
 #include "platform/FileNameResolver.h"
 #include "platform/KeyStore.h"
@@ -168,6 +169,21 @@ TMainObject::~TMainObject()
     users.reset();
     access.reset();
     database.reset();
+}
+
+void TMainObject::NoteBrowserSentTo(const QString& clientIdent)
+{
+    const QString key = db::Database::text(clientIdent);
+    if (varnel::BrowserFlags(BrowserFlags.toStdString()).opensBrowser())
+        BrowserClients.insert(key);
+    else
+        BrowserClients.remove(key);
+}
+
+bool TMainObject::BrowserStartedFor(const QString& clientIdent) const
+{
+    return BrowserClients.contains(db::Database::text(clientIdent))
+        && varnel::BrowserFlags(BrowserFlags.toStdString()).opensBrowser();
 }
 
 QString TMainObject::settingsPath() const

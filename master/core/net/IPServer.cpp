@@ -258,7 +258,8 @@ void IPServer::acceptPending()
         event.events = EPOLLIN | EPOLLRDHUP;
         event.data.ptr = connection;
         if (::epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &event) != 0) {
-            qCWarning(netLog) << "connection from" << address << "not watched:" << systemError();
+            if (connectionLines.first(QStringLiteral("not watched ") + address))
+                qCWarning(netLog) << "connection from" << address << "not watched:" << systemError();
             delete connection;
             continue;
         }
@@ -307,7 +308,8 @@ void IPServer::handleLine(CommandConnection* connection, const std::string& line
         dispatcher.dispatch(CommandRequest::fromLine(connection, connection->peerAddress(), line));
     } catch (const std::exception& error) {
         // A handler's failure ends that request only; the connection goes on reading.
-        qCWarning(netLog) << "request from" << connection->peerAddress() << "failed:" << error.what();
+        if (connectionLines.first(QStringLiteral("failed ") + connection->peerAddress()))
+            qCWarning(netLog) << "request from" << connection->peerAddress() << "failed:" << error.what();
     }
 }
 
@@ -320,13 +322,15 @@ void IPServer::handleClosed(CommandConnection* connection, const QString& reason
     sameAddress->removeOne(connection);
     if (sameAddress->isEmpty())
         openPerAddress.erase(sameAddress);
-    qCDebug(netLog) << "connection from" << connection->peerAddress() << "ended:" << reason;
+    if (connectionLines.first(QStringLiteral("ended ") + connection->peerAddress()))
+        qCDebug(netLog) << "connection from" << connection->peerAddress() << "ended:" << reason;
     emit connectionCountChanged(connectionCount());
     if (dropHandler) {
         try {
             dropHandler(*connection);
         } catch (const std::exception& error) {
-            qCWarning(netLog) << "sign-out of" << connection->peerAddress() << "failed:" << error.what();
+            if (connectionLines.first(QStringLiteral("sign-out ") + connection->peerAddress()))
+                qCWarning(netLog) << "sign-out of" << connection->peerAddress() << "failed:" << error.what();
         }
     }
     connection->deleteLater();
