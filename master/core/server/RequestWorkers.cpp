@@ -1,7 +1,7 @@
 #include "master/core/server/RequestWorkers.h"
 
-#include "master/core/Logging.h"
 #include "master/core/ConsoleProfile.h"
+#include "master/core/Logging.h"
 #include "master/core/TMainObject.h"
 #include "master/core/db/Connected.h"
 #include "master/core/db/ProgramTrees.h"

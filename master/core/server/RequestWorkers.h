@@ -35,10 +35,11 @@ public:
     // GetGroups: every room the console knows (Rooms::knownNames), or "NO GROUPS FOUND".
     TreeList SendGroups();
     // Register,<ClientGUID>,"<ClientSign>","<room>": records or updates the registered client. A
-    // known client's name or room changes only from the address it signed in from last (before its
-    // first sign-in since the console started: the address it registered from first): no other PC
-    // renames it or moves it to another room. A refused change is answered like a failed one
-    // ("ERROR" first), logged once per address and client, and marks the PC.
+    // known client's name or room changes only from the address it signed in from last since the
+    // console started (a client new in this run: the address it registered from, until it signs
+    // in); one that has not signed in since keeps them. No other PC renames it or moves it to
+    // another room. A refused change is answered like a failed one ("ERROR" first), logged once
+    // per address and client, and marks the PC when its address is known.
     TreeList Registerclient(const net::CommandRequest& request);
     // LOGIN,"<ClientSign>",<ClientGUID>,"<RoomSign>","<user>": records the sign-in of a
     // registered client and answers with its profile state. A sign-in whose name is not the one
