@@ -275,14 +275,10 @@ void IPServer::acceptPending()
 
 bool IPServer::admit(const QString& address)
 {
-    if (openPerAddress.value(address).size() < maxPerAddress) {
-        refusedAddresses.remove(address);
+    if (openPerAddress.value(address).size() < maxPerAddress)
         return true;
-    }
-    if (!refusedAddresses.contains(address)) {
-        refusedAddresses.insert(address);
+    if (connectionLines.first(QStringLiteral("refused ") + address))
         qCWarning(netLog) << address << "holds" << maxPerAddress << "connections already; further ones are closed";
-    }
     return false;
 }
 

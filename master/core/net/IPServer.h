@@ -83,7 +83,6 @@ private:
     // Looked up on every drop, so a room's PCs going away at once cost each only its own address's list.
     QSet<CommandConnection*> open;
     QHash<QString, QList<CommandConnection*>> openPerAddress; // oldest first
-    QSet<QString> refusedAddresses; // told once in the log
     LoggedKeys connectionLines{std::chrono::minutes(1)}; // kind and address of the lines logged
     int maxPerAddress = DefaultMaxConnectionsPerAddress;
     QList<CommandConnection*> withWaitingLines;
