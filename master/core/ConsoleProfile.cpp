@@ -2,6 +2,7 @@
 
 #include "master/core/TMainObject.h"
 
+#include "common/BrowserFlags.h"
 #include "common/Cp1252.h"
 #include "common/RestrictionProfile.h"
 
@@ -22,8 +23,9 @@ TreeList ConsoleProfile::build(const TMainObject& main) const
     RestrictionProfile::Content content;
     content.command =
         std::string(startDefault ? RestrictionProfile::StartDefaultCommand : RestrictionProfile::RestrictCommand);
-    content.lockAndBrowser = RestrictionProfile::LockAndBrowser{
-        wire(main.Disabletext), wire(main.BrowserFlags), wire(main.BrowserAddress)};
+    content.lockAndBrowser = browser
+        ? RestrictionProfile::LockAndBrowser{wire(main.Disabletext), wire(main.BrowserFlags), wire(main.BrowserAddress)}
+        : RestrictionProfile::LockAndBrowser{wire(main.Disabletext), std::string(BrowserFlags::Off), std::string()};
     content.clientIdent = wire(clientIdent);
     content.flags = flags;
     content.resetOnClose = main.ResetOnClose;

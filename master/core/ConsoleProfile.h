@@ -19,6 +19,7 @@ struct ConsoleProfile {
     QStringList menuLinks; // the replacement start menu's programs
     QString startLink;     // the program started once, or empty
     bool startDefault = false; // "STARTDEFAULT": stored as the PC's start profile, not applied
+    bool browser = true;       // the console's kiosk browser goes with it; otherwise the browser is off
 
     TreeList build(const TMainObject& main) const;
 };

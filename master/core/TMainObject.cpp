@@ -1,5 +1,6 @@
 #include "master/core/TMainObject.h"
 
+#include "common/BrowserFlags.h"
 #include "common/IniFile.h"
 #include "platform/FileNameResolver.h"
 #include "platform/KeyStore.h"
@@ -143,6 +144,8 @@ TMainObject::TMainObject(const QString& home, UserPrompt& userPrompt, QObject* p
 {
     AdminIdent = AdministratorIdent;
     setDefaults();
+    // A PC whose ident a second address claims is marked on its row.
+    connect(&Events, &MasterEvents::pcClaimedByTwoAddresses, &PcWarnings, &PcWarningsStore::markClaimedTwice);
 }
 
 void TMainObject::setDefaults()
@@ -168,6 +171,21 @@ TMainObject::~TMainObject()
     users.reset();
     access.reset();
     database.reset();
+}
+
+void TMainObject::NoteBrowserSentTo(const QString& clientIdent)
+{
+    const QString key = db::Database::text(clientIdent);
+    if (varnel::BrowserFlags(BrowserFlags.toStdString()).opensBrowser())
+        BrowserClients.insert(key);
+    else
+        BrowserClients.remove(key);
+}
+
+bool TMainObject::BrowserStartedFor(const QString& clientIdent) const
+{
+    return BrowserClients.contains(db::Database::text(clientIdent))
+        && varnel::BrowserFlags(BrowserFlags.toStdString()).opensBrowser();
 }
 
 QString TMainObject::settingsPath() const

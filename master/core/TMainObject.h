@@ -19,6 +19,7 @@
 
 #include <QMetaMethod>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <functional>
@@ -94,6 +95,13 @@ public:
     bool BrowserForMarkedOnly = false;
     QString BrowserFlags;
     QString BrowserAddress;
+    // The PCs (client idents) the kiosk browser was started for: those whose last profile from the
+    // console carried it switched on. A PC that signs in again gets the browser only when it is one
+    // of them, so a page opened for some pupils never appears on another PC that restarts.
+    QSet<QString> BrowserClients;
+    // Called with every profile the console sends: keeps BrowserClients as the browser flags say.
+    void NoteBrowserSentTo(const QString& clientIdent);
+    bool BrowserStartedFor(const QString& clientIdent) const;
     // The database server of ADS_REMOTE_SERVER and ADS_AIS_SERVER (section DATABASE).
     QString DatabaseHost;
     int DatabasePort;

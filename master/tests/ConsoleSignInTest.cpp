@@ -1,7 +1,9 @@
 // Sign-in and sign-out of pupil PCs through the real command server: a PC that signs in again
 // gets its stored restrictions at once, without its one-shot programs, and the console shows it
 // online; a PC that signs out goes offline in the tree.
+#include "master/core/console/ConsoleCommands.h"
 #include "master/core/console/TActiveConnectLogic.h"
+#include "master/core/console/TInternetPropsLogic.h"
 #include "master/core/server/MasterCommandServer.h"
 #include "master/tests/support/BlackHole.h"
 #include "master/tests/support/FakePupil.h"
@@ -17,6 +19,7 @@
 #include <QTest>
 
 #include <optional>
+#include <tuple>
 
 using namespace varnel;
 using namespace varnel::master;
@@ -56,6 +59,7 @@ private slots:
 
     void signInReappliesTheStoredRestrictions();
     void signInDuringAnApplyKeepsEveryProfileApart();
+    void aSignInBringsTheBrowserOnlyWhereItWasStarted();
     void aPcWhoseSynsAreDroppedHoldsUpNoOther();
 
 private:
@@ -186,6 +190,31 @@ void ConsoleSignInTest::signInDuringAnApplyKeepsEveryProfileApart()
     for (const auto& [pupil, pc] : {std::pair{&a, &PcA}, std::pair{&b, &PcB}})
         for (const TreeList& profile : profilesAt(*pupil))
             QCOMPARE(QString::fromStdString(profile.text(2)), pc->ident);
+}
+
+void ConsoleSignInTest::aSignInBringsTheBrowserOnlyWhereItWasStarted()
+{
+    FakePupil a(PcA.address, RestrictionPort), b(PcB.address, RestrictionPort), other(PcOther.address, RestrictionPort);
+    ConsoleCommands commands(fixture->main, *console);
+    // The teacher opens a page for the marked PC only ("Nur für markierte Clients").
+    QVERIFY(console->nodes()[nodeOf(PcA)].marked && !console->nodes()[nodeOf(PcB)].marked);
+    const QString page = QStringLiteral("https://schule.example/test");
+    QVERIFY(TInternetPropsLogic(fixture->main).Activate(page, {}, true));
+    commands.StartBrowser();
+
+    // Then every PC restarts and signs in: PC02 was not marked, PC03 is not in the teacher's tree.
+    for (const auto& [pc, pupil, browser] :
+        {std::tuple{&PcA, &a, true}, std::tuple{&PcB, &b, false}, std::tuple{&PcOther, &other, false}}) {
+        RawClient& client = connectFrom(*pc);
+        client.sendLine(loginLine(*pc, QStringLiteral("schueler")));
+        QCOMPARE(client.readReplyRows().size(), 3);
+        QTRY_COMPARE(profilesAt(*pupil).size(), std::size_t(1));
+        const TreeList profile = profilesAt(*pupil)[0];
+        QCOMPARE(QString::fromStdString(profile.text(2)), pc->ident);
+        QCOMPARE(QString::fromStdString(profile.rows.at(0).value(2)),
+            browser ? fixture->main.BrowserFlags : QStringLiteral("00000000"));
+        QCOMPARE(QString::fromStdString(profile.rows.at(0).value(3)), browser ? page : QString());
+    }
 }
 
 void ConsoleSignInTest::aPcWhoseSynsAreDroppedHoldsUpNoOther()

@@ -16,7 +16,9 @@
 #include "common/PasswordHash.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -33,6 +35,7 @@ namespace {
 
 const quint16 CommandPort = varnel::master::test::portOfThisProcess(46600);
 const quint16 ImagePort = varnel::master::test::portOfThisProcess(46700);
+const quint16 HostPort = varnel::master::test::portOfThisProcess(46900);
 constexpr qint64 AnswerBoundMs = 100;
 
 QString pc(int block, int number)
@@ -56,6 +59,9 @@ std::string blockHead(qint32 size)
     appendBigEndian32(head, size);
     return head;
 }
+
+// (ms after the start, bytes) of a transfer.
+using Arrivals = QList<QPair<int, int>>;
 
 long residentKiB()
 {
@@ -88,6 +94,10 @@ private slots:
     void oneAddressHoldsOnlyItsShareOfConnections();
     void trickledPicturesStayWithinTheMemoryBudget();
     void aTrickleDoesNotKeepItsConnection();
+    void aStalledPictureIsGivenUpAndItsMemoryFreed();
+    void theRateIsMeasuredOverASlidingWindow_data();
+    void theRateIsMeasuredOverASlidingWindow();
+    void aConnectAndCloseFloodWritesOneLogLine();
 
 private:
     RawClient& connect(const QString& address);
@@ -379,6 +389,88 @@ void HostilePeersTest::aTrickleDoesNotKeepItsConnection()
     }
     QTRY_COMPARE(received.size(), 1);
     QCOMPARE(received[0].size(), 20 * 1024);
+}
+
+void HostilePeersTest::aStalledPictureIsGivenUpAndItsMemoryFreed()
+{
+    net::ImageServer::Limits limits;
+    limits.minimumRate.window = milliseconds(300);
+    net::ImageServer intake([](const QString&) { return true; }, [](const QString&, const QByteArray&) {}, limits);
+    QVERIFY(intake.listen(QHostAddress(QStringLiteral("127.0.0.1")), ImagePort));
+    QSignalSpy dropped(&intake, &net::ImageServer::dropped);
+
+    // The largest picture is announced and all but its last MiB sent fast; then the sender stops
+    // and keeps its connection open.
+    const std::string sent = blockHead(32 * 1024 * 1024) + std::string(31 * 1024 * 1024, 'p');
+    PlainSocket stalled(pc(3, 40), ImagePort);
+    std::size_t done = 0;
+    while (done < sent.size() && dropped.isEmpty()) {
+        QVERIFY(stalled.push(sent, done));
+        QTest::qWait(1);
+    }
+    // What it sent earns it no time: it is given up within the window, not in half an hour.
+    QTRY_VERIFY_WITH_TIMEOUT(!dropped.isEmpty(), 30000);
+    QCOMPARE(dropped.first().at(1).toString(), QStringLiteral("too slow"));
+    QCOMPARE(intake.bufferedBytes(), std::size_t(0));
+    QCOMPARE(intake.openConnections(), 0);
+}
+
+void HostilePeersTest::theRateIsMeasuredOverASlidingWindow_data()
+{
+    // Arrivals as (ms after the start, bytes); the window is 1000 ms at 1000 bytes a second.
+    QTest::addColumn<Arrivals>("arrivals");
+    QTest::addColumn<int>("givenUpAtMs");
+    QTest::newRow("nothing comes") << Arrivals{} << 1000;
+    QTest::newRow("the rate kept in every window")
+        << Arrivals{{250, 400}, {500, 400}, {750, 400}, {1000, 400}, {1250, 400}, {1500, 400}} << 2000;
+    QTest::newRow("much at once, then it stalls") << Arrivals{{100, 1000000}} << 1100;
+    QTest::newRow("a burst earns nothing after its window") << Arrivals{{0, 5000}, {900, 10}} << 1000;
+    QTest::newRow("slower after a while") << Arrivals{{100, 1200}, {1050, 1000}, {1900, 300}} << 2050;
+}
+
+void HostilePeersTest::theRateIsMeasuredOverASlidingWindow()
+{
+    QFETCH(Arrivals, arrivals);
+    QFETCH(int, givenUpAtMs);
+    net::MinimumRateClock clock({milliseconds(1000), 1000});
+    clock.restartAt(0);
+    int now = 0;
+    for (const auto& [atMs, bytes] : arrivals) {
+        QVERIFY2(clock.msLeftAt(atMs) > 0, qPrintable(QString::number(atMs)));
+        clock.arrivedAt(atMs, std::size_t(bytes));
+        now = atMs;
+    }
+    QCOMPARE(now + clock.msLeftAt(now), givenUpAtMs);
+    QCOMPARE(clock.msLeftAt(givenUpAtMs), 0);
+}
+
+void HostilePeersTest::aConnectAndCloseFloodWritesOneLogLine()
+{
+    // The command server in a process of its own, its error output as a desktop session keeps it,
+    // with the debug lines on.
+    QTemporaryDir data;
+    QProcess host;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("varnel.*.debug=true"));
+    host.setProcessEnvironment(environment);
+    host.start(QStringLiteral(COMMAND_SERVER_HOST), {QString::number(HostPort), data.path()});
+    QVERIFY(host.waitForReadyRead(30000) && host.readAllStandardOutput().startsWith("ready"));
+    host.readAllStandardError(); // what the start wrote
+
+    // A PC opens a connection, asks, hangs up, and again, as fast as it is answered.
+    for (int i = 0; i < 400; ++i) {
+        RawClient flood(pc(4, 1), HostPort);
+        flood.sendLine("GetGroups");
+        QCOMPARE(flood.readReplyRows().size(), 1);
+    }
+    RawClient last(pc(4, 1), HostPort);
+    last.sendLine("GetGroups");
+    QCOMPARE(last.readReplyRows().size(), 1);
+    const QByteArray errors = host.readAllStandardError();
+    host.kill();
+    host.waitForFinished(10000);
+    QVERIFY2(errors.contains("ended"), errors.constData()); // the first end is told
+    QVERIFY2(errors.size() < 1024, errors.constData());
 }
 
 QTEST_GUILESS_MAIN(HostilePeersTest)

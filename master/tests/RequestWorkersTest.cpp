@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -104,6 +105,7 @@ private slots:
     void aLogoutAfterSignInsFollowsTheirWrites();
     void aDroppedConnectionSignsThePcOut();
     void aLateDropKeepsTheNewerConnectionsSignIn();
+    void aSecondAddressNeverTakesALivePcsPlace();
     void lessonLinesGoToTheLessonView();
     void pingIsDropped();
     void failingDatabaseStillAnswers();
@@ -383,22 +385,18 @@ void RequestWorkersTest::signInsOfOneTurnAnswerEachWithItsOwnProfile()
 void RequestWorkersTest::aSignInReplacesThePcsRow()
 {
     registerPc(PcA);
-    RawClient& first = connect(QStringLiteral("127.0.0.15"));
-    first.sendLine(loginLine(PcA, QStringLiteral("erster")));
-    QCOMPARE(first.readReplyRows().value(0), QStringLiteral("NO PROFILE"));
-    // The PC comes back from another address before its old connection is noticed as gone.
-    RawClient& second = connect(QStringLiteral("127.0.0.16"));
-    second.sendLine(loginLine(PcA, QStringLiteral("zweiter")));
-    QCOMPARE(second.readReplyRows().value(0), QStringLiteral("NO PROFILE"));
+    // A row that a lost LOGOUT left, from another address the PC had before.
+    test::seed::signedIn(fixture->db(), {.clientIdent = PcA, .createStamp = QStringLiteral("2024-01-01 08:00:00"),
+                                            .room = QStringLiteral("Raum 1"), .clientSign = QStringLiteral("PC 1"),
+                                            .address = QStringLiteral("127.0.0.16"), .userName = QStringLiteral("erster")});
+    RawClient& pc = connect(QStringLiteral("127.0.0.15"));
+    pc.sendLine(loginLine(PcA, QStringLiteral("zweiter")));
+    QCOMPARE(pc.readReplyRows().value(0), QStringLiteral("NO PROFILE"));
     QSqlQuery q = fixture->db().query(QStringLiteral("SELECT CON_IP, CON_USERNAME FROM CONNECTED"));
     QVERIFY(q.next());
-    QCOMPARE(q.value(0).toString(), QStringLiteral("127.0.0.16"));
+    QCOMPARE(q.value(0).toString(), QStringLiteral("127.0.0.15"));
     QCOMPARE(q.value(1).toString(), QStringLiteral("zweiter"));
     QVERIFY(!q.next());
-    // The old connection's drop leaves the new sign-in alone.
-    first.abort();
-    QTest::qWait(200);
-    QCOMPARE(fixture->count(QStringLiteral("SELECT COUNT(*) FROM CONNECTED")), 1);
 }
 
 void RequestWorkersTest::secureChecksTheTeacherAccount()
@@ -440,12 +438,14 @@ void RequestWorkersTest::logoutSignsOutEveryPcOfTheAddress()
 {
     registerPc(PcA);
     registerPc(PcB);
+    const QString pcC = QStringLiteral("{CCCCCCCC-0000-0000-0000-000000000003}");
+    registerPc(pcC);
     RawClient& first = connect(QStringLiteral("127.0.0.12"));
     RawClient& second = connect(QStringLiteral("127.0.0.12"));
     RawClient& elsewhere = connect(QStringLiteral("127.0.0.13"));
     first.sendLine(loginLine(PcA));
     second.sendLine(loginLine(PcB));
-    elsewhere.sendLine(loginLine(PcB));
+    elsewhere.sendLine(loginLine(pcC));
     for (RawClient* c : {&first, &second, &elsewhere})
         QCOMPARE(c->readReplyRows().size(), 3);
     windows.calls.clear();
@@ -513,6 +513,61 @@ void RequestWorkersTest::aLateDropKeepsTheNewerConnectionsSignIn()
     fresh.close(); // the last signed-in connection of the address: the address goes offline
     QTRY_COMPARE(fixture->count(countA, {PcA}), 0);
     QVERIFY(windows.calls.contains("console offline 127.0.0.15"));
+}
+
+void RequestWorkersTest::aSecondAddressNeverTakesALivePcsPlace()
+{
+    registerPc(PcA);
+    QSignalSpy claimed(&fixture->main.Events, &MasterEvents::pcClaimedByTwoAddresses);
+    const QString real = QStringLiteral("127.0.0.18"), other = QStringLiteral("127.0.0.19");
+    const QString addressOfA = QStringLiteral("SELECT CON_IP FROM CONNECTED WHERE CON_LFDNR = ?");
+    RawClient& pc = connect(real);
+    pc.sendLine(loginLine(PcA));
+    QCOMPARE(pc.readReplyRows().size(), 3);
+
+    // Another address signs in under the live PC's ident, twice, and asks to rename and move it.
+    RawClient& impostor = connect(other);
+    static int refusalLines = 0;
+    refusalLines = 0;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        if (text.contains(QStringLiteral("is signed in from")))
+            ++refusalLines;
+    });
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        impostor.sendLine(loginLine(PcA, QStringLiteral("fremd")));
+        QCOMPARE(impostor.readReplyRows(), (QStringList{"NO PROFILE", NoProfileFlags, ""}));
+    }
+    qInstallMessageHandler(previous);
+    QCOMPARE(refusalLines, 1);
+    impostor.sendLine(QStringLiteral("Register,%1,\"PC 9\",\"Keller\"").arg(PcA).toStdString());
+    QCOMPARE(impostor.readReplyRows().value(0), QStringLiteral("ERROR"));
+    // Asked again with what is registered, nothing changes and nothing is refused.
+    impostor.sendLine(QStringLiteral("Register,%1,\"PC 1\",\"Raum 1\"").arg(PcA).toStdString());
+    QCOMPARE(impostor.readReplyRows(), (QStringList{"REGISTER OK", " ", "ALTER"}));
+
+    QCOMPARE(fixture->db().scalar(addressOfA, {PcA}).toString(), real);
+    QCOMPARE(fixture->db().scalar(QStringLiteral("SELECT RGC_SIGN FROM REGCLIENTS WHERE RGC_IDENT = ?"), {PcA}).toString(),
+        QStringLiteral("PC 1"));
+    QCOMPARE(fixture->db().scalar(QStringLiteral("SELECT RGC_ROOM FROM REGCLIENTS WHERE RGC_IDENT = ?"), {PcA}).toString(),
+        QStringLiteral("Raum 1"));
+    QCOMPARE(claimed.size(), 3);
+    for (const QList<QVariant>& claim : claimed)
+        QCOMPARE(claim, (QList<QVariant>{PcA, real, other}));
+    // The console marks the PC on its row while it is signed in.
+    QCOMPARE(fixture->main.PcWarnings.linesOf(PcA),
+        QStringList{QStringLiteral("Von zwei Adressen beansprucht: 127.0.0.18, 127.0.0.19")});
+    QCOMPARE(windows.calls.count("online " + other), 0);
+
+    // The PC itself renames itself.
+    pc.sendLine(QStringLiteral("Register,%1,\"PC 2\",\"Raum 2\"").arg(PcA).toStdString());
+    QCOMPARE(pc.readReplyRows(), (QStringList{"REGISTER OK", " ", "ALTER"}));
+    // Once its connection has ended, the PC may sign in from wherever it is now.
+    pc.close();
+    QTRY_COMPARE(fixture->count(QStringLiteral("SELECT COUNT(*) FROM CONNECTED")), 0);
+    QVERIFY(fixture->main.PcWarnings.linesOf(PcA).isEmpty());
+    impostor.sendLine(QStringLiteral("LOGIN,\"PC 2\",%1,\"Raum 2\",\"anna\"").arg(PcA).toStdString());
+    QCOMPARE(impostor.readReplyRows().size(), 3);
+    QCOMPARE(fixture->db().scalar(addressOfA, {PcA}).toString(), other);
 }
 
 void RequestWorkersTest::lessonLinesGoToTheLessonView()

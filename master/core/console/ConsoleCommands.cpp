@@ -127,6 +127,7 @@ void ConsoleCommands::CloseBrowser()
 {
     main.BrowserFlags = QString::fromLatin1(BrowserFlags::Off.data(), qsizetype(BrowserFlags::Off.size()));
     main.BrowserAddress.clear();
+    main.BrowserClients.clear(); // also the PCs outside the tree: no sign-in brings the browser back
     console.captionParts().browser.clear();
     console.ApplyToNodes(everyNode);
     console.UncheckShutdown();

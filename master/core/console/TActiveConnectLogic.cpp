@@ -45,6 +45,7 @@ TActiveConnectLogic::TActiveConnectLogic(TMainObject& mainObject, QObject* paren
     // The kiosk browser starts switched off with every console.
     main.BrowserFlags = QString::fromLatin1(BrowserFlags::Off.data(), BrowserFlags::Off.size());
     main.BrowserAddress.clear();
+    main.BrowserClients.clear();
 }
 
 TActiveConnectLogic::~TActiveConnectLogic() = default;
@@ -455,6 +456,7 @@ void TActiveConnectLogic::ApplyToClient(int index)
         storeFailures << node.UserSign;
     }
     const QString startLink = flags.isSet(Restriction::StartProgram) && selected ? selected->link : QString();
+    main.NoteBrowserSentTo(node.IndexUser);
     send(node, BuildProfile(node, flags, menuLinks, startLink));
     emit nodeChanged(index);
     emit quickButtonsChanged();

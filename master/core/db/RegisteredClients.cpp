@@ -33,6 +33,18 @@ std::optional<QString> RegisteredClients::signOf(const QString& clientIdent)
     return Database::text(query.value(0));
 }
 
+std::optional<RegisteredClientRow> RegisteredClients::rowOf(const QString& clientIdent)
+{
+    if (clientIdent.isEmpty())
+        return std::nullopt;
+    std::vector<RegisteredClientRow> rows =
+        rowsOf(db.query(QStringLiteral("SELECT RGC_IDENT, RGC_SIGN, RGC_ROOM FROM REGCLIENTS WHERE RGC_IDENT = ?"),
+            {clientIdent}));
+    if (rows.empty())
+        return std::nullopt;
+    return rows.front();
+}
+
 bool RegisteredClients::record(const RegisteredClientRow& row, const QString& stamp)
 {
     const bool isNew = !isRegistered(row.clientIdent);

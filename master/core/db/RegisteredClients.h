@@ -27,6 +27,8 @@ public:
     bool isRegistered(const QString& clientIdent);
     // The name (RGC_SIGN) the client is registered under, or nothing when it is not registered.
     std::optional<QString> signOf(const QString& clientIdent);
+    // The client's row, or nothing when it is not registered.
+    std::optional<RegisteredClientRow> rowOf(const QString& clientIdent);
     // Records a new client, or updates the name and room of a known one; true when it was new.
     bool record(const RegisteredClientRow& row, const QString& stamp);
     // The clients of a profile, and the clients of no profile; both ordered by the PC's name.

@@ -23,10 +23,12 @@ const QString SignInRowStatement = [] {
     QString columns = QStringLiteral("SHP_SESSIONID");
     for (int i = 0; i <= 16; ++i)
         columns += QStringLiteral(", SHP_FLAG_%1").arg(i, 2, 10, QLatin1Char('0'));
-    return QStringLiteral("SELECT %1, SHP_PROGRAMMID, SHP_USERID FROM DADUVIVUVARU WHERE SHP_USERID ").arg(columns)
+    return QStringLiteral("SELECT %1, SHP_PROGRAMMID, SHP_USERID, SHP_RESTRICTIONS FROM DADUVIVUVARU WHERE SHP_USERID ")
+               .arg(columns)
         + QStringLiteral("%1");
 }();
 constexpr int SignInRowClientColumn = 19;
+constexpr int SignInRowFlagsColumn = 20;
 const QString StartMenuStatement = QStringLiteral(
     "SELECT SHARPAPP.SHP_SESSIONID, MENUAPP.MAP_LINK, SHARPAPP.SHP_USERID FROM SHARPAPP "
     "JOIN MENUAPP ON MENUAPP.MAP_IDENT = SHARPAPP.SHP_APPID WHERE SHARPAPP.SHP_USERID %1");
@@ -39,6 +41,7 @@ SignInRestrictions signInRestrictionsOf(const QSqlQuery& q)
     for (std::size_t i = 0; i < row.switches.size(); ++i)
         row.switches[i] = q.value(int(1 + i)).toBool();
     row.programId = Database::text(q.value(int(1 + row.switches.size())));
+    row.flags = Database::text(q.value(SignInRowFlagsColumn));
     return row;
 }
 

@@ -3,7 +3,8 @@
 // replacement start menu, its SHARPAPP rows. A client's rows are replaced in one transaction, so
 // a failed write keeps the rows it had. Shutting the PC down is a one-shot: no row ever stores it,
 // whatever a writer hands in, so a stored profile can never shut a PC down again. The teacher's
-// closing removes the rows of the session; a sign-in reads the client's row and start menu back.
+// closing removes the rows of the session; a sign-in reads the client's row and start menu back,
+// for a batch of sign-ins in one statement each.
 #include "master/core/db/Database.h"
 
 #include "common/RestrictionFlags.h"
@@ -56,6 +57,7 @@ struct SignInRestrictions {
     QString sessionIdent;           // SHP_SESSIONID
     std::array<bool, 17> switches;  // SHP_FLAG_00 to SHP_FLAG_16
     QString programId;              // SHP_PROGRAMMID
+    QString flags;                  // SHP_RESTRICTIONS: what the sign-in sends the PC again
 };
 
 // ...and its SHARPAPP rows with their programs' links.

@@ -63,11 +63,13 @@ public:
     // Gives up a reserved place without sending anything.
     void dropReply(ReplyPlace place);
 
-    // The client idents that signed in on this connection with LOGIN.
-    void noteSignedIn(const QString& clientIdent)
+    // The client idents that signed in on this connection with LOGIN; true when the ident is new here.
+    bool noteSignedIn(const QString& clientIdent)
     {
-        if (!clients.contains(clientIdent))
-            clients.append(clientIdent);
+        if (clients.contains(clientIdent))
+            return false;
+        clients.append(clientIdent);
+        return true;
     }
     void forgetSignIns() { clients.clear(); }
     const QStringList& signedInClients() const { return clients; }

@@ -261,7 +261,8 @@ void IPServer::acceptPending()
         event.events = EPOLLIN | EPOLLRDHUP;
         event.data.ptr = connection;
         if (::epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &event) != 0) {
-            qCWarning(netLog) << "connection from" << address << "not watched:" << systemError();
+            if (connectionLines.first(QStringLiteral("not watched ") + address))
+                qCWarning(netLog) << "connection from" << address << "not watched:" << systemError();
             delete connection;
             continue;
         }
@@ -277,14 +278,10 @@ void IPServer::acceptPending()
 
 bool IPServer::admit(const QString& address)
 {
-    if (openPerAddress.value(address).size() < maxPerAddress) {
-        refusedAddresses.remove(address);
+    if (openPerAddress.value(address).size() < maxPerAddress)
         return true;
-    }
-    if (!refusedAddresses.contains(address)) {
-        refusedAddresses.insert(address);
+    if (connectionLines.first(QStringLiteral("refused ") + address))
         qCWarning(netLog) << address << "holds" << maxPerAddress << "connections already; further ones are closed";
-    }
     return false;
 }
 
@@ -310,7 +307,8 @@ void IPServer::handleLine(CommandConnection* connection, const std::string& line
         dispatcher.dispatch(CommandRequest::fromLine(connection, connection->peerAddress(), line));
     } catch (const std::exception& error) {
         // A handler's failure ends that request only; the connection goes on reading.
-        qCWarning(netLog) << "request from" << connection->peerAddress() << "failed:" << error.what();
+        if (connectionLines.first(QStringLiteral("failed ") + connection->peerAddress()))
+            qCWarning(netLog) << "request from" << connection->peerAddress() << "failed:" << error.what();
     }
 }
 
@@ -323,13 +321,15 @@ void IPServer::handleClosed(CommandConnection* connection, const QString& reason
     sameAddress->removeOne(connection);
     if (sameAddress->isEmpty())
         openPerAddress.erase(sameAddress);
-    qCDebug(netLog) << "connection from" << connection->peerAddress() << "ended:" << reason;
+    if (connectionLines.first(QStringLiteral("ended ") + connection->peerAddress()))
+        qCDebug(netLog) << "connection from" << connection->peerAddress() << "ended:" << reason;
     emit connectionCountChanged(connectionCount());
     if (dropHandler) {
         try {
             dropHandler(*connection);
         } catch (const std::exception& error) {
-            qCWarning(netLog) << "sign-out of" << connection->peerAddress() << "failed:" << error.what();
+            if (connectionLines.first(QStringLiteral("sign-out ") + connection->peerAddress()))
+                qCWarning(netLog) << "sign-out of" << connection->peerAddress() << "failed:" << error.what();
         }
     }
     connection->deleteLater();

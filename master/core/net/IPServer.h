@@ -12,9 +12,12 @@
 // One turn of the server reads what its sockets hold and then lets every connection with waiting
 // lines hand on its share (CommandConnection); lines left over wait for the next turn, which runs
 // after the event loop has served everything else. One address may hold only a bounded number
-// of connections, so a single PC cannot use up the program's descriptors.
+// of connections, so a single PC cannot use up the program's descriptors, and the log says at most
+// one line a minute per address and kind about its connections, so a PC that opens and closes them
+// as fast as it can does not fill the console's error output.
 #include "master/core/net/CommandConnection.h"
 #include "master/core/net/CommandDispatcher.h"
+#include "master/core/net/LoggedKeys.h"
 
 #include <QHash>
 #include <QHostAddress>
@@ -80,7 +83,7 @@ private:
     // Looked up on every drop, so a room's PCs going away at once cost each only its own address's list.
     QSet<CommandConnection*> open;
     QHash<QString, QList<CommandConnection*>> openPerAddress; // oldest first
-    QSet<QString> refusedAddresses; // told once in the log
+    LoggedKeys connectionLines{std::chrono::minutes(1)}; // kind and address of the lines logged
     int maxPerAddress = DefaultMaxConnectionsPerAddress;
     QList<CommandConnection*> withWaitingLines;
     bool turnPosted = false;

@@ -6,9 +6,10 @@
 //
 // What a sender can hold is bounded: a block above the cap or with a negative count ends its
 // connection; the partial blocks of all connections together stay within a memory budget (the
-// connection that would pass it is ended); a block must arrive at a minimum rate after a grace
-// time, so a trickle of bytes cannot keep a connection open; and one address may have only a few
-// connections open at once.
+// connection that would pass it is ended); a block must keep a minimum rate over a sliding window
+// and is given up when nothing comes for that window, so neither a trickle of bytes nor a stalled
+// picture keeps a connection and what it holds; and one address may have only a few connections
+// open at once.
 #include "master/core/net/MinimumRate.h"
 
 #include <QByteArray>

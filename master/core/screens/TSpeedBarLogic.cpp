@@ -190,6 +190,7 @@ void TSpeedBarLogic::ApplyToGroup()
         db::Connected connected(main.Connection());
         for (const db::RegisteredClientRow& client : clients) {
             const QString ident = client.clientIdent.trimmed();
+            main.BrowserClients.remove(ident); // its profile closes the kiosk browser
             try {
                 rows.Replace(db::SessionRestrictionRow::fromSpeedBar(main.SessionIdent(), flags, profileIdent, ident), {});
             } catch (const db::DatabaseError& error) {

@@ -18,7 +18,7 @@ constexpr std::size_t FullBatch = 128;
 } // namespace
 
 MasterCommandServer::MasterCommandServer(TMainObject& mainObject, QObject* parent)
-    : QObject(parent), main(mainObject), bodies(mainObject), restore(mainObject), server(dispatcher)
+    : QObject(parent), main(mainObject), bodies(mainObject), server(dispatcher)
 {
     buildKeywordTable();
     server.setDropHandler([this](net::CommandConnection& dropped) {
@@ -83,11 +83,7 @@ void MasterCommandServer::buildKeywordTable()
     afterSignIns("SECURE", [this](const CommandRequest& r) {
         answerLater(r, [&](auto send) { bodies.GetLogin(r, std::move(send)); });
     });
-    afterSignIns("LOGOUT", [this](const CommandRequest& r) {
-        if (r.connection)
-            r.connection->forgetSignIns();
-        bodies.Logout(r.peerAddress);
-    });
+    afterSignIns("LOGOUT", [this](const CommandRequest& r) { bodies.Logout(r.peerAddress, r.connection); });
     afterSignIns("WorkRegApp", [this](const CommandRequest&) { bodies.WorkRegApp(); });
     afterSignIns("ReadyRegApp", [this](const CommandRequest&) { bodies.ShowReady(); });
     afterSignIns("LESSON", [this](const CommandRequest& r) { bodies.SetLessonStatus(r); });
@@ -113,7 +109,7 @@ void MasterCommandServer::startBatch()
         sendSignInReplies(requests, places, bodies.ClientLogins(requests));
         return;
     }
-    auto signIns = std::make_shared<RequestWorkers::SignInBatch>(RequestWorkers::signInBatch(requests));
+    auto signIns = std::make_shared<RequestWorkers::SignInBatch>(bodies.signInBatch(requests));
     ++batchesRunning;
     signInThread->run([signIns](db::Database& db) { RequestWorkers::storeSignIns(db, *signIns); },
         [this, signIns, requests = std::move(requests), places = std::move(places)] {
@@ -138,15 +134,14 @@ void MasterCommandServer::sendSignInReplies(const std::vector<net::CommandReques
     for (std::size_t i = 0; i < requests.size(); ++i) {
         const net::CommandRequest& request = requests[i];
         if (!request.connection || !request.connection->sendReply(places[i], TreeListStream::write(replies[i])))
-            qCDebug(masterLog) << "reply to" << request.peerAddress << "dropped: the connection has closed";
+            noteReplyDropped(request.peerAddress);
     }
 }
 
 void MasterCommandServer::answer(const net::CommandRequest& request, const TreeList& reply)
 {
-    // A connection that has closed meanwhile has had its sign-out already; the reply is dropped.
     if (!request.sendReply(reply))
-        qCDebug(masterLog) << "reply to" << request.peerAddress << "dropped: the connection has closed";
+        noteReplyDropped(request.peerAddress);
 }
 
 void MasterCommandServer::answerLater(const net::CommandRequest& request,
@@ -155,10 +150,17 @@ void MasterCommandServer::answerLater(const net::CommandRequest& request,
     if (!request.connection)
         return;
     const net::CommandConnection::ReplyPlace place = request.connection->reserveReply();
-    start([connection = request.connection, place, peer = request.peerAddress](const TreeList& reply) {
+    start([this, connection = request.connection, place, peer = request.peerAddress](const TreeList& reply) {
         if (!connection || !connection->sendReply(place, TreeListStream::write(reply)))
-            qCDebug(masterLog) << "reply to" << peer << "dropped: the connection has closed";
+            noteReplyDropped(peer);
     });
+}
+
+void MasterCommandServer::noteReplyDropped(const QString& peer)
+{
+    // A connection that has closed meanwhile has had its sign-out already; the reply is dropped.
+    if (droppedReplyLines.first(peer))
+        qCDebug(masterLog) << "reply to" << peer << "dropped: the connection has closed";
 }
 
 } // namespace varnel::master

@@ -13,8 +13,8 @@
 #include "master/core/MasterServer.h"
 #include "master/core/db/DatabaseThread.h"
 #include "master/core/net/IPServer.h"
+#include "master/core/net/LoggedKeys.h"
 #include "master/core/server/RequestWorkers.h"
-#include "master/core/server/SignInRestore.h"
 
 #include <QObject>
 
@@ -60,14 +60,16 @@ private:
     // hands `start` the function that sends it.
     void answerLater(const net::CommandRequest& request,
         const std::function<void(std::function<void(const TreeList&)> send)>& start);
+    // Told once a minute per address at most, so a PC that asks and hangs up at once cannot fill the log.
+    void noteReplyDropped(const QString& peer);
 
     TMainObject& main;
     RequestWorkers bodies;
-    SignInRestore restore; // every sign-in meets the PC's stored restrictions
     std::unique_ptr<db::DatabaseThread> signInThread; // PostgreSQL only
     int batchesRunning = 0;                           // batches on the sign-in thread
     std::vector<net::CommandRequest> batch;
     std::vector<net::CommandConnection::ReplyPlace> batchPlaces; // each request's reply place
+    net::LoggedKeys droppedReplyLines{std::chrono::minutes(1)};
     net::CommandDispatcher dispatcher;
     net::IPServer server;
 };

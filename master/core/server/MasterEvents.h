@@ -23,6 +23,10 @@ signals:
     void clientSignedIn(const QString& clientIdent);
     // Its LOGIN line with every field and the sender's address (for the lesson view).
     void loginReceived(const net::CommandRequest& login);
+    // A second address claimed a PC: a LOGIN for `clientIdent` from `otherAddress` while it is
+    // signed in from `liveAddress`, or a Register that would rename it or move it to another room
+    // from an address it did not sign in from last (`liveAddress`). The claim was refused.
+    void pcClaimedByTwoAddresses(const QString& clientIdent, const QString& liveAddress, const QString& otherAddress);
     // Every PC at the address signed out (LOGOUT, or its last signed-in connection ended).
     void addressSignedOut(const QString& address);
     // A LESSON line: the pupil has started the task.

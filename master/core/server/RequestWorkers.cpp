@@ -1,5 +1,6 @@
 #include "master/core/server/RequestWorkers.h"
 
+#include "master/core/ConsoleProfile.h"
 #include "master/core/Logging.h"
 #include "master/core/TMainObject.h"
 #include "master/core/db/Connected.h"
@@ -20,6 +21,8 @@ namespace {
 
 const std::string NoGroupsFound = "NO GROUPS FOUND";
 const std::string Unauthorised = "UNAUTHORISIERT";
+const QString RegisterRefused = QStringLiteral(
+    "Name und Raum dieses Clients können nur von der Adresse aus geändert werden, von der er sich zuletzt angemeldet hat.");
 
 QString field(const net::CommandRequest& request, std::size_t index)
 {
@@ -31,14 +34,18 @@ void addRow(TreeList& reply, const QString& text)
     reply.addRow(net::toWire(text));
 }
 
-// Keys of refusals already logged, so a PC that keeps trying is logged once, not once per line;
-// forgotten all at once when the set is full, so a flood of new keys cannot grow it for ever.
-void rememberLogged(QSet<QString>& logged, const QString& key)
+// A client ident as the database compares it: without trailing blanks.
+QString identKey(const QString& clientIdent)
 {
-    constexpr qsizetype MaxLogged = 4096;
-    if (logged.size() >= MaxLogged)
-        logged.clear();
-    logged.insert(key);
+    return db::Database::text(clientIdent);
+}
+
+// What a refused sign-in is answered: the reply of a PC without a profile.
+void addRefusalRows(TreeList& reply)
+{
+    reply.addRow("NO PROFILE");
+    reply.addRow(std::string(RequestWorkers::ProfileFlagsLength, '0'));
+    reply.addRow("");
 }
 
 // The first rows of a LOGIN reply: its profile state, flags and program.
@@ -85,7 +92,8 @@ bool locksWhileAgentRuns(const QString& storedFlags)
 } // namespace
 
 RequestWorkers::RequestWorkers(TMainObject& mainObject)
-    : main(mainObject), secure([this](const QString& loginName) { return main.Users().StoredPasswords(loginName); })
+    : main(mainObject), secure([this](const QString& loginName) { return main.Users().StoredPasswords(loginName); }),
+      restore(mainObject)
 {
 }
 
@@ -112,7 +120,26 @@ TreeList RequestWorkers::Registerclient(const net::CommandRequest& request)
     TreeList reply;
     bool isNew = false;
     try {
-        isNew = db::RegisteredClients(main.Connection()).record({clientIdent, clientSign, room}, db::currentStamp());
+        db::RegisteredClients registered(main.Connection());
+        const std::optional<db::RegisteredClientRow> known = registered.rowOf(clientIdent);
+        const QString lastAddress = lastSignInAddress.value(identKey(clientIdent));
+        if (known && lastAddress != request.peerAddress
+            && (known->clientSign != db::Database::text(clientSign) || known->room != db::Database::text(room))) {
+            if (refusedSignInsLogged.first(QStringLiteral("Register|") + request.peerAddress + QLatin1Char('|') + clientIdent))
+                qCWarning(masterLog).noquote() << "Register from" << request.peerAddress << "refused: the client"
+                                               << clientIdent << "signed in last from"
+                                               << (lastAddress.isEmpty() ? QStringLiteral("no address") : lastAddress);
+            if (!lastAddress.isEmpty())
+                guarded("Register: telling the windows", [&] {
+                    emit main.Events.pcClaimedByTwoAddresses(clientIdent, lastAddress, request.peerAddress);
+                });
+            reply.addRow("ERROR");
+            addRow(reply, RegisterRefused);
+        } else {
+            isNew = registered.record({clientIdent, clientSign, room}, db::currentStamp());
+            if (lastAddress.isEmpty())
+                lastSignInAddress.insert(identKey(clientIdent), request.peerAddress); // until it signs in
+        }
     } catch (const db::DatabaseError& error) {
         reply.addRow("ERROR");
         addRow(reply, error.message());
@@ -135,18 +162,43 @@ RequestWorkers::SignInBatch RequestWorkers::signInBatch(const std::vector<net::C
     const QString stamp = db::currentStamp();
     SignInBatch batch;
     batch.rows.reserve(requests.size());
-    for (const net::CommandRequest& request : requests)
+    batch.outcomes.assign(requests.size(), {});
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        const net::CommandRequest& request = requests[i];
         batch.rows.push_back({field(request, 2), stamp, field(request, 3), field(request, 1), request.peerAddress,
             request.hasField(4) ? field(request, 4) : QStringLiteral(" ")});
+        // The first address to claim a client holds it until its connections have ended.
+        const QString key = identKey(batch.rows.back().clientIdent);
+        if (key.isEmpty())
+            continue;
+        Claim& claim = claims[key];
+        if (claim.address.isEmpty() || claim.address == request.peerAddress) {
+            claim.address = request.peerAddress;
+            ++claim.pending;
+        } else {
+            batch.outcomes[i].claimedBy = claim.address;
+        }
+    }
     return batch;
 }
 
 void RequestWorkers::storeSignIns(db::Database& db, SignInBatch& batch)
 {
-    const std::vector<bool> registered = recordSignIns(db, batch.rows);
-    batch.outcomes.assign(batch.rows.size(), {});
+    std::vector<std::size_t> taken; // the rows no other address holds
     for (std::size_t i = 0; i < batch.rows.size(); ++i)
-        batch.outcomes[i].registered = registered[i];
+        if (batch.outcomes[i].claimedBy.isEmpty())
+            taken.push_back(i);
+    std::vector<bool> registered;
+    if (taken.size() == batch.rows.size()) {
+        registered = recordSignIns(db, batch.rows);
+    } else {
+        std::vector<db::ConnectedRow> rows;
+        for (const std::size_t i : taken)
+            rows.push_back(batch.rows[i]);
+        registered = recordSignIns(db, rows);
+    }
+    for (std::size_t k = 0; k < taken.size(); ++k)
+        batch.outcomes[taken[k]].registered = registered[k];
     readProfiles(db, batch);
 }
 
@@ -201,22 +253,32 @@ std::vector<TreeList> RequestWorkers::answerSignIns(
     std::vector<TreeList> replies(requests.size());
     for (std::size_t i = 0; i < requests.size(); ++i) {
         const SignInOutcome& outcome = batch.outcomes[i];
+        const db::ConnectedRow& row = batch.rows[i];
         TreeList& reply = replies[i];
+        if (!outcome.claimedBy.isEmpty()) {
+            refuseSecondAddress(row, outcome.claimedBy);
+            addRefusalRows(reply);
+            continue;
+        }
+        const QString key = identKey(row.clientIdent);
+        const net::CommandRequest& request = requests[i];
+        const bool newOnConnection = outcome.registered && request.connection
+            && request.connection->noteSignedIn(row.clientIdent);
+        if (const auto claim = claims.find(key); claim != claims.end() && newOnConnection)
+            ++claim->connections;
+        release(key, 0, 1);
         if (!outcome.registered) {
             // An unknown PC, or one that names another PC, is not recorded and nothing is sent to
             // it; it learns it has no profile.
-            noteRefusedSignIn(batch.rows[i]);
-            reply.addRow("NO PROFILE");
-            reply.addRow(std::string(ProfileFlagsLength, '0'));
-            reply.addRow("");
+            noteRefusedSignIn(row);
+            addRefusalRows(reply);
             continue;
         }
-        const net::CommandRequest& request = requests[i];
-        const QString& clientIdent = batch.rows[i].clientIdent;
-        if (request.connection)
-            request.connection->noteSignedIn(clientIdent);
+        const QString& clientIdent = row.clientIdent;
+        lastSignInAddress.insert(key, row.address);
         guarded("LOGIN: online state", [&] { emit main.Events.onlineStateChanged(clientIdent); });
         guarded("LOGIN: signed in", [&] { emit main.Events.clientSignedIn(clientIdent); });
+        guarded("LOGIN: stored restrictions", [&] { restoreSignedIn(row, outcome); });
         guarded("LOGIN: lesson view", [&] { emit main.Events.loginReceived(request); });
         if (outcome.restrictionsRead)
             addRestrictionRows(reply, outcome.restrictions);
@@ -272,6 +334,43 @@ bool RequestWorkers::isRegisteredAs(db::Database& db, const db::ConnectedRow& ro
     }
 }
 
+void RequestWorkers::restoreSignedIn(const db::ConnectedRow& row, const SignInOutcome& outcome)
+{
+    // What could not be read is not sent: the PC is never told less than what is stored.
+    if (!outcome.restrictionsRead)
+        return;
+    SignInRestore::Stored stored;
+    if (outcome.restrictions)
+        stored.flags = outcome.restrictions->flags;
+    if (flagsForSignIn(stored.flags).isSet(Restriction::ReplaceStartMenu)) {
+        if (!outcome.startMenuRead)
+            return;
+        for (const db::StartMenuEntry& entry : outcome.startMenu)
+            stored.menuLinks << entry.link;
+    }
+    restore.Reapply(row.clientIdent, row.address, stored);
+}
+
+void RequestWorkers::release(const QString& clientIdent, int connections, int pending)
+{
+    const auto claim = claims.find(clientIdent);
+    if (claim == claims.end())
+        return;
+    claim->connections -= connections;
+    claim->pending -= pending;
+    if (claim->connections <= 0 && claim->pending <= 0)
+        claims.erase(claim);
+}
+
+void RequestWorkers::refuseSecondAddress(const db::ConnectedRow& row, const QString& liveAddress)
+{
+    if (refusedSignInsLogged.first(QStringLiteral("claimed|") + row.address + QLatin1Char('|') + row.clientIdent))
+        qCWarning(masterLog).noquote() << "LOGIN from" << row.address << "refused: the client" << row.clientIdent
+                                       << "is signed in from" << liveAddress;
+    guarded("LOGIN: telling the windows",
+        [&] { emit main.Events.pcClaimedByTwoAddresses(row.clientIdent, liveAddress, row.address); });
+}
+
 void RequestWorkers::noteRefusedSignIn(const db::ConnectedRow& row)
 {
     // A PC that keeps trying is logged once, not once per line, and the check itself is done
@@ -288,7 +387,7 @@ void RequestWorkers::noteRefusedSignIn(const db::ConnectedRow& row)
     }
     if (!registeredSign)
         return; // not registered at all: an ordinary refusal
-    rememberLogged(refusedSignInsLogged, key);
+    refusedSignInsLogged.first(key);
     qCWarning(masterLog).noquote() << "LOGIN from" << row.address << "refused: the client" << row.clientIdent
                                    << "is registered as" << *registeredSign << "and signed in as" << row.clientSign;
 }
@@ -302,8 +401,13 @@ void RequestWorkers::GetLogin(const net::CommandRequest& request, std::function<
     });
 }
 
-void RequestWorkers::Logout(const QString& address)
+void RequestWorkers::Logout(const QString& address, net::CommandConnection* connection)
 {
+    if (connection) {
+        for (const QString& clientIdent : connection->signedInClients())
+            release(identKey(clientIdent), 1, 0);
+        connection->forgetSignIns();
+    }
     deleteConnectedRows(address);
     guarded("sign-out: missing programs", [&] { main.MissingPrograms.forgetAddress(address); });
     guarded("sign-out: warnings", [&] { main.PcWarnings.forgetAddress(address); });
@@ -313,6 +417,8 @@ void RequestWorkers::Logout(const QString& address)
 void RequestWorkers::ConnectionDropped(
     const net::CommandConnection& dropped, const QList<net::CommandConnection*>& stillOpen)
 {
+    for (const QString& clientIdent : dropped.signedInClients())
+        release(identKey(clientIdent), 1, 0);
     QSet<QString> stillSignedIn;
     for (const net::CommandConnection* other : stillOpen)
         if (other != &dropped && other->peerAddress() == dropped.peerAddress())
@@ -342,6 +448,7 @@ void RequestWorkers::ClearSignIns()
     main.ClearConnected();
     main.MissingPrograms.clear();
     main.PcWarnings.clear();
+    claims.clear();
 }
 
 void RequestWorkers::noteAgentsEndedWhileLocked(const QStringList& clientIdents)
@@ -445,10 +552,8 @@ bool RequestWorkers::reportsForItself(const net::CommandRequest& request, const 
 
 void RequestWorkers::noteRefusedReport(const QString& keyword, const QString& address, const QString& reason)
 {
-    const QString key = keyword + QLatin1Char('|') + address + QLatin1Char('|') + reason;
-    if (refusedReportsLogged.contains(key))
+    if (!refusedReportsLogged.first(keyword + QLatin1Char('|') + address + QLatin1Char('|') + reason))
         return;
-    rememberLogged(refusedReportsLogged, key);
     qCWarning(masterLog).noquote() << keyword << "from" << address << "ignored:" << reason;
 }
 

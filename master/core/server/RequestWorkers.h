@@ -8,7 +8,9 @@
 #include "master/core/db/SessionRestrictions.h"
 #include "master/core/net/CommandConnection.h"
 #include "master/core/net/CommandRequest.h"
+#include "master/core/net/LoggedKeys.h"
 #include "master/core/server/SecureSignIn.h"
+#include "master/core/server/SignInRestore.h"
 
 #include "common/TreeList.h"
 
@@ -32,7 +34,12 @@ public:
 
     // GetGroups: every room the console knows (Rooms::knownNames), or "NO GROUPS FOUND".
     TreeList SendGroups();
-    // Register,<ClientGUID>,"<ClientSign>","<room>": records or updates the registered client.
+    // Register,<ClientGUID>,"<ClientSign>","<room>": records or updates the registered client. A
+    // known client's name or room changes only from the address it signed in from last since the
+    // console started (a client new in this run: the address it registered from, until it signs
+    // in); one that has not signed in since keeps them. No other PC renames it or moves it to
+    // another room. A refused change is answered like a failed one ("ERROR" first), logged once
+    // per address and client, and marks the PC when its address is known.
     TreeList Registerclient(const net::CommandRequest& request);
     // LOGIN,"<ClientSign>",<ClientGUID>,"<RoomSign>","<user>": records the sign-in of a
     // registered client and answers with its profile state. A sign-in whose name is not the one
@@ -41,13 +48,18 @@ public:
     // server come together: their rows are written in one statement, which commits them, and
     // their profiles read in one statement each; the replies, in the order of the requests, are
     // those each line would have had alone. When a statement of the batch fails, its work is done
-    // again for each line on its own, so a failing line spoils none of the others.
+    // again for each line on its own, so a failing line spoils none of the others. While a client
+    // is signed in on an open connection (or its sign-in is under way), a LOGIN for it from another
+    // address is refused the same way, changes nothing, is logged once and marks the PC
+    // (pcClaimedByTwoAddresses): no second address takes a live PC's place. Each PC signed in gets
+    // its stored restrictions again (SignInRestore) from the rows its batch read.
     std::vector<TreeList> ClientLogins(const std::vector<net::CommandRequest>& requests);
 
     // The same in three steps, so that the database's part may run on a connection of its own
     // thread: the rows (main thread), writing them and reading the profiles (on `db`, any thread,
     // touching nothing else), then telling the windows and building the replies (main thread).
     struct SignInOutcome {
+        QString claimedBy;       // not empty: the address the client is signed in from; refused, not written
         bool registered = false; // its row was written
         bool restrictionsRead = false;
         std::optional<db::SignInRestrictions> restrictions;
@@ -58,20 +70,22 @@ public:
         std::vector<db::ConnectedRow> rows;  // one per LOGIN line
         std::vector<SignInOutcome> outcomes; // one per row, once stored
     };
-    static SignInBatch signInBatch(const std::vector<net::CommandRequest>& requests);
+    SignInBatch signInBatch(const std::vector<net::CommandRequest>& requests);
     static void storeSignIns(db::Database& db, SignInBatch& batch);
     std::vector<TreeList> answerSignIns(const std::vector<net::CommandRequest>& requests, const SignInBatch& batch);
 
     // SECURE,"<login name>","<password>": "OK" for a teacher account, else "UNAUTHORISIERT";
     // answered later, once the password has been checked off the main thread (SecureSignIn).
     void GetLogin(const net::CommandRequest& request, std::function<void(const TreeList& reply)> answer);
-    // LOGOUT line: every PC at the address is signed out.
-    void Logout(const QString& address);
+    // LOGOUT line: every PC at the address is signed out; the clients signed in on `connection`
+    // are free to sign in from elsewhere.
+    void Logout(const QString& address, net::CommandConnection* connection = nullptr);
     // A connection has ended. A PC that signed in on it and is locked by its stored restrictions
     // left without LOGOUT: its agent ended (or was ended) while locked, which the console shows.
-    // When no other open connection from its address has signed in, the address is signed out as for LOGOUT; otherwise only the clients that signed in on the ended
-    // connection and on none of the others are signed out, so a late-noticed drop of an
-    // old connection never signs out the newer connection of the same PC.
+    // When no other open connection from its address has signed in, the address is signed out as
+    // for LOGOUT; otherwise only the clients that signed in on the ended connection and on none of
+    // the others are signed out, so a late-noticed drop of an old connection never signs out the
+    // newer connection of the same PC.
     void ConnectionDropped(const net::CommandConnection& dropped, const QList<net::CommandConnection*>& stillOpen);
     // Signs every PC out: before the server listens, no PC is signed in, whatever a crash left.
     void ClearSignIns();
@@ -90,6 +104,14 @@ public:
     void PcWarnings(const net::CommandRequest& request);
 
 private:
+    // Who holds a client ident: the address it signed in from, on how many open connections, and
+    // how many of its sign-ins from there are under way. Kept while either count is above 0.
+    struct Claim {
+        QString address;
+        int connections = 0;
+        int pending = 0;
+    };
+
     struct SignInProfiles {
         QHash<QString, db::SignInRestrictions> restrictions;
         QHash<QString, std::vector<db::StartMenuEntry>> startMenus;
@@ -102,6 +124,9 @@ private:
     // Logs a sign-in under a name that is not the client's own, once per address and client.
     void noteRefusedSignIn(const db::ConnectedRow& row);
     static void readProfiles(db::Database& db, SignInBatch& batch);
+    void release(const QString& clientIdent, int connections, int pending);
+    void refuseSecondAddress(const db::ConnectedRow& row, const QString& liveAddress);
+    void restoreSignedIn(const db::ConnectedRow& row, const SignInOutcome& outcome);
     void deleteConnectedRows(const QString& address, const QString& clientIdent = {});
     // Whether the request's connection signed in as `clientIdent`; a refusal is logged.
     bool reportsForItself(const net::CommandRequest& request, const QString& clientIdent);
@@ -111,8 +136,11 @@ private:
 
     TMainObject& main;
     SecureSignIn secure;
-    QSet<QString> refusedSignInsLogged; // address|client ident of the refused sign-ins logged so far
-    QSet<QString> refusedReportsLogged; // keyword|address|reason of the refused report lines logged so far
+    SignInRestore restore;
+    QHash<QString, Claim> claims;             // by client ident (trailing blanks dropped)
+    QHash<QString, QString> lastSignInAddress; // by client ident: where it signed in last (or registered)
+    net::LoggedKeys refusedSignInsLogged; // reason, address and client ident of the refused sign-ins logged so far
+    net::LoggedKeys refusedReportsLogged; // keyword|address|reason of the refused report lines logged so far
 };
 
 } // namespace varnel::master

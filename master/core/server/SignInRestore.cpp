@@ -3,54 +3,54 @@
 #include "master/core/ConsoleProfile.h"
 #include "master/core/Logging.h"
 #include "master/core/TMainObject.h"
-#include "master/core/db/Connected.h"
 #include "master/core/db/SessionRestrictions.h"
 #include "master/core/net/CommandQueue.h"
 
 #include "common/BrowserFlags.h"
 #include "common/TreeListStream.h"
 
+#include <QPointer>
+
 namespace varnel::master {
 
 SignInRestore::SignInRestore(TMainObject& mainObject, QObject* parent) : QObject(parent), main(mainObject)
 {
-    connect(&main.Events, &MasterEvents::clientSignedIn, this, &SignInRestore::signedIn);
     // Until the teacher starts it, the kiosk browser is off on every PC.
     if (main.BrowserFlags.isEmpty())
         main.BrowserFlags = QString::fromLatin1(BrowserFlags::Off.data(), BrowserFlags::Off.size());
 }
 
-void SignInRestore::signedIn(const QString& clientIdent)
+void SignInRestore::Reapply(const QString& clientIdent, const QString& address)
 {
+    Stored stored;
     try {
-        const std::optional<db::ConnectedRow> row = db::Connected(main.Connection()).ofClient(clientIdent);
-        if (row)
-            Reapply(clientIdent, row->address.trimmed());
-    } catch (const std::exception& error) {
-        qCWarning(masterLog) << "stored restrictions of" << clientIdent << "not sent:" << error.what();
+        db::SessionRestrictions rows(main.Connection());
+        stored.flags = rows.StoredFor(clientIdent).flags;
+        if (flagsForSignIn(stored.flags).isSet(Restriction::ReplaceStartMenu))
+            stored.menuLinks = rows.MenuLinksFor(clientIdent);
+    } catch (const db::DatabaseError& error) {
+        qCWarning(masterLog) << "stored restrictions of" << clientIdent << "not read:" << error.what();
+        return;
     }
+    Reapply(clientIdent, address, stored);
 }
 
-void SignInRestore::Reapply(const QString& clientIdent, const QString& address)
+void SignInRestore::Reapply(const QString& clientIdent, const QString& address, const Stored& stored)
 {
     if (address.isEmpty())
         return;
     ConsoleProfile profile;
     profile.clientIdent = clientIdent;
-    try {
-        db::SessionRestrictions stored(main.Connection());
-        profile.flags = flagsForSignIn(stored.StoredFor(clientIdent).flags);
-        if (profile.flags.isSet(Restriction::ReplaceStartMenu))
-            profile.menuLinks = stored.MenuLinksFor(clientIdent);
-    } catch (const db::DatabaseError& error) {
-        qCWarning(masterLog) << "stored restrictions of" << clientIdent << "not read:" << error.what();
-        return;
-    }
+    profile.flags = flagsForSignIn(stored.flags);
+    if (profile.flags.isSet(Restriction::ReplaceStartMenu))
+        profile.menuLinks = stored.menuLinks;
+    profile.browser = main.BrowserStartedFor(clientIdent);
     const std::string bytes = TreeListStream::write(profile.build(main));
     const auto port = quint16(portFor(main.BasePort, PortOffset::Restriction));
     main.IPClient.submit(net::OutgoingCommand::block(address, port, bytes),
-        [address](const net::CommandOutcome& outcome) {
-            if (!outcome.ok())
+        [self = QPointer<SignInRestore>(this), address](const net::CommandOutcome& outcome) {
+            // A PC whose agent does not listen is told of once a minute, not at every sign-in.
+            if (!outcome.ok() && self && self->unsentLines.first(address))
                 qCInfo(masterLog) << "stored restrictions for" << address << "not sent:" << outcome.error;
         });
 }
