@@ -10,6 +10,8 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <sys/ioctl.h>
+
 #include <optional>
 #include <string>
 
@@ -86,6 +88,15 @@ public:
         return spy.wait(timeoutMs) || socket.state() == QAbstractSocket::UnconnectedState;
     }
 
+    // Bytes the server has sent so far, read or not: those still in the kernel count too, so
+    // this is exact at once, without a turn of the event loop.
+    qint64 bytesArrived()
+    {
+        int inKernel = 0;
+        ::ioctl(int(socket.socketDescriptor()), FIONREAD, &inKernel);
+        return taken + socket.bytesAvailable() + inKernel;
+    }
+
     void close() { socket.disconnectFromHost(); }
     void abort() { socket.abort(); }
     QTcpSocket& raw() { return socket; }
@@ -94,12 +105,14 @@ private:
     std::optional<std::string> takeBuffered()
     {
         const QByteArray bytes = socket.readAll();
+        taken += bytes.size();
         parser.feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
         return parser.takeBlock();
     }
 
     QTcpSocket socket;
     BlockParser parser;
+    qint64 taken = 0; // bytes read from the socket
 };
 
 } // namespace varnel::master::test
