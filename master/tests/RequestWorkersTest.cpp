@@ -395,9 +395,11 @@ void RequestWorkersTest::aSignInReplacesThePcsRow()
     QCOMPARE(q.value(0).toString(), QStringLiteral("127.0.0.16"));
     QCOMPARE(q.value(1).toString(), QStringLiteral("zweiter"));
     QVERIFY(!q.next());
-    // The old connection's drop leaves the new sign-in alone.
+    // The old connection's drop leaves the new sign-in alone (its sign-out runs as the server
+    // counts it gone).
+    const int open = server->connectionCount();
     first.abort();
-    QTest::qWait(200);
+    QTRY_COMPARE_WITH_TIMEOUT(server->connectionCount(), open - 1, 30000);
     QCOMPARE(fixture->count(QStringLiteral("SELECT COUNT(*) FROM CONNECTED")), 1);
 }
 
