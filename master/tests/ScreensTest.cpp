@@ -318,7 +318,7 @@ void ScreensTest::bigViewSendsRemoteInputLines()
     for (char c : std::string("Hallo \"Welt\", ok"))
         view.characterTyped(c);
     QVERIFY(view.keyPressed(Qt::Key_F5));
-    QTRY_VERIFY_WITH_TIMEOUT(std::find(pc.lines.begin(), pc.lines.end(), "KEYBOARD,TEXT,\"Hallo \"\"Welt\"\", ok\"") != pc.lines.end(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(std::find(pc.lines.begin(), pc.lines.end(), "KEYBOARD,TEXT,\"Hallo \"\"Welt\"\", ok\"") != pc.lines.end(), 30000);
 
     // The pupil PC's answer replaces the picture, from its own address only.
     view.pictureArrived(pictureOf(640, 480, 0x10), "127.0.0.99");

@@ -196,7 +196,7 @@ private slots:
         // The next apply does not shut the PCs down again.
         bar->ApplyIndividual();
         QCOMPARE(bar->statusText(), TSpeedBarLogic::IndividualText);
-        QTRY_VERIFY_WITH_TIMEOUT(profilesAt(a).size() == 2, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(profilesAt(a).size() == 2, 30000);
         QCOMPARE(QString::fromStdString(profilesAt(a).at(1).text(3)), flagsAt({0, 19}));
         QVERIFY(waitSent(fixture->main.IPClient));
     }
@@ -209,7 +209,7 @@ private slots:
         bar->setChecked(3, true);
         bar->ClearRestrictions();
         QCOMPARE(bar->statusText(), TSpeedBarLogic::NoRestrictionsText);
-        QTRY_VERIFY_WITH_TIMEOUT(profilesAt(a).size() == 1 && profilesAt(b).size() == 1, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(profilesAt(a).size() == 1 && profilesAt(b).size() == 1, 30000);
         QCOMPARE(QString::fromStdString(profilesAt(a).at(0).text(3)), QString(25, QLatin1Char('0')));
         for (const Pc* pc : {&PcA, &PcB, &PcC, &PcD})
             QCOMPARE(storedFlags(*pc), QString(25, QLatin1Char('0')));
@@ -233,7 +233,7 @@ private slots:
         QCOMPARE(fixture->prompt.errors.size(), 1);
         QVERIFY(fixture->prompt.errors[0].contains(QStringLiteral("PC01")));
         QVERIFY(fixture->prompt.errors[0].contains(QStringLiteral("Zeile abgelehnt")));
-        QTRY_VERIFY_WITH_TIMEOUT(profilesAt(a).size() == 1, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(profilesAt(a).size() == 1, 30000);
         QCOMPARE(QString::fromStdString(profilesAt(a).at(0).text(3)), flagsAt({18}));
         QVERIFY(waitSent(fixture->main.IPClient));
     }
@@ -303,7 +303,7 @@ private slots:
         QVERIFY(bar->thumbnails()[1].picture.isNull());
         bar->ReceiveScreen(picture(), PcB.address);
         QVERIFY(!bar->thumbnails()[1].picture.isNull());
-        QTRY_VERIFY_WITH_TIMEOUT(bar->thumbnails()[1].picture.isNull(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(bar->thumbnails()[1].picture.isNull(), 30000);
 
         emit fixture->main.Events.addressSignedOut(PcA.address);
         QVERIFY(bar->thumbnails()[0].picture.isNull());

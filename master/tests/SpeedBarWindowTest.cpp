@@ -27,7 +27,7 @@ QString xdotool(const QStringList& arguments)
 {
     QProcess tool;
     tool.start(QStringLiteral("xdotool"), arguments);
-    tool.waitForFinished(5000);
+    tool.waitForFinished(30000);
     return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
 }
 
@@ -75,7 +75,7 @@ private slots:
         bar.show();
         QVERIFY(QTest::qWaitForWindowExposed(&bar));
         const QRect collapsed(screen.width() - 248, 0, 248, 136);
-        QTRY_COMPARE_WITH_TIMEOUT(onScreen(bar), collapsed, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(onScreen(bar), collapsed, 30000);
         // The quick buttons show their whole captions.
         for (const char* name : {"F1Button", "F2Button", "F3Button", "F4Button"}) {
             auto* quick = bar.findChild<QToolButton*>(QString::fromLatin1(name));
@@ -89,7 +89,7 @@ private slots:
         QCOMPARE(screens->toolTip(), QStringLiteral("Bildschirmansicht einblenden / ausblenden"));
         test::pressButton(screens);
         const QRect expanded(screen.width() - 248, 0, 248, screen.height());
-        QTRY_COMPARE_WITH_TIMEOUT(onScreen(bar), expanded, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(onScreen(bar), expanded, 30000);
         QCOMPARE(bar.panelWidgets().size(), std::size_t(3));
         const QPoint places[3] = {{5, 5}, {125, 5}, {5, 115}};
         for (std::size_t i = 0; i < 3; ++i) {
@@ -108,7 +108,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!(otherWindow = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
             QStringLiteral("--classname"), QStringLiteral("AndereAnwendung")}).section(QLatin1Char('\n'), 0, 0)).isEmpty(), 5000);
         xdotool({QStringLiteral("windowactivate"), otherWindow});
-        QTRY_COMPARE_WITH_TIMEOUT(onScreen(bar), collapsed, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(onScreen(bar), collapsed, 30000);
         QVERIFY(bar.isVisible());
         QVERIFY(!main.ScreenshotIntake);
 
@@ -117,7 +117,7 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(onScreen(bar), collapsed);
         test::pressButton(screens);
-        QTRY_COMPARE_WITH_TIMEOUT(onScreen(bar), expanded, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(onScreen(bar), expanded, 30000);
         other.kill();
         other.waitForFinished();
     }

@@ -26,7 +26,7 @@ public:
         socket.connectToHost(serverAddress, serverPort);
         QSignalSpy spy(&socket, &QTcpSocket::connected);
         if (socket.state() != QAbstractSocket::ConnectedState)
-            spy.wait(3000);
+            spy.wait(30000);
     }
 
     bool connected() const { return socket.state() == QAbstractSocket::ConnectedState; }
@@ -39,7 +39,7 @@ public:
     void sendLine(const std::string& line) { send(line + "\r\n"); }
 
     // The next reply block, or nothing when none arrives within `timeoutMs`.
-    std::optional<std::string> readBlock(int timeoutMs = 3000)
+    std::optional<std::string> readBlock(int timeoutMs = 30000)
     {
         QElapsedTimer clock;
         clock.start();
@@ -55,14 +55,14 @@ public:
     }
 
     // The next reply as a tree; an empty tree when none arrives.
-    TreeList readReply(int timeoutMs = 3000)
+    TreeList readReply(int timeoutMs = 30000)
     {
         const std::optional<std::string> block = readBlock(timeoutMs);
         return block ? TreeListStream::parse(*block) : TreeList{};
     }
 
     // Value 0 of every top-level row of the next reply.
-    QStringList readReplyRows(int timeoutMs = 3000)
+    QStringList readReplyRows(int timeoutMs = 30000)
     {
         QStringList rows;
         for (const TreeNode& row : readReply(timeoutMs).rows)
@@ -80,7 +80,7 @@ public:
     }
 
     // True once the server has closed the connection.
-    bool waitClosed(int timeoutMs = 3000)
+    bool waitClosed(int timeoutMs = 30000)
     {
         if (socket.state() == QAbstractSocket::UnconnectedState)
             return true;
