@@ -55,7 +55,7 @@ struct NewPc {
     {
         const qsizetype before = prompt.shown.size();
         logic->ConnectClick();
-        QTRY_VERIFY_WITH_TIMEOUT(prompt.shown.size() > before && !logic->busy(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(prompt.shown.size() > before && !logic->busy(), 30000);
     }
 
     std::string ini() const { return test::readFile(folder.path().toStdString() + "/VarnelClient.ini"); }
@@ -145,7 +145,7 @@ void ConnectOptionsTest::aNewPcRegistersInARoomAndRestarts()
     QVERIFY(!pc.logic->enabled().connect);
     QSignalSpy finished(pc.logic.get(), &TConnectOptionsLogic::finished);
     pc.logic->RegisterClick();
-    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
     QCOMPARE(finished.first().first().toBool(), true);
 
     // The wire: the ident bare, the texts quoted with their quotes doubled, read back whole.
@@ -244,7 +244,7 @@ void ConnectOptionsTest::aRefusedRegistrationSaysWhyAndChangesNothing()
     pc.connectAndWait();
     pc.logic->roomChosen(QStringLiteral("Raum 1"));
     pc.logic->RegisterClick();
-    QTRY_COMPARE_WITH_TIMEOUT(pc.prompt.shown.size(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(pc.prompt.shown.size(), 2, 30000);
     QCOMPARE(pc.prompt.shown.last(), QStringLiteral("info: Registrierung fehlgeschlagen!\rERROR"));
     QVERIFY(!pc.settings.Register);
     QCOMPARE(pc.ini(), std::string("[OTHER]\r\nVALUE0=1\r\n[CONNECT]\r\nBLOCKPORT=3128\r\n"));
@@ -298,7 +298,7 @@ void ConnectOptionsTest::noFailureOfTheRegistrationIsSilent()
     QSignalSpy finished(pc.logic.get(), &TConnectOptionsLogic::finished);
     pc.logic->roomChosen(QStringLiteral("Raum 1"));
     pc.logic->RegisterClick();
-    QTRY_COMPARE_WITH_TIMEOUT(pc.prompt.shown.size(), 1 + shownAfterConnected.size(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(pc.prompt.shown.size(), 1 + shownAfterConnected.size(), 30000);
     QCOMPARE(pc.prompt.shown.mid(1), shownAfterConnected);
     QCOMPARE(finished.size(), iniWritable ? 1 : 0);
     QCOMPARE(pc.power.reboots, iniWritable ? 1 : 0);
@@ -322,7 +322,7 @@ void ConnectOptionsTest::aSilentMasterEndsInAMessageNotAHang()
     pc.logic->roomChosen(QStringLiteral("Raum 1"));
     pc.logic->RegisterClick();
     QVERIFY(pc.logic->busy());
-    QTRY_COMPARE_WITH_TIMEOUT(pc.prompt.shown.size(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(pc.prompt.shown.size(), 2, 30000);
     QCOMPARE(pc.prompt.shown.last(), "info: " + connect_text::RegisterFailed + connect_text::NoAnswer);
     QVERIFY(!pc.logic->busy());
     QVERIFY(!pc.settings.Register);
@@ -338,7 +338,7 @@ void ConnectOptionsTest::aSilentMasterEndsInAMessageNotAHang()
                       [&](TeacherSignIn::Outcome outcome, const QString& error) {
                           failure = outcome == TeacherSignIn::Outcome::Failed ? error : QStringLiteral("not failed");
                       });
-    QTRY_COMPARE_WITH_TIMEOUT(failure, QStringLiteral("Keine Antwort vom Server (Zeitüberschreitung)"), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(failure, QStringLiteral("Keine Antwort vom Server (Zeitüberschreitung)"), 30000);
 }
 
 void ConnectOptionsTest::theConnectionInUseIsNotTaken()

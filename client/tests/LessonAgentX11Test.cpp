@@ -144,12 +144,12 @@ void LessonAgentX11Test::aLessonFromPackageToResult()
     QVERIFY(test::sendBlockTo(test::loopbackAddress(), base + 9, package.save()));
     const fs::path lessonFolder =
         agent.folder.dataFile("Lesson") / "Mathematik" / "Bruchrechnen" / "17.12.2026 - 7a - Raum 1" / test::LessonIdent;
-    QTRY_COMPARE_WITH_TIMEOUT(test::readFile(lessonFolder / "Bruchrechnen.doc"), *package.worksheet, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(test::readFile(lessonFolder / "Bruchrechnen.doc"), *package.worksheet, 30000);
     QCOMPARE(test::readFile(lessonFolder / "Aufgabe.doc"), *package.instruction);
 
     // The pupil confirms with class, name and first name.
     QString dialog;
-    QTRY_VERIFY_WITH_TIMEOUT(!(dialog = windowNamed(display, "Aufgabe")).isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!(dialog = windowNamed(display, "Aufgabe")).isEmpty(), 30000);
     QVERIFY(xdotool(display, {"windowfocus", "--sync", dialog}));
     QTest::qWait(300);
     for (const char* field : {"7a", "Berg", "Anna"}) {
@@ -158,23 +158,23 @@ void LessonAgentX11Test::aLessonFromPackageToResult()
     }
     QVERIFY(xdotool(display, {"key", "Return"}));
     const std::string lesson = std::string("LESSON,\"7a\",\"Berg\",\"Anna\",") + test::LessonIdent + "\",\"PC 07\"";
-    QTRY_VERIFY_WITH_TIMEOUT(master.lines.contains(lesson), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(master.lines.contains(lesson), 30000);
 
     // The bar: along the whole top edge, 1 pixel high, 56 when the pointer touches the top.
     QString bar;
-    QTRY_VERIFY_WITH_TIMEOUT(!(bar = windowNamed(display, "Aufgabenverwaltung")).isEmpty(), 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(geometryOf(display, bar), QRect(0, 0, 1280, 1), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!(bar = windowNamed(display, "Aufgabenverwaltung")).isEmpty(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(geometryOf(display, bar), QRect(0, 0, 1280, 1), 30000);
     QVERIFY(xdotool(display, {"mousemove", "640", "0"}));
-    QTRY_COMPARE_WITH_TIMEOUT(geometryOf(display, bar), QRect(0, 0, 1280, 56), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(geometryOf(display, bar), QRect(0, 0, 1280, 56), 30000);
     QVERIFY(xdotool(display, {"mousemove", "640", "40"}));
     QTest::qWait(300);
     QCOMPARE(geometryOf(display, bar), QRect(0, 0, 1280, 56)); // still on the bar
     QVERIFY(xdotool(display, {"mousemove", "640", "500"}));
-    QTRY_COMPARE_WITH_TIMEOUT(geometryOf(display, bar), QRect(0, 0, 1280, 1), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(geometryOf(display, bar), QRect(0, 0, 1280, 1), 30000);
 
     // The master collects: the worksheet byte for byte, and the bar goes.
     QCOMPARE(fetchResult(base), package.worksheet);
-    QTRY_VERIFY_WITH_TIMEOUT(windowNamed(display, "Aufgabenverwaltung").isEmpty(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(windowNamed(display, "Aufgabenverwaltung").isEmpty(), 30000);
     fs::remove(lessonFolder / "Bruchrechnen.doc");
     QCOMPARE(fetchResult(base), std::optional<std::string>("Ergebnisdokument wurde nicht gefunden.\r\n"));
     fs::create_symlink("/etc/shadow", lessonFolder / "Bruchrechnen.doc");

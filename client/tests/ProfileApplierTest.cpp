@@ -83,7 +83,7 @@ struct PupilPc {
     // Waits until the firewall sender has handled every command.
     void waitForFirewall()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(firewall->isIdle(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(firewall->isIdle(), 30000);
     }
     IniFile restoreIni() const { return IniFile::load(folder.file("VarnelRestore.ini")); }
     IniFile clientIni() const { return IniFile::load(folder.file("VarnelClient.ini")); }

@@ -129,7 +129,7 @@ void RegistrationDialogsTest::aPersonRegistersThePcThroughTheWindows()
 
     registerButton->click();
     TInstallOptionsDlg& install = registration.installOptions();
-    QTRY_VERIFY_WITH_TIMEOUT(install.isVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(install.isVisible(), 30000);
     QCOMPARE(install.windowTitle(), QStringLiteral("Zusätzliche Optionen"));
     QVERIFY(child<QCheckBox>(install, "VncCheck")->isChecked());
     QVERIFY(child<QCheckBox>(install, "CtrlAltDelCheck")->isChecked());
@@ -162,7 +162,7 @@ void RegistrationDialogsTest::aPersonRegistersThePcThroughTheWindows()
     QCOMPARE(master.lines.value(1), "Register," + settings.ClientGUID.toStdString() + ",\"PC 12\",\"Raum 2\"");
 
     // The dialog closed, so the agent goes on as a registered client and signs in.
-    QTRY_COMPARE_WITH_TIMEOUT(signedIn.size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(signedIn.size(), 1, 30000);
     agent.shutDown();
 }
 

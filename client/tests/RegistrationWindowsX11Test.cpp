@@ -31,7 +31,7 @@ QStringList stacking()
 {
     QProcess xprop;
     xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
-    xprop.waitForFinished(5000);
+    xprop.waitForFinished(30000);
     const QString out = QString::fromLatin1(xprop.readAllStandardOutput());
     QStringList ids;
     for (const QString& id : out.section(QLatin1Char('#'), 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
@@ -87,7 +87,7 @@ private slots:
         TConnectOptionsDlg& dialog = registration.connectOptions();
         QTRY_VERIFY(dialog.isVisible());
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        QTRY_VERIFY_WITH_TIMEOUT(standsAbove(dialog, information), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(standsAbove(dialog, information), 30000);
 
         dialog.findChild<QLineEdit*>(QStringLiteral("ServerEdit"))->setText(MasterAddress);
         dialog.findChild<QLineEdit*>(QStringLiteral("PortEdit"))->setText(QString::number(BasePort));
@@ -99,9 +99,9 @@ private slots:
         dialog.findChild<QPushButton*>(QStringLiteral("RegisterButton"))->click();
 
         TInstallOptionsDlg& install = registration.installOptions();
-        QTRY_VERIFY_WITH_TIMEOUT(install.isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(install.isVisible(), 30000);
         QVERIFY(QTest::qWaitForWindowExposed(&install));
-        QTRY_VERIFY_WITH_TIMEOUT(standsAbove(install, information), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(standsAbove(install, information), 30000);
         QVERIFY(information.isVisible());
         install.reject();
         agent.shutDown();

@@ -20,6 +20,7 @@
 
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -206,7 +207,14 @@ void ScreensTest::inputLinesAndTheirPictures()
         QCOMPARE(click->rootX, cursorX);
     }
     QVERIFY(!probe.nextClick(100));
-    QTest::qWait(RemoteInput::DoubleClickWaitMs + 100);
+    // A timer that expires after the input's own picture timer: Qt serves expired timers in
+    // the order they expire, so the picture has been asked for when this one fires.
+    QTimer after;
+    after.setTimerType(Qt::PreciseTimer);
+    after.setSingleShot(true);
+    QSignalSpy fired(&after, &QTimer::timeout);
+    after.start(RemoteInput::DoubleClickWaitMs + 100);
+    QVERIFY(fired.wait(30000));
     QCOMPARE(asked, pictures);
     if (cursorX >= 0)
         QCOMPARE(probe.pointer().x, cursorX);

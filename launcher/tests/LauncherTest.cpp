@@ -176,7 +176,7 @@ QStringList LauncherTest::runLauncher()
     [&] {
         QTRY_VERIFY_WITH_TIMEOUT(launcher.state() == QProcess::NotRunning, 30000);
         QCOMPARE(launcher.exitStatus(), QProcess::NormalExit);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path("started.txt")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path("started.txt")), 30000);
         QTest::qWait(300); // a second start would show by now
     }();
     return QString::fromUtf8(read(path("started.txt"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);

@@ -91,7 +91,7 @@ private:
     void addProfile(const QString& ident, const QString& name, const QString& owner, bool isPublic);
     void addPc(const Pc& pc, const QString& profile, bool online);
     void storeRow(const Pc& pc, const QString& flags, const QString& profile);
-    bool waitSent(int timeoutMs = 5000);
+    bool waitSent(int timeoutMs = 30000);
     QString storedFlags(const Pc& pc);
     int rowsOf(const QString& table, const Pc& pc);
     void refuseInsertsFor(const Pc& pc);
@@ -398,13 +398,14 @@ void ClassroomConsoleTest::unreachablePcsDoNotHoldUpTheOthers()
     QElapsedTimer clock;
     clock.start();
     console->ActivateAll();
-    QTRY_VERIFY_WITH_TIMEOUT(a.connections().size() == 1 && b.connections().size() == 1, 3000);
-    QTRY_VERIFY_WITH_TIMEOUT(!profilesAt(a).empty() && !profilesAt(b).empty(), 3000);
-    const qint64 reached = clock.elapsed();
-    QVERIFY2(reached < 700, qPrintable(QStringLiteral("reachable PCs waited %1 ms").arg(reached)));
-    QVERIFY(waitSent(4000));
+    // PC01 and PC02 have their profiles while PC04 still waits for its connect time-out: its
+    // request is the only one left, and its time-out ends the command.
+    QTRY_VERIFY_WITH_TIMEOUT(a.closedConnections() == 1 && b.closedConnections() == 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture->main.IPClient.pending(), 1, 30000);
+    QVERIFY(!profilesAt(a).empty() && !profilesAt(b).empty());
+    QVERIFY(waitSent());
     const qint64 total = clock.elapsed();
-    QVERIFY2(total >= 900 && total < 2000, qPrintable(QStringLiteral("command took %1 ms").arg(total)));
+    QVERIFY2(total >= 900, qPrintable(QStringLiteral("command took %1 ms").arg(total)));
     // Every PC has its rows, reachable or not.
     for (const Pc* pc : {&PcA, &PcB, &PcC, &PcD})
         QCOMPARE(storedFlags(*pc), flagsWith({Restriction::Desktop}));

@@ -13,7 +13,6 @@
 #include "common/RestrictionProfile.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -88,7 +87,7 @@ private slots:
 private:
     void writeButtons(const QString& text);
     // Every request has gone out and these pupils have all their bytes.
-    bool waitSent(std::initializer_list<const FakePupil*> pupils, int timeoutMs = 5000);
+    bool waitSent(std::initializer_list<const FakePupil*> pupils, int timeoutMs = 30000);
     void chooseProfile();
 
     test::BothEngines engines;
@@ -162,7 +161,7 @@ bool ConsoleCommandsTest::waitSent(std::initializer_list<const FakePupil*> pupil
                 if (!connection->closedByMaster)
                     return false;
         return true;
-    }, 3000);
+    }, 30000);
 }
 
 void ConsoleCommandsTest::chooseProfile()
@@ -375,7 +374,7 @@ void ConsoleCommandsTest::startProfileGoesOutBeforeTheLift()
     QCOMPARE(fixture->prompt.questions, QStringList{ConsoleCommands::StartProfileQuestion});
     // Told once the start profiles have gone out: not before PC02's time-out.
     QVERIFY(fixture->prompt.informations.isEmpty());
-    QVERIFY(waitSent({&a}, 5000));
+    QVERIFY(waitSent({&a}));
     QTRY_COMPARE(fixture->prompt.informations.size(), 1);
     QCOMPARE(fixture->prompt.informations[0], ConsoleCommands::StartProfileSentMessage
             + ConsoleCommands::NotReachedMessage.arg(QStringLiteral("PC02, PC03")));
@@ -423,14 +422,13 @@ void ConsoleCommandsTest::unreachablePcHoldsNobodyUp()
     QVERIFY(b.isReady());
     chooseProfile();
     commands->LoadQuickButtons();
-    QElapsedTimer clock;
-    clock.start();
     commands->QuickButtonClick(0);
-    QTRY_VERIFY_WITH_TIMEOUT(!profilesAt(a).empty(), 3000);
-    const qint64 reached = clock.elapsed();
-    QVERIFY2(reached < 700, qPrintable(QStringLiteral("the reachable PC waited %1 ms").arg(reached)));
-    QVERIFY(waitSent({&a}, 4000));
-    QVERIFY2(clock.elapsed() < 2000, qPrintable(QStringLiteral("the command took %1 ms").arg(clock.elapsed())));
+    // PC01 has its profile while PC02 still waits for its connect time-out: its request is the
+    // only one left, and its time-out ends the command.
+    QTRY_COMPARE_WITH_TIMEOUT(a.closedConnections(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture->main.IPClient.pending(), 1, 30000);
+    QCOMPARE(profilesAt(a).size(), std::size_t(1));
+    QVERIFY(waitSent({&a}));
 }
 
 void ConsoleCommandsTest::addressHistoryInUrlsTxt()

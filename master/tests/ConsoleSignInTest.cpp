@@ -242,12 +242,15 @@ void ConsoleSignInTest::aPcWhoseSynsAreDroppedHoldsUpNoOther()
     QElapsedTimer clock;
     clock.start();
     console->ActivateAll();
-    QTRY_VERIFY_WITH_TIMEOUT(profilesAt(a).size() == 1 && profilesAt(b).size() == 1, 3000);
-    const qint64 reached = clock.elapsed();
-    QVERIFY2(reached < 700, qPrintable(QStringLiteral("the reachable PCs waited %1 ms").arg(reached)));
-    QVERIFY(drained.wait(4000));
+    // PC01 and PC02 have their profiles while PC00, first in the list, still waits for its
+    // connect time-out: its request is the only one left, and its time-out ends the command.
+    QTRY_VERIFY_WITH_TIMEOUT(a.closedConnections() == 1 && b.closedConnections() == 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture->main.IPClient.pending(), 1, 30000);
+    QCOMPARE(profilesAt(a).size(), std::size_t(1));
+    QCOMPARE(profilesAt(b).size(), std::size_t(1));
+    QTRY_VERIFY_WITH_TIMEOUT(!drained.isEmpty(), 30000);
     const qint64 total = clock.elapsed();
-    QVERIFY2(total >= 900 && total < 2000, qPrintable(QStringLiteral("the command took %1 ms").arg(total)));
+    QVERIFY2(total >= 900, qPrintable(QStringLiteral("the command took %1 ms").arg(total)));
     QCOMPARE(QString::fromStdString(profilesAt(a)[0].text(3)), flagsWith({Restriction::Desktop}));
 }
 

@@ -146,8 +146,8 @@ private slots:
             return master.count(QStringLiteral("SELECT COUNT(*) FROM CONNECTED WHERE CON_USERSIGN = 'PC01'")) == 1;
         };
         QTRY_VERIFY_WITH_TIMEOUT(signedIn(), 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(keptFlags(clientHome.path()), QString(int(ConsoleFlagsLength), QLatin1Char('0')), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!lockScreenShown(environment), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(keptFlags(clientHome.path()), QString(int(ConsoleFlagsLength), QLatin1Char('0')), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!lockScreenShown(environment), 30000);
         // And it stays so: the agent's own re-apply of its kept profile brings nothing back.
         QTest::qWait(1500);
         QVERIFY(!lockScreenShown(environment));

@@ -232,7 +232,7 @@ void ProgramsEndToEndTest::administratorReadsTheProgramsAndTeacherEndsOne()
     QVERIFY(first.waitForStarted() && second.waitForStarted() && other.waitForStarted() && unlisted.waitForStarted());
     // setpriv takes nobody's rights and becomes the program a moment after it started.
     for (QProcess* process : {&first, &second, &other, &unlisted})
-        QTRY_VERIFY_WITH_TIMEOUT(runsAsNobody(*process), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(runsAsNobody(*process), 30000);
     TRunningAppsLogic running(main);
     QSignalSpy opened(&running, &TRunningAppsLogic::opened);
     running.OpenRunningApps(QStringLiteral("127.0.0.1"), room, room + QStringLiteral(" / PC01"));

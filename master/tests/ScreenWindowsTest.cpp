@@ -159,7 +159,7 @@ private slots:
         QTest::keyClicks(&view, "a b");
         QTest::keyClick(&view, Qt::Key_Return);
         QCOMPARE(view.logic().typedText(), std::string("a b\r"));
-        QTRY_VERIFY_WITH_TIMEOUT(std::find(pc.lines.begin(), pc.lines.end(), "KEYBOARD,TEXT,\"a b\r\"") != pc.lines.end(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(std::find(pc.lines.begin(), pc.lines.end(), "KEYBOARD,TEXT,\"a b\r\"") != pc.lines.end(), 30000);
         // Umlauts go out as the characters they are (cp1252), in the TEXT form that types only
         // characters on the pupil's PC; Ctrl+J's line feed would end the line and is not kept.
         const auto press = [&](int key, Qt::KeyboardModifiers modifiers, const QString& text) {
@@ -170,7 +170,7 @@ private slots:
             press(c.toUpper().unicode(), Qt::NoModifier, c);
         press(Qt::Key_J, Qt::ControlModifier, QStringLiteral("\n"));
         QCOMPARE(view.logic().typedText(), std::string("Gr\xFC\xDF" "e"));
-        QTRY_VERIFY_WITH_TIMEOUT(std::find(pc.lines.begin(), pc.lines.end(), "KEYBOARD,TEXT,Gr\xFC\xDF" "e") != pc.lines.end(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(std::find(pc.lines.begin(), pc.lines.end(), "KEYBOARD,TEXT,Gr\xFC\xDF" "e") != pc.lines.end(), 30000);
         QTest::keyClick(&view, Qt::Key_Escape);
         QVERIFY(!view.logic().remoteControl());
         QVERIFY(view.logic().typedText().empty());
@@ -244,7 +244,7 @@ private slots:
             return kinds;
         };
         const QStringList expected{"MOUSE,CLICK", "MOUSE,DBLCLICK", "MOUSE,RCLICK", "MOUSE,RCLICK"};
-        QTRY_COMPARE_WITH_TIMEOUT(inputLines().join(" "), expected.join(" "), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(inputLines().join(" "), expected.join(" "), 30000);
         QTest::qWait(300);
         QCOMPARE(inputLines().join(" "), expected.join(" "));
     }

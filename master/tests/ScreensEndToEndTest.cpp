@@ -87,10 +87,10 @@ private slots:
         QTRY_VERIFY(view.connected());
         QSignalSpy pictures(&view, &BigImageView::pictureChanged);
         view.imageClicked();
-        QTRY_VERIFY_WITH_TIMEOUT(pictures.count() >= 1, 5000); // the answer to the click
+        QTRY_VERIFY_WITH_TIMEOUT(pictures.count() >= 1, 30000); // the answer to the click
         view.EndRemoteControl();
         QTest::qWait(300);
-        const auto click = probe.nextClick(1000);
+        const auto click = probe.nextClick(30000);
         QVERIFY(click);
         QCOMPARE(click->button, 1);
         QCOMPARE(click->rootX, 100);

@@ -78,7 +78,7 @@ class ScreensTest : public QObject {
         test::seed::signedIn(main->Connection(),
             {ident, QStringLiteral("2026-12-17 08:00:00"), room, sign, address, QStringLiteral("schueler")});
     }
-    void waitForQueue() { QTRY_COMPARE_WITH_TIMEOUT(main->IPClient.pending(), 0, 5000); }
+    void waitForQueue() { QTRY_COMPARE_WITH_TIMEOUT(main->IPClient.pending(), 0, 30000); }
 
 private slots:
     void init()
@@ -319,7 +319,7 @@ void ScreensTest::bigViewSendsRemoteInputLines()
     for (char c : std::string("Hallo \"Welt\", ok"))
         view.characterTyped(c);
     QVERIFY(view.keyPressed(Qt::Key_F5));
-    QTRY_VERIFY_WITH_TIMEOUT(std::find(pc.lines.begin(), pc.lines.end(), "KEYBOARD,TEXT,\"Hallo \"\"Welt\"\", ok\"") != pc.lines.end(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(std::find(pc.lines.begin(), pc.lines.end(), "KEYBOARD,TEXT,\"Hallo \"\"Welt\"\", ok\"") != pc.lines.end(), 30000);
 
     // The pupil PC's answer replaces the picture, from its own address only.
     view.pictureArrived(pictureOf(640, 480, 0x10), "127.0.0.99");
@@ -333,7 +333,7 @@ void ScreensTest::bigViewSendsRemoteInputLines()
     view.characterTyped('y');
     QVERIFY(view.typedText().empty());
     waitForQueue();
-    QTest::qWait(50); // the last lines may still be on their way through the fake PC's socket
+    QTRY_VERIFY_WITH_TIMEOUT(pc.allRead(), 30000); // the last lines may still be on their way
 
     std::vector<std::string> positioned;
     for (const auto& line : pc.lines)
@@ -415,7 +415,7 @@ void ScreensTest::bigViewSendsNothingBesideThePicture()
     view.imageClicked();
     QVERIFY(view.keyPressed(Qt::Key_F5));
     waitForQueue();
-    QTest::qWait(50);
+    QTRY_VERIFY_WITH_TIMEOUT(pc.allRead(), 30000);
     std::vector<std::string> lines;
     for (const auto& line : pc.lines)
         if (line != "MOUSE,MOVE,30,40")

@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -312,14 +311,12 @@ void SettingsDialogTest::vncActionReachesEverySignedInPc()
         test::seed::signedIn(fixture->db(), {.clientIdent = ident, .address = address});
     }
 
-    QElapsedTimer clock;
-    clock.start();
     // Sent with the spin box's value, whether or not the dialog was saved.
     QCOMPARE(settings->RunVncAction(TPropertysLogic::ChangePort, 5901), 3);
-    QTRY_VERIFY_WITH_TIMEOUT(!a.connections().empty() && !b.connections().empty()
-            && a.connections()[0]->received.endsWith("\r\n") && b.connections()[0]->received.endsWith("\r\n"),
-        3000);
-    QVERIFY2(clock.elapsed() < 700, qPrintable(QStringLiteral("reachable PCs waited %1 ms").arg(clock.elapsed())));
+    // The reachable PCs are served while the switched-off one, first in the list, still waits for
+    // its connect time-out: its request is the only one left.
+    QTRY_VERIFY_WITH_TIMEOUT(a.closedConnections() == 1 && b.closedConnections() == 1, 30000);
+    QCOMPARE(main.IPClient.pending(), 1);
     for (const FakePupil* pupil : {&a, &b})
         QCOMPARE(pupil->connections()[0]->received, QByteArray("SetVNCValues,PORT,5901\r\n"));
 

@@ -30,7 +30,7 @@ QString xdotool(const QStringList& arguments)
 {
     QProcess tool;
     tool.start(QStringLiteral("xdotool"), arguments);
-    tool.waitForFinished(5000);
+    tool.waitForFinished(30000);
     return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
 }
 
@@ -80,7 +80,7 @@ private slots:
         bar.show();
         QVERIFY(QTest::qWaitForWindowExposed(&bar));
         const QRect collapsed(screen.width() - 248, 0, 248, 136);
-        QTRY_COMPARE_WITH_TIMEOUT(onScreen(bar), collapsed, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(onScreen(bar), collapsed, 30000);
         // The quick buttons and the bar's own commands show their whole captions, each a word at
         // least, not a letter.
         for (const char* name : {"F1Button", "F2Button", "F3Button", "F4Button", "IndividualButton", "ClearButton",
@@ -104,7 +104,7 @@ private slots:
         QCOMPARE(screens->toolTip(), QStringLiteral("Bildschirmansicht einblenden / ausblenden"));
         test::pressButton(screens);
         const QRect expanded(screen.width() - 248, 0, 248, screen.height());
-        QTRY_COMPARE_WITH_TIMEOUT(onScreen(bar), expanded, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(onScreen(bar), expanded, 30000);
         QCOMPARE(bar.panelWidgets().size(), std::size_t(3));
         const QPoint places[3] = {{5, 5}, {125, 5}, {5, 115}};
         for (std::size_t i = 0; i < 3; ++i) {
@@ -121,9 +121,9 @@ private slots:
         QVERIFY(other.waitForStarted());
         QString otherWindow;
         QTRY_VERIFY_WITH_TIMEOUT(!(otherWindow = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-            QStringLiteral("--classname"), QStringLiteral("AndereAnwendung")}).section(QLatin1Char('\n'), 0, 0)).isEmpty(), 5000);
+            QStringLiteral("--classname"), QStringLiteral("AndereAnwendung")}).section(QLatin1Char('\n'), 0, 0)).isEmpty(), 30000);
         xdotool({QStringLiteral("windowactivate"), otherWindow});
-        QTRY_COMPARE_WITH_TIMEOUT(onScreen(bar), collapsed, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(onScreen(bar), collapsed, 30000);
         QVERIFY(bar.isVisible());
         QVERIFY(!main.ScreenshotIntake);
 
@@ -132,7 +132,7 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(onScreen(bar), collapsed);
         test::pressButton(screens);
-        QTRY_COMPARE_WITH_TIMEOUT(onScreen(bar), expanded, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(onScreen(bar), expanded, 30000);
         other.kill();
         other.waitForFinished();
     }

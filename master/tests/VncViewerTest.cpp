@@ -402,7 +402,7 @@ private slots:
         QTRY_COMPARE(pupil.lines.size(), std::size_t(1));
         QCOMPARE(pupil.lines[0], std::string("SetVNCValues,START,57000"));
         QVERIFY(shown.isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 1, 30000);
         QVERIFY(clock.elapsed() >= TVNCControlWindowLogic::StartWaitMs);
         QCOMPARE(window.logic().ip(), QStringLiteral("127.0.0.82"));
         window.dialog->reject();
@@ -445,7 +445,7 @@ private slots:
         window.dialog->close();
         QCOMPARE(window.page(), int(TVNCControlWindowLogic::StartVNC));
         QCOMPARE(window.logic().vnc().state(), VncConnection::State::Closed);
-        QTRY_VERIFY_WITH_TIMEOUT(server.log().contains("Client 127.0.0.1 gone"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.log().contains("Client 127.0.0.1 gone"), 30000);
         QVERIFY(!server.log().contains(Password.toUtf8()));
     }
 
@@ -511,12 +511,12 @@ private slots:
         window.open(ProxyPort, local ? QStringLiteral("Local=1") : QStringLiteral("Local=0"));
         QTRY_VERIFY_WITH_TIMEOUT(window.connected(), 10000);
         QApplication::clipboard()->setText(QStringLiteral("Tafelbild äöü"));
-        QTest::qWait(300);
-        const auto sent = proxy.parse();
-        if (local)
-            QCOMPARE(sent.clipboard, QList<QByteArray>{QStringLiteral("Tafelbild äöü").toLatin1()});
-        else
-            QVERIFY(sent.clipboard.isEmpty());
+        if (local) {
+            QTRY_COMPARE_WITH_TIMEOUT(proxy.parse().clipboard, QList<QByteArray>{QStringLiteral("Tafelbild äöü").toLatin1()}, 30000);
+        } else {
+            QTest::qWait(300);
+            QVERIFY(proxy.parse().clipboard.isEmpty());
+        }
     }
 
     void failuresShowTheirErrorAndCloseTheWindow_data()

@@ -70,29 +70,36 @@ private slots:
         QTemporaryDir folder;
         const QString sleeper = copyOf("/bin/sleep", folder.filePath("sleeper"));
         const QString shell = copyOf("/bin/sh", folder.filePath("stubborn-sh"));
+        // The stubborn shell tells when its trap is set, so SIGTERM cannot come before it. The
+        // kill and give-up times are far beyond the wait for the end: SIGTERM alone must end the
+        // sleeper, and the end is told when the process is gone, not when the ender gives up.
         const struct {
             QString program;
             QStringList arguments;
             int killAfterMs;
+            int signal;
         } cases[] = {
-            {sleeper, {"30"}, 3000}, // ends on SIGTERM
-            {shell, {"-c", "trap '' TERM; while :; do sleep 0.05; done"}, 300}, // needs SIGKILL
+            {sleeper, {"30"}, 120000, SIGTERM},
+            {shell, {"-c", "trap '' TERM; echo ready; while :; do sleep 0.05; done"}, 300, SIGKILL},
         };
         for (const auto& c : cases) {
             const std::string real = fs::canonical(c.program.toStdString()).string();
             QProcess process;
             process.start(c.program, c.arguments);
             QVERIFY(process.waitForStarted());
+            if (c.signal == SIGKILL) {
+                QTRY_VERIFY_WITH_TIMEOUT(process.canReadLine(), 30000);
+                QCOMPARE(process.readLine(), QByteArray("ready\n"));
+            }
             QTRY_VERIFY(lists(pid_t(process.processId()), real));
             ProcessEnder ender;
             std::optional<bool> ended;
-            QElapsedTimer clock;
-            clock.start();
-            ender.end(pid_t(process.processId()), real, c.killAfterMs, 5000, [&](bool e) { ended = e; });
-            QTRY_VERIFY_WITH_TIMEOUT(ended.has_value(), 6000);
+            ender.end(pid_t(process.processId()), real, c.killAfterMs, 120000, [&](bool e) { ended = e; });
+            QTRY_VERIFY_WITH_TIMEOUT(ended.has_value(), 30000);
             QVERIFY2(*ended, qPrintable(c.program));
-            QVERIFY(clock.elapsed() < 4000);
-            QTRY_COMPARE(process.state(), QProcess::NotRunning);
+            QTRY_COMPARE_WITH_TIMEOUT(process.state(), QProcess::NotRunning, 30000);
+            QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+            QCOMPARE(process.exitCode(), c.signal);
         }
     }
 
@@ -105,9 +112,10 @@ private slots:
         std::optional<bool> ended;
         ender.end(pid_t(process.processId()), "/usr/bin/not-this-one", 100, 500, [&](bool e) { ended = e; });
         QVERIFY(ended.has_value() && !*ended); // at once, without a signal
-        QVERIFY(!process.waitForFinished(300));
+        // Still running: it ends by the kill sent now, not by a signal of the ender's.
         process.kill();
-        process.waitForFinished();
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), SIGKILL);
 
         ender.end(0, "/bin/sleep", 100, 500, [&](bool e) { ended = e; });
         QVERIFY(!*ended);

@@ -305,7 +305,7 @@ void GridExportTest::gioOpensThePrintFileWithTheDefaultApplication()
     prompt.errors.clear();
     QVERIFY(GridPrinter(starter, prompt).Print(grid.model(), data));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(record), 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(readBytes(record)).trimmed(), data + QStringLiteral("/PrintOut.XLS"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(readBytes(record)).trimmed(), data + QStringLiteral("/PrintOut.XLS"), 30000);
     QVERIFY(prompt.errors.isEmpty());
 }
 

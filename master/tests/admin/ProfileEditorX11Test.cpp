@@ -238,7 +238,7 @@ void ProfileEditorX11Test::newProfileReachesTheConsoleAndThePupil()
     console.logic().UncheckAll();
     console.logic().setChecked(Restriction::ReplaceStartMenu, true);
     click(console.findChild<QPushButton*>(QStringLiteral("ActivateAllButton")));
-    QTRY_COMPARE_WITH_TIMEOUT(test::profilesAt(pupil).size(), std::size_t(1), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(test::profilesAt(pupil).size(), std::size_t(1), 30000);
     QStringList rows;
     const std::vector<TreeList> received = test::profilesAt(pupil);
     for (const TreeNode& row : received[0].rows)

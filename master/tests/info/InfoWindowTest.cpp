@@ -10,7 +10,6 @@
 #include "master/ui/info/TMainInfoWindowDlg.h"
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -150,11 +149,11 @@ private slots:
             main->NewsPage = QStringLiteral("http://%1/").arg(host);
             TMainInfoWindowDlg window(*main, true);
             QSignalSpy reachable(&window.logic(), &TMainInfoWindowLogic::newsReachable);
-            QElapsedTimer clock;
-            clock.start();
             window.logic().FillInfoWindow();
-            QVERIFY2(clock.elapsed() < 100, "the probe held up the start-up");
-            QTest::qWait(500);
+            QVERIFY2(window.logic().isProbing(), "the probe held up the start-up");
+            // The refused probe ends; the silent one is still connecting when its window closes.
+            if (host.startsWith(QStringLiteral("127.0.0.143")))
+                QTRY_VERIFY_WITH_TIMEOUT(!window.logic().isProbing(), 30000);
             QCOMPARE(reachable.size(), 0);
             keepsItsTwoTexts(window);
         }

@@ -52,7 +52,7 @@ private slots:
         window.resize(900, 700);
         window.show();
         window.logic().FillInfoWindow();
-        QTRY_VERIFY_WITH_TIMEOUT(window.browser(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.browser(), 30000);
         QCOMPARE(window.browser()->objectName(), QStringLiteral("Browser"));
         QCOMPARE(window.browser()->y(), TMainInfoWindowDlg::BrowserTop);
         QTRY_COMPARE_WITH_TIMEOUT(window.browser()->title(), QStringLiteral("Varnel-Neuigkeiten"), 30000);

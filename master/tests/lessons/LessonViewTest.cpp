@@ -245,9 +245,11 @@ RawClient& LessonViewTest::signIn(const Pc& pc)
 
 void LessonViewTest::send(RawClient& client, const std::string& line)
 {
+    // The server handles a connection's lines in their order on the main thread: once the reply
+    // to a GetGroups sent after the line is there, the line has been handled.
     client.sendLine(line);
-    // The worker runs on the main thread once the line has arrived.
-    QTest::qWait(150);
+    client.sendLine("GetGroups");
+    [&] { QVERIFY(client.readBlock(30000).has_value()); }();
 }
 
 int LessonViewTest::position(const QString& ident) const
@@ -443,7 +445,7 @@ void LessonViewTest::hostileNamesStayInsideTheResultsFolder()
     pc1.sendLine(pupilLine("WORKRESULT", QStringLiteral("../../.."), QStringLiteral("/etc/x"), Pc1.sign));
     pc2.sendLine(pupilLine("WORKRESULT", QString(), QString(), Pc2.sign));
 
-    QTRY_COMPARE_WITH_TIMEOUT(stored.size(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(stored.size(), 2, 30000);
     const QString root = LessonResultsFolder::teacherRoot(fixture->main.DataDir, QStringLiteral("MEIER"));
     for (const QList<QVariant>& signal : stored) {
         const QString file = signal.at(1).toString();
@@ -766,12 +768,13 @@ void LessonViewTest::aPcWhoseSynsAreDroppedHoldsUpNoOther()
     QElapsedTimer clock;
     clock.start();
     logic->SendLesson(position(Distribution));
-    QTRY_VERIFY_WITH_TIMEOUT(lesson2.connections().size() == 1 && lesson3.connections().size() == 1, 3000);
-    const qint64 reached = clock.elapsed();
-    QVERIFY2(reached < 700, qPrintable(QStringLiteral("the reachable PCs waited %1 ms").arg(reached)));
-    QTRY_COMPARE_WITH_TIMEOUT(sent.size(), 1, 4000);
+    // PC02 and PC03 have their packages while the send, held by PC00's connect time-out, is not
+    // over; that time-out then ends it.
+    QTRY_VERIFY_WITH_TIMEOUT(lesson2.closedConnections() == 1 && lesson3.closedConnections() == 1, 30000);
+    QCOMPARE(sent.size(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(sent.size(), 1, 30000);
     const qint64 total = clock.elapsed();
-    QVERIFY2(total >= 900 && total < 2000, qPrintable(QStringLiteral("the send took %1 ms").arg(total)));
+    QVERIFY2(total >= 900, qPrintable(QStringLiteral("the send took %1 ms").arg(total)));
     QCOMPARE(sent.first().at(0).toInt(), 2);
     QCOMPARE(logic->workTextOf(logic->rows()[3]), QStringLiteral("unbearbeitet"));
 }

@@ -31,6 +31,8 @@ public:
 
     const std::vector<std::shared_ptr<Connection>>& connections() const { return accepted; }
     int openConnections() const { return openCount; }
+    // Connections the master has closed: it closes one once its request is over.
+    int closedConnections() const { return int(accepted.size()) - openCount; }
 
 private:
     void accept()

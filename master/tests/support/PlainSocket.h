@@ -58,6 +58,14 @@ public:
         return bytes;
     }
 
+    // True once the master has closed the connection (its end, or a reset, has arrived).
+    bool closedByMaster() const
+    {
+        char byte = 0;
+        const ssize_t n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    }
+
     int fd;
     bool connected = false;
 };

@@ -78,7 +78,7 @@ inline void deliverProgramTree(TMainObject& main, const QString& masterAddress, 
     const std::string bytes = encodeBlock(std::string_view(block.constData(), std::size_t(block.size())));
     socket.write(bytes.data(), qint64(bytes.size()));
     socket.disconnectFromHost();
-    QTRY_VERIFY_WITH_TIMEOUT(!main.ProgramTreeIntake, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!main.ProgramTreeIntake, 30000);
     main.Connection().execute(QStringLiteral("DELETE FROM CONNECTED WHERE CON_IP = ?"), {pupilAddress});
 }
 

@@ -10,6 +10,8 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <sys/ioctl.h>
+
 #include <optional>
 #include <string>
 
@@ -24,7 +26,7 @@ public:
         socket.connectToHost(serverAddress, serverPort);
         QSignalSpy spy(&socket, &QTcpSocket::connected);
         if (socket.state() != QAbstractSocket::ConnectedState)
-            spy.wait(3000);
+            spy.wait(30000);
     }
 
     bool connected() const { return socket.state() == QAbstractSocket::ConnectedState; }
@@ -37,7 +39,7 @@ public:
     void sendLine(const std::string& line) { send(line + "\r\n"); }
 
     // The next reply block, or nothing when none arrives within `timeoutMs`.
-    std::optional<std::string> readBlock(int timeoutMs = 3000)
+    std::optional<std::string> readBlock(int timeoutMs = 30000)
     {
         QElapsedTimer clock;
         clock.start();
@@ -53,14 +55,14 @@ public:
     }
 
     // The next reply as a tree; an empty tree when none arrives.
-    TreeList readReply(int timeoutMs = 3000)
+    TreeList readReply(int timeoutMs = 30000)
     {
         const std::optional<std::string> block = readBlock(timeoutMs);
         return block ? TreeListStream::parse(*block) : TreeList{};
     }
 
     // Value 0 of every top-level row of the next reply.
-    QStringList readReplyRows(int timeoutMs = 3000)
+    QStringList readReplyRows(int timeoutMs = 30000)
     {
         QStringList rows;
         for (const TreeNode& row : readReply(timeoutMs).rows)
@@ -78,12 +80,21 @@ public:
     }
 
     // True once the server has closed the connection.
-    bool waitClosed(int timeoutMs = 3000)
+    bool waitClosed(int timeoutMs = 30000)
     {
         if (socket.state() == QAbstractSocket::UnconnectedState)
             return true;
         QSignalSpy spy(&socket, &QTcpSocket::disconnected);
         return spy.wait(timeoutMs) || socket.state() == QAbstractSocket::UnconnectedState;
+    }
+
+    // Bytes the server has sent so far, read or not: those still in the kernel count too, so
+    // this is exact at once, without a turn of the event loop.
+    qint64 bytesArrived()
+    {
+        int inKernel = 0;
+        ::ioctl(int(socket.socketDescriptor()), FIONREAD, &inKernel);
+        return taken + socket.bytesAvailable() + inKernel;
     }
 
     void close() { socket.disconnectFromHost(); }
@@ -94,12 +105,14 @@ private:
     std::optional<std::string> takeBuffered()
     {
         const QByteArray bytes = socket.readAll();
+        taken += bytes.size();
         parser.feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
         return parser.takeBlock();
     }
 
     QTcpSocket socket;
     BlockParser parser;
+    qint64 taken = 0; // bytes read from the socket
 };
 
 } // namespace varnel::master::test

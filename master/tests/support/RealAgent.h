@@ -52,7 +52,7 @@ public:
     bool stop()
     {
         process.terminate();
-        return process.waitForFinished(5000);
+        return process.waitForFinished(30000);
     }
     // The environment of the agent's display, for xdotool and the like.
     const QProcessEnvironment& environment() const { return env; }
