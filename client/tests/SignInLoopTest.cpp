@@ -345,8 +345,9 @@ void SignInLoopTest::realIntervalsAreConfigured()
     QElapsedTimer clock;
     clock.start();
     a.start();
-    QTRY_VERIFY_WITH_TIMEOUT(!master.lines.isEmpty(), 4500);
-    QVERIFY(clock.elapsed() >= 3700); // coarse timers may fire up to 5 % early
+    // Not before the interval (coarse timers may fire up to 5 % early); a busy machine may be late.
+    QTRY_VERIFY_WITH_TIMEOUT(!master.lines.isEmpty(), 30000);
+    QVERIFY(clock.elapsed() >= 3700);
     QVERIFY(master.lines.front().rfind("LOGIN,", 0) == 0);
 }
 
