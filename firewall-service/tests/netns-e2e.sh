@@ -71,12 +71,24 @@ start_service() {
 }
 # end_of PID [SIGNAL]: ends a program and waits for it.
 end_of() { kill "-${2:-TERM}" "$1"; wait "$1" 2>/dev/null || true; }
-# The client agent's FirewallCommand: a big-endian 32-bit integer to "localhost".
+# eventually CMD...: true as soon as CMD is, within 20 seconds (a busy machine, or iptables
+# waiting for its lock while other tests change their rules, may take its time).
+eventually() {
+  local deadline=$((SECONDS + 20))
+  until "$@"; do [ "$SECONDS" -lt "$deadline" ] || return 1; sleep 0.2; done
+}
+# The client agent's FirewallCommand: a big-endian 32-bit integer to "localhost". The service
+# writes and loads the policy after the command has gone: 1 and 0 are waited for until port 80
+# is locked or open (the checks after them say whether that came), other values for half a second.
 firewall_command() {
   in_pc python3 -c 'import socket, struct, sys
 with socket.create_connection(("localhost", int(sys.argv[1])), timeout=2) as s:
     s.sendall(struct.pack(">i", int(sys.argv[2])))' "$firewall_port" "$1"
-  sleep 0.5 # the service writes and loads the policy after the command has gone
+  case $1 in
+    1) eventually refused 80 || true ;;
+    0) eventually connects 80 || true ;;
+    *) sleep 0.5 ;;
+  esac
 }
 
 mkdir -p "$work/home/data"
@@ -161,8 +173,7 @@ rm -f "$work/run/PktWarden.state"
 start_service
 check "a service that finds no filter yet says it will try again" grep -q 'trying every second' "$work/service.$starts.log"
 start_filter
-lock_comes_back() { for _ in $(seq 20); do refused 80 && return 0; sleep 0.2; done; return 1; }
-check "and puts the lock in force once the filter is there" lock_comes_back
+check "and puts the lock in force once the filter is there" eventually refused 80
 
 if [ "$failures" -ne 0 ]; then
   for log in "$work"/service.*.log "$work"/pktwarden.*.log; do echo "--- $(basename "$log")"; cat "$log"; done
