@@ -23,6 +23,8 @@
 #include "platform/ui/GermanTranslations.h"
 #include "platform/ui/HelpTopics.h"
 
+#include "VarnelVersion.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>

@@ -1,14 +1,9 @@
 #include "master/core/TVersion.h"
 
+#include "VarnelVersion.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
-
-#ifndef VARNEL_VERSION_MAJOR
-#define VARNEL_VERSION_MAJOR 0
-#define VARNEL_VERSION_MINOR 0
-#define VARNEL_VERSION_PATCH 0
-#define VARNEL_VERSION_TWEAK 0
-#endif
 
 namespace varnel::master {
 
