@@ -119,5 +119,29 @@ TEST_F(CodeSignatureTest, TheToolMakesKeysSignsAndVerifies)
     EXPECT_EQ(shell(tool), 2 << 8);
 }
 
+TEST_F(CodeSignatureTest, TheToolKeepsTheSchoolsKeyUnlessToldToReplaceIt)
+{
+    const std::string tool = VARNEL_SIGN_TOOL;
+    const std::string key = path("new-school.key").string(), pub = path("VarnelSign.pub").string();
+    ASSERT_EQ(shell(tool + " keygen " + key + " " + pub), 0);
+    const std::string schoolKey = readWholeFile(key), schoolPub = readWholeFile(pub);
+
+    // Either half in place (a public key beside a lost private one, too) is kept, and the tool says so.
+    const std::string other = path("other.key").string();
+    for (const std::string& pair : {key + " " + pub, other + " " + pub}) {
+        const std::string said = path("said").string();
+        EXPECT_EQ(shell("(" + tool + " keygen " + pair + " 2>" + said + ")"), 1 << 8) << pair;
+        EXPECT_NE(readWholeFile(said).find("--replace"), std::string::npos) << readWholeFile(said);
+    }
+    EXPECT_EQ(readWholeFile(key), schoolKey);
+    EXPECT_EQ(readWholeFile(pub), schoolPub);
+    EXPECT_FALSE(std::filesystem::exists(other));
+
+    ASSERT_EQ(shell(tool + " keygen --replace " + key + " " + pub), 0);
+    EXPECT_NE(readWholeFile(pub), schoolPub);
+    ASSERT_EQ(shell(tool + " sign " + key + " " + path("VarnelClient").string()), 0);
+    EXPECT_TRUE(CodeSignature::verifyFile(path("VarnelClient"), readWholeFile(pub)));
+}
+
 } // namespace
 } // namespace varnel
