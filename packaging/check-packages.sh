@@ -35,12 +35,12 @@ require_files() {
 require_files "$client" usr/lib/varnel/client/{VarnelClient,VarnelKiosk,VarnelStart,VNFireWallService,PktWarden,VarnelSessionService} \
   lib/systemd/system/{PktWarden,VarnelFirewallService,VarnelSessionService}.service \
   usr/share/varnel/client/help/programmanmeldung.html \
-  usr/share/doc/varnel-client/{copyright,changelog.gz}
+  usr/share/doc/varnel-client/{copyright,changelog.gz,README.md.gz}
 require_files "$master" usr/lib/varnel/master/VarnelMaster usr/bin/VarnelMaster usr/bin/varnel-sign \
   usr/lib/varnel/master/agent/VarnelClient usr/share/varnel/master/help/inhalt.html \
   usr/share/applications/varnel-master.desktop usr/share/icons/hicolor/scalable/apps/varnel-master.svg \
   usr/share/man/man1/{VarnelMaster,varnel-sign}.1.gz \
-  usr/share/doc/varnel-master/{copyright,changelog.gz}
+  usr/share/doc/varnel-master/{copyright,changelog.gz,README.md.gz}
 for script in postinst prerm postrm; do
   dpkg-deb -I "$client" "$script" | sh -n || { echo "varnel-client's $script is not valid shell"; exit 1; }
 done

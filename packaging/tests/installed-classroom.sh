@@ -7,8 +7,11 @@
 # as a pupil and as another user see them, the teacher's PC set up by the README's steps in their
 # order, two teachers of one teacher PC sharing its store (each signing in with his own console
 # account, under Xvfb; a second console at the same time ends with its message), the school's signed
-# agent, an upgrade to a package with a newer agent, then remove and purge leaving only what the
-# README names. `installed-classroom.sh CLIENT.deb MASTER.deb PRIVATE-DISPLAY.sh`. Needs root.
+# agent, then remove and purge leaving only what the README names. The road begins with an earlier
+# build (the same packages with the release's version 1.0 and its agents' stamps), as a school has
+# it installed, and upgrades to the packages of this build: apt offers them as newer, and the next
+# session runs their agent over the school's older signed one.
+# `installed-classroom.sh CLIENT.deb MASTER.deb PRIVATE-DISPLAY.sh`. Needs root.
 set -euo pipefail
 
 if [ "${1:-}" != --inside ]; then
@@ -58,8 +61,36 @@ open_below() {
 changes() { (cd "$work/changes/upper" && find . -mindepth 1 ! -type c -printf '%P\n' | sort); }
 changes >"$work/before.list"
 
-echo "installing"
-dpkg --force-depends -i "$client" "$master" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i failed"; }
+version_of() { grep -aoE 'VarnelVersion=[0-9][0-9.]*' "$1" | head -1 | cut -d= -f2; }
+stamp() { # FILE FROM TO: the stamp replaced in place; a shorter one is padded with NULs
+  python3 - "$@" <<'EOF'
+import sys
+path, old, new = sys.argv[1], b"VarnelVersion=" + sys.argv[2].encode() + b"\0", b"VarnelVersion=" + sys.argv[3].encode() + b"\0"
+assert len(new) <= len(old), "the new stamp is longer"
+data = open(path, "rb").read()
+assert data.count(old) == 1, "stamp not found once"
+open(path, "wb").write(data.replace(old, new.ljust(len(old), b"\0")))
+EOF
+}
+# DEB OUT VERSION: the package again, with VERSION for the package and its agent.
+repack() {
+  local deb=$1 out=$2 version=$3 tree=$work/repack agent
+  rm -rf "$tree" && dpkg-deb -R "$deb" "$tree"
+  for agent in "$tree/usr/lib/varnel/client/VarnelClient" "$tree/usr/lib/varnel/master/agent/VarnelClient"; do
+    [ ! -f "$agent" ] || stamp "$agent" "$(version_of "$agent")" "$version"
+  done
+  sed -i "s/^Version: .*/Version: $version/" "$tree/DEBIAN/control"
+  (cd "$tree" && find . -path ./DEBIAN -prune -o -type f -printf '%P\0' | xargs -0 md5sum >DEBIAN/md5sums)
+  dpkg-deb --root-owner-group -Zgzip -z1 -b "$tree" "$out" >/dev/null
+}
+
+echo "installing an earlier build"
+build_version=$(dpkg-deb -f "$client" Version) build_agent=$(dpkg-deb --fsys-tarfile "$client" \
+  | tar -xO ./usr/lib/varnel/client/VarnelClient | grep -aoE 'VarnelVersion=[0-9][0-9.]*' | head -1 | cut -d= -f2)
+dpkg --compare-versions "$build_version" gt 1.0 || fail "this build's packages ($build_version) are not newer than the release 1.0"
+repack "$client" "$work/client-1.0.deb" 1.0
+repack "$master" "$work/master-1.0.deb" 1.0
+dpkg --force-depends -i "$work/client-1.0.deb" "$work/master-1.0.deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i failed"; }
 
 # The data folder is root's: others pass through it to a lesson folder, but list or read nothing.
 [ "$(stat -c %a "$data")" = 711 ] || fail "$data has mode $(stat -c %a "$data")"
@@ -87,11 +118,10 @@ run_agent() {
   sleep 0.5 # the agent makes its files
   kill "$pid"; wait "$pid" 2>/dev/null || true
 }
-version_of() { grep -aoE 'VarnelVersion=[0-9][0-9.]*' "$1" | head -1 | cut -d= -f2; }
 echo "launcher and agent"
 run_agent
 packaged=$(version_of /usr/lib/varnel/client/VarnelClient)
-[ -n "$packaged" ] || fail "the packaged agent carries no version stamp"
+[ "$packaged" = 1.0 ] || fail "the earlier packaged agent carries the version $packaged"
 [ "$(version_of "$data/VarnelClient")" = "$packaged" ] || fail "the agent that ran is not the packaged one"
 
 echo "companions"
@@ -230,43 +260,42 @@ grep -q "Code signature refused" "$data/FTPLog.txt" && fail "the school's signed
 cmp -s "$data/VarnelClient" $store/Upload/VarnelClient || fail "the signed agent did not run"
 
 echo "upgrade"
-# The same package with a newer agent: its version stamp and the package's version raised.
-newer_version=$(awk -F. '{print $1 "." $2 + 1}' <<<"$packaged")
-[ ${#newer_version} = ${#packaged} ] || fail "cannot make a stamp of the same length from $packaged"
-stamp() { # FILE FROM TO: the stamp replaced in place, same length
-  python3 - "$@" <<'EOF'
-import sys
-path, old, new = sys.argv[1], b"VarnelVersion=" + sys.argv[2].encode() + b"\0", b"VarnelVersion=" + sys.argv[3].encode() + b"\0"
-data = open(path, "rb").read()
-assert data.count(old) == 1, "stamp not found once"
-open(path, "wb").write(data.replace(old, new))
-EOF
+# This build's packages from a school's repository: apt offers them over the earlier ones.
+mkdir "$work/repo" "$work/apt" && cp "$client" "$master" "$work/repo/"
+(cd "$work/repo" && dpkg-scanpackages . >Packages 2>/dev/null)
+echo "deb [trusted=yes] file:$work/repo ./" >"$work/repo.list"
+school_apt() {
+  "$@" -o Dir::Etc::SourceList="$work/repo.list" -o Dir::Etc::SourceParts=- -o Dir::State::Lists="$work/apt" \
+    -o Dir::Cache="$work/apt" -o APT::Sandbox::User=root
 }
-dpkg-deb -R "$client" "$work/newer"
-stamp "$work/newer/usr/lib/varnel/client/VarnelClient" "$packaged" "$newer_version"
-sed -i "s/^Version: .*/Version: $newer_version/" "$work/newer/DEBIAN/control"
-(cd "$work/newer" && find . -path ./DEBIAN -prune -o -type f -printf '%P\0' | xargs -0 md5sum >DEBIAN/md5sums)
-dpkg-deb --root-owner-group -Zgzip -z1 -b "$work/newer" "$work/newer.deb" >/dev/null
-dpkg --force-depends -i "$work/newer.deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "the upgrade failed"; }
-# The next session runs the package's newer agent, not the older signed one.
+mkdir -p "$work/apt/partial" && school_apt apt-get -qq update >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt cannot read the repository"; }
+for package in varnel-client varnel-master; do
+  candidate=$(school_apt apt-cache policy "$package" | sed -n 's/^ *Candidate: //p')
+  [ "$candidate" = "$build_version" ] || fail "apt offers $package $candidate, not $build_version over 1.0"
+done
+dpkg --force-depends -i "$client" "$master" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "the upgrade failed"; }
+# The next session runs the package's newer agent, not the school's older signed one.
 run_agent
-[ "$(version_of "$data/VarnelClient")" = "$newer_version" ] || fail "after the upgrade the agent is $(version_of "$data/VarnelClient")"
-grep -q "is older than the launcher's copy" "$data/FTPLog.txt" || fail "the log does not say why the package's agent runs"
+[ "$(version_of "$data/VarnelClient")" = "$build_agent" ] || fail "after the upgrade the agent is $(version_of "$data/VarnelClient")"
+grep -q "Signed client 1.0 is older than the launcher's copy $build_agent" "$data/FTPLog.txt" || fail "the log does not say why the package's agent runs"
 # A still newer agent, signed by the school, reaches the PC through the update path.
-newest_version=$(awk -F. '{print $1 "." $2 + 1}' <<<"$newer_version")
+newest_version=$(awk -F. -v OFS=. '{ $1 = $1 + 1; print }' <<<"$build_agent")
+[ ${#newest_version} = ${#build_agent} ] || fail "cannot make a stamp of the same length from $build_agent"
 as $teacher sh -c "cp /usr/lib/varnel/master/agent/VarnelClient $store/Upload/VarnelClient"
-stamp $store/Upload/VarnelClient "$packaged" "$newest_version"
+stamp $store/Upload/VarnelClient "$build_agent" "$newest_version"
 as $teacher sh -c "cd && varnel-sign sign school.key $store/Upload/VarnelClient >/dev/null"
 install -m 600 $store/Upload/VarnelClient $store/Upload/VarnelClient.sig "$data/"
 run_agent
 [ "$(version_of "$data/VarnelClient")" = "$newest_version" ] || fail "the newer signed agent did not run"
 
 echo "remove and purge"
-# What the registration sets up: the VNC unit and the Ctrl+Alt+Del mask, noted for the purge.
-printf '[Service]\nExecStart=/usr/bin/x11vnc\n[Install]\nWantedBy=multi-user.target\n' >/etc/systemd/system/WinVNC4.service
+# What the registration sets up: the VNC unit and the Ctrl+Alt+Del mask. The mask is noted for
+# the purge; the unit is not, as an older agent left it when enabling it failed.
+printf '[Unit]\nDescription=WinVNC4 Server\nAfter=network.target\n\n[Service]\nType=simple\nExecStart=/usr/bin/x11vnc -display :0 -auth guess -forever -shared -norc -rfbport 5900 -nopw\n\n[Install]\nWantedBy=multi-user.target\n' \
+  >/etc/systemd/system/WinVNC4.service
 systemctl --quiet enable WinVNC4.service 2>/dev/null
 systemctl --quiet mask ctrl-alt-del.target 2>/dev/null
-printf 'unit WinVNC4.service\nmask ctrl-alt-del.target\n' >"$data/VarnelSetup.list"
+printf 'mask ctrl-alt-del.target\n' >"$data/VarnelSetup.list"
 dpkg -r varnel-client >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "remove failed"; }
 [ -f "$data/VarnelClient.ini" ] && [ -d /etc/varnel ] || fail "remove did not keep the data"
 [ ! -e /usr/lib/varnel/client ] || fail "remove left the programs"
