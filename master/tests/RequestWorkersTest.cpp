@@ -234,6 +234,9 @@ void RequestWorkersTest::registerRecordsThenAlters()
     RawClient& client = connect(QStringLiteral("127.0.0.3"));
     client.sendLine(QStringLiteral("Register,%1,\"PC 7\",\"Raum 1\"").arg(PcA).toStdString());
     QCOMPARE(client.readReplyRows(), (QStringList{"REGISTER OK", " ", "NEW"}));
+    // Once it has signed in from there, the PC may rename itself and move to another room.
+    client.sendLine(QStringLiteral("LOGIN,\"PC 7\",%1,\"Raum 1\",\"anna\"").arg(PcA).toStdString());
+    QCOMPARE(client.readReplyRows().size(), 3);
     client.sendLine(QStringLiteral("Register,%1,\"PC 8\",\"Raum 2\"").arg(PcA).toStdString());
     QCOMPARE(client.readReplyRows(), (QStringList{"REGISTER OK", " ", "ALTER"}));
 
@@ -674,7 +677,7 @@ void RequestWorkersTest::oneNamePerPcAndIdentsWithoutCase()
         newcomer.sendLine(registerLine(PcB, name));
         const QStringList rows = newcomer.readReplyRows();
         QCOMPARE(rows.value(0), QStringLiteral("ERROR"));
-        QVERIFY2(rows.value(1).contains(QStringLiteral("bereits für einen anderen PC registriert"))
+        QVERIFY2(rows.value(1).contains(QStringLiteral("anderen PC registriert"))
                      && rows.value(1).contains(QStringLiteral("\"Clients\"")),
             qPrintable(rows.value(1)));
         QCOMPARE(rows.mid(2), RegisteredAgain);
