@@ -1,7 +1,9 @@
 #pragma once
 // Powers the PC off or restarts it through logind (PowerOff and Reboot on the system bus, without
 // asking the user); where the system bus or logind cannot be reached or refuses, through
-// `systemctl poweroff` or `systemctl reboot`.
+// `systemctl poweroff` or `systemctl reboot`. Nothing waits: logind's refusal and the command's
+// failure (it could not be started, or it ended with an error) come later, to the late failure
+// handler.
 #include "platform/SystemPower.h"
 
 #include <QObject>
@@ -27,7 +29,7 @@ public:
 
     Result powerOff() override;
     Result reboot() override;
-    // A refusal of logind whose fallback cannot be started either.
+    // A refusal of logind whose fallback fails too, or a fallback that ended with an error.
     void setLateFailureHandler(std::function<void(const std::string& reason)> handler) override
     {
         lateFailure_ = std::move(handler);
@@ -39,7 +41,10 @@ private slots:
 private:
     // `method` of logind's manager, with `fallback` where logind cannot be asked.
     Result request(const QString& method, const QStringList& fallback);
-    static Result runFallback(const QStringList& fallback);
+    // Starts the command; fails at once when there is no such program. A failure after its start
+    // is told to the late failure handler, after `why` (what went before it).
+    Result runFallback(const QStringList& fallback, const std::string& why);
+    void tellLate(const std::string& reason);
 
     QStringList fallback_;
     QStringList rebootFallback_;

@@ -1,7 +1,6 @@
 #include "client/core/TConnectOptionsLogic.h"
 
 #include "client/core/ClientLogging.h"
-#include "client/core/MasterConnection.h"
 #include "client/core/RegistrationPrompt.h"
 #include "client/core/TMainObject.h"
 #include "client/core/TreeManager.h"
@@ -89,22 +88,20 @@ void TConnectOptionsLogic::ConnectClick()
     if (busy_ || !writeProxySetting())
         return;
     const std::optional<quint16> port = parsePort(boxes.port);
-    // The agent has one connection to the master; while it is in use (signed in, or an attempt
-    // under way) it cannot be taken for this dialog.
-    if (!port || boxes.server.isEmpty() || parts_.IPClient.isConnected() || parts_.IPClient.isBusy()) {
-        connectFailed();
+    if (!port || boxes.server.isEmpty()) {
+        connectFailed(port ? QString() : connect_text::PortInvalid);
         return;
     }
     setBusy(true);
-    parts_.IPClient.connectToMaster(boxes.server, *port, timings_.connectTimeoutMs,
-                                    [this](bool connected, const QString&) {
-                                        if (connected) {
-                                            askForGroups();
-                                            return;
-                                        }
-                                        setBusy(false);
-                                        connectFailed();
-                                    });
+    connection_.connectToMaster(boxes.server, *port, timings_.connectTimeoutMs,
+                                [this](bool connected, const QString& error) {
+                                    if (connected) {
+                                        askForGroups();
+                                        return;
+                                    }
+                                    setBusy(false);
+                                    connectFailed(error);
+                                });
 }
 
 bool TConnectOptionsLogic::writeProxySetting()
@@ -135,17 +132,17 @@ bool TConnectOptionsLogic::writeProxySetting()
 
 void TConnectOptionsLogic::askForGroups()
 {
-    parts_.IPClient.request(CommandLineWriter("GetGroups").line(), timings_.replyTimeoutMs,
-                            [this](std::optional<std::string> bytes, const QString&) {
-                                setBusy(false);
-                                TreeList reply;
-                                if (!bytes || !takeReply(*bytes, reply)) {
-                                    parts_.IPClient.disconnectFromMaster();
-                                    connectFailed();
-                                    return;
-                                }
-                                groupsArrived(reply);
-                            });
+    connection_.request(CommandLineWriter("GetGroups").line(), timings_.replyTimeoutMs,
+                        [this](std::optional<std::string> bytes, const QString& error) {
+                            setBusy(false);
+                            TreeList reply;
+                            if (!bytes || !takeReply(*bytes, reply)) {
+                                connection_.disconnectFromMaster();
+                                connectFailed(bytes ? connect_text::NoRoomList : error);
+                                return;
+                            }
+                            groupsArrived(reply);
+                        });
 }
 
 void TConnectOptionsLogic::groupsArrived(const TreeList& reply)
@@ -160,9 +157,9 @@ void TConnectOptionsLogic::groupsArrived(const TreeList& reply)
     parts_.prompt.information(connect_text::Connected);
 }
 
-void TConnectOptionsLogic::connectFailed()
+void TConnectOptionsLogic::connectFailed(const QString& cause)
 {
-    parts_.prompt.information(connect_text::NotConnected);
+    parts_.prompt.information(connect_text::NotConnected + (cause.isEmpty() ? QString() : connect_text::Cause + cause));
 }
 
 std::string TConnectOptionsLogic::registerLine() const
@@ -177,26 +174,35 @@ std::string TConnectOptionsLogic::registerLine() const
 void TConnectOptionsLogic::RegisterClick()
 {
     const std::optional<quint16> port = parsePort(boxes.port);
-    if (busy_ || !port || !parts_.IPClient.isConnected())
+    if (busy_ || !port || !connection_.isConnected())
         return;
     setBusy(true);
-    parts_.IPClient.request(registerLine(), timings_.replyTimeoutMs,
-                            [this, port](std::optional<std::string> bytes, const QString&) {
-                                setBusy(false);
-                                TreeList reply;
-                                if (!bytes) {
-                                    parts_.prompt.information(connect_text::RegisterFailed + connect_text::NoAnswer);
-                                    return;
-                                }
-                                if (takeReply(*bytes, reply))
-                                    registerAnswered(reply, *port);
-                            });
+    connection_.request(registerLine(), timings_.replyTimeoutMs,
+                        [this, port](std::optional<std::string> bytes, const QString& error) {
+                            setBusy(false);
+                            TreeList reply;
+                            if (!bytes) {
+                                parts_.prompt.information(connect_text::RegisterFailed + connect_text::NoAnswer
+                                                          + connect_text::Cause + error);
+                                return;
+                            }
+                            if (takeReply(*bytes, reply))
+                                registerAnswered(reply, *port);
+                        });
+}
+
+void TConnectOptionsLogic::FormClose()
+{
+    connection_.disconnectFromMaster();
 }
 
 void TConnectOptionsLogic::registerAnswered(const TreeList& reply, quint16 port)
 {
     if (reply.text(0) != "REGISTER OK") {
-        parts_.prompt.information(connect_text::RegisterFailed + rowText(reply, 0));
+        // A refusal says why in its second row.
+        const QString cause = reply.text(0) == "ERROR" ? rowText(reply, 1).trimmed() : QString();
+        parts_.prompt.information(connect_text::RegisterFailed + rowText(reply, 0)
+                                  + (cause.isEmpty() ? QString() : connect_text::Cause + cause));
         return;
     }
     TMainObject& s = parts_.settings;
@@ -245,7 +251,7 @@ bool TConnectOptionsLogic::storeRegistration()
 
 void TConnectOptionsLogic::restart()
 {
-    parts_.IPClient.disconnectFromMaster();
+    connection_.disconnectFromMaster();
     // The dialog may have closed by then: the message stands on its own.
     parts_.power.setLateFailureHandler([this](const std::string& reason) {
         qCWarning(clientLog) << "restart failed:" << reason.c_str();

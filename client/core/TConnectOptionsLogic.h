@@ -2,7 +2,11 @@
 // The connection dialog's logic (`TConnectOptionsDlg`): asks the master for its rooms
 // (`GetGroups`), registers this PC in one (`Register`), writes "VarnelClient.ini", lets the install
 // dialog set the PC up and restarts it. The window only shows the boxes and passes on the clicks.
-// Every wait for the master ends after a time-out, which counts as a failure.
+// The dialog has a connection of its own, so it reaches the master also while the agent is signed
+// in (moving a registered PC to another room or port). Every wait for the master ends after a
+// time-out, which counts as a failure, and every failure is shown with its cause.
+#include "client/core/MasterConnection.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -17,7 +21,6 @@ struct TreeList;
 
 namespace varnel::client {
 
-class MasterConnection;
 class RegistrationPrompt;
 class TMainObject;
 class TreeManager;
@@ -30,6 +33,9 @@ inline const QString Connected =
 inline const QString NotConnected = QStringLiteral(
     "Verbindung nicht möglich, da der Server nicht antwortet!\rÜberprüfen Sie Ihre Angaben und gehen Sie sicher, "
     "dass der Server läuft!");
+// After NotConnected, or after RegisterFailed and the master's first row: followed by the cause.
+inline const QString Cause = QStringLiteral("\rGrund: ");
+inline const QString NoRoomList = QStringLiteral("Die Antwort des Servers ist keine Raumliste.");
 inline const QString Registered = QStringLiteral(
     "Registrierung war erfolgreich!\rDer Varnel Client wird nach dem Neustart aktiviert!\rDer Rechner wird jetzt neu "
     "gestartet.");
@@ -62,7 +68,6 @@ public:
     struct Parts {
         TMainObject& settings;
         TreeManager& documents;
-        MasterConnection& IPClient;
         SystemPower& power;
         RegistrationPrompt& prompt;
     };
@@ -91,6 +96,8 @@ public:
     const Enabled& enabled() const { return enabled_; }
     // A request to the master is on its way; clicks wait for its end.
     bool busy() const { return busy_; }
+    // The dialog's own connection to the master.
+    const MasterConnection& connection() const { return connection_; }
 
     // The dialog opens: the boxes from the settings, the buttons off, the proxy box ticked.
     void FormActivate();
@@ -102,6 +109,8 @@ public:
     void roomChosen(const QString& room);
     void ConnectClick();
     void RegisterClick();
+    // The dialog has closed: its connection ends.
+    void FormClose();
 
     // A decimal port number 1..65535, or nothing.
     static std::optional<quint16> parsePort(const QString& text);
@@ -118,7 +127,7 @@ signals:
 private:
     bool writeProxySetting();
     void askForGroups();
-    void connectFailed();
+    void connectFailed(const QString& cause);
     void groupsArrived(const TreeList& reply);
     void registerAnswered(const TreeList& reply, quint16 port);
     // False when "VarnelClient.ini" could not be written.
@@ -133,6 +142,7 @@ private:
 
     Parts parts_;
     Timings timings_;
+    MasterConnection connection_;
     Enabled enabled_;
     bool busy_ = false;
 };

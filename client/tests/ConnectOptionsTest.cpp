@@ -38,7 +38,7 @@ struct NewPc {
         timings.connectTimeoutMs = 500;
         timings.replyTimeoutMs = 400;
         logic = std::make_unique<TConnectOptionsLogic>(
-            TConnectOptionsLogic::Parts{settings, documents, IPClient, power, prompt}, timings);
+            TConnectOptionsLogic::Parts{settings, documents, power, prompt}, timings);
         logic->FormActivate();
     }
 
@@ -63,7 +63,7 @@ struct NewPc {
     QTemporaryDir folder;
     TMainObject settings;
     TreeManager documents;
-    MasterConnection IPClient;
+    MasterConnection IPClient; // the agent's own connection, which the dialog never takes
     testing::RecordingSystemPower power;
     test::RecordingPrompt prompt;
     std::unique_ptr<TConnectOptionsLogic> logic;
@@ -91,7 +91,7 @@ private slots:
     void noFailureOfTheRegistrationIsSilent_data();
     void noFailureOfTheRegistrationIsSilent();
     void aSilentMasterEndsInAMessageNotAHang();
-    void theConnectionInUseIsNotTaken();
+    void aSignedInAgentsConnectionIsLeftAlone();
     void registerWithoutConnectSendsNothing();
 
 private:
@@ -167,7 +167,7 @@ void ConnectOptionsTest::aNewPcRegistersInARoomAndRestarts()
     QCOMPARE(pc.prompt.shown, (QStringList{"info: " + connect_text::Connected, "install", "info: " + connect_text::Registered}));
     QCOMPARE(pc.power.reboots, 1);
     QCOMPARE(pc.power.powerOffs, 0);
-    QVERIFY(!pc.IPClient.isConnected());
+    QVERIFY(!pc.logic->connection().isConnected());
     QVERIFY(pc.settings.Register);
     QCOMPARE(pc.settings.RoomGUID, QStringLiteral(" "));
     QCOMPARE(pc.documents.RestrictTree.text(0), std::string("REGISTER OK"));
@@ -185,9 +185,9 @@ void ConnectOptionsTest::theProxyPortIsWrittenOnConnectEvenWhenItFails_data()
 {
     QTest::addColumn<bool>("proxy");
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("message"); // how the one message begins
     QTest::addColumn<QString>("written"); // "VALUE0,BLOCKPORT", or empty when nothing may be written
-    const QString failed = "info: " + connect_text::NotConnected;
+    const QString failed = "info: " + connect_text::NotConnected + connect_text::Cause; // and the socket's reason
     QTest::newRow("proxy port") << true << "3128" << failed << "1,3128";
     QTest::newRow("leading zeros") << true << "08080" << failed << "1,8080";
     QTest::newRow("no proxy") << false << "" << failed << "0,80";
@@ -212,7 +212,8 @@ void ConnectOptionsTest::theProxyPortIsWrittenOnConnectEvenWhenItFails()
     pc.logic->boxes.proxyPort = typed;
     QSignalSpy focus(pc.logic.get(), &TConnectOptionsLogic::focusProxyPort);
     pc.connectAndWait();
-    QCOMPARE(pc.prompt.shown, QStringList{message});
+    QCOMPARE(pc.prompt.shown.size(), 1);
+    QVERIFY2(pc.prompt.shown[0].startsWith(message), qPrintable(pc.prompt.shown[0]));
     QCOMPARE(focus.size(), written.isEmpty() ? 1 : 0);
     const QStringList values = written.split(',');
     QCOMPARE(pc.ini(), written.isEmpty() ? std::string("<missing>")
@@ -245,11 +246,11 @@ void ConnectOptionsTest::aRefusedRegistrationSaysWhyAndChangesNothing()
     pc.logic->roomChosen(QStringLiteral("Raum 1"));
     pc.logic->RegisterClick();
     QTRY_COMPARE_WITH_TIMEOUT(pc.prompt.shown.size(), 2, 30000);
-    QCOMPARE(pc.prompt.shown.last(), QStringLiteral("info: Registrierung fehlgeschlagen!\rERROR"));
+    QCOMPARE(pc.prompt.shown.last(), QStringLiteral("info: Registrierung fehlgeschlagen!\rERROR\rGrund: database is locked"));
     QVERIFY(!pc.settings.Register);
     QCOMPARE(pc.ini(), std::string("[OTHER]\r\nVALUE0=1\r\n[CONNECT]\r\nBLOCKPORT=3128\r\n"));
     QCOMPARE(pc.power.reboots, 0);
-    QVERIFY(pc.IPClient.isConnected()); // the dialog stays, another room may be tried
+    QVERIFY(pc.logic->connection().isConnected()); // the dialog stays, another room may be tried
 }
 
 // After the master said "REGISTER OK": a step of the installation that failed is named, a restart
@@ -310,9 +311,10 @@ void ConnectOptionsTest::aSilentMasterEndsInAMessageNotAHang()
     // No reply to GetGroups: after the time-out, the connection message.
     NewPc pc;
     pc.fillBoxes();
+    const QString timedOut = QStringLiteral("Keine Antwort vom Server (Zeitüberschreitung)");
     pc.connectAndWait();
-    QCOMPARE(pc.prompt.shown, QStringList{"info: " + connect_text::NotConnected});
-    QVERIFY(!pc.IPClient.isConnected());
+    QCOMPARE(pc.prompt.shown, QStringList{"info: " + connect_text::NotConnected + connect_text::Cause + timedOut});
+    QVERIFY(!pc.logic->connection().isConnected());
     QVERIFY(!pc.logic->enabled().room);
 
     // No reply to Register: after the time-out, the registration failed, in German.
@@ -323,7 +325,8 @@ void ConnectOptionsTest::aSilentMasterEndsInAMessageNotAHang()
     pc.logic->RegisterClick();
     QVERIFY(pc.logic->busy());
     QTRY_COMPARE_WITH_TIMEOUT(pc.prompt.shown.size(), 2, 30000);
-    QCOMPARE(pc.prompt.shown.last(), "info: " + connect_text::RegisterFailed + connect_text::NoAnswer);
+    QCOMPARE(pc.prompt.shown.last(),
+        "info: " + connect_text::RegisterFailed + connect_text::NoAnswer + connect_text::Cause + timedOut);
     QVERIFY(!pc.logic->busy());
     QVERIFY(!pc.settings.Register);
     QCOMPARE(pc.power.reboots, 0);
@@ -338,11 +341,12 @@ void ConnectOptionsTest::aSilentMasterEndsInAMessageNotAHang()
                       [&](TeacherSignIn::Outcome outcome, const QString& error) {
                           failure = outcome == TeacherSignIn::Outcome::Failed ? error : QStringLiteral("not failed");
                       });
-    QTRY_COMPARE_WITH_TIMEOUT(failure, QStringLiteral("Keine Antwort vom Server (Zeitüberschreitung)"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(failure, timedOut, 30000);
 }
 
-void ConnectOptionsTest::theConnectionInUseIsNotTaken()
+void ConnectOptionsTest::aSignedInAgentsConnectionIsLeftAlone()
 {
+    // The agent is signed in on its connection; the dialog reaches the master on one of its own.
     master->setReply("GetGroups", test::replyTree({"Raum 1"}));
     NewPc pc;
     bool signedIn = false;
@@ -350,9 +354,14 @@ void ConnectOptionsTest::theConnectionInUseIsNotTaken()
     QTRY_VERIFY(signedIn);
     pc.fillBoxes();
     pc.connectAndWait();
-    QCOMPARE(pc.prompt.shown, QStringList{"info: " + connect_text::NotConnected});
-    QCOMPARE(master->connectionCount, 1);
-    QVERIFY(master->lines.isEmpty());
+    QCOMPARE(pc.prompt.shown, QStringList{"info: " + connect_text::Connected});
+    QCOMPARE(pc.logic->rooms, QStringList{"Raum 1"});
+    QCOMPARE(master->connectionCount, 2);
+    QCOMPARE(master->lines, QList<std::string>{"GetGroups"});
+    QVERIFY(pc.IPClient.isConnected());
+    // Closing the dialog ends its connection, not the agent's.
+    pc.logic->FormClose();
+    QVERIFY(!pc.logic->connection().isConnected());
     QVERIFY(pc.IPClient.isConnected());
 }
 

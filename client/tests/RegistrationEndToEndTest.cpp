@@ -1,13 +1,16 @@
 // A new pupil PC registers with a master built from this repository (its command server, request
 // workers and database in a process of their own), appears in REGCLIENTS, and after the restart
-// signs in.
+// signs in; while signed in it moves itself to another room from the dialog, and a PC set up anew
+// under its name is refused with the reason.
 #include "client/core/ClientAgent.h"
 #include "client/core/TConnectOptionsLogic.h"
 #include "client/core/TMainObject.h"
+#include "client/core/TreeManager.h"
 #include "client/tests/ClientTestSupport.h"
 #include "client/tests/RecordingPrompt.h"
 #include "platform/testing/RecordingSystemPower.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -113,7 +116,7 @@ void RegistrationEndToEndTest::aNewPcRegistersAndThenSignsIn()
 
         testing::RecordingSystemPower power;
         test::RecordingPrompt prompt;
-        TConnectOptionsLogic dialog({settings, agent->documents(), agent->IPClient(), power, prompt});
+        TConnectOptionsLogic dialog({settings, agent->documents(), power, prompt});
         QSignalSpy finished(&dialog, &TConnectOptionsLogic::finished);
         dialog.FormActivate();
         dialog.boxes.server = MasterAddress;
@@ -143,7 +146,53 @@ void RegistrationEndToEndTest::aNewPcRegistersAndThenSignsIn()
     QTRY_COMPARE_WITH_TIMEOUT(
         rows(QStringLiteral("SELECT CON_USERSIGN, CON_USERNAME FROM CONNECTED WHERE CON_LFDNR = ?"), ident),
         QStringList{sign + "|schueler"}, 5000);
+
+    // "Optionen" while signed in: the dialog reaches the master and moves the PC to another room.
+    {
+        testing::RecordingSystemPower power;
+        test::RecordingPrompt prompt;
+        TConnectOptionsLogic dialog({settings, agent->documents(), power, prompt});
+        QSignalSpy finished(&dialog, &TConnectOptionsLogic::finished);
+        dialog.FormActivate();
+        dialog.editsChanged();
+        dialog.ConnectClick();
+        QTRY_COMPARE_WITH_TIMEOUT(prompt.shown.size(), 1, 10000);
+        QCOMPARE(prompt.shown.first(), "info: " + connect_text::Connected);
+        dialog.roomChosen(QStringLiteral("Raum 2"));
+        dialog.RegisterClick();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+        QCOMPARE(power.reboots, 1);
+        QCOMPARE(rows(QStringLiteral("SELECT RGC_SIGN, RGC_ROOM FROM REGCLIENTS WHERE RGC_IDENT = ?"), ident),
+                 QStringList{sign + "|Raum 2"});
+        QVERIFY(agent->IPClient().isConnected()); // the agent stayed signed in meanwhile
+    }
     agent->shutDown();
+
+    // The same PC set up anew (a new ident) under its old name: refused, and the dialog says why.
+    QTemporaryDir otherFolder;
+    TMainObject anew(otherFolder.path());
+    anew.LoadSettings();
+    QDir().mkpath(anew.LOCALPATH);
+    TreeManager documents;
+    testing::RecordingSystemPower power;
+    test::RecordingPrompt prompt;
+    TConnectOptionsLogic dialog({anew, documents, power, prompt});
+    dialog.FormActivate();
+    dialog.boxes.server = MasterAddress;
+    dialog.boxes.port = QString::number(BasePort);
+    dialog.boxes.clientName = QStringLiteral("pc \"ä\", LINKS"); // as the console compares names
+    dialog.editsChanged();
+    dialog.ConnectClick();
+    QTRY_COMPARE_WITH_TIMEOUT(prompt.shown.size(), 1, 10000);
+    dialog.roomChosen(QStringLiteral("Raum 1"));
+    dialog.RegisterClick();
+    QTRY_COMPARE_WITH_TIMEOUT(prompt.shown.size(), 2, 10000);
+    QVERIFY2(prompt.shown.last().startsWith("info: " + connect_text::RegisterFailed + "ERROR" + connect_text::Cause)
+                 && prompt.shown.last().contains(QStringLiteral("bereits für einen anderen PC registriert")),
+             qPrintable(prompt.shown.last()));
+    QCOMPARE(power.reboots, 0);
+    QVERIFY(!anew.Register);
+    QVERIFY(rows(QStringLiteral("SELECT RGC_SIGN, RGC_ROOM FROM REGCLIENTS WHERE RGC_IDENT = ?"), anew.ClientGUID).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(RegistrationEndToEndTest)

@@ -32,7 +32,7 @@ RegistrationServices::RegistrationServices(ClientAgent& agent, Options options)
                      QDir(agent.settings().programFolder()).filePath(QString::fromLatin1(ClientFiles::RegistryFolder)), agent.log(),
                      options.signingKeyFile})
     , installDlg_(installLogic_)
-    , connectDlg_({agent.settings(), agent.documents(), agent.IPClient(), options.power ? *options.power : logind_,
+    , connectDlg_({agent.settings(), agent.documents(), options.power ? *options.power : logind_,
                    installDlg_})
 {
     agent.hooks().openConnectOptions = [this](std::function<void()> done) {

@@ -2,7 +2,8 @@
 // The registration of the pupil PC, made once by the program and plugged into the agent: the
 // connection dialog with the install dialog, on the running system's systemd, logind and the VNC
 // server's settings. The agent opens the connection dialog at the first start of an unregistered
-// PC and from "Optionen"; while it is open the sign-in loop leaves the connection to it.
+// PC and from "Optionen"; the dialog has a connection of its own, and while it is open the sign-in
+// loop makes no new attempt (a PC signed in stays signed in).
 #include "client/core/TInstallOptionsLogic.h"
 #include "client/core/VncServerSettings.h"
 #include "client/ui/TConnectOptionsDlg.h"

@@ -3,6 +3,8 @@
 #include "client/ui/TInstallOptionsDlg.h"
 #include "ui_TConnectOptionsDlg.h"
 
+#include "common/RegistrationLimits.h"
+
 #include <QMessageBox>
 #include <QSignalBlocker>
 #include <QSysInfo>
@@ -23,9 +25,13 @@ TConnectOptionsDlg::TConnectOptionsDlg(Parts parts, ConnectOptionsTimings timing
     : QDialog(parent)
     , ui(new Ui::TConnectOptionsDlg)
     , installOptions_(parts.installOptions)
-    , logic_({parts.settings, parts.documents, parts.IPClient, parts.power, *this}, timings)
+    , logic_({parts.settings, parts.documents, parts.power, *this}, timings)
 {
     ui->setupUi(this);
+    // No longer than the console takes.
+    ui->ClientEdit->setMaxLength(MaxPcNameLength);
+    if (QLineEdit* roomEdit = ui->RoomBox->lineEdit())
+        roomEdit->setMaxLength(MaxRoomNameLength);
     setWindowModality(Qt::ApplicationModal);
     // Above the agent's information window, which stays on top of the desktop: the person
     // registering the PC must see and answer this dialog.
@@ -57,6 +63,7 @@ TConnectOptionsDlg::TConnectOptionsDlg(Parts parts, ConnectOptionsTimings timing
     connect(&logic_, &TConnectOptionsLogic::focusProxyPort, this, [this] { ui->ProxyPortEdit->setFocus(); });
     connect(&logic_, &TConnectOptionsLogic::finished, this, [this](bool ok) { ok ? accept() : reject(); });
     connect(this, &QDialog::finished, this, [this] {
+        logic_.FormClose();
         if (std::function<void()> done = std::exchange(done_, {}))
             done();
     });

@@ -27,7 +27,6 @@ public:
     struct Parts {
         TMainObject& settings;
         TreeManager& documents;
-        MasterConnection& IPClient;
         SystemPower& power;
         TInstallOptionsDlg& installOptions;
     };

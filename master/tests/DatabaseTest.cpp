@@ -4,6 +4,7 @@
 
 #include "master/core/db/DataAccess.h"
 #include "master/core/db/DatabaseThread.h"
+#include "master/core/db/RegisteredClients.h"
 #include "master/core/db/Stamps.h"
 #include "master/core/db/TGroups.h"
 #include "master/core/db/TRoules.h"
@@ -107,11 +108,16 @@ private slots:
         QFETCH(QString, engine);
         ScratchDatabase scratch(engine);
         {
-            // Back to version 1: without the indexes of version 2, and a crash's stale and doubled rows.
+            // Back to version 1: without the indexes of version 2 and the last addresses of version
+            // 3, and a crash's stale and doubled rows.
             Database& db = scratch.database();
             for (const char* index : {"IX_DADUVIVUVARU_SHP_USERID", "IX_SHARPAPP_SHP_USERID", "IX_MENUAPP_MAP_IDENT",
                      "UX_CONNECTED_CON_LFDNR"})
                 db.execute(QStringLiteral("DROP INDEX %1").arg(QLatin1String(index)));
+            for (const char* table : {"REGCLIENTS", "REGCLIENTS_A"})
+                db.execute(QStringLiteral("ALTER TABLE %1 DROP COLUMN RGC_LASTIP").arg(QLatin1String(table)));
+            db.execute(QStringLiteral("INSERT INTO REGCLIENTS (RGC_LFDNR, RGC_IDENT, RGC_SIGN) VALUES (?, ?, ?)"),
+                {QStringLiteral("{PC}"), QStringLiteral("{PC}"), QStringLiteral("PC 1")});
             db.execute(QStringLiteral("DELETE FROM SCHEMA_VERSION"));
             db.execute(QStringLiteral("INSERT INTO SCHEMA_VERSION (SCV_VERSION) VALUES (?)"), {1});
             for (int i = 0; i < 2; ++i)
@@ -121,9 +127,15 @@ private slots:
         }
         scratch.close();
         auto upgraded = scratch.reopen();
-        QCOMPARE(upgraded->schemaVersion(), 2);
+        QCOMPARE(upgraded->schemaVersion(), Schema::CurrentVersion);
         QCOMPARE(count(*upgraded, QStringLiteral("CONNECTED")), 0);
         QCOMPARE(count(*upgraded, QStringLiteral("CLASSES")), 1); // the records stay
+        // A registered client learns its last address, and its history row keeps it.
+        RegisteredClients(*upgraded).setLastAddress(QStringLiteral("{PC}"), QStringLiteral("127.0.0.5"));
+        QCOMPARE(RegisteredClients(*upgraded).lastAddressOf(QStringLiteral("{PC}")), QStringLiteral("127.0.0.5"));
+        upgraded->execute(QStringLiteral("INSERT INTO REGCLIENTS_A SELECT * FROM REGCLIENTS"));
+        QCOMPARE(upgraded->scalar(QStringLiteral("SELECT RGC_LASTIP FROM REGCLIENTS_A")).toString(),
+            QStringLiteral("127.0.0.5"));
         upgraded->execute(QStringLiteral("INSERT INTO CONNECTED (CON_LFDNR) VALUES (?)"), {QStringLiteral("{PC}")});
         QVERIFY_THROWS_EXCEPTION(DatabaseError,
             upgraded->execute(QStringLiteral("INSERT INTO CONNECTED (CON_LFDNR) VALUES (?)"), {QStringLiteral("{PC}")}));

@@ -3,6 +3,7 @@
 #include "master/core/server/MasterCommandServer.h"
 #include "master/core/server/ProgramTreeFile.h"
 #include "master/core/server/ProgramTreeWriter.h"
+#include "master/core/server/RegistrationRate.h"
 #include "master/tests/support/MasterFixture.h"
 #include "master/tests/support/RawClient.h"
 #include "master/tests/support/TestPorts.h"
@@ -72,10 +73,24 @@ QByteArray programTreeOf(const std::string& shortcut)
     return QByteArray::fromStdString(bytes);
 }
 
+// The name each test PC is registered under: no two PCs share one.
+QString nameOf(const QString& ident)
+{
+    return ident == PcA ? QStringLiteral("PC 1") : QStringLiteral("PC ") + ident.mid(1, 4);
+}
+
 std::string loginLine(const QString& ident, const QString& user = QStringLiteral("schueler"))
 {
-    return QStringLiteral("LOGIN,\"PC 1\",%1,\"Raum 1\",\"%2\"").arg(ident, user).toStdString();
+    return QStringLiteral("LOGIN,\"%1\",%2,\"Raum 1\",\"%3\"").arg(nameOf(ident.toUpper()), ident, user).toStdString();
 }
+
+std::string registerLine(const QString& ident, const QString& name, const QString& room = QStringLiteral("Raum 1"))
+{
+    return QStringLiteral("Register,%1,\"%2\",\"%3\"").arg(ident, name, room).toStdString();
+}
+
+const QStringList RegisteredNew = {"REGISTER OK", " ", "NEW"};
+const QStringList RegisteredAgain = {"REGISTER OK", " ", "ALTER"};
 
 } // namespace
 
@@ -106,6 +121,12 @@ private slots:
     void aDroppedConnectionSignsThePcOut();
     void aLateDropKeepsTheNewerConnectionsSignIn();
     void aSecondAddressNeverTakesALivePcsPlace();
+    void aConsoleRestartKeepsEveryPcsPlace();
+    void oneNamePerPcAndIdentsWithoutCase();
+    void registrationsAreBoundedInLength_data();
+    void registrationsAreBoundedInLength();
+    void aRegistrationFloodIsBoundedPerAddress();
+    void newRegistrationsRegainTheirRate();
     void lessonLinesGoToTheLessonView();
     void pingIsDropped();
     void failingDatabaseStillAnswers();
@@ -117,6 +138,8 @@ private slots:
 
 private:
     RawClient& connect(const QString& address);
+    void restartConsole();
+    QString registered(const QString& column, const QString& ident);
     void registerPc(const QString& ident, const QString& room = QStringLiteral("Raum 1"));
 
     test::BothEngines engines;
@@ -164,10 +187,26 @@ RawClient& RequestWorkersTest::connect(const QString& address)
     return *clients.back();
 }
 
+void RequestWorkersTest::restartConsole()
+{
+    // What the console keeps in memory goes with its command server; the database stays.
+    clients.clear();
+    server.reset();
+    server = std::make_unique<MasterCommandServer>(fixture->main);
+    server->listen(ServerPort, QHostAddress(QStringLiteral("127.0.0.1")));
+}
+
+QString RequestWorkersTest::registered(const QString& column, const QString& ident)
+{
+    return fixture->db()
+        .scalar(QStringLiteral("SELECT %1 FROM REGCLIENTS WHERE RGC_IDENT = ?").arg(column), {ident})
+        .toString();
+}
+
 void RequestWorkersTest::registerPc(const QString& ident, const QString& room)
 {
     RawClient& client = connect(QStringLiteral("127.0.0.59"));
-    client.sendLine(QStringLiteral("Register,%1,\"PC 1\",\"%2\"").arg(ident, room).toStdString());
+    client.sendLine(registerLine(ident, nameOf(ident), room));
     QCOMPARE(client.readReplyRows().value(0), QStringLiteral("REGISTER OK"));
 }
 
@@ -195,6 +234,9 @@ void RequestWorkersTest::registerRecordsThenAlters()
     RawClient& client = connect(QStringLiteral("127.0.0.3"));
     client.sendLine(QStringLiteral("Register,%1,\"PC 7\",\"Raum 1\"").arg(PcA).toStdString());
     QCOMPARE(client.readReplyRows(), (QStringList{"REGISTER OK", " ", "NEW"}));
+    // Once it has signed in from there, the PC may rename itself and move to another room.
+    client.sendLine(QStringLiteral("LOGIN,\"PC 7\",%1,\"Raum 1\",\"anna\"").arg(PcA).toStdString());
+    QCOMPARE(client.readReplyRows().size(), 3);
     client.sendLine(QStringLiteral("Register,%1,\"PC 8\",\"Raum 2\"").arg(PcA).toStdString());
     QCOMPARE(client.readReplyRows(), (QStringList{"REGISTER OK", " ", "ALTER"}));
 
@@ -568,6 +610,190 @@ void RequestWorkersTest::aSecondAddressNeverTakesALivePcsPlace()
     impostor.sendLine(QStringLiteral("LOGIN,\"PC 2\",%1,\"Raum 2\",\"anna\"").arg(PcA).toStdString());
     QCOMPARE(impostor.readReplyRows().size(), 3);
     QCOMPARE(fixture->db().scalar(addressOfA, {PcA}).toString(), other);
+}
+
+void RequestWorkersTest::aConsoleRestartKeepsEveryPcsPlace()
+{
+    registerPc(PcA);
+    registerPc(PcB); // registered from .59, never signed in
+    const QString real = QStringLiteral("127.0.0.30"), stranger = QStringLiteral("127.0.0.31");
+    {
+        RawClient& pc = connect(real);
+        pc.sendLine(loginLine(PcA));
+        QCOMPARE(pc.readReplyRows().size(), 3);
+        pc.close();
+        QTRY_COMPARE(fixture->count(QStringLiteral("SELECT COUNT(*) FROM CONNECTED")), 0);
+    }
+    QCOMPARE(registered("RGC_LASTIP", PcA), real);
+    QVERIFY(registered("RGC_LASTIP", PcB).isEmpty()); // a registration teaches no address
+
+    restartConsole();
+    windows.calls.clear();
+    RawClient& other = connect(stranger);
+    // Asked with what is registered: answered, nothing changes, and the stranger learns no place.
+    other.sendLine(registerLine(PcA, QStringLiteral("PC 1")));
+    QCOMPARE(other.readReplyRows(), RegisteredAgain);
+    other.sendLine(registerLine(PcA, QStringLiteral("PC 9"), QStringLiteral("Keller")));
+    const QStringList refused = other.readReplyRows();
+    QCOMPARE(refused.value(0), QStringLiteral("ERROR"));
+    QVERIFY2(refused.value(1).contains(QStringLiteral("zuletzt angemeldet")), qPrintable(refused.value(1)));
+    // Its sign-in under the name it asked for is refused, and the PC's row says so.
+    other.sendLine(QStringLiteral("LOGIN,\"PC 9\",%1,\"Keller\",\"fremd\"").arg(PcA).toStdString());
+    QCOMPARE(other.readReplyRows(), (QStringList{"NO PROFILE", NoProfileFlags, ""}));
+    QVERIFY(fixture->main.PcWarnings.linesOf(PcA).contains(PcWarningsStore::SignInRefusedText.arg(stranger)));
+    // Not even from the address it registered from is a PC renamed that has never signed in.
+    RawClient& registrar = connect(QStringLiteral("127.0.0.59"));
+    registrar.sendLine(registerLine(PcB, QStringLiteral("PC 8")));
+    QCOMPARE(registrar.readReplyRows().value(0), QStringLiteral("ERROR"));
+
+    QCOMPARE(registered("RGC_SIGN", PcA), QStringLiteral("PC 1"));
+    QCOMPARE(registered("RGC_ROOM", PcA), QStringLiteral("Raum 1"));
+    QCOMPARE(registered("RGC_SIGN", PcB), nameOf(PcB));
+    QCOMPARE(registered("RGC_LASTIP", PcA), real);
+    QCOMPARE(windows.calls.count("online " + stranger), 0);
+
+    // The real PC signs in as before and, from there, renames itself.
+    RawClient& pc = connect(real);
+    pc.sendLine(loginLine(PcA));
+    QCOMPARE(pc.readReplyRows().size(), 3);
+    QCOMPARE(fixture->db().scalar(QStringLiteral("SELECT CON_IP FROM CONNECTED WHERE CON_LFDNR = ?"), {PcA}).toString(), real);
+    QCOMPARE(windows.calls.count("online " + real), 1);
+    pc.sendLine(registerLine(PcA, QStringLiteral("PC 2"), QStringLiteral("Raum 2")));
+    QCOMPARE(pc.readReplyRows(), RegisteredAgain);
+    QCOMPARE(registered("RGC_SIGN", PcA), QStringLiteral("PC 2"));
+}
+
+void RequestWorkersTest::oneNamePerPcAndIdentsWithoutCase()
+{
+    registerPc(PcA); // "PC 1"
+    const QString pcAddress = QStringLiteral("127.0.0.32");
+    RawClient& pc = connect(pcAddress);
+    pc.sendLine(loginLine(PcA));
+    QCOMPARE(pc.readReplyRows().size(), 3);
+
+    // A new ident under a registered name, as the console compares names, is refused and says why.
+    RawClient& newcomer = connect(QStringLiteral("127.0.0.33"));
+    for (const QString& name : {QStringLiteral("PC 1"), QStringLiteral("pc 1"), QStringLiteral(" Pc 1 ")}) {
+        newcomer.sendLine(registerLine(PcB, name));
+        const QStringList rows = newcomer.readReplyRows();
+        QCOMPARE(rows.value(0), QStringLiteral("ERROR"));
+        QVERIFY2(rows.value(1).contains(QStringLiteral("anderen PC registriert"))
+                     && rows.value(1).contains(QStringLiteral("\"Clients\"")),
+            qPrintable(rows.value(1)));
+        QCOMPARE(rows.mid(2), RegisteredAgain);
+    }
+    QCOMPARE(fixture->count(QStringLiteral("SELECT COUNT(*) FROM REGCLIENTS")), 1);
+    // Under a name of its own it is registered, and it cannot take the other's name later.
+    newcomer.sendLine(registerLine(PcB, QStringLiteral("PC 2")));
+    QCOMPARE(newcomer.readReplyRows(), RegisteredNew);
+    newcomer.sendLine(QStringLiteral("LOGIN,\"PC 2\",%1,\"Raum 1\",\"anna\"").arg(PcB).toStdString());
+    QCOMPARE(newcomer.readReplyRows().size(), 3);
+    newcomer.sendLine(registerLine(PcB, QStringLiteral("PC 1")));
+    QCOMPARE(newcomer.readReplyRows().value(0), QStringLiteral("ERROR"));
+    QCOMPARE(registered("RGC_SIGN", PcB), QStringLiteral("PC 2"));
+
+    // Another spelling of a live PC's ident is that PC: no twin, no second place.
+    const QString lowerA = PcA.toLower();
+    newcomer.sendLine(registerLine(lowerA, QStringLiteral("PC 1")));
+    QCOMPARE(newcomer.readReplyRows(), RegisteredAgain);
+    newcomer.sendLine(loginLine(lowerA));
+    QCOMPARE(newcomer.readReplyRows(), (QStringList{"NO PROFILE", NoProfileFlags, ""}));
+    QCOMPARE(fixture->count(QStringLiteral("SELECT COUNT(*) FROM REGCLIENTS")), 2);
+    QCOMPARE(fixture->count(QStringLiteral("SELECT COUNT(*) FROM CONNECTED WHERE CON_IP = ?"), {pcAddress}), 1);
+    QCOMPARE(fixture->main.PcWarnings.linesOf(PcA),
+        QStringList{PcWarningsStore::ClaimedTwiceText.arg(pcAddress + QStringLiteral(", 127.0.0.33"))});
+    // From its own address the PC may spell its ident either way.
+    pc.sendLine(loginLine(lowerA));
+    QCOMPARE(pc.readReplyRows().size(), 3);
+    QCOMPARE(fixture->count(QStringLiteral("SELECT COUNT(*) FROM CONNECTED WHERE CON_LFDNR = ?"), {PcA}), 1);
+}
+
+void RequestWorkersTest::registrationsAreBoundedInLength_data()
+{
+    QTest::addColumn<QString>("ident");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("room");
+    QTest::addColumn<bool>("accepted");
+    const QString longest(64, QLatin1Char('x'));
+    QTest::newRow("longest name and room") << PcA << longest << longest << true;
+    QTest::newRow("name too long") << PcA << longest + "x" << "Raum 1" << false;
+    QTest::newRow("room too long") << PcA << "PC 1" << longest + "x" << false;
+    QTest::newRow("15 KB room") << PcA << "PC 1" << QString(15000, QLatin1Char('R')) << false;
+    QTest::newRow("empty name") << PcA << "" << "Raum 1" << false;
+    QTest::newRow("blank room") << PcA << "PC 1" << "   " << false;
+    QTest::newRow("no GUID") << "{PC-1}" << "PC 1" << "Raum 1" << false;
+    QTest::newRow("15 KB ident") << QString(15000, QLatin1Char('A')) << "PC 1" << "Raum 1" << false;
+}
+
+void RequestWorkersTest::registrationsAreBoundedInLength()
+{
+    QFETCH(QString, ident);
+    QFETCH(QString, name);
+    QFETCH(QString, room);
+    QFETCH(bool, accepted);
+    RawClient& client = connect(QStringLiteral("127.0.0.34"));
+    client.sendLine(registerLine(ident, name, room));
+    const QStringList rows = client.readReplyRows();
+    QCOMPARE(rows.value(0), accepted ? QStringLiteral("REGISTER OK") : QStringLiteral("ERROR"));
+    QCOMPARE(fixture->count(QStringLiteral("SELECT COUNT(*) FROM REGCLIENTS")), accepted ? 1 : 0);
+}
+
+void RequestWorkersTest::aRegistrationFloodIsBoundedPerAddress()
+{
+    // 1,000 Register lines of made-up PCs with 15 KB rooms in one go: none is kept, and an honest
+    // PC is answered at once afterwards.
+    RawClient& flood = connect(QStringLiteral("127.0.0.35"));
+    const QString room(15000, QLatin1Char('R'));
+    std::string lines;
+    for (int i = 0; i < 1000; ++i)
+        lines += registerLine(QString::fromStdString(newIdent()), QStringLiteral("PC %1").arg(i), room) + "\r\n";
+    flood.send(lines);
+    for (int i = 0; i < 1000; ++i)
+        QCOMPARE(flood.readReplyRows().value(0), QStringLiteral("ERROR"));
+    QCOMPARE(fixture->count(QStringLiteral("SELECT COUNT(*) FROM REGCLIENTS")), 0);
+
+    // New PCs of a proper length: an address gets a few at once, then no more for a while.
+    lines.clear();
+    for (int i = 0; i < 50; ++i)
+        lines += registerLine(QString::fromStdString(newIdent()), QStringLiteral("PC %1").arg(i)) + "\r\n";
+    flood.send(lines);
+    int kept = 0;
+    for (int i = 0; i < 50; ++i) {
+        const QStringList rows = flood.readReplyRows();
+        if (rows == RegisteredNew)
+            ++kept;
+        else
+            QVERIFY2(rows.value(1).contains(QStringLiteral("zu viele neue Clients")), qPrintable(rows.value(1)));
+    }
+    QCOMPARE(kept, RegistrationRate::Rules{}.burst);
+    QCOMPARE(fixture->count(QStringLiteral("SELECT COUNT(*) FROM REGCLIENTS")), kept);
+
+    // Another address, and a known PC from its own address, are not held back.
+    RawClient& honest = connect(QStringLiteral("127.0.0.36"));
+    honest.sendLine(registerLine(PcA, QStringLiteral("PC A")));
+    QCOMPARE(honest.readReplyRows(), RegisteredNew);
+    honest.sendLine(QStringLiteral("LOGIN,\"PC A\",%1,\"Raum 1\",\"anna\"").arg(PcA).toStdString());
+    QCOMPARE(honest.readReplyRows().size(), 3);
+    honest.sendLine("GetGroups");
+    QCOMPARE(honest.readReplyRows(), QStringList{"Raum 1"});
+}
+
+void RequestWorkersTest::newRegistrationsRegainTheirRate()
+{
+    RegistrationRate::Rules rules;
+    rules.burst = 3;
+    rules.perNew = std::chrono::seconds(60);
+    RegistrationRate rate(rules);
+    const auto start = RegistrationRate::Clock::now();
+    const QString address = QStringLiteral("127.0.1.40");
+    const auto after = [&](int seconds) { return start + std::chrono::seconds(seconds); };
+    // seconds after the start, and whether a new registration is allowed then
+    const std::vector<std::pair<int, bool>> steps = {
+        {0, true}, {0, true}, {1, true}, {2, false}, {59, false}, {61, true}, {62, false}, // one a minute
+        {300, true}, {300, true}, {300, true}, {300, false}};                               // never more than the burst
+    for (const auto& [seconds, allowed] : steps)
+        QVERIFY2(rate.allow(address, after(seconds)) == allowed, qPrintable(QString::number(seconds)));
+    QVERIFY(rate.allow(QStringLiteral("127.0.1.41"), after(300))); // other addresses go on
 }
 
 void RequestWorkersTest::lessonLinesGoToTheLessonView()

@@ -96,6 +96,24 @@ private slots:
                  qPrintable(told[0]));
     }
 
+    // No logind, and the command fails as systemctl does without it: whoever asked learns what
+    // the command said.
+    void aFallbackThatFailsIsToldLater()
+    {
+        const QString failing = folder_.filePath("failing");
+        std::ofstream(failing.toStdString()) << "#!/bin/sh\necho \"Failed to connect to bus: No such file or directory\" >&2\n"
+                                                "exit 1\n";
+        QFile::setPermissions(failing, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        LogindSystemPower power({}, {failing, QStringLiteral("reboot")});
+        QStringList told;
+        power.setLateFailureHandler([&](const std::string& reason) { told << QString::fromStdString(reason); });
+        QVERIFY(power.reboot());
+        QTRY_COMPARE(told.size(), 1);
+        QVERIFY2(told[0].startsWith("logind: ") && told[0].contains(failing + " reboot failed (1)")
+                     && told[0].endsWith("Failed to connect to bus: No such file or directory"),
+                 qPrintable(told[0]));
+    }
+
     void cleanupTestCase()
     {
         bus_.kill();

@@ -96,6 +96,34 @@ std::vector<RegisteredClientRow> RegisteredClients::inRoom(const QString& room)
         {room}));
 }
 
+std::optional<QString> RegisteredClients::otherClientNamed(const QString& clientSign, const QString& clientIdent)
+{
+    // Compared here, not in SQL: both engines then agree on the case of every letter.
+    QSqlQuery query = db.query(QStringLiteral("SELECT RGC_IDENT, RGC_SIGN FROM REGCLIENTS"));
+    while (query.next())
+        if (sameName(Database::text(query.value(1)), clientSign) && Database::text(query.value(0)) != clientIdent)
+            return Database::text(query.value(0));
+    return std::nullopt;
+}
+
+bool RegisteredClients::sameName(const QString& a, const QString& b)
+{
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+QString RegisteredClients::lastAddressOf(const QString& clientIdent)
+{
+    return Database::text(
+        db.scalar(QStringLiteral("SELECT RGC_LASTIP FROM REGCLIENTS WHERE RGC_IDENT = ?"), {clientIdent}));
+}
+
+void RegisteredClients::setLastAddress(const QString& clientIdent, const QString& address)
+{
+    db.execute(QStringLiteral("UPDATE REGCLIENTS SET RGC_LASTIP = ? WHERE RGC_IDENT = ? "
+                              "AND (RGC_LASTIP IS NULL OR RGC_LASTIP <> ?)"),
+        {address, clientIdent, address});
+}
+
 QString RegisteredClients::listStatement()
 {
     return QStringLiteral("SELECT RGC_LFDNR, RGC_IDENT, RGC_CREATESTAMP, RGC_CHANGESTAMP, RGC_ROOM, RGC_SIGN "

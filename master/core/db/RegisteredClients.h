@@ -1,7 +1,8 @@
 #pragma once
 // The registered pupil PCs (REGCLIENTS): recorded or updated by their registration, looked up at
 // every sign-in, listed by profile (GROUPCLIENTS) for the classroom console and the thumbnail
-// grid. Every call throws DatabaseError; main thread only.
+// grid; each with the address it signed in from last (RGC_LASTIP). Every call throws
+// DatabaseError; main thread only.
 #include "master/core/db/Database.h"
 
 #include <QSqlQuery>
@@ -40,6 +41,15 @@ public:
     QStringList rooms();
     // The clients registered in a room, by name.
     std::vector<RegisteredClientRow> inRoom(const QString& room);
+    // Another client registered under `clientSign` as the console compares PC names (sameName),
+    // or nothing.
+    std::optional<QString> otherClientNamed(const QString& clientSign, const QString& clientIdent);
+    // Whether two PC names are one for the console: leading and trailing blanks and case aside.
+    static bool sameName(const QString& a, const QString& b);
+
+    // The address the client signed in from last, or an empty text.
+    QString lastAddressOf(const QString& clientIdent);
+    void setLastAddress(const QString& clientIdent, const QString& address);
 
     // Every registered client with all its columns, ordered by room, then name (the clients window).
     QSqlQuery list();

@@ -82,7 +82,8 @@ std::vector<Table> buildTables()
     t.push_back({QStringLiteral("CONNECTED"),
         texts({"CON_LFDNR", "CON_CREATESTAMP", "CON_ROOM", "CON_USERSIGN", "CON_IP", "CON_USERNAME"})});
     t.push_back({QStringLiteral("REGCLIENTS"),
-        texts({"RGC_LFDNR", "RGC_IDENT", "RGC_CREATESTAMP", "RGC_CHANGESTAMP", "RGC_ROOM", "RGC_SIGN"}), true});
+        texts({"RGC_LFDNR", "RGC_IDENT", "RGC_CREATESTAMP", "RGC_CHANGESTAMP", "RGC_ROOM", "RGC_SIGN", "RGC_LASTIP"}),
+        true});
     t.push_back({QStringLiteral("PRGTREE"),
         join(standardHead("TRE"), {text("TRE_ROOM"), {QStringLiteral("TRE_TREE"), K::Blob}})});
     t.push_back({QStringLiteral("ICONS"), texts({"ICO_ROOM"})});
@@ -134,6 +135,14 @@ QStringList version2Statements()
         statements << QStringLiteral("CREATE INDEX IX_%1_%2 ON %1 (%2)").arg(QLatin1String(table), QLatin1String(column));
     statements << QStringLiteral("CREATE UNIQUE INDEX UX_CONNECTED_CON_LFDNR ON CONNECTED (CON_LFDNR)");
     return statements;
+}
+
+// Version 3: a registered client keeps the address it signed in from last (RGC_LASTIP, last
+// column, in its history table too), so a console restart forgets no PC's place.
+QStringList version3Statements()
+{
+    return {QStringLiteral("ALTER TABLE REGCLIENTS ADD COLUMN RGC_LASTIP TEXT"),
+        QStringLiteral("ALTER TABLE REGCLIENTS_A ADD COLUMN RGC_LASTIP TEXT")};
 }
 
 QString typeName(ColumnKind kind, Engine engine)
@@ -211,6 +220,8 @@ QStringList Schema::upgradeStatements(Engine, int from)
     // Each step is keyed by the version it starts from.
     if (from == 1)
         return QStringList{QStringLiteral("DELETE FROM CONNECTED")} + version2Statements();
+    if (from == 2)
+        return version3Statements();
     return {};
 }
 

@@ -27,7 +27,7 @@ struct Table {
 class Schema {
 public:
     // The version a fresh database is created with and every older one is upgraded to.
-    static constexpr int CurrentVersion = 2;
+    static constexpr int CurrentVersion = 3;
     static constexpr const char* VersionTable = "SCHEMA_VERSION";
     static constexpr const char* HistorySuffix = "_A";
 

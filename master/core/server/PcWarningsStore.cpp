@@ -56,6 +56,15 @@ void PcWarningsStore::markAgentEndedWhileLocked(const QString& clientIdent, cons
     emit changed(clientIdent);
 }
 
+void PcWarningsStore::markSignInRefused(const QString& clientIdent, const QString& address)
+{
+    QStringList& addresses = refusedSignIns[clientIdent];
+    if (addresses.contains(address) || addresses.size() >= MaxClaimingAddresses)
+        return;
+    addresses << address;
+    emit changed(clientIdent);
+}
+
 QStringList PcWarningsStore::linesOf(const QString& clientIdent) const
 {
     QStringList lines;
@@ -66,6 +75,9 @@ QStringList PcWarningsStore::linesOf(const QString& clientIdent) const
         if (entry->claimedBy.size() > 1)
             lines << ClaimedTwiceText.arg(entry->claimedBy.join(QStringLiteral(", ")));
     }
+    const auto refused = refusedSignIns.constFind(clientIdent);
+    if (refused != refusedSignIns.cend())
+        lines << SignInRefusedText.arg(refused->join(QStringLiteral(", ")));
     const auto ends = agentEnds.constFind(clientIdent);
     if (ends != agentEnds.cend())
         lines << AgentEndedText.arg(ends->count).arg(ends->last.toString(QStringLiteral("hh:mm")));

@@ -1,10 +1,11 @@
 #pragma once
 // What the console warns of on a pupil PC's row, because the PC could not do what the console
 // asked or its agent did not stay: what the PC itself reported (the PcWarnings line), a PC ident
-// that two addresses claim, and an agent that ended while its PC was locked. In memory only. What
-// a PC reported and the second address go when the PC signs out (they describe the PC as it is
-// now); the agent's ends are kept for the console's run, so the teacher sees who fought the lock
-// also after the PC came back. Main thread only.
+// that two addresses claim, an agent that ended while its PC was locked, and sign-ins refused
+// under its ident with another name. In memory only. What a PC reported and the second address go
+// when the PC signs out (they describe the PC as it is now); the agent's ends and the refused
+// sign-ins are kept for the console's run, so the teacher sees who fought the lock, or who tried
+// the PC's ident, also after the PC came back. Main thread only.
 #include "common/PcWarningsLine.h"
 
 #include <QHash>
@@ -28,7 +29,9 @@ public:
     // "%1": how often, "%2": the time of the last end.
     static inline const QString AgentEndedText =
         QStringLiteral("Agent beendet, während der PC gesperrt war (%1 Mal, zuletzt %2)");
-    // A PC claimed by more addresses than this keeps the first ones.
+    // "%1": the addresses the sign-ins came from.
+    static inline const QString SignInRefusedText = QStringLiteral("Anmeldung unter anderem Namen abgelehnt von: %1");
+    // A PC claimed by more addresses than this keeps the first ones (also of refused sign-ins).
     static constexpr qsizetype MaxClaimingAddresses = 8;
 
     using QObject::QObject;
@@ -42,6 +45,8 @@ public:
     void markClaimedTwice(const QString& clientIdent, const QString& liveAddress, const QString& otherAddress);
     // The PC's agent ended without signing out while the PC was locked.
     void markAgentEndedWhileLocked(const QString& clientIdent, const QTime& at = QTime::currentTime());
+    // A sign-in under the PC's ident with a name it is not registered under was refused.
+    void markSignInRefused(const QString& clientIdent, const QString& address);
 
     // The row's warning texts, one per line; empty when there is nothing to warn of.
     QStringList linesOf(const QString& clientIdent) const;
@@ -69,6 +74,7 @@ private:
 
     QHash<QString, SignedInWarnings> signedIn; // by client ident
     QHash<QString, AgentEnds> agentEnds;       // by client ident, for the console's run
+    QHash<QString, QStringList> refusedSignIns; // by client ident, for the console's run: the addresses
 };
 
 } // namespace varnel::master

@@ -12,7 +12,9 @@
 #include "master/core/net/WireText.h"
 
 #include "common/MissingProgramsLine.h"
+#include "common/Ident.h"
 #include "common/PcWarningsLine.h"
+#include "common/RegistrationLimits.h"
 #include "common/RestrictionFlags.h"
 
 namespace varnel::master {
@@ -23,6 +25,14 @@ const std::string NoGroupsFound = "NO GROUPS FOUND";
 const std::string Unauthorised = "UNAUTHORISIERT";
 const QString RegisterRefused = QStringLiteral(
     "Name und Raum dieses Clients können nur von der Adresse aus geändert werden, von der er sich zuletzt angemeldet hat.");
+const QString NameTaken = QStringLiteral(
+    "Der Name \"%1\" ist bereits für einen anderen PC registriert. Ein neu eingerichteter PC erhält seinen alten "
+    "Namen erst, wenn ein Administrator den alten Eintrag unter \"Clients\" gelöscht hat.");
+const QString NotAnIdent = QStringLiteral("Die Kennung des Clients ist ungültig.");
+const QString NameOrRoomEmpty = QStringLiteral("Name und Raum dürfen nicht leer sein.");
+const QString NameOrRoomTooLong = QStringLiteral("Der Name darf höchstens %1 und der Raum höchstens %2 Zeichen lang sein.");
+const QString TooManyNew = QStringLiteral(
+    "Von dieser Adresse wurden zu viele neue Clients registriert. Bitte versuchen Sie es in einigen Minuten erneut.");
 
 QString field(const net::CommandRequest& request, std::size_t index)
 {
@@ -34,10 +44,10 @@ void addRow(TreeList& reply, const QString& text)
     reply.addRow(net::toWire(text));
 }
 
-// A client ident as the database compares it: without trailing blanks.
-QString identKey(const QString& clientIdent)
+// A client ident of a line, as the console keeps it (PcPlaces::keyOf).
+QString identField(const net::CommandRequest& request, std::size_t index)
 {
-    return db::Database::text(clientIdent);
+    return PcPlaces::keyOf(field(request, index));
 }
 
 // What a refused sign-in is answered: the reply of a PC without a profile.
@@ -93,7 +103,7 @@ bool locksWhileAgentRuns(const QString& storedFlags)
 
 RequestWorkers::RequestWorkers(TMainObject& mainObject)
     : main(mainObject), secure([this](const QString& loginName) { return main.Users().StoredPasswords(loginName); }),
-      restore(mainObject)
+      restore(mainObject), places([this]() -> db::Database& { return main.Connection(); })
 {
 }
 
@@ -114,33 +124,21 @@ TreeList RequestWorkers::SendGroups()
 
 TreeList RequestWorkers::Registerclient(const net::CommandRequest& request)
 {
-    const QString clientIdent = field(request, 1);
-    const QString clientSign = field(request, 2);
-    const QString room = field(request, 3);
+    const db::RegisteredClientRow wanted{
+        identField(request, 1), db::Database::text(field(request, 2)), db::Database::text(field(request, 3))};
     TreeList reply;
     bool isNew = false;
     try {
         db::RegisteredClients registered(main.Connection());
-        const std::optional<db::RegisteredClientRow> known = registered.rowOf(clientIdent);
-        const QString lastAddress = lastSignInAddress.value(identKey(clientIdent));
-        if (known && lastAddress != request.peerAddress
-            && (known->clientSign != db::Database::text(clientSign) || known->room != db::Database::text(room))) {
-            if (refusedSignInsLogged.first(QStringLiteral("Register|") + request.peerAddress + QLatin1Char('|') + clientIdent))
-                qCWarning(masterLog).noquote() << "Register from" << request.peerAddress << "refused: the client"
-                                               << clientIdent << "signed in last from"
-                                               << (lastAddress.isEmpty() ? QStringLiteral("no address") : lastAddress);
-            if (!lastAddress.isEmpty())
-                guarded("Register: telling the windows", [&] {
-                    emit main.Events.pcClaimedByTwoAddresses(clientIdent, lastAddress, request.peerAddress);
-                });
+        if (const std::optional<QString> refusal = registrationRefusal(wanted, request.peerAddress, registered, isNew)) {
+            isNew = false;
             reply.addRow("ERROR");
-            addRow(reply, RegisterRefused);
-        } else {
-            isNew = registered.record({clientIdent, clientSign, room}, db::currentStamp());
-            if (lastAddress.isEmpty())
-                lastSignInAddress.insert(identKey(clientIdent), request.peerAddress); // until it signs in
-        }
+            addRow(reply, *refusal);
+        } else if (isNew || places.lastAddressOf(wanted.clientIdent) == request.peerAddress) {
+            isNew = registered.record(wanted, db::currentStamp());
+        } // else: asked from elsewhere with what is registered; nothing to change
     } catch (const db::DatabaseError& error) {
+        reply.clear();
         reply.addRow("ERROR");
         addRow(reply, error.message());
     }
@@ -148,6 +146,51 @@ TreeList RequestWorkers::Registerclient(const net::CommandRequest& request)
     reply.addRow(" ");
     reply.addRow(isNew ? "NEW" : "ALTER");
     return reply;
+}
+
+std::optional<QString> RequestWorkers::registrationRefusal(
+    const db::RegisteredClientRow& wanted, const QString& address, db::RegisteredClients& registered, bool& isNew)
+{
+    const QString& clientIdent = wanted.clientIdent;
+    if (!isIdent(clientIdent.toStdString()))
+        return NotAnIdent;
+    if (wanted.clientSign.trimmed().isEmpty() || wanted.room.trimmed().isEmpty())
+        return NameOrRoomEmpty;
+    if (wanted.clientSign.size() > MaxPcNameLength || wanted.room.size() > MaxRoomNameLength)
+        return NameOrRoomTooLong.arg(MaxPcNameLength).arg(MaxRoomNameLength);
+    const std::optional<db::RegisteredClientRow> known = registered.rowOf(clientIdent);
+    isNew = !known;
+    if (known) {
+        if (known->clientSign == wanted.clientSign && known->room == wanted.room)
+            return std::nullopt;
+        const QString lastAddress = places.lastAddressOf(clientIdent);
+        if (lastAddress != address) {
+            noteRefusedRegistration(address, clientIdent,
+                QStringLiteral("the client signed in last from ")
+                    + (lastAddress.isEmpty() ? QStringLiteral("no address") : lastAddress));
+            if (!lastAddress.isEmpty())
+                guarded("Register: telling the windows",
+                    [&] { emit main.Events.pcClaimedByTwoAddresses(clientIdent, lastAddress, address); });
+            return RegisterRefused;
+        }
+    } else if (!newRegistrations.allow(address, RegistrationRate::Clock::now())) {
+        noteRefusedRegistration(address, clientIdent, QStringLiteral("too many new clients from this address"));
+        return TooManyNew;
+    }
+    if (!known || !db::RegisteredClients::sameName(known->clientSign, wanted.clientSign)) {
+        if (const std::optional<QString> other = registered.otherClientNamed(wanted.clientSign, clientIdent)) {
+            noteRefusedRegistration(address, clientIdent, QStringLiteral("the name is registered for ") + *other);
+            return NameTaken.arg(wanted.clientSign);
+        }
+    }
+    return std::nullopt;
+}
+
+void RequestWorkers::noteRefusedRegistration(const QString& address, const QString& clientIdent, const QString& reason)
+{
+    if (refusedRegistrationsLogged.first(address + QLatin1Char('|') + reason))
+        qCWarning(masterLog).noquote() << "Register from" << address << "of the client" << clientIdent
+                                       << "refused:" << reason;
 }
 
 std::vector<TreeList> RequestWorkers::ClientLogins(const std::vector<net::CommandRequest>& requests)
@@ -165,19 +208,9 @@ RequestWorkers::SignInBatch RequestWorkers::signInBatch(const std::vector<net::C
     batch.outcomes.assign(requests.size(), {});
     for (std::size_t i = 0; i < requests.size(); ++i) {
         const net::CommandRequest& request = requests[i];
-        batch.rows.push_back({field(request, 2), stamp, field(request, 3), field(request, 1), request.peerAddress,
-            request.hasField(4) ? field(request, 4) : QStringLiteral(" ")});
-        // The first address to claim a client holds it until its connections have ended.
-        const QString key = identKey(batch.rows.back().clientIdent);
-        if (key.isEmpty())
-            continue;
-        Claim& claim = claims[key];
-        if (claim.address.isEmpty() || claim.address == request.peerAddress) {
-            claim.address = request.peerAddress;
-            ++claim.pending;
-        } else {
-            batch.outcomes[i].claimedBy = claim.address;
-        }
+        batch.rows.push_back({identField(request, 2), stamp, field(request, 3), field(request, 1),
+            request.peerAddress, request.hasField(4) ? field(request, 4) : QStringLiteral(" ")});
+        batch.outcomes[i].claimedBy = places.beginSignIn(batch.rows.back().clientIdent, request.peerAddress);
     }
     return batch;
 }
@@ -260,13 +293,10 @@ std::vector<TreeList> RequestWorkers::answerSignIns(
             addRefusalRows(reply);
             continue;
         }
-        const QString key = identKey(row.clientIdent);
         const net::CommandRequest& request = requests[i];
         const bool newOnConnection = outcome.registered && request.connection
             && request.connection->noteSignedIn(row.clientIdent);
-        if (const auto claim = claims.find(key); claim != claims.end() && newOnConnection)
-            ++claim->connections;
-        release(key, 0, 1);
+        places.endSignIn(row.clientIdent, row.address, outcome.registered, newOnConnection);
         if (!outcome.registered) {
             // An unknown PC, or one that names another PC, is not recorded and nothing is sent to
             // it; it learns it has no profile.
@@ -275,7 +305,6 @@ std::vector<TreeList> RequestWorkers::answerSignIns(
             continue;
         }
         const QString& clientIdent = row.clientIdent;
-        lastSignInAddress.insert(key, row.address);
         guarded("LOGIN: online state", [&] { emit main.Events.onlineStateChanged(clientIdent); });
         guarded("LOGIN: signed in", [&] { emit main.Events.clientSignedIn(clientIdent); });
         guarded("LOGIN: stored restrictions", [&] { restoreSignedIn(row, outcome); });
@@ -351,17 +380,6 @@ void RequestWorkers::restoreSignedIn(const db::ConnectedRow& row, const SignInOu
     restore.Reapply(row.clientIdent, row.address, stored);
 }
 
-void RequestWorkers::release(const QString& clientIdent, int connections, int pending)
-{
-    const auto claim = claims.find(clientIdent);
-    if (claim == claims.end())
-        return;
-    claim->connections -= connections;
-    claim->pending -= pending;
-    if (claim->connections <= 0 && claim->pending <= 0)
-        claims.erase(claim);
-}
-
 void RequestWorkers::refuseSecondAddress(const db::ConnectedRow& row, const QString& liveAddress)
 {
     if (refusedSignInsLogged.first(QStringLiteral("claimed|") + row.address + QLatin1Char('|') + row.clientIdent))
@@ -390,6 +408,7 @@ void RequestWorkers::noteRefusedSignIn(const db::ConnectedRow& row)
     refusedSignInsLogged.first(key);
     qCWarning(masterLog).noquote() << "LOGIN from" << row.address << "refused: the client" << row.clientIdent
                                    << "is registered as" << *registeredSign << "and signed in as" << row.clientSign;
+    guarded("LOGIN: telling the windows", [&] { main.PcWarnings.markSignInRefused(row.clientIdent, row.address); });
 }
 
 void RequestWorkers::GetLogin(const net::CommandRequest& request, std::function<void(const TreeList& reply)> answer)
@@ -405,7 +424,7 @@ void RequestWorkers::Logout(const QString& address, net::CommandConnection* conn
 {
     if (connection) {
         for (const QString& clientIdent : connection->signedInClients())
-            release(identKey(clientIdent), 1, 0);
+            places.connectionEnded(clientIdent);
         connection->forgetSignIns();
     }
     deleteConnectedRows(address);
@@ -418,7 +437,7 @@ void RequestWorkers::ConnectionDropped(
     const net::CommandConnection& dropped, const QList<net::CommandConnection*>& stillOpen)
 {
     for (const QString& clientIdent : dropped.signedInClients())
-        release(identKey(clientIdent), 1, 0);
+        places.connectionEnded(clientIdent);
     QSet<QString> stillSignedIn;
     for (const net::CommandConnection* other : stillOpen)
         if (other != &dropped && other->peerAddress() == dropped.peerAddress())
@@ -448,7 +467,7 @@ void RequestWorkers::ClearSignIns()
     main.ClearConnected();
     main.MissingPrograms.clear();
     main.PcWarnings.clear();
-    claims.clear();
+    places.clearClaims();
 }
 
 void RequestWorkers::noteAgentsEndedWhileLocked(const QStringList& clientIdents)
@@ -508,7 +527,7 @@ void RequestWorkers::MissingApps(const net::CommandRequest& request)
         noteRefusedReport(QStringLiteral("MissingApps"), request.peerAddress, QString::fromUtf8(error.what()));
         return;
     }
-    const QString clientIdent = net::fromWire(report.clientIdent);
+    const QString clientIdent = PcPlaces::keyOf(net::fromWire(report.clientIdent));
     if (!reportsForItself(request, clientIdent))
         return;
     QString pcName = clientIdent;
@@ -534,7 +553,7 @@ void RequestWorkers::PcWarnings(const net::CommandRequest& request)
         noteRefusedReport(QStringLiteral("PcWarnings"), request.peerAddress, QString::fromUtf8(error.what()));
         return;
     }
-    const QString clientIdent = net::fromWire(report.clientIdent);
+    const QString clientIdent = PcPlaces::keyOf(net::fromWire(report.clientIdent));
     if (!reportsForItself(request, clientIdent))
         return;
     guarded("PcWarnings: telling the windows",

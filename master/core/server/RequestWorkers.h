@@ -5,10 +5,13 @@
 // thread of its own, on a connection of its own. Every answering body builds its ReplyTree in a tree of its own, so no reply
 // ever carries another request's rows, and every one of them answers, also when the database fails.
 #include "master/core/db/Connected.h"
+#include "master/core/db/RegisteredClients.h"
 #include "master/core/db/SessionRestrictions.h"
 #include "master/core/net/CommandConnection.h"
 #include "master/core/net/CommandRequest.h"
 #include "master/core/net/LoggedKeys.h"
+#include "master/core/server/PcPlaces.h"
+#include "master/core/server/RegistrationRate.h"
 #include "master/core/server/SecureSignIn.h"
 #include "master/core/server/SignInRestore.h"
 
@@ -35,24 +38,28 @@ public:
     // GetGroups: every room the console knows (Rooms::knownNames), or "NO GROUPS FOUND".
     TreeList SendGroups();
     // Register,<ClientGUID>,"<ClientSign>","<room>": records or updates the registered client. A
-    // known client's name or room changes only from the address it signed in from last since the
-    // console started (a client new in this run: the address it registered from, until it signs
-    // in); one that has not signed in since keeps them. No other PC renames it or moves it to
-    // another room. A refused change is answered like a failed one ("ERROR" first), logged once
-    // per address and client, and marks the PC when its address is known.
+    // known client's name or room changes only from the address it signed in from last (PcPlaces),
+    // also after a console restart; one that has never signed in keeps them. No other PC renames
+    // it or moves it to another room, and no Register teaches the console a PC's address. Refused
+    // besides: an ident that is no GUID text, an empty or too long name or room, a name another
+    // registered PC has (as the console compares names), and a new PC from an address that has
+    // registered too many lately (RegistrationRate). A refusal is answered like a failed
+    // registration ("ERROR" and the reason first), logged once per address and reason (a minute),
+    // and a refused move marks the PC when its address is known.
     TreeList Registerclient(const net::CommandRequest& request);
     // LOGIN,"<ClientSign>",<ClientGUID>,"<RoomSign>","<user>": records the sign-in of a
     // registered client and answers with its profile state. A sign-in whose name is not the one
-    // the client is registered under is refused like an unknown PC's (and logged once), so no PC
-    // stands in for another wherever the console follows PCs by name. The LOGIN lines of one turn of the
+    // the client is registered under is refused like an unknown PC's (logged once, and shown on
+    // the PC's row), so no PC stands in for another wherever the console follows PCs by name. The LOGIN lines of one turn of the
     // server come together: their rows are written in one statement, which commits them, and
     // their profiles read in one statement each; the replies, in the order of the requests, are
     // those each line would have had alone. When a statement of the batch fails, its work is done
     // again for each line on its own, so a failing line spoils none of the others. While a client
     // is signed in on an open connection (or its sign-in is under way), a LOGIN for it from another
     // address is refused the same way, changes nothing, is logged once and marks the PC
-    // (pcClaimedByTwoAddresses): no second address takes a live PC's place. Each PC signed in gets
-    // its stored restrictions again (SignInRestore) from the rows its batch read.
+    // (pcClaimedByTwoAddresses): no second address takes a live PC's place (PcPlaces), and a
+    // successful sign-in makes its address the PC's last one. Each PC signed in gets its stored
+    // restrictions again (SignInRestore) from the rows its batch read.
     std::vector<TreeList> ClientLogins(const std::vector<net::CommandRequest>& requests);
 
     // The same in three steps, so that the database's part may run on a connection of its own
@@ -104,14 +111,6 @@ public:
     void PcWarnings(const net::CommandRequest& request);
 
 private:
-    // Who holds a client ident: the address it signed in from, on how many open connections, and
-    // how many of its sign-ins from there are under way. Kept while either count is above 0.
-    struct Claim {
-        QString address;
-        int connections = 0;
-        int pending = 0;
-    };
-
     struct SignInProfiles {
         QHash<QString, db::SignInRestrictions> restrictions;
         QHash<QString, std::vector<db::StartMenuEntry>> startMenus;
@@ -121,10 +120,14 @@ private:
     static std::vector<bool> recordSignIns(db::Database& db, const std::vector<db::ConnectedRow>& rows);
     // Whether the row's client is registered under the row's name.
     static bool isRegisteredAs(db::Database& db, const db::ConnectedRow& row);
-    // Logs a sign-in under a name that is not the client's own, once per address and client.
+    // Logs a sign-in under a name that is not the client's own, once per address and client, and
+    // marks the PC's row.
     void noteRefusedSignIn(const db::ConnectedRow& row);
+    // Why a Register is refused, or nothing; `isNew` tells whether the ident is unknown.
+    std::optional<QString> registrationRefusal(
+        const db::RegisteredClientRow& wanted, const QString& address, db::RegisteredClients& registered, bool& isNew);
+    void noteRefusedRegistration(const QString& address, const QString& clientIdent, const QString& reason);
     static void readProfiles(db::Database& db, SignInBatch& batch);
-    void release(const QString& clientIdent, int connections, int pending);
     void refuseSecondAddress(const db::ConnectedRow& row, const QString& liveAddress);
     void restoreSignedIn(const db::ConnectedRow& row, const SignInOutcome& outcome);
     void deleteConnectedRows(const QString& address, const QString& clientIdent = {});
@@ -137,8 +140,9 @@ private:
     TMainObject& main;
     SecureSignIn secure;
     SignInRestore restore;
-    QHash<QString, Claim> claims;             // by client ident (trailing blanks dropped)
-    QHash<QString, QString> lastSignInAddress; // by client ident: where it signed in last (or registered)
+    PcPlaces places;
+    RegistrationRate newRegistrations;
+    net::LoggedKeys refusedRegistrationsLogged{std::chrono::minutes(1)}; // address|reason
     net::LoggedKeys refusedSignInsLogged; // reason, address and client ident of the refused sign-ins logged so far
     net::LoggedKeys refusedReportsLogged; // keyword|address|reason of the refused report lines logged so far
 };
