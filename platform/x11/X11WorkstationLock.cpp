@@ -139,6 +139,7 @@ X11WorkstationLock::X11WorkstationLock(Options options, QObject* parent)
         connect(events_, &QSocketNotifier::activated, this, &X11WorkstationLock::drainEvents);
     }
     connect(&hold_, &X11LockHold::lockEffectChanged, this, &X11WorkstationLock::lockEffectChanged);
+    connect(&hold_, &X11LockHold::lockScreenLost, this, &X11WorkstationLock::lockScreenLost);
     recoverFromStateFile();
 }
 
@@ -557,7 +558,8 @@ void X11WorkstationLock::drainEvents()
         XEvent event;
         XNextEvent(display, &event);
         stackingChanges = stackingChanges || event.type == MapNotify || event.type == ConfigureNotify
-            || event.type == CirculateNotify || event.type == UnmapNotify;
+            || event.type == CirculateNotify || event.type == UnmapNotify || event.type == ReparentNotify
+            || event.type == DestroyNotify;
         if (event.type == MapNotify)
             mapped.push_back(event.xmap.window);
         else if (event.type == MappingNotify || (keymap_.available() && event.type == keymap_.eventBase()))

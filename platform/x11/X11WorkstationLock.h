@@ -19,9 +19,9 @@
 // nor a program. Programs then get no shortcuts with that modifier while such a lock is on.
 //
 // While the keyboard lock is on, and while a lock screen is kept (keepLockScreen), X11LockHold
-// keeps the grabs and the lock screen on top against other programs, disconnects the pupil's
-// programs that keep them away, and says through `lockEffectChanged` when a lock has not taken
-// full effect within a second.
+// keeps the grabs and the lock screen whole and on top against other programs, disconnects the
+// pupil's programs that keep them away, and says through `lockEffectChanged` when a lock has not
+// taken full effect within a second.
 //
 // Hidden windows, the mask and the keyboard map's changes are written to a state file, so a new
 // instance after a crash of the old one shows the panels again, lifts the mask and gives the
@@ -65,8 +65,9 @@ public:
     bool isOn(LockSwitch which) const override { return on_[static_cast<std::size_t>(which)]; }
     void restoreAll() override;
 
-    // Keeps `window` (the lock screen, a top-level window of any connection of this process)
-    // above every other window and holds keyboard and pointer for it; 0 lets go.
+    // Keeps `window` (the lock screen, a top-level window of any connection of this process, on
+    // the server already) whole over the screen and above every other window, and holds keyboard
+    // and pointer for it; 0 lets go.
     void keepLockScreen(unsigned long window);
     // Whether keyboard and pointer are held for the lock screen.
     bool holdsLockScreenInput() const { return hold_.holdsKeyboard() && hold_.holdsPointer(); }
@@ -77,6 +78,9 @@ signals:
     // not be disconnected); true when it later has, or when that lock is lifted. Only changes are
     // signalled.
     void lockEffectChanged(bool fullEffect);
+    // Another program destroyed the kept lock screen: its maker makes a new window and hands it
+    // over with keepLockScreen.
+    void lockScreenLost();
 
 private:
     struct Combination;
