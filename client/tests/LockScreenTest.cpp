@@ -5,6 +5,7 @@
 #include "client/tests/PrivateDisplayMain.h"
 #include "platform/testing/X11ProbeWindow.h"
 #include "platform/testing/X11TestUser.h"
+#include "platform/testing/X11WindowManager.h"
 #include "platform/x11/X11Display.h"
 #include "platform/x11/X11WorkstationLock.h"
 
@@ -18,30 +19,8 @@ using namespace varnel;
 using namespace varnel::client;
 using varnel::testing::X11ProbeWindow;
 using varnel::testing::X11TestUser;
+using varnel::testing::X11WindowManager;
 
-namespace {
-
-// Whether `window` is the topmost viewable child of the root and covers the whole screen.
-bool isWholeOnTop(Display* display, Window window)
-{
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
-    Window top = None;
-    for (unsigned i = 0; i < count; ++i) {
-        XWindowAttributes attributes;
-        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
-            top = children[i];
-    }
-    if (children)
-        XFree(children);
-    XWindowAttributes attributes;
-    return top == window && XGetWindowAttributes(display, window, &attributes) && attributes.width == 1280
-        && attributes.height == 1024 && attributes.x == 0 && attributes.y == 0;
-}
-
-} // namespace
 
 class LockScreenTest : public QObject {
     Q_OBJECT
@@ -99,6 +78,7 @@ private slots:
 
     void aDestroyedLockScreenIsMadeAnewAndALockSetAgainShows()
     {
+        X11WindowManager desktop(display_, "openbox");
         X11WorkstationLock::Options where;
         where.display = display_;
         X11WorkstationLock keeper(where);
@@ -112,7 +92,7 @@ private slots:
         const WId first = lockScreen.winId();
         XDestroyWindow(pupil.get(), first);
         XSync(pupil.get(), False);
-        QTRY_VERIFY(lockScreen.winId() != first && isWholeOnTop(pupil.get(), lockScreen.winId()));
+        QTRY_VERIFY(lockScreen.winId() != first && other.seesOnTopOverTheScreen(lockScreen.winId()));
         QTRY_VERIFY(lockScreen.holdsInput());
         QVERIFY(!other.canTakeKeyboard());
         QCOMPARE(lockScreen.findChild<QLabel*>("Label1")->text(), QString("Pause"));
@@ -121,13 +101,13 @@ private slots:
         XMoveWindow(pupil.get(), lockScreen.winId(), 5000, 5000);
         XSync(pupil.get(), False);
         lockScreen.showLock("Pause");
-        QTRY_VERIFY(isWholeOnTop(pupil.get(), lockScreen.winId()));
+        QTRY_VERIFY(other.seesOnTopOverTheScreen(lockScreen.winId()));
 
         // Lifted and set again: a new window shows, whatever was done to the old one.
         lockScreen.hideLock();
         QTRY_VERIFY(other.canTakeKeyboard());
         lockScreen.showLock("Weiter");
-        QTRY_VERIFY(isWholeOnTop(pupil.get(), lockScreen.winId()));
+        QTRY_VERIFY(other.seesOnTopOverTheScreen(lockScreen.winId()));
         QTRY_VERIFY(lockScreen.holdsInput());
         lockScreen.hideLock();
     }

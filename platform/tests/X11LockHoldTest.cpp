@@ -38,10 +38,11 @@ namespace {
 constexpr int Width = 1280;
 constexpr int Height = 1024;
 
+
 // The agent's lock screen: an override-redirect window over the whole screen.
 class LockScreenWindow {
 public:
-    explicit LockScreenWindow(const std::string& display) : display_(XOpenDisplay(display.c_str()))
+    explicit LockScreenWindow(const std::string& display) : display_(XOpenDisplay(display.c_str())), viewer_(display)
     {
         XSetWindowAttributes attributes{};
         attributes.override_redirect = True;
@@ -53,29 +54,11 @@ public:
     ~LockScreenWindow() { XCloseDisplay(display_); }
 
     unsigned long id() const { return window_; }
-
-    // Whether it is the topmost viewable child of the root, over the whole screen.
-    bool isWholeOnTop() const
-    {
-        Window root = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
-        Window top = None;
-        for (unsigned i = 0; i < count; ++i) {
-            XWindowAttributes attributes;
-            if (XGetWindowAttributes(display_, children[i], &attributes) && attributes.map_state == IsViewable)
-                top = children[i];
-        }
-        if (children)
-            XFree(children);
-        XWindowAttributes mine;
-        return top == window_ && XGetWindowAttributes(display_, window_, &mine) && mine.x == 0 && mine.y == 0
-            && mine.width == Width && mine.height == Height;
-    }
+    bool isWholeOnTop() { return viewer_.seesOnTopOverTheScreen(window_); }
 
 private:
     Display* display_;
+    X11TestUser viewer_;
     Window window_ = 0;
 };
 
