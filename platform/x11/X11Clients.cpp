@@ -4,17 +4,16 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XI2.h>
 #include <X11/extensions/XRes.h>
 #include <X11/extensions/XTest.h>
-#include <X11/extensions/XI2.h>
 #include <X11/extensions/record.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
-
-#include <chrono>
 #include <fstream>
 #include <poll.h>
 #include <sstream>
@@ -26,7 +25,8 @@ namespace varnel {
 
 struct X11Clients::Probe {
     // Core event types that count as reaching the holder (first to last), and the XInput2
-    // events of the same kind (raw events reach every client that asks, whatever the grabs).
+    // events of the same kind (never raw events: those reach every client that asks, whatever
+    // the grabs).
     int firstType = 0;
     int lastType = 0;
     int inputOpcode = -1;

@@ -262,6 +262,7 @@ void X11LockHold::keepOnTop()
         if (children)
             XFree(children);
         if (!covering.empty() || !mapped) {
+            // Raised over the windows that came above it.
             XMapRaised(display_, lockScreen_);
             XFlush(display_);
         }
@@ -344,8 +345,10 @@ void X11LockHold::endEscapedHolder()
         return;
     const Escaped holder = *std::exchange(escaped_, std::nullopt);
     takeGrabs();
-    if (!lacks(holder.grab))
+    if (!lacks(holder.grab)) {
+        holderSearchPauseMs_ = FullEffectWithinMs; // a menu closed: whatever else is missing is looked for soon
         return;
+    }
     const bool keyboard = holder.grab == X11Clients::Grab::Keyboard;
     if (disconnect(holder.client, 0, keyboard ? "keeps the keyboard" : "keeps the pointer")) {
         holderSearchPauseMs_ = FullEffectWithinMs;
