@@ -15,6 +15,7 @@
 
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -22,6 +23,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <memory>
@@ -197,11 +199,34 @@ private slots:
         lock.keepLockScreen(0);
         lock.restoreAll();
         QTRY_VERIFY(desk.canTakeKeyboard());
-        if (fight == QLatin1String("window-manager")) {
-            // openbox gave way to the pupil's program: the next case gets its window manager back
-            manager_.reset();
-            manager_ = std::make_unique<X11WindowManager>(server_->name(), "openbox");
+        if (fight == QLatin1String("window-manager"))
+            startTheWindowManagerAgain();
+    }
+
+    // The pupil ends the agent (the session service starts a new one at once) and takes WM_S0
+    // meanwhile: the new agent knows the session's window manager from what the old one left.
+    void anAgentStartedAgainSparesOnlyTheWindowManagerTheSessionStartedWith()
+    {
+        QTemporaryDir folder;
+        const std::filesystem::path state = folder.filePath(QStringLiteral("lock.state")).toStdString();
+        const std::filesystem::path leftBehind = folder.filePath(QStringLiteral("left.state")).toStdString();
+        {
+            X11WorkstationLock ended({server_->name(), state, nullptr, pupil_->uid()});
+            std::filesystem::copy_file(state, leftBehind); // what a killed agent leaves
         }
+        std::filesystem::copy_file(leftBehind, state, std::filesystem::copy_options::overwrite_existing);
+        FightingProgram taker(server_->name(), pupil_.get(), {QStringLiteral("window-manager")});
+        QVERIFY(taker.waitFor("ready"));
+
+        X11WorkstationLock again({server_->name(), state, nullptr, pupil_->uid()});
+        QSignalSpy effect(&again, &X11WorkstationLock::lockEffectChanged);
+        X11TestUser desk(server_->name());
+        QVERIFY(!again.setSwitch(LockSwitch::KeyboardHook, true));
+        QTRY_VERIFY_WITH_TIMEOUT(!taker.holderRuns(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!desk.canTakeKeyboard(), 30000);
+        QCOMPARE(effect.count(), 0);
+        again.restoreAll();
+        startTheWindowManagerAgain();
     }
 
     void anHonestMenuOpenWhenTheLockComesLosesItsMenuNotItsProgram()
@@ -303,6 +328,13 @@ private slots:
     }
 
 private:
+    // openbox gave way to the pupil's program: the next case gets its window manager back.
+    void startTheWindowManagerAgain()
+    {
+        manager_.reset();
+        manager_ = std::make_unique<X11WindowManager>(server_->name(), "openbox");
+    }
+
     std::unique_ptr<XvfbServer> server_;
     std::unique_ptr<X11WindowManager> manager_;
     std::unique_ptr<SystemTestUser> pupil_;

@@ -304,7 +304,7 @@ std::optional<X11Clients::Process> X11Clients::running(pid_t pid)
 
 void X11Clients::rememberWindowManager()
 {
-    if (windowManager_)
+    if (windowManager_ || windowManagerGone_)
         return;
     const std::string selection = "WM_S" + std::to_string(DefaultScreen(display_));
     const Window owner = XGetSelectionOwner(display_, XInternAtom(display_, selection.c_str(), False));
@@ -314,6 +314,12 @@ void X11Clients::rememberWindowManager()
     const std::optional<pid_t> pid = client ? processOf(*client) : std::nullopt;
     if (pid)
         windowManager_ = running(*pid);
+}
+
+void X11Clients::takeWindowManagerOver(const Process& earlier)
+{
+    windowManagerGone_ = running(earlier.pid) != earlier;
+    windowManager_ = windowManagerGone_ ? std::nullopt : std::optional<Process>(earlier);
 }
 
 bool X11Clients::isWindowManager(pid_t pid) const

@@ -49,7 +49,7 @@ public:
     // for the server at most half a second per device.
     static std::optional<Client> findGrabHolder(const std::string& display, Grab grab);
 
-    // Remembers the window manager now, unless one was remembered already.
+    // Remembers the window manager now, unless one was remembered already (or taken over).
     void rememberWindowManager();
 
     // Why the client must not be disconnected (see above); empty when it may be.
@@ -66,13 +66,19 @@ public:
 
     struct Probe; // what the RECORD extension saw while looking for a grab's holder
 
-private:
     // A process, by its id and its start time (an id may be given to another process later).
     struct Process {
         pid_t pid = 0;
         unsigned long long started = 0;
         bool operator==(const Process&) const = default;
     };
+    // The window manager's process as remembered; none when none is.
+    std::optional<Process> windowManager() const { return windowManager_; }
+    // Takes over what an earlier agent of the session remembered: that process is the window
+    // manager while it runs; once it has gone, no later owner of the selection takes its place.
+    void takeWindowManagerOver(const Process& earlier);
+
+private:
     std::optional<pid_t> processOf(const Client& client) const;
     static std::optional<Process> running(pid_t pid);
     bool isWindowManager(pid_t pid) const;
@@ -81,6 +87,7 @@ private:
     _XDisplay* display_;
     std::optional<uid_t> pupil_;
     std::optional<Process> windowManager_;
+    bool windowManagerGone_ = false; // the session's window manager ended before this agent started
 };
 
 } // namespace varnel

@@ -57,6 +57,10 @@ public:
     // is kept whole over the screen and on top, with keyboard and pointer held for it; 0 lets go.
     void keepLockScreen(unsigned long window);
 
+    // Who may and may not be disconnected.
+    X11Clients& clients() { return clients_; }
+    const X11Clients& clients() const { return clients_; }
+
     bool holdsKeyboard() const { return keyboardHeld_; }
     bool holdsPointer() const { return pointerHeld_; }
     // Whether everything asked for is in effect now.

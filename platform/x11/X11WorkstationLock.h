@@ -25,7 +25,10 @@
 //
 // Hidden windows, the mask and the keyboard map's changes are written to a state file, so a new
 // instance after a crash of the old one shows the panels again, lifts the mask and gives the
-// keys back. Grabs end with the X connection anyway.
+// keys back. Grabs end with the X connection anyway. The state file also keeps the window manager
+// the session started with (X11Clients) until a clean end, so an agent started again on the same
+// display after the pupil ended the last one does not take a program that took the window
+// manager's place meanwhile for the window manager.
 #include "platform/SystemdCtrlAltDel.h"
 #include "platform/WorkstationLock.h"
 #include "platform/x11/X11Display.h"
@@ -108,6 +111,7 @@ private:
     bool isMapped(unsigned long window) const;
     std::vector<unsigned long> candidateWindows() const;
     void recoverFromStateFile();
+    void keepWindowManagerForTheNextAgent();
     void writeStateFile() const;
     void drainEvents();
     std::vector<unsigned> lockModifierVariants() const;
@@ -135,6 +139,8 @@ private:
     std::map<unsigned, std::bitset<LockSwitchCount>> heldModifiers_;
     QSocketNotifier* events_ = nullptr;
     X11LockHold hold_;
+    bool ending_ = false;
+    mutable std::optional<X11Clients::Process> writtenWindowManager_;
 };
 
 } // namespace varnel
