@@ -10,7 +10,7 @@
 // connection), or it is the window manager the session started with (the process that owned the
 // screen's WM_S<n> selection when this object was made, or, when nobody did then, when the first
 // lock came; any program may take the selection later, so whoever holds it now proves nothing).
-// Every other client is the pupil's: one whose process has gone (a child forked off after the
+// While a pupil's session is known, every other client is the pupil's: one whose process has gone (a child forked off after the
 // connection was opened keeps it), one whose process the server cannot name, one that took the
 // window manager's selection later. So the display manager, root's and other users' programs and
 // the desktop's window manager stay connected.
