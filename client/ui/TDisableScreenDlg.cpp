@@ -27,8 +27,18 @@ TDisableScreenDlg::TDisableScreenDlg(QWidget* parent)
 
 TDisableScreenDlg::~TDisableScreenDlg() = default;
 
+void TDisableScreenDlg::keepBy(X11WorkstationLock* keeper)
+{
+    if (keeper_)
+        disconnect(keeper_, nullptr, this, nullptr);
+    keeper_ = keeper;
+    if (keeper_)
+        connect(keeper_, &X11WorkstationLock::lockScreenLost, this, &TDisableScreenDlg::makeAnew, Qt::QueuedConnection);
+}
+
 void TDisableScreenDlg::showLock(const QString& text)
 {
+    locked_ = true;
     // Without a text of the teacher's the pupil still reads why nothing answers.
     ui_->Label1->setText(text.trimmed().isEmpty() ? LockedText : text);
     coverScreens();
@@ -38,14 +48,26 @@ void TDisableScreenDlg::showLock(const QString& text)
         QApplication::activePopupWidget()->close();
     show();
     raise();
-    if (keeper_)
+    if (keeper_) {
+        QGuiApplication::sync(); // the keeper's own connection finds the window on the server
         keeper_->keepLockScreen(winId());
-    else
+    } else {
         takeInput();
+    }
+}
+
+void TDisableScreenDlg::makeAnew()
+{
+    if (!locked_)
+        return;
+    hide();
+    destroy(); // the window system's window has gone; the next showing makes a new one
+    showLock(ui_->Label1->text());
 }
 
 void TDisableScreenDlg::hideLock()
 {
+    locked_ = false;
     if (keeper_)
         keeper_->keepLockScreen(0);
     grabRetry_.stop();
@@ -55,6 +77,8 @@ void TDisableScreenDlg::hideLock()
     }
     keyboardHeld_ = mouseHeld_ = false;
     hide();
+    // Another program may have destroyed, moved or reparented the hidden window meanwhile.
+    destroy();
 }
 
 void TDisableScreenDlg::coverScreens()

@@ -3,8 +3,10 @@
 // teacher's text centred and wrapped at word boundaries (without one, that the screen is locked),
 // that holds keyboard and mouse while it is shown. The window manager is bypassed, so no panel or
 // shortcut of the desktop reaches past it. With the agent's X11 workstation lock as its keeper,
-// the lock holds keyboard and mouse for it and keeps it above every other window against the
-// pupil's programs; without one, the window grabs them itself.
+// the lock holds keyboard and mouse for it and keeps it whole and above every other window
+// against the pupil's programs, and a window another program destroyed is made anew at once;
+// without one, the window grabs them itself. Every showing after a hiding gets a new window, so
+// a lock set again always shows, whatever was done to the old window meanwhile.
 #include "client/core/LockScreen.h"
 #include "platform/x11/X11WorkstationLock.h"
 
@@ -29,7 +31,7 @@ public:
     static inline const QString LockedText = QStringLiteral("Der Bildschirm ist gesperrt.");
 
     // The workstation lock that keeps the lock screen from now on (none: the window itself).
-    void keepBy(X11WorkstationLock* keeper) { keeper_ = keeper; }
+    void keepBy(X11WorkstationLock* keeper);
 
     void showLock(const QString& text) override;
     void hideLock() override;
@@ -38,6 +40,7 @@ public:
     bool holdsInput() const { return keeper_ ? keeper_->holdsLockScreenInput() : keyboardHeld_ && mouseHeld_; }
 
 private:
+    void makeAnew();
     void coverScreens();
     void takeInput();
 
@@ -46,6 +49,7 @@ private:
     QTimer grabRetry_;
     bool keyboardHeld_ = false;
     bool mouseHeld_ = false;
+    bool locked_ = false;
 };
 
 } // namespace varnel::client

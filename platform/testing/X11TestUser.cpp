@@ -69,6 +69,27 @@ bool X11TestUser::canTakeMouse()
     return taken;
 }
 
+bool X11TestUser::seesOnTopOverTheScreen(unsigned long window)
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
+    Window top = None;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display_, children[i], &attributes) && attributes.map_state == IsViewable)
+            top = children[i];
+    }
+    if (children)
+        XFree(children);
+    XWindowAttributes attributes;
+    const int screen = DefaultScreen(display_);
+    return top == window && XGetWindowAttributes(display_, window, &attributes) && attributes.x == 0
+        && attributes.y == 0 && attributes.width == DisplayWidth(display_, screen)
+        && attributes.height == DisplayHeight(display_, screen);
+}
+
 X11TypedWindow::X11TypedWindow(const std::string& display, const char* type, int x, int y, int width, int height)
     : display_(open(display))
 {

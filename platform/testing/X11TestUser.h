@@ -23,6 +23,9 @@ public:
     // Whether another program could take the keyboard (or the mouse) now; it gives it back at once.
     bool canTakeKeyboard();
     bool canTakeMouse();
+    // Whether `window` is what the person sees: the topmost viewable child of the root, over the
+    // whole screen.
+    bool seesOnTopOverTheScreen(unsigned long window);
 
 private:
     _XDisplay* display_;

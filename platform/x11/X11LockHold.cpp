@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace varnel {
 
@@ -18,6 +19,10 @@ constexpr qint64 FullEffectWithinMs = 1000;
 constexpr qint64 CoveringWindowMs = 1000;
 constexpr qint64 UnproductiveSearchPauseMs = 5000;
 constexpr std::size_t CoveringsTolerated = 2;
+constexpr qint64 TakenAwayWindowMs = 3000;
+constexpr std::size_t TakeawaysTolerated = 2;
+// How long an Escape has to close a menu before its program is disconnected.
+constexpr qint64 EscapeGraceMs = 500;
 constexpr unsigned PointerEvents = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
 
 struct Rectangle {
@@ -41,8 +46,12 @@ std::optional<Rectangle> viewableArea(Display* display, Window window)
 
 } // namespace
 
-X11LockHold::X11LockHold(_XDisplay* display, std::optional<uid_t> pupil, QObject* parent)
-    : QObject(parent), display_(display), clients_(display, pupil), root_(DefaultRootWindow(display))
+X11LockHold::X11LockHold(_XDisplay* display, std::optional<uid_t> pupil, QObject* parent, HolderSearch search)
+    : QObject(parent)
+    , display_(display)
+    , clients_(display, pupil)
+    , search_(std::move(search))
+    , root_(DefaultRootWindow(display))
 {
     clock_.start();
     retry_.setInterval(RetryMs);
@@ -58,6 +67,8 @@ X11LockHold::~X11LockHold()
 
 bool X11LockHold::holdKeyboard(bool hold)
 {
+    if (hold && !wantsKeyboard())
+        clients_.rememberWindowManager(); // when none ran at the agent's start
     keyboardLock_ = hold;
     check();
     return !hold || keyboardHeld_;
@@ -65,9 +76,26 @@ bool X11LockHold::holdKeyboard(bool hold)
 
 void X11LockHold::keepLockScreen(unsigned long window)
 {
+    if (window && !wantsKeyboard())
+        clients_.rememberWindowManager();
+    if (!window)
+        takenAway_.clear();
     lockScreen_ = window;
+    lockScreenGone_ = false;
+    lockScreenWhole_ = false;
     coverings_.clear();
+    if (window) {
+        // Its own changes (destroyed, moved, reparented, unmapped) reach the lock's connection
+        // wherever the window is.
+        X11ErrorTrap trap(display_);
+        XSelectInput(display_, window, StructureNotifyMask);
+    }
     check();
+}
+
+bool X11LockHold::lacks(X11Clients::Grab grab) const
+{
+    return grab == X11Clients::Grab::Keyboard ? wantsKeyboard() && !keyboardHeld_ : wantsPointer() && !pointerHeld_;
 }
 
 bool X11LockHold::isCovered() const
@@ -79,9 +107,17 @@ bool X11LockHold::isCovered() const
     });
 }
 
+bool X11LockHold::isTakenAway() const
+{
+    const qint64 now = clock_.elapsed();
+    const auto recent = std::count_if(takenAway_.begin(), takenAway_.end(),
+                                      [now](qint64 at) { return now - at < TakenAwayWindowMs; });
+    return lockScreenGone_ || std::size_t(recent) > TakeawaysTolerated;
+}
+
 bool X11LockHold::hasFullEffect() const
 {
-    return (!wantsKeyboard() || keyboardHeld_) && (!wantsPointer() || pointerHeld_) && !isCovered();
+    return !lacks(X11Clients::Grab::Keyboard) && !lacks(X11Clients::Grab::Pointer) && !isCovered() && !isTakenAway();
 }
 
 void X11LockHold::windowsChanged()
@@ -136,8 +172,73 @@ void X11LockHold::releaseGrabs()
     XSync(display_, False);
 }
 
+void X11LockHold::noteTakenAway()
+{
+    const qint64 now = clock_.elapsed();
+    takenAway_.push_back(now);
+    while (!takenAway_.empty() && now - takenAway_.front() > TakenAwayWindowMs)
+        takenAway_.pop_front();
+}
+
+bool X11LockHold::keepLockScreenWhole()
+{
+    if (lockScreenGone_)
+        return false;
+    XWindowAttributes screen{};
+    XWindowAttributes attributes{};
+    Window rootReturn = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    bool exists = false;
+    bool putBack = false;
+    {
+        X11ErrorTrap trap(display_);
+        exists = XGetWindowAttributes(display_, lockScreen_, &attributes)
+            && XQueryTree(display_, lockScreen_, &rootReturn, &parent, &children, &count)
+            && XGetWindowAttributes(display_, root_, &screen) && !trap.failed();
+        if (children)
+            XFree(children);
+        if (exists && parent != root_) {
+            XReparentWindow(display_, lockScreen_, root_, 0, 0);
+            putBack = true;
+        }
+        if (exists && (putBack || attributes.x != 0 || attributes.y != 0 || attributes.width != screen.width
+                       || attributes.height != screen.height || attributes.border_width != 0)) {
+            XWindowChanges whole{};
+            whole.width = screen.width;
+            whole.height = screen.height;
+            XConfigureWindow(display_, lockScreen_, CWX | CWY | CWWidth | CWHeight | CWBorderWidth, &whole);
+            putBack = true;
+        }
+        if (exists && (putBack || attributes.map_state != IsViewable)) {
+            XMapRaised(display_, lockScreen_);
+            putBack = true;
+        }
+        XFlush(display_);
+    }
+    if (!exists) {
+        lockScreenGone_ = true;
+        noteTakenAway();
+        qCWarning(platformLog, "workstation lock: the lock screen's window 0x%lx was destroyed by another program while "
+                               "a lock is on: it is made anew", lockScreen_);
+        emit lockScreenLost();
+        return false;
+    }
+    // Until it has been seen whole, showing it is its maker's first showing, not a fight.
+    if (putBack && lockScreenWhole_) {
+        noteTakenAway();
+        if (firstWarning("lock screen taken away"))
+            qCWarning(platformLog, "workstation lock: another program moved, resized, reparented or unmapped the lock "
+                                   "screen while a lock is on: put back");
+    }
+    lockScreenWhole_ = lockScreenWhole_ || !putBack;
+    return true;
+}
+
 void X11LockHold::keepOnTop()
 {
+    if (!keepLockScreenWhole())
+        return;
     // The root's children from bottom to top: every viewable one above the lock screen that
     // overlaps it covers part of it.
     Window rootReturn = 0, parent = 0;
@@ -161,7 +262,7 @@ void X11LockHold::keepOnTop()
         if (children)
             XFree(children);
         if (!covering.empty() || !mapped) {
-            // A lock screen unmapped by another program (or not mapped yet) is shown at once.
+            // Raised over the windows that came above it.
             XMapRaised(display_, lockScreen_);
             XFlush(display_);
         }
@@ -184,41 +285,90 @@ void X11LockHold::noteCovering(const X11Clients::Client& client, unsigned long w
 
 void X11LockHold::endGrabHolders()
 {
+    if (escaped_) {
+        endEscapedHolder();
+        return;
+    }
+    if (holderSearch_.valid()) {
+        if (holderSearch_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            holdersFound(holderSearch_.get());
+        return;
+    }
+    startHolderSearch();
+}
+
+void X11LockHold::startHolderSearch()
+{
     // Once a second at most, and after a search that ended nobody only every few seconds: each
     // puts a harmless event in and waits for the server (up to half a second when nobody takes it).
     if (lastHolderSearch_.isValid() && lastHolderSearch_.elapsed() < holderSearchPauseMs_)
         return;
     lastHolderSearch_.start();
     holderSearchPauseMs_ = UnproductiveSearchPauseMs;
-    for (const auto grab : {X11Clients::Grab::Keyboard, X11Clients::Grab::Pointer}) {
-        const bool missing = grab == X11Clients::Grab::Keyboard ? wantsKeyboard() && !keyboardHeld_
-                                                                 : wantsPointer() && !pointerHeld_;
-        if (!missing)
+    std::vector<X11Clients::Grab> grabs;
+    for (const auto grab : {X11Clients::Grab::Keyboard, X11Clients::Grab::Pointer})
+        if (lacks(grab))
+            grabs.push_back(grab);
+    holderSearch_ = std::async(std::launch::async, [search = search_, display = std::string(DisplayString(display_)), grabs] {
+        std::vector<Found> found;
+        for (const auto grab : grabs)
+            found.push_back({grab, search(display, grab)});
+        return found;
+    });
+}
+
+void X11LockHold::holdersFound(const std::vector<Found>& found)
+{
+    for (const Found& each : found) {
+        takeGrabs(); // the grab may have been let go meanwhile: only a holder that keeps it is ended
+        if (!lacks(each.grab))
             continue;
-        const std::optional<X11Clients::Client> holder = clients_.grabHolder(grab);
-        const char* device = grab == X11Clients::Grab::Keyboard ? "keyboard" : "pointer";
-        if (!holder) {
+        const bool keyboard = each.grab == X11Clients::Grab::Keyboard;
+        if (!each.holder) {
+            const char* device = keyboard ? "keyboard" : "pointer";
             if (firstWarning(std::string("unknown holder of the ") + device))
                 qCWarning(platformLog, "workstation lock: another program holds the %s, and it cannot be told which", device);
             continue;
         }
-        takeGrabs(); // the grab may have been let go meanwhile: only a holder that keeps it is ended
-        const bool stillMissing = grab == X11Clients::Grab::Keyboard ? !keyboardHeld_ : !pointerHeld_;
-        if (stillMissing && disconnect(*holder, 0, grab == X11Clients::Grab::Keyboard ? "keeps the keyboard" : "keeps the pointer"))
-            holderSearchPauseMs_ = FullEffectWithinMs;
+        if (isSpared(*each.holder, keyboard ? "keeps the keyboard" : "keeps the pointer"))
+            continue;
+        // The pupil's: a menu open when the lock came closes on Escape, and its program stays.
+        clients_.sendEscape();
+        escaped_ = Escaped{*each.holder, each.grab, clock_.elapsed()};
+        return;
     }
+}
+
+void X11LockHold::endEscapedHolder()
+{
+    if (clock_.elapsed() - escaped_->at < EscapeGraceMs)
+        return;
+    const Escaped holder = *std::exchange(escaped_, std::nullopt);
     takeGrabs();
+    if (!lacks(holder.grab)) {
+        holderSearchPauseMs_ = FullEffectWithinMs; // a menu closed: whatever else is missing is looked for soon
+        return;
+    }
+    const bool keyboard = holder.grab == X11Clients::Grab::Keyboard;
+    if (disconnect(holder.client, 0, keyboard ? "keeps the keyboard" : "keeps the pointer")) {
+        holderSearchPauseMs_ = FullEffectWithinMs;
+        takeGrabs();
+    }
+}
+
+bool X11LockHold::isSpared(const X11Clients::Client& client, const char* what)
+{
+    const std::string kept = clients_.whyKept(client);
+    if (!kept.empty() && firstWarning("kept " + std::to_string(client.base) + what))
+        qCWarning(platformLog, "workstation lock: X client 0x%lx %s while a lock is on; it stays connected: %s",
+                  client.base, what, kept.c_str());
+    return !kept.empty();
 }
 
 bool X11LockHold::disconnect(const X11Clients::Client& client, unsigned long window, const char* what)
 {
-    const std::string kept = clients_.whyKept(client);
-    if (!kept.empty()) {
-        if (firstWarning("kept " + std::to_string(client.base) + what))
-            qCWarning(platformLog, "workstation lock: X client 0x%lx %s while a lock is on; it stays connected: %s",
-                  client.base, what, kept.c_str());
+    if (isSpared(client, what))
         return false;
-    }
     const bool done = clients_.disconnect(client, window);
     qCWarning(platformLog, "workstation lock: the pupil's X client 0x%lx %s while a lock is on: %s", client.base, what,
               done ? "disconnected from the X server" : "the X server refused to disconnect it");
@@ -235,6 +385,10 @@ std::string X11LockHold::lacking() const
         add("the pointer is held by another program");
     if (isCovered())
         add("the lock screen is covered");
+    if (lockScreenGone_)
+        add("the lock screen was destroyed and not made anew");
+    else if (isTakenAway())
+        add("the lock screen keeps being taken away");
     return what;
 }
 
@@ -244,6 +398,7 @@ void X11LockHold::followEffect()
     if (!wanted || hasFullEffect()) {
         lackingSince_.invalidate();
         lastHolderSearch_.invalidate();
+        escaped_.reset();
         warned_.clear();
         if (reportedIncomplete_) {
             reportedIncomplete_ = false;
@@ -257,9 +412,10 @@ void X11LockHold::followEffect()
         lackingSince_.start();
     if (lackingSince_.elapsed() < FullEffectWithinMs)
         return;
-    if ((wantsKeyboard() && !keyboardHeld_) || (wantsPointer() && !pointerHeld_))
+    if (lacks(X11Clients::Grab::Keyboard) || lacks(X11Clients::Grab::Pointer))
         endGrabHolders();
-    if (hasFullEffect() || reportedIncomplete_)
+    // A holder being searched for, or given its Escape, may yet be ended: said once that is over.
+    if (hasFullEffect() || reportedIncomplete_ || holderSearch_.valid() || escaped_)
         return;
     reportedIncomplete_ = true;
     qCWarning(platformLog, "workstation lock: the lock has not taken full effect within a second: %s", lacking().c_str());

@@ -139,11 +139,13 @@ X11WorkstationLock::X11WorkstationLock(Options options, QObject* parent)
         connect(events_, &QSocketNotifier::activated, this, &X11WorkstationLock::drainEvents);
     }
     connect(&hold_, &X11LockHold::lockEffectChanged, this, &X11WorkstationLock::lockEffectChanged);
+    connect(&hold_, &X11LockHold::lockScreenLost, this, &X11WorkstationLock::lockScreenLost);
     recoverFromStateFile();
 }
 
 X11WorkstationLock::~X11WorkstationLock()
 {
+    ending_ = true; // the next agent of this session, if any, comes after a clean end
     restoreAll();
 }
 
@@ -398,13 +400,23 @@ bool X11WorkstationLock::applyRightButton(bool grab)
 bool X11WorkstationLock::applyKeyboardGrab(bool grab)
 {
     // Another program may hold the keyboard for a moment (an open menu): it is taken as soon as it is free.
-    return hold_.holdKeyboard(grab);
+    const bool done = hold_.holdKeyboard(grab);
+    keepWindowManagerForTheNextAgent();
+    return done;
 }
 
 void X11WorkstationLock::keepLockScreen(unsigned long window)
 {
     hold_.keepLockScreen(window);
+    keepWindowManagerForTheNextAgent();
     drainEvents();
+}
+
+void X11WorkstationLock::keepWindowManagerForTheNextAgent()
+{
+    // Remembered when the first lock came, where none ran at the start.
+    if (hold_.clients().windowManager() != writtenWindowManager_)
+        writeStateFile();
 }
 
 bool X11WorkstationLock::applyCtrlAltDelMask(bool masked)
@@ -557,7 +569,8 @@ void X11WorkstationLock::drainEvents()
         XEvent event;
         XNextEvent(display, &event);
         stackingChanges = stackingChanges || event.type == MapNotify || event.type == ConfigureNotify
-            || event.type == CirculateNotify || event.type == UnmapNotify;
+            || event.type == CirculateNotify || event.type == UnmapNotify || event.type == ReparentNotify
+            || event.type == DestroyNotify;
         if (event.type == MapNotify)
             mapped.push_back(event.xmap.window);
         else if (event.type == MappingNotify || (keymap_.available() && event.type == keymap_.eventBase()))
@@ -586,6 +599,12 @@ void X11WorkstationLock::recoverFromStateFile()
             ctrlAltDelMasked_ = true;
         } else if (word == "session-exits") {
             sessionExitsTaken_ = true;
+        } else if (word == "window-manager") {
+            // window-manager <display> <pid> <start time>: the session's, as the killed agent knew it
+            std::string display;
+            X11Clients::Process process;
+            if (in >> display >> std::dec >> process.pid >> process.started && display == DisplayString(display_.get()))
+                hold_.clients().takeWindowManagerOver(process);
         } else if (word == "key") {
             // key <switch> <keysym> <keycode> <index>, in hex
             std::size_t which = 0;
@@ -619,6 +638,10 @@ void X11WorkstationLock::writeStateFile() const
         for (const X11Keymap::RemovedSymbol& place : taken.places)
             out << "key " << static_cast<std::size_t>(taken.which) << ' ' << taken.key << ' ' << place.keycode << ' '
                 << place.index << '\n';
+    writtenWindowManager_ = ending_ ? std::nullopt : hold_.clients().windowManager();
+    if (writtenWindowManager_)
+        out << std::dec << "window-manager " << DisplayString(display_.get()) << ' ' << writtenWindowManager_->pid << ' '
+            << writtenWindowManager_->started << '\n';
     try {
         writeFileAtomically(options_.stateFile, out.str(), 0600);
     } catch (const std::exception& error) {

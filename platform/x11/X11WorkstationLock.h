@@ -19,13 +19,16 @@
 // nor a program. Programs then get no shortcuts with that modifier while such a lock is on.
 //
 // While the keyboard lock is on, and while a lock screen is kept (keepLockScreen), X11LockHold
-// keeps the grabs and the lock screen on top against other programs, disconnects the pupil's
-// programs that keep them away, and says through `lockEffectChanged` when a lock has not taken
-// full effect within a second.
+// keeps the grabs and the lock screen whole and on top against other programs, disconnects the
+// pupil's programs that keep them away, and says through `lockEffectChanged` when a lock has not
+// taken full effect within a second.
 //
 // Hidden windows, the mask and the keyboard map's changes are written to a state file, so a new
 // instance after a crash of the old one shows the panels again, lifts the mask and gives the
-// keys back. Grabs end with the X connection anyway.
+// keys back. Grabs end with the X connection anyway. The state file also keeps the window manager
+// the session started with (X11Clients) until a clean end, so an agent started again on the same
+// display after the pupil ended the last one does not take a program that took the window
+// manager's place meanwhile for the window manager.
 #include "platform/SystemdCtrlAltDel.h"
 #include "platform/WorkstationLock.h"
 #include "platform/x11/X11Display.h"
@@ -65,8 +68,9 @@ public:
     bool isOn(LockSwitch which) const override { return on_[static_cast<std::size_t>(which)]; }
     void restoreAll() override;
 
-    // Keeps `window` (the lock screen, a top-level window of any connection of this process)
-    // above every other window and holds keyboard and pointer for it; 0 lets go.
+    // Keeps `window` (the lock screen, a top-level window of any connection of this process, on
+    // the server already) whole over the screen and above every other window, and holds keyboard
+    // and pointer for it; 0 lets go.
     void keepLockScreen(unsigned long window);
     // Whether keyboard and pointer are held for the lock screen.
     bool holdsLockScreenInput() const { return hold_.holdsKeyboard() && hold_.holdsPointer(); }
@@ -77,6 +81,9 @@ signals:
     // not be disconnected); true when it later has, or when that lock is lifted. Only changes are
     // signalled.
     void lockEffectChanged(bool fullEffect);
+    // Another program destroyed the kept lock screen: its maker makes a new window and hands it
+    // over with keepLockScreen.
+    void lockScreenLost();
 
 private:
     struct Combination;
@@ -104,6 +111,7 @@ private:
     bool isMapped(unsigned long window) const;
     std::vector<unsigned long> candidateWindows() const;
     void recoverFromStateFile();
+    void keepWindowManagerForTheNextAgent();
     void writeStateFile() const;
     void drainEvents();
     std::vector<unsigned> lockModifierVariants() const;
@@ -131,6 +139,8 @@ private:
     std::map<unsigned, std::bitset<LockSwitchCount>> heldModifiers_;
     QSocketNotifier* events_ = nullptr;
     X11LockHold hold_;
+    bool ending_ = false;
+    mutable std::optional<X11Clients::Process> writtenWindowManager_;
 };
 
 } // namespace varnel
