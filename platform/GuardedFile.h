@@ -8,11 +8,12 @@
 //   owns, so no link the pupil made is followed, in the last part or in a folder above it;
 // - it must be a regular file of at most `cap` bytes, checked on the open descriptor, so no swap
 //   between a check and the open can slip past;
-// - it is read within a deadline.
+// - it is opened (every part of the path) and read within a deadline; a call a signal
+//   interrupts is made again.
 // With `asUser`, a child process with that user's rights (uid, gid, groups) opens and reads the
 // file and streams its bytes over a pipe: the kernel decides every permission for that user, at
-// the moment of opening. The user may stop or slow that child: it is killed at the deadline and
-// the read fails. The caller's thread waits for it up to the deadline, so the agent's main thread
+// the moment of opening. The child holds no descriptor but its pipe. The user may stop or slow
+// that child: it is killed at the deadline and the read fails. The caller's thread waits for it up to the deadline, so the agent's main thread
 // never reads with `asUser`.
 #include <chrono>
 #include <cstddef>
