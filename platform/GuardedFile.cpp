@@ -28,6 +28,7 @@ constexpr int TooLarge = -2;
 constexpr int NotTheUser = -3; // the child could not take the user's rights
 constexpr int TooSlow = -4;
 constexpr int NoAnswer = -5;   // the child ended without telling, or told nonsense
+constexpr int NotTheOwner = -6;
 
 // Links followed in one path at most, as the kernel allows.
 constexpr int MaxLinks = 40;
@@ -173,13 +174,16 @@ int openGuarded(const char* path, LinkRule rule, std::int64_t deadlineMs)
 // answering false to stop). Returns 0, a system error number, or one of the kinds above.
 // Async-signal-safe when `take` is.
 template<typename Take>
-int readOpenFile(int fd, std::size_t cap, std::int64_t deadlineMs, Take&& take)
+int readOpenFile(int fd, const GuardedRead& how, std::int64_t deadlineMs, Take&& take)
 {
+    const std::size_t cap = how.cap;
     struct stat status {};
     if (::fstat(fd, &status) != 0)
         return errno;
     if (!S_ISREG(status.st_mode))
         return NotRegular;
+    if (how.owner && status.st_uid != *how.owner)
+        return NotTheOwner;
     if (std::uint64_t(status.st_size) > cap)
         return TooLarge;
     char buffer[16384];
@@ -210,6 +214,7 @@ std::string describe(const std::string& path, int failure, std::size_t cap)
     case NotTheUser: return path + ": the reader could not take the user's rights";
     case TooSlow: return path + ": not read within the time allowed";
     case NoAnswer: return path + ": the reader ended without an answer";
+    case NotTheOwner: return path + ": not the file of the user it must belong to";
     default: return path + ": " + std::strerror(failure);
     }
 }
@@ -229,7 +234,7 @@ GuardedBytes readHere(const std::string& path, const GuardedRead& how)
     if (file.get() < 0)
         return failed(path, errno == ETIMEDOUT ? TooSlow : errno, how.cap);
     std::string bytes;
-    const int failure = readOpenFile(file.get(), how.cap, deadline, [&bytes](const char* data, std::size_t size) {
+    const int failure = readOpenFile(file.get(), how, deadline, [&bytes](const char* data, std::size_t size) {
         bytes.append(data, size);
         return true;
     });
@@ -316,7 +321,7 @@ void closeRange(unsigned first, unsigned last)
     }
     // The outcome of the checks goes first; the bytes follow only after a good one.
     bool headerSent = false;
-    const int failure = readOpenFile(fd, how.cap, deadline, [&](const char* data, std::size_t size) {
+    const int failure = readOpenFile(fd, how, deadline, [&](const char* data, std::size_t size) {
         if (!headerSent) {
             const int good = 0;
             if (!writeAll(pipe, &good, sizeof good))

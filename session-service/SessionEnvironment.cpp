@@ -1,8 +1,8 @@
 #include "session-service/SessionEnvironment.h"
 
 #include "common/AtomicFile.h"
+#include "platform/GuardedFile.h"
 #include "platform/PupilSession.h"
-#include "session-service/OwnedFile.h"
 
 #include <QRegularExpression>
 
@@ -55,14 +55,12 @@ const std::vector<std::string>& SessionEnvironment::PupilVariables()
 SessionEnvironment::Environment SessionEnvironment::processEnvironment(unsigned pid)
 {
     Environment result;
-    const int fd = ::open(("/proc/" + std::to_string(pid) + "/environ").c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    GuardedRead how;
+    how.cap = MaxEnvironmentBytes;
+    const GuardedBytes read = readGuardedFile("/proc/" + std::to_string(pid) + "/environ", how);
+    if (!read)
         return result;
-    std::string bytes;
-    const bool whole = readCapped(fd, MaxEnvironmentBytes, bytes);
-    ::close(fd);
-    if (!whole)
-        return result;
+    const std::string& bytes = *read.bytes;
     std::size_t start = 0;
     while (start < bytes.size()) {
         std::size_t end = bytes.find('\0', start);
@@ -78,12 +76,9 @@ SessionEnvironment::Environment SessionEnvironment::processEnvironment(unsigned 
 
 std::optional<mode_t> SessionEnvironment::processUmask(unsigned pid)
 {
-    const int fd = ::open(("/proc/" + std::to_string(pid) + "/status").c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    std::string bytes;
-    readCapped(fd, 64 * 1024, bytes);
-    ::close(fd);
+    GuardedRead how;
+    how.cap = 64 * 1024;
+    const std::string bytes = readGuardedFile("/proc/" + std::to_string(pid) + "/status", how).bytes.value_or("");
     static const std::string field = "\nUmask:\t";
     const std::size_t at = bytes.find(field);
     if (at == std::string::npos)

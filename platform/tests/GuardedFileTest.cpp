@@ -95,6 +95,12 @@ TEST_F(GuardedFileTest, TakesOnlyRegularFilesOfBoundedSizeAndNoLinkOfThePupil)
             EXPECT_EQ(got.error.empty(), c.read.has_value()) << c.path;
         }
     }
+    // A file that must be a given user's: root's entry is not the pupil's.
+    GuardedRead owned;
+    owned.owner = pupil.uid();
+    EXPECT_FALSE(readGuardedFile((home / "entry.desktop").string(), owned));
+    owned.owner = ::geteuid();
+    EXPECT_EQ(readGuardedFile((home / "entry.desktop").string(), owned).bytes, entryText);
     EXPECT_EQ(readIconFile(home / "via-pupil.png"), "");
     EXPECT_EQ(readIconFile(root / "system" / "roots-link.png"), "PNG");
 }
