@@ -150,6 +150,15 @@ std::vector<std::string> resetThen(std::vector<std::string> calls)
     return all;
 }
 
+// The PC warnings the agent reports, as lines to the master.
+struct RecordedWarnings {
+    std::vector<std::string> sent;
+    PcWarningsReporter reporter{[] { return std::string("{ID}"); }, [this](const std::string& line) {
+                                    sent.push_back(line);
+                                    return true;
+                                }};
+};
+
 // A pupil's program that took the firewall port before the service: it listens on 127.0.0.1 as
 // the pupil, and tells for each connection that has ended whether anything came over it.
 class PupilsListener {
@@ -304,12 +313,9 @@ private slots:
         PupilsListener listener(pupil, quint16(base + 10));
         QTRY_COMPARE_WITH_TIMEOUT(listener.reports(), std::string("L"), 30000);
         PupilPc pc(base);
-        std::vector<std::string> sent;
-        PcWarningsReporter warnings([] { return std::string("{ID}"); }, [&](const std::string& line) {
-            sent.push_back(line);
-            return true;
-        });
-        pc.firewall->reportTo(warnings);
+        RecordedWarnings warnings;
+        pc.firewall->reportTo(warnings.reporter);
+        const std::vector<std::string>& sent = warnings.sent;
         pc.apply(profileWith(flagsOf({Restriction::Internet})));
         pc.waitForFirewall();
         QCOMPARE(sent, std::vector<std::string>{"PcWarnings,{ID},FirewallUnreachable\r\n"});
@@ -324,12 +330,9 @@ private slots:
     {
         const int base = test::freeBasePort(FirstBasePort + 100, 1, 10, {10});
         PupilPc pc(base); // nothing listens on its firewall port yet
-        std::vector<std::string> sent;
-        PcWarningsReporter warnings([] { return std::string("{ID}"); }, [&](const std::string& line) {
-            sent.push_back(line);
-            return true;
-        });
-        pc.firewall->reportTo(warnings);
+        RecordedWarnings warnings;
+        pc.firewall->reportTo(warnings.reporter);
+        const std::vector<std::string>& sent = warnings.sent;
         pc.apply(profileWith(flagsOf({Restriction::Internet})));
         pc.waitForFirewall();
         // Two commands failed; the master hears it once.
