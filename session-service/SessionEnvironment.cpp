@@ -122,15 +122,18 @@ fs::path SessionEnvironment::sessionFolder(const SeatSession& session) const
 std::string SessionEnvironment::copyCookie(const SeatSession& session, const std::string& cookieFile) const
 {
     // Only a plain file of the pupil is copied: never a link, a pipe, a device or a file of another user.
-    int failure = 0;
-    const std::optional<std::string> cookie = readOwnedFile(cookieFile, session.uid, MaxCookieBytes, failure);
+    GuardedRead how;
+    how.cap = MaxCookieBytes;
+    how.links = LinkRule::OwnedByRoot; // the system's own links on the way; none of the pupil's
+    how.owner = session.uid;
+    const GuardedBytes cookie = readGuardedFile(cookieFile, how);
     if (!cookie) {
-        log_(QStringLiteral("session %1: cannot copy the X cookie %2 (%3); the agent uses it in place")
-                 .arg(session.id, QString::fromStdString(cookieFile), QString::fromLocal8Bit(std::strerror(failure))));
+        log_(QStringLiteral("session %1: cannot copy the X cookie (%2); the agent uses it in place")
+                 .arg(session.id, QString::fromStdString(cookie.error)));
         return cookieFile;
     }
     const fs::path copy = sessionFolder(session) / "Xauthority";
-    writeFileAtomically(copy, *cookie, 0600);
+    writeFileAtomically(copy, *cookie.bytes, 0600);
     return copy.string();
 }
 
