@@ -159,6 +159,18 @@ struct RecordedWarnings {
                                 }};
 };
 
+// Locks the Internet on `pc` while no firewall service takes the commands: both commands fail,
+// the console hears it once, and "VarnelClient.ini" notes why (`note`).
+void lockWithoutTheService(PupilPc& pc, const RecordedWarnings& warnings, std::string& note)
+{
+    pc.apply(profileWith(flagsOf({Restriction::Internet})));
+    pc.waitForFirewall();
+    QCOMPARE(warnings.sent, std::vector<std::string>{"PcWarnings,{ID},FirewallUnreachable\r\n"});
+    const auto noted = pc.clientIni().value("FIREWALL", "SEND");
+    QVERIFY(noted);
+    note = *noted;
+}
+
 // A pupil's program that took the firewall port before the service: it listens on 127.0.0.1 as
 // the pupil, and tells for each connection that has ended whether anything came over it.
 class PupilsListener {
@@ -315,13 +327,11 @@ private slots:
         PupilPc pc(base);
         RecordedWarnings warnings;
         pc.firewall->reportTo(warnings.reporter);
-        const std::vector<std::string>& sent = warnings.sent;
-        pc.apply(profileWith(flagsOf({Restriction::Internet})));
-        pc.waitForFirewall();
-        QCOMPARE(sent, std::vector<std::string>{"PcWarnings,{ID},FirewallUnreachable\r\n"});
-        const auto noted = pc.clientIni().value("FIREWALL", "SEND");
-        QVERIFY(noted);
-        QVERIFY2(noted->find("not by the firewall service") != std::string::npos, noted->c_str());
+        std::string noted;
+        lockWithoutTheService(pc, warnings, noted);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(noted.find("not by the firewall service") != std::string::npos, noted.c_str());
         // Both connections (0, then 1) reached the pupil's program, and neither carried a byte.
         QTRY_COMPARE_WITH_TIMEOUT(listener.reports(), std::string("L00"), 30000);
     }
@@ -333,14 +343,12 @@ private slots:
         RecordedWarnings warnings;
         pc.firewall->reportTo(warnings.reporter);
         const std::vector<std::string>& sent = warnings.sent;
-        pc.apply(profileWith(flagsOf({Restriction::Internet})));
-        pc.waitForFirewall();
-        // Two commands failed; the master hears it once.
-        QCOMPARE(sent, std::vector<std::string>{"PcWarnings,{ID},FirewallUnreachable\r\n"});
-        const auto noted = pc.clientIni().value("FIREWALL", "SEND");
-        QVERIFY(noted);
-        QVERIFY2(noted->starts_with("ON COMMAND ERROR: "), noted->c_str());
-        QVERIFY(noted->size() > std::string("ON COMMAND ERROR: ").size());
+        std::string noted;
+        lockWithoutTheService(pc, warnings, noted);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(noted.starts_with("ON COMMAND ERROR: "), noted.c_str());
+        QVERIFY(noted.size() > std::string("ON COMMAND ERROR: ").size());
         // The rest of the file is kept.
         QCOMPARE(pc.clientIni().readString("IDENT", "ClientSign", ""), std::string("PC 07"));
 
