@@ -174,8 +174,8 @@ std::vector<std::string> descriptorsOf(pid_t pid)
 }
 
 // The pupil's program filling an old lesson folder of his: a tree 300 folders deep with more than
-// the lesson folders' bound at its bottom, 200,000 empty files, and a link to a folder outside at
-// every level. Run as the pupil when there is one (the test runs as root).
+// the lesson folders' bound at its bottom, 200,000 names of empty files, and a link to a folder
+// outside at every level. Run as the pupil when there is one (the test runs as root).
 void fillAsThePupil(const fs::path& folder, const testing::SystemTestUser* pupil, const fs::path& outside)
 {
     static char zeros[1 << 16];
@@ -188,14 +188,17 @@ void fillAsThePupil(const fs::path& folder, const testing::SystemTestUser* pupil
         if (top < 0 || ::mkdirat(top, "viele", 0755) != 0)
             ::_exit(2);
         const int wide = ::openat(top, "viele", O_RDONLY | O_DIRECTORY);
+        // Names of four empty files, 50,000 each (quicker to make than 200,000 files).
         char name[] = "f000000";
+        char file[] = "n0";
         for (int i = 0; i < 200000; ++i) {
+            file[1] = char('0' + i / 50000);
+            if (i % 50000 == 0)
+                ::close(::openat(wide, file, O_WRONLY | O_CREAT | O_EXCL, 0644));
             for (int digit = 6, rest = i; digit > 0; --digit, rest /= 10)
                 name[digit] = char('0' + rest % 10);
-            const int file = ::openat(wide, name, O_WRONLY | O_CREAT | O_EXCL, 0644);
-            if (file < 0)
+            if (::linkat(wide, file, wide, name, 0) != 0)
                 ::_exit(3);
-            ::close(file);
         }
         int level = ::dup(top);
         for (int depth = 0; depth < 300; ++depth) {
