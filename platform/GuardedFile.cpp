@@ -10,10 +10,12 @@
 #include <grp.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace varnel {
@@ -26,6 +28,7 @@ constexpr int TooLarge = -2;
 constexpr int NotTheUser = -3; // the child could not take the user's rights
 constexpr int TooSlow = -4;
 constexpr int NoAnswer = -5;   // the child ended without telling, or told nonsense
+constexpr int NotTheOwner = -6;
 
 // Links followed in one path at most, as the kernel allows.
 constexpr int MaxLinks = 40;
@@ -62,12 +65,28 @@ std::int64_t nowMs()
     return std::int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+// openat() retried when a signal interrupts it, until `deadlineMs` has passed (then -1 with
+// errno ETIMEDOUT). Async-signal-safe.
+int openAtWithin(int folder, const char* name, int flags, std::int64_t deadlineMs)
+{
+    for (;;) {
+        if (nowMs() > deadlineMs) {
+            errno = ETIMEDOUT;
+            return -1;
+        }
+        const int fd = ::openat(folder, name, flags);
+        if (fd >= 0 || errno != EINTR)
+            return fd;
+    }
+}
+
 // Opens `path` for reading, walking it one part at a time without following any link but those
 // `rule` allows: each part is looked at on a descriptor of its own (O_PATH, O_NOFOLLOW), so a part
 // swapped for a link while the walk goes on is seen as that link. The last part is opened without
-// blocking. Async-signal-safe (no allocation): it also runs in the reading child.
+// blocking. Every step keeps `deadlineMs` (errno ETIMEDOUT once it has passed).
+// Async-signal-safe (no allocation): it also runs in the reading child.
 // Returns the descriptor, or -1 with errno set.
-int openGuarded(const char* path, LinkRule rule)
+int openGuarded(const char* path, LinkRule rule, std::int64_t deadlineMs)
 {
     char remaining[2 * PATH_MAX];
     const std::size_t length = std::strlen(path);
@@ -80,7 +99,7 @@ int openGuarded(const char* path, LinkRule rule)
         return -1;
     }
     std::memcpy(remaining, path, length + 1);
-    UniqueFd folder(::open(path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd folder(openAtWithin(AT_FDCWD, path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC, deadlineMs));
     if (folder.get() < 0)
         return -1;
     std::size_t position = 0;
@@ -89,7 +108,7 @@ int openGuarded(const char* path, LinkRule rule)
         while (remaining[position] == '/')
             ++position;
         if (remaining[position] == '\0') // the path names a folder: it is opened and found no file
-            return ::openat(folder.get(), ".", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            return openAtWithin(folder.get(), ".", O_RDONLY | O_NONBLOCK | O_CLOEXEC, deadlineMs);
         std::size_t end = position;
         while (remaining[end] != '\0' && remaining[end] != '/')
             ++end;
@@ -105,7 +124,7 @@ int openGuarded(const char* path, LinkRule rule)
         const bool last = remaining[end] == '\0';
         position = end;
 
-        UniqueFd part(::openat(folder.get(), name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd part(openAtWithin(folder.get(), name, O_PATH | O_NOFOLLOW | O_CLOEXEC, deadlineMs));
         struct stat status {};
         if (part.get() < 0 || ::fstat(part.get(), &status) != 0)
             return -1;
@@ -132,7 +151,7 @@ int openGuarded(const char* path, LinkRule rule)
             remaining[got] = '/';
             position = 0;
             if (target[0] == '/') {
-                folder.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+                folder.reset(openAtWithin(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC, deadlineMs));
                 if (folder.get() < 0)
                     return -1;
             }
@@ -147,7 +166,7 @@ int openGuarded(const char* path, LinkRule rule)
             continue;
         }
         // A part swapped for a link since it was looked at is refused here (O_NOFOLLOW).
-        return ::openat(folder.get(), name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        return openAtWithin(folder.get(), name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, deadlineMs);
     }
 }
 
@@ -155,13 +174,16 @@ int openGuarded(const char* path, LinkRule rule)
 // answering false to stop). Returns 0, a system error number, or one of the kinds above.
 // Async-signal-safe when `take` is.
 template<typename Take>
-int readOpenFile(int fd, std::size_t cap, std::int64_t deadlineMs, Take&& take)
+int readOpenFile(int fd, const GuardedRead& how, std::int64_t deadlineMs, Take&& take)
 {
+    const std::size_t cap = how.cap;
     struct stat status {};
     if (::fstat(fd, &status) != 0)
         return errno;
     if (!S_ISREG(status.st_mode))
         return NotRegular;
+    if (how.owner && status.st_uid != *how.owner)
+        return NotTheOwner;
     if (std::uint64_t(status.st_size) > cap)
         return TooLarge;
     char buffer[16384];
@@ -192,6 +214,7 @@ std::string describe(const std::string& path, int failure, std::size_t cap)
     case NotTheUser: return path + ": the reader could not take the user's rights";
     case TooSlow: return path + ": not read within the time allowed";
     case NoAnswer: return path + ": the reader ended without an answer";
+    case NotTheOwner: return path + ": not the file of the user it must belong to";
     default: return path + ": " + std::strerror(failure);
     }
 }
@@ -207,11 +230,11 @@ GuardedBytes failed(const std::string& path, int failure, std::size_t cap)
 GuardedBytes readHere(const std::string& path, const GuardedRead& how)
 {
     const std::int64_t deadline = nowMs() + how.deadline.count();
-    const UniqueFd file(openGuarded(path.c_str(), how.links));
+    const UniqueFd file(openGuarded(path.c_str(), how.links, deadline));
     if (file.get() < 0)
-        return failed(path, errno, how.cap);
+        return failed(path, errno == ETIMEDOUT ? TooSlow : errno, how.cap);
     std::string bytes;
-    const int failure = readOpenFile(file.get(), how.cap, deadline, [&bytes](const char* data, std::size_t size) {
+    const int failure = readOpenFile(file.get(), how, deadline, [&bytes](const char* data, std::size_t size) {
         bytes.append(data, size);
         return true;
     });
@@ -262,25 +285,43 @@ bool writeAll(int fd, const void* data, std::size_t size)
     return true;
 }
 
-// The child: takes the user's rights, opens and checks the file, writes the outcome (0 or the
-// failure, as an int) and then the bytes into `pipe`, and ends with 0 once every byte is written.
+// Closes the descriptors from `first` to `last`. Async-signal-safe.
+void closeRange(unsigned first, unsigned last)
+{
+    if (first > last || ::close_range(first, last, 0) == 0)
+        return;
+    // A kernel without close_range: one by one, up to the process's limit.
+    rlimit limit {};
+    const unsigned top = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+        ? unsigned(std::min<rlim_t>(limit.rlim_cur, 1u << 20)) : 65536u;
+    for (unsigned fd = first; fd <= last && fd < top; ++fd)
+        ::close(int(fd));
+}
+
+// The child: lets go of every descriptor it inherited but `pipe` (it never execs, so
+// close-on-exec does nothing for it, and the user may stop it once it has his rights), takes the
+// user's rights, opens and checks the file, writes the outcome (0 or the failure, as an int) and
+// then the bytes into `pipe`, and ends with 0 once every byte is written.
 // Only async-signal-safe calls: the agent has threads.
 [[noreturn]] void readInChild(const char* path, const GuardedRead& how, const Identity& user, std::int64_t deadline, int pipe)
 {
+    if (pipe > 0)
+        closeRange(0, unsigned(pipe) - 1);
+    closeRange(unsigned(pipe) + 1, ~0u);
     int outcome = 0;
     int fd = -1;
     if (::setgroups(user.groups.size(), user.groups.data()) != 0 || ::setgid(user.gid) != 0 || ::setuid(user.uid) != 0)
         outcome = NotTheUser;
     else if (user.uid != 0 && ::setuid(0) == 0)
         outcome = NotTheUser; // the rights of root must be gone for good
-    else if ((fd = openGuarded(path, how.links)) < 0)
-        outcome = errno;
+    else if ((fd = openGuarded(path, how.links, deadline)) < 0)
+        outcome = errno == ETIMEDOUT ? TooSlow : errno;
     if (outcome != 0) {
         ::_exit(writeAll(pipe, &outcome, sizeof outcome) ? 0 : 1);
     }
     // The outcome of the checks goes first; the bytes follow only after a good one.
     bool headerSent = false;
-    const int failure = readOpenFile(fd, how.cap, deadline, [&](const char* data, std::size_t size) {
+    const int failure = readOpenFile(fd, how, deadline, [&](const char* data, std::size_t size) {
         if (!headerSent) {
             const int good = 0;
             if (!writeAll(pipe, &good, sizeof good))

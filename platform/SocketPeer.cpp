@@ -7,6 +7,7 @@
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -102,8 +103,16 @@ std::optional<uid_t> localTcpPeerOwner(int connection, std::string& error)
             return std::nullopt;
         }
         if (header->nlmsg_type == SOCK_DIAG_BY_FAMILY
-            && header->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg)))
-            return static_cast<const inet_diag_msg*>(NLMSG_DATA(header))->idiag_uid;
+            && header->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {
+            const auto* found = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
+            // A connection its listener has not taken up yet is answered for without an owner
+            // (user 0): nobody's word, least of all root's.
+            if (found->idiag_state == TCP_SYN_RECV) {
+                error = std::string(PeerNotSetUp);
+                return std::nullopt;
+            }
+            return found->idiag_uid;
+        }
     }
     error = "the socket diagnostics gave no answer for the peer";
     return std::nullopt;

@@ -1,8 +1,8 @@
 #include "session-service/SessionEnvironment.h"
 
 #include "common/AtomicFile.h"
+#include "platform/GuardedFile.h"
 #include "platform/PupilSession.h"
-#include "session-service/OwnedFile.h"
 
 #include <QRegularExpression>
 
@@ -55,14 +55,12 @@ const std::vector<std::string>& SessionEnvironment::PupilVariables()
 SessionEnvironment::Environment SessionEnvironment::processEnvironment(unsigned pid)
 {
     Environment result;
-    const int fd = ::open(("/proc/" + std::to_string(pid) + "/environ").c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    GuardedRead how;
+    how.cap = MaxEnvironmentBytes;
+    const GuardedBytes read = readGuardedFile("/proc/" + std::to_string(pid) + "/environ", how);
+    if (!read)
         return result;
-    std::string bytes;
-    const bool whole = readCapped(fd, MaxEnvironmentBytes, bytes);
-    ::close(fd);
-    if (!whole)
-        return result;
+    const std::string& bytes = *read.bytes;
     std::size_t start = 0;
     while (start < bytes.size()) {
         std::size_t end = bytes.find('\0', start);
@@ -78,12 +76,9 @@ SessionEnvironment::Environment SessionEnvironment::processEnvironment(unsigned 
 
 std::optional<mode_t> SessionEnvironment::processUmask(unsigned pid)
 {
-    const int fd = ::open(("/proc/" + std::to_string(pid) + "/status").c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    std::string bytes;
-    readCapped(fd, 64 * 1024, bytes);
-    ::close(fd);
+    GuardedRead how;
+    how.cap = 64 * 1024;
+    const std::string bytes = readGuardedFile("/proc/" + std::to_string(pid) + "/status", how).bytes.value_or("");
     static const std::string field = "\nUmask:\t";
     const std::size_t at = bytes.find(field);
     if (at == std::string::npos)
@@ -127,15 +122,18 @@ fs::path SessionEnvironment::sessionFolder(const SeatSession& session) const
 std::string SessionEnvironment::copyCookie(const SeatSession& session, const std::string& cookieFile) const
 {
     // Only a plain file of the pupil is copied: never a link, a pipe, a device or a file of another user.
-    int failure = 0;
-    const std::optional<std::string> cookie = readOwnedFile(cookieFile, session.uid, MaxCookieBytes, failure);
+    GuardedRead how;
+    how.cap = MaxCookieBytes;
+    how.links = LinkRule::OwnedByRoot; // the system's own links on the way; none of the pupil's
+    how.owner = session.uid;
+    const GuardedBytes cookie = readGuardedFile(cookieFile, how);
     if (!cookie) {
-        log_(QStringLiteral("session %1: cannot copy the X cookie %2 (%3); the agent uses it in place")
-                 .arg(session.id, QString::fromStdString(cookieFile), QString::fromLocal8Bit(std::strerror(failure))));
+        log_(QStringLiteral("session %1: cannot copy the X cookie (%2); the agent uses it in place")
+                 .arg(session.id, QString::fromStdString(cookie.error)));
         return cookieFile;
     }
     const fs::path copy = sessionFolder(session) / "Xauthority";
-    writeFileAtomically(copy, *cookie, 0600);
+    writeFileAtomically(copy, *cookie.bytes, 0600);
     return copy.string();
 }
 

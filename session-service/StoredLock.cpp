@@ -3,7 +3,7 @@
 #include "common/ClientIni.h"
 #include "common/RestrictionProfile.h"
 #include "common/TreeListStream.h"
-#include "session-service/OwnedFile.h"
+#include "platform/GuardedFile.h"
 
 #include <unistd.h>
 
@@ -21,13 +21,14 @@ constexpr const char* ProfileFileName = "restrict.dat";
 bool storedProfileLocksThePc(const std::filesystem::path& agentHome)
 {
     const ClientIni settings = ClientIni::load(agentHome / ClientIni::FileName);
-    int error = 0;
-    const std::optional<std::string> bytes =
-        readOwnedFile(settings.dataFolder(agentHome) + ProfileFileName, ::geteuid(), MaxProfileBytes, error);
+    GuardedRead how;
+    how.cap = MaxProfileBytes;
+    how.owner = ::geteuid(); // written by the agent, which runs as this service's user
+    const GuardedBytes bytes = readGuardedFile(settings.dataFolder(agentHome) + ProfileFileName, how);
     if (!bytes)
         return false; // no profile received yet, or none that the agent could have applied
     try {
-        const TreeList tree = TreeListStream::parse(*bytes, ProfileLimits);
+        const TreeList tree = TreeListStream::parse(*bytes.bytes, ProfileLimits);
         const RestrictionProfile profile(tree);
         if (profile.isStartProfile())
             return false;

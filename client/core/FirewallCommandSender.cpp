@@ -5,9 +5,13 @@
 #include "common/ByteOrder.h"
 #include "common/IniFile.h"
 #include "common/Ports.h"
+#include "platform/SocketPeer.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>
+
+#include <optional>
+#include <unistd.h>
 
 namespace varnel::client {
 
@@ -67,6 +71,25 @@ void FirewallCommandSender::startNext()
 
 void FirewallCommandSender::connected()
 {
+    // The connect time-out runs on until the peer is known to be the service.
+    QTcpSocket* socket = socket_;
+    std::string error;
+    const std::optional<uid_t> owner = localTcpPeerOwner(int(socket->socketDescriptor()), error);
+    if (!owner && error == PeerNotSetUp) {
+        QTimer::singleShot(PeerRetryMs, socket, [this, socket] {
+            if (socket == socket_)
+                connected();
+        });
+        return;
+    }
+    if (!owner) {
+        finish(QStringLiteral("the program on the firewall port is unknown: ") + QString::fromStdString(error));
+        return;
+    }
+    if (*owner != 0 && *owner != ::geteuid()) {
+        finish(QStringLiteral("the firewall port is held by a program of user %1, not by the firewall service").arg(*owner));
+        return;
+    }
     connectTimeout_.stop();
     std::string command;
     appendBigEndian32(command, current_);

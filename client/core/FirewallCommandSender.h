@@ -2,7 +2,10 @@
 // `SendFirewallCommand`: hands a `FirewallCommand` (1 blocks the Internet, 0 frees it) to the
 // firewall service on 127.0.0.1, port `SrvPort` + 10, one connection per command, connect time-out
 // 500 ms, no reply read. Commands go out in the order they were given: the next connection opens
-// only after the previous one has been closed. A command that cannot be delivered leaves
+// only after the previous one has been closed. A command goes only to root's firewall service (or
+// to a service of the agent's own user, when the agent does not run as root): a program of
+// anyone else that holds the port first hears nothing, and the command counts as not delivered.
+// A command that cannot be delivered leaves
 // "ON COMMAND ERROR: <error>" under FIREWALL `SEND` in "VarnelClient.ini"; there is no retry.
 #include <QObject>
 #include <QPointer>
@@ -22,6 +25,8 @@ class FirewallCommandSender : public QObject {
     Q_OBJECT
 public:
     static constexpr int DefaultConnectTimeoutMs = 500;
+    // How soon the peer's owner is asked again when its end is not set up yet.
+    static constexpr int PeerRetryMs = 5;
 
     explicit FirewallCommandSender(TMainObject& settings, int connectTimeoutMs = DefaultConnectTimeoutMs,
                                    QObject* parent = nullptr);

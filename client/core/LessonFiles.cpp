@@ -6,21 +6,19 @@
 #include "common/PlainName.h"
 
 #include "platform/GuardedFile.h"
+#include "platform/NoFollowWalk.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
-#include <limits>
-#include <dirent.h>
 #include <fcntl.h>
-#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <tuple>
 #include <vector>
 
 namespace varnel::client {
@@ -32,151 +30,61 @@ QString plainPart(const std::string& recordText)
     return QString::fromStdString(plainName(cp1252ToUtf8(recordText)));
 }
 
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
-// A walk below a folder that never follows a link: every folder is opened by name relative to
-// the open folder above it with O_NOFOLLOW, so a pupil who swaps a folder for a link meanwhile
-// makes the open fail, never leads the walk (or a removal as root) elsewhere. Bounded in the
-// entries it visits and in depth, since the pupil writes below it.
-class NoFollowWalk {
-public:
-    static constexpr std::size_t MaxEntries = 200000;
-    static constexpr int MaxDepth = 32;
-
-    // The disk space (allocated blocks, each inode once) of everything below `folder`, the folder
-    // itself not counted, counted until it passes `enough`; nothing when the walk was cut short
-    // (too many entries, too deep) or `folder` is no folder (a missing one holds 0).
-    std::optional<std::uint64_t> diskBytes(const std::string& folder, std::uint64_t enough)
-    {
-        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            return errno == ENOENT ? std::optional<std::uint64_t>(0) : std::nullopt;
-        total_ = 0;
-        enough_ = enough;
-        complete_ = true;
-        count(fd, 0);
-        return complete_ || total_ > enough_ ? std::optional<std::uint64_t>(total_) : std::nullopt;
-    }
-
-    // Removes the folder `name` in the open folder `parentFd` with everything in it; false when
-    // something stayed.
-    bool removeFolder(int parentFd, const char* name)
-    {
-        visited_ = 0;
-        return remove(parentFd, name, 0);
-    }
-
-private:
-    // Calls `each(fd, entryName, status)` for the entries of the open folder `fd` (which it closes).
-    template <typename Each>
-    bool forEachEntry(int fd, Each each)
-    {
-        DIR* folder = ::fdopendir(fd);
-        if (!folder) {
-            ::close(fd);
-            return false;
-        }
-        bool whole = true;
-        while (const dirent* entry = ::readdir(folder)) {
-            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-                continue;
-            if (++visited_ > MaxEntries) {
-                whole = false;
-                break;
-            }
-            struct stat status {};
-            if (::fstatat(::dirfd(folder), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
-                continue;
-            if (!each(::dirfd(folder), entry->d_name, status)) {
-                whole = false;
-                break;
-            }
-        }
-        ::closedir(folder);
-        return whole;
-    }
-
-    void count(int fd, int depth)
-    {
-        const bool whole = forEachEntry(fd, [&](int folderFd, const char* name, const struct stat& status) {
-            const bool shared = !S_ISDIR(status.st_mode) && status.st_nlink > 1;
-            if (!shared || inodes_.insert({status.st_dev, status.st_ino}).second)
-                total_ += std::uint64_t(status.st_blocks) * 512;
-            if (total_ > enough_)
-                return false;
-            if (!S_ISDIR(status.st_mode))
-                return true;
-            if (depth + 1 > MaxDepth) {
-                complete_ = false;
-                return false;
-            }
-            const int child = ::openat(folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (child >= 0)
-                count(child, depth + 1);
-            return complete_ && total_ <= enough_;
-        });
-        if (!whole && total_ <= enough_)
-            complete_ = false;
-    }
-
-    bool remove(int parentFd, const char* name, int depth)
-    {
-        if (depth > MaxDepth)
-            return false;
-        const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) // swapped for something else meanwhile: that goes as it is
-            return ::unlinkat(parentFd, name, 0) == 0;
-        const bool emptied = forEachEntry(fd, [&](int folderFd, const char* entry, const struct stat& status) {
-            if (S_ISDIR(status.st_mode))
-                return remove(folderFd, entry, depth + 1);
-            return ::unlinkat(folderFd, entry, 0) == 0 || errno == ENOENT;
-        });
-        return emptied && ::unlinkat(parentFd, name, AT_REMOVEDIR) == 0;
-    }
-
-    std::uint64_t total_ = 0;
-    std::uint64_t enough_ = 0;
-    bool complete_ = true;
-    std::size_t visited_ = 0;
-    std::set<std::pair<dev_t, ino_t>> inodes_;
-};
-
-// A lesson folder: "Lesson/" + subject area + lesson + caption + ident.
+// A lesson folder: "Lesson/" + subject area + lesson + caption + ident; the pupil owns it.
 struct LessonFolder {
     std::string path; // relative to "Lesson/"
     timespec modified{};
+    NoFollowWalk::DiskUse use;
 };
 
 constexpr int LessonFolderDepth = 4;
 constexpr std::size_t MaxLessonFolders = 20000;
 
-// The lesson folders below the open folder `fd` (which it closes), at most MaxLessonFolders.
-void collectLessonFolders(int fd, const std::string& prefix, int depth, std::vector<LessonFolder>& found)
+// What lies below "Lesson/": the lesson folders, each counted on its own, and the disk space of
+// everything else (the agent's folders above them and whatever lies beside those).
+struct LessonFolders {
+    std::vector<LessonFolder> folders;
+    std::uint64_t otherBytes = 0;
+
+    std::uint64_t used() const
+    {
+        std::uint64_t total = otherBytes;
+        for (const LessonFolder& folder : folders)
+            total += folder.use.bytes;
+        return total;
+    }
+};
+
+std::uint64_t diskBytes(const struct stat& status)
 {
-    DIR* folder = ::fdopendir(fd);
-    if (!folder) {
-        ::close(fd);
-        return;
-    }
-    while (const dirent* entry = ::readdir(folder)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0 || found.size() >= MaxLessonFolders)
-            continue;
-        struct stat status {};
-        if (::fstatat(::dirfd(folder), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(status.st_mode))
-            continue;
-        const std::string path = prefix + entry->d_name;
-        if (depth + 1 == LessonFolderDepth) {
-            found.push_back({path, status.st_mtim});
-            continue;
+    return std::uint64_t(status.st_blocks) * 512;
+}
+
+// The lesson folders below the open folder `fd` (at most MaxLessonFolders), `depth` levels below "Lesson/".
+void collectLessonFolders(int fd, const std::string& prefix, int depth, LessonFolders& found)
+{
+    NoFollowWalk::forEachEntry(fd, [&](int folderFd, const char* name, const struct stat& status) {
+        const std::string path = prefix + name;
+        if (S_ISDIR(status.st_mode) && depth + 1 == LessonFolderDepth) {
+            if (found.folders.size() < MaxLessonFolders)
+                found.folders.push_back({path, status.st_mtim, NoFollowWalk::diskUse(folderFd, name)});
+            return true;
         }
-        const int child = ::openat(::dirfd(folder), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (child >= 0)
+        found.otherBytes += diskBytes(status);
+        if (!S_ISDIR(status.st_mode))
+            return true;
+        const int child = NoFollowWalk::openFolder(folderFd, name);
+        if (child >= 0) {
             collectLessonFolders(child, path + '/', depth + 1, found);
-    }
-    ::closedir(folder);
+            ::close(child);
+        }
+        return true;
+    });
+}
+
+int openLessonsFolder(const QString& lessons)
+{
+    return ::open(QFile::encodeName(lessons).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 } // namespace
@@ -190,48 +98,46 @@ LessonFiles::LessonFiles(QString localPath, std::optional<uid_t> owner, std::opt
 {
 }
 
-std::optional<std::uint64_t> LessonFiles::usedBytes(std::uint64_t enough) const
-{
-    return NoFollowWalk().diskBytes(QFile::encodeName(localPath_ + LessonFolderName).toStdString(), enough);
-}
-
 bool LessonFiles::hasRoomFor(std::uint64_t bytes) const
 {
     if (bytes > bound_)
         return false;
-    const std::uint64_t room = bound_ - bytes;
-    const std::optional<std::uint64_t> used = usedBytes(room);
-    return used && *used <= room;
+    const int fd = openLessonsFolder(localPath_ + LessonFolderName);
+    if (fd < 0)
+        return errno == ENOENT;
+    LessonFolders found;
+    collectLessonFolders(fd, {}, 0, found);
+    ::close(fd);
+    return found.used() <= bound_ - bytes;
 }
 
-QStringList LessonFiles::makeRoomFor(std::uint64_t bytes, const QStringList& keep) const
+LessonFiles::Room LessonFiles::makeRoomFor(std::uint64_t bytes, const QStringList& keep) const
 {
-    QStringList removed;
-    const std::string lessons = QFile::encodeName(localPath_ + LessonFolderName).toStdString();
-    const int fd = ::open(lessons.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return removed;
-    std::vector<LessonFolder> folders;
-    collectLessonFolders(::dup(fd), {}, 0, folders);
-    std::sort(folders.begin(), folders.end(), [](const LessonFolder& a, const LessonFolder& b) {
-        return std::tie(a.modified.tv_sec, a.modified.tv_nsec, a.path) < std::tie(b.modified.tv_sec, b.modified.tv_nsec, b.path);
+    Room room;
+    const int fd = openLessonsFolder(localPath_ + LessonFolderName);
+    if (fd < 0) {
+        room.fits = errno == ENOENT && bytes <= bound_;
+        return room;
+    }
+    LessonFolders found;
+    collectLessonFolders(fd, {}, 0, found);
+    std::uint64_t used = found.used();
+    const auto fits = [&] { return bytes <= bound_ && used <= bound_ - bytes; };
+    // A folder the pupil made too large to count is no lesson's any more: it goes whenever it
+    // may. Then the least recently changed go, as long as room is needed.
+    std::sort(found.folders.begin(), found.folders.end(), [](const LessonFolder& a, const LessonFolder& b) {
+        return std::tie(a.use.whole, a.modified.tv_sec, a.modified.tv_nsec, a.path)
+            < std::tie(b.use.whole, b.modified.tv_sec, b.modified.tv_nsec, b.path);
     });
     const QString prefix = localPath_ + LessonFolderName + QLatin1Char('/');
-    constexpr std::uint64_t everything = std::numeric_limits<std::uint64_t>::max();
-    // Counted once, then less what each removal freed; counted again only after a walk was cut short.
-    std::optional<std::uint64_t> used = usedBytes(everything);
-    const auto fits = [&] { return bytes <= bound_ && used && *used <= bound_ - bytes; };
-    for (const LessonFolder& folder : folders) {
-        if (fits())
+    for (const LessonFolder& folder : found.folders) {
+        if (folder.use.whole && fits())
             break;
         const QString path = prefix + QFile::decodeName(folder.path.c_str()) + QLatin1Char('/');
-        if (keep.contains(path))
+        if (keep.contains(path) || !NoFollowWalk::removeTree(fd, folder.path.c_str()))
             continue;
-        const std::optional<std::uint64_t> size = NoFollowWalk().diskBytes(lessons + '/' + folder.path, everything);
-        if (!NoFollowWalk().removeFolder(fd, folder.path.c_str()))
-            continue;
-        removed << path;
-        used = used && size ? std::optional<std::uint64_t>(*used - std::min(*used, *size)) : usedBytes(everything);
+        room.removed << path;
+        used -= std::min(used, folder.use.bytes);
         // The folders above go with their last lesson.
         std::string above = folder.path;
         for (int level = 1; level < LessonFolderDepth; ++level) {
@@ -241,7 +147,8 @@ QStringList LessonFiles::makeRoomFor(std::uint64_t bytes, const QStringList& kee
         }
     }
     ::close(fd);
-    return removed;
+    room.fits = fits();
+    return room;
 }
 
 QStringList LessonFiles::pendingResults() const

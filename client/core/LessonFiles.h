@@ -11,10 +11,10 @@
 //
 // The lesson folders hold at most `MaxLessonFolderBytes` of disk space together (the blocks really
 // used, so a sparse file of the pupil's costs what it takes on disk, counted without following
-// any link and within a bounded walk). To take a lesson the agent first removes the oldest lesson
+// any link and within a bounded walk per folder). To take a lesson the agent first removes lesson
 // folders that no task needs any more; a lesson whose documents still do not fit is refused before
-// anything is written. Temporary files that a crash
-// left while a document was written are cleared at the agent's start.
+// anything is written. Temporary files that a crash left while a document was written are cleared
+// at the agent's start.
 #include "common/BlockParser.h"
 #include "common/ClientFiles.h"
 
@@ -74,19 +74,26 @@ public:
     // Writes a document into the folder; false with the reason in `error` when it cannot.
     bool saveDocument(const QString& folder, const QString& name, const std::string& bytes, QString* error = nullptr) const;
 
-    // True when the lesson folders can take `bytes` more without passing the bound. A walk cut
-    // short (a tree past the bounds of any real one) leaves no room.
+    // What making room for a lesson came to: whether it fits now, and the folders removed for it.
+    struct Room {
+        bool fits = false;
+        QStringList removed;
+    };
+    // True when the lesson folders can take `bytes` more without passing the bound.
     bool hasRoomFor(std::uint64_t bytes) const;
-    // The disk space below "Lesson/", counted until it passes `enough`; nothing when the walk was
-    // cut short.
-    std::optional<std::uint64_t> usedBytes(std::uint64_t enough) const;
-    // Removes lesson folders, the least recently changed first, until `bytes` more fit; never a
-    // folder of `keep` (paths as folderOf gives them). The folders removed.
-    QStringList makeRoomFor(std::uint64_t bytes, const QStringList& keep) const;
+    // Makes room for `bytes` more: when the lesson folders cannot take them, removes lesson folders
+    // until they can, the least recently changed first, never a folder of `keep` (paths as
+    // folderOf gives them). Each lesson folder is counted on its own, within bounds: a folder
+    // whose count the pupil cuts short (too many entries, too deep) costs what was counted, and
+    // goes at once unless it is kept; no other folder goes for it. A removal goes however deep
+    // and wide the folder is.
+    // Walks the pupil's folders: never on the main thread.
+    Room makeRoomFor(std::uint64_t bytes, const QStringList& keep) const;
     // The lesson folders whose result waits for the master, and noting one as waiting or fetched.
     QStringList pendingResults() const;
     void setResultPending(const QString& folder, bool pending) const;
-    // Clears the temporaries a crash left in the data folder and in the lesson folders.
+    // Clears the temporaries a crash left in the data folder and in the lesson folders. Walks the
+    // pupil's folders: never on the main thread.
     std::size_t removeLeftoverTemporaries() const;
 
     // Writes "NoFile.txt" into the data folder.

@@ -60,11 +60,20 @@ LessonTask::LessonTask(Parts parts, QObject* parent)
 {
     countdown_.setInterval(parts_.minuteMs);
     resultReaders_.setMaxThreadCount(2);
+    folderWork_.setMaxThreadCount(1); // one walk at a time, in the order given
     connect(&countdown_, &QTimer::timeout, this, &LessonTask::countdownTick);
     // A document half written when the agent last ended is no document: it goes before any
-    // lesson can name it.
-    if (const std::size_t removed = files().removeLeftoverTemporaries())
-        log(QStringLiteral("LESSON - %1 temporary files of an earlier run removed").arg(removed));
+    // lesson can name it (the walks below the pupil's folders run one after the other).
+    folderWork_.start([this, lessonFiles = files()] {
+        const std::size_t removed = lessonFiles.removeLeftoverTemporaries();
+        QMetaObject::invokeMethod(
+            this,
+            [this, removed] {
+                if (removed)
+                    log(QStringLiteral("LESSON - %1 temporary files of an earlier run removed").arg(removed));
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void LessonTask::registerWith(ClientHooks& hooks, CommandDispatcher& dispatcher)
@@ -77,21 +86,59 @@ void LessonTask::registerWith(ClientHooks& hooks, CommandDispatcher& dispatcher)
 
 void LessonTask::ReadLesson(const std::string& bytes)
 {
-    LessonPackage package;
+    auto package = std::make_shared<LessonPackage>();
     try {
-        package = LessonPackage::load(bytes);
+        *package = LessonPackage::load(bytes);
     } catch (const std::exception& error) {
         log(QStringLiteral("LESSON - package refused - ") + QString::fromStdString(error.what()));
         return;
     }
-    const std::optional<int> minutes = plannedMinutes(package.record);
-    if (!minutes) {
+    if (!plannedMinutes(package->record)) {
         log(QStringLiteral("LESSON - package refused - the time is not a number"));
         return;
     }
-    const std::uint64_t documentBytes =
-        (package.instruction ? package.instruction->size() : 0) + (package.worksheet ? package.worksheet->size() : 0);
-    if (!makeRoom(package.record, documentBytes)) {
+    // Room is made beside the main thread, since the pupil decides how long his folders take to
+    // walk; a package that comes meanwhile takes the place of one that waits for its turn.
+    if (waiting_)
+        log(QStringLiteral("LESSON - package replaced by a newer one before it was taken"));
+    waiting_ = std::move(package);
+    if (!makingRoom_)
+        makeRoomForWaiting();
+}
+
+void LessonTask::makeRoomForWaiting()
+{
+    std::shared_ptr<const LessonPackage> package = std::exchange(waiting_, nullptr);
+    if (!package)
+        return;
+    makingRoom_ = true;
+    // Every lesson folder may go but the one this lesson is stored in, the last lesson's (which
+    // the master may still fetch or open again), and those whose result waits for the master.
+    const LessonFiles lessonFiles = files();
+    QStringList needed = lessonFiles.pendingResults();
+    needed << lessonFiles.folderOf(package->record);
+    if (hasLesson_)
+        needed << parts_.settings.lessonFolder;
+    const std::uint64_t bytes =
+        (package->instruction ? package->instruction->size() : 0) + (package->worksheet ? package->worksheet->size() : 0);
+    folderWork_.start([this, lessonFiles, needed, bytes, package] {
+        auto room = std::make_shared<const LessonFiles::Room>(lessonFiles.makeRoomFor(bytes, needed));
+        QMetaObject::invokeMethod(
+            this, [this, package, room] { roomMade(*package, *room); }, Qt::QueuedConnection);
+    });
+}
+
+void LessonTask::roomMade(const LessonPackage& package, const LessonFiles::Room& room)
+{
+    makingRoom_ = false;
+    for (const QString& folder : room.removed)
+        log(QStringLiteral("LESSON - old lesson folder removed for room - ") + folder);
+    if (waiting_) {
+        // A newer package replaces this one at once: it is the one taken.
+        makeRoomForWaiting();
+        return;
+    }
+    if (!room.fits) {
         log(QStringLiteral("LESSON - package refused - the lesson folders would hold more than %1 bytes")
                 .arg(parts_.lessonFolderBound));
         if (parts_.warn)
@@ -100,6 +147,11 @@ void LessonTask::ReadLesson(const std::string& bytes)
     }
     if (parts_.warn)
         parts_.warn(PcWarning::LessonRefused, false);
+    takeLesson(package);
+}
+
+void LessonTask::takeLesson(const LessonPackage& package)
+{
     // A new package replaces the task that may still run.
     countdown_.stop();
     const Phase was = std::exchange(phase_, Phase::Idle);
@@ -112,7 +164,7 @@ void LessonTask::ReadLesson(const std::string& bytes)
 
     record_ = package.record;
     hasLesson_ = true;
-    minutes_ = *minutes;
+    minutes_ = plannedMinutes(record_).value_or(0);
     parts_.documents.LessonTree = package.record.toTree();
     parts_.documents.PrgTree = package.programs.toTree();
 
@@ -141,20 +193,6 @@ void LessonTask::ReadLesson(const std::string& bytes)
     phase_ = Phase::Confirming;
     emit confirmationRequested(LessonSummary{fromAnsi(record_.text(LessonRecord::SubjectArea)),
                                              fromAnsi(record_.text(LessonRecord::Lesson)), minutesText()});
-}
-
-bool LessonTask::makeRoom(const LessonRecord& record, std::uint64_t bytes)
-{
-    const LessonFiles lessonFiles = files();
-    if (lessonFiles.hasRoomFor(bytes))
-        return true;
-    QStringList needed = lessonFiles.pendingResults();
-    needed << lessonFiles.folderOf(record);
-    if (hasLesson_)
-        needed << parts_.settings.lessonFolder;
-    for (const QString& folder : lessonFiles.makeRoomFor(bytes, needed))
-        log(QStringLiteral("LESSON - old lesson folder removed for room - ") + folder);
-    return lessonFiles.hasRoomFor(bytes);
 }
 
 void LessonTask::storeDocuments(const LessonPackage& package)

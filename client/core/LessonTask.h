@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -116,11 +117,13 @@ public:
 
     // A package from `LessonPort`. A package that cannot be read (or expands past the bounds of
     // a real one, common/DocumentLimits.h), has under 36 rows, a time that is not a whole
-    // number, or documents the lesson folders have no room for, changes nothing. For room, the
-    // oldest lesson folders go first that no task needs any more: every one but the folder of
-    // the last lesson taken (which the master may still fetch or open again), of this one, and
-    // those whose result was handed in and not fetched (LessonFiles::pendingResults).
-    // A lesson that still does not fit is reported to the console (LessonRefused).
+    // number, or documents the lesson folders have no room for, changes nothing. For room,
+    // lesson folders go that no task needs any more (LessonFiles::makeRoomFor): every one but the
+    // folder of the last lesson taken (which the master may still fetch or open again), of this
+    // one, and those whose result was handed in and not fetched (LessonFiles::pendingResults).
+    // Room is made on a thread of its own, and the lesson taken (`confirmationRequested`) once
+    // it is; a package that comes meanwhile replaces the one that waits. A lesson that still
+    // does not fit is reported to the console (LessonRefused).
     void ReadLesson(const std::string& package);
 
     // "Bestätigen" with the three boxes: the first empty box and its message, or nothing when
@@ -167,8 +170,11 @@ signals:
 private:
     enum class Phase { Idle, Confirming, Running };
 
+    // Makes room for the package that waits, beside the main thread; `roomMade` follows.
+    void makeRoomForWaiting();
+    void roomMade(const LessonPackage& package, const LessonFiles::Room& room);
+    void takeLesson(const LessonPackage& package);
     void storeDocuments(const LessonPackage& package);
-    bool makeRoom(const LessonRecord& record, std::uint64_t bytes);
     // WORKRESULT, and the lesson folder noted as holding a result the master has not fetched.
     void handIn();
     void worksheetNotOpened(const std::string& reason);
@@ -191,8 +197,13 @@ private:
     int minutes_ = 0;
     int remaining_ = 0;
     QTimer countdown_;
-    // Where results are read (declared last: it waits for a read under way when the task goes).
+    // The package that waits for room, and whether room is being made for one.
+    std::shared_ptr<const LessonPackage> waiting_;
+    bool makingRoom_ = false;
+    // Where results are read, and where the pupil's lesson folders are walked (declared last:
+    // each waits for its work under way when the task goes).
     QThreadPool resultReaders_;
+    QThreadPool folderWork_;
 };
 
 } // namespace varnel::client

@@ -25,6 +25,7 @@
 #include "platform/testing/SystemTestUser.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTcpSocket>
@@ -33,7 +34,8 @@
 
 #include <csignal>
 #include <fcntl.h>
-#include <pthread.h>
+#include <grp.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,20 +137,87 @@ int basePort(int first)
     return test::freeBasePort(first, 10, 5, {0, 1, 5, 9, 10});
 }
 
-// The pupil's program that stops the agent's next child the moment it is born (as a program of
-// his that watches the agent's children would stop the reader of his result).
-std::atomic<bool> stopNextChild = false;
+// The pupil's program that stops every process of his the moment it may (SIGSTOP to all of them,
+// again and again): among them the agent's reader of his result, once it has taken his rights.
+class PupilsStopper {
+public:
+    explicit PupilsStopper(const testing::SystemTestUser& pupil)
+        : child_(::fork())
+    {
+        if (child_ != 0)
+            return;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(pupil.gid()) != 0 || ::setuid(pupil.uid()) != 0)
+            ::_exit(1);
+        for (;;)
+            ::kill(-1, SIGSTOP);
+    }
+    ~PupilsStopper()
+    {
+        ::kill(child_, SIGKILL);
+        ::waitpid(child_, nullptr, 0);
+    }
+    PupilsStopper(const PupilsStopper&) = delete;
+    PupilsStopper& operator=(const PupilsStopper&) = delete;
+    bool running() const { return child_ > 0; }
 
-void stopThisChild()
+private:
+    pid_t child_;
+};
+
+// What the process `pid` holds open: the targets of its descriptors.
+std::vector<std::string> descriptorsOf(pid_t pid)
 {
-    if (stopNextChild)
-        ::raise(SIGSTOP);
+    std::vector<std::string> held;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
+        held.push_back(fs::read_symlink(fd.path()).string());
+    return held;
 }
 
-// The child has its own copy of the flag: the parent's is cleared here, so only one child stops.
-void oneChildStopped()
+// The pupil's program filling an old lesson folder of his: a tree 300 folders deep with more than
+// the lesson folders' bound at its bottom, 200,000 names of empty files, and a link to a folder
+// outside at every level. Run as the pupil when there is one (the test runs as root).
+void fillAsThePupil(const fs::path& folder, const testing::SystemTestUser* pupil, const fs::path& outside)
 {
-    stopNextChild = false;
+    static char zeros[1 << 16];
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        if (pupil && (::setgroups(0, nullptr) != 0 || ::setgid(pupil->gid()) != 0 || ::setuid(pupil->uid()) != 0))
+            ::_exit(1);
+        const int top = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+        if (top < 0 || ::mkdirat(top, "viele", 0755) != 0)
+            ::_exit(2);
+        const int wide = ::openat(top, "viele", O_RDONLY | O_DIRECTORY);
+        // Names of four empty files, 50,000 each (quicker to make than 200,000 files).
+        char name[] = "f000000";
+        char file[] = "n0";
+        for (int i = 0; i < 200000; ++i) {
+            file[1] = char('0' + i / 50000);
+            if (i % 50000 == 0)
+                ::close(::openat(wide, file, O_WRONLY | O_CREAT | O_EXCL, 0644));
+            for (int digit = 6, rest = i; digit > 0; --digit, rest /= 10)
+                name[digit] = char('0' + rest % 10);
+            if (::linkat(wide, file, wide, name, 0) != 0)
+                ::_exit(3);
+        }
+        int level = ::dup(top);
+        for (int depth = 0; depth < 300; ++depth) {
+            if (::symlinkat(outside.c_str(), level, "weg") != 0 || ::mkdirat(level, "t", 0755) != 0)
+                ::_exit(4);
+            const int next = ::openat(level, "t", O_RDONLY | O_DIRECTORY);
+            ::close(level);
+            level = next;
+        }
+        const int big = ::openat(level, "gross.bin", O_WRONLY | O_CREAT, 0644);
+        for (std::uint64_t written = 0; written <= LessonBound; written += sizeof zeros)
+            if (::write(big, zeros, sizeof zeros) != sizeof zeros)
+                ::_exit(5);
+        ::_exit(0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
 }
 
 // The agent's children that are stopped.
@@ -189,6 +258,7 @@ private slots:
     void theLessonFolderBelongsToThePupil();
     void resultsAreReadAsThePupilWouldOpenThem();
     void aStoppedResultReaderNeverHoldsUpTheAgent();
+    void whatAPupilStoresNeverKeepsTheNextLessonOut();
     void expansionBombsAndAFullLessonFolderLeaveTheLessonWhole();
     void theBoundCountsDiskSpaceAndOldLessonsMakeRoom();
     void temporariesOfACrashAreClearedAtTheStart();
@@ -587,33 +657,99 @@ void LessonTaskTest::aStoppedResultReaderNeverHoldsUpTheAgent()
         QSKIP("reading as another user needs root");
     testing::SystemTestUser pupil("stopped");
     Pupil p(basePort(43600), pupil.uid());
+    // The pupil reaches his lesson folder, as on a real PC.
+    fs::permissions(p.folder.path().toStdString(), fs::perms::owner_all | fs::perms::others_exec);
+    fs::permissions(p.folder.dataFile(""), fs::perms::owner_all | fs::perms::others_exec);
     QVERIFY(p.receive(test::samplePackage()));
     p.task->confirmationClosed();
-    static const bool hooked = ::pthread_atfork(nullptr, oneChildStopped, stopThisChild) == 0;
-    QVERIFY(hooked);
+    QVERIFY(p.signedIn()); // the agent holds its connection to the console
+    // A worksheet of some MiB: its reader lives long enough to be caught.
+    const fs::path worksheet = p.lessonFolder() / "Bruchrechnen.doc";
+    writeFileAtomically(worksheet, std::string(8 << 20, 'w'));
+    QCOMPARE(::chown(worksheet.c_str(), pupil.uid(), pupil.gid()), 0);
 
+    // The pupil's program stops every process of his; the master fetches the result until one
+    // of its readers has been caught.
+    PupilsStopper stopper(pupil);
+    QVERIFY(stopper.running());
     QSignalSpy answered(p.task.get(), &LessonTask::workResultAnswered);
-    stopNextChild = true;
-    auto fetch = p.command("GET_WORKRESULT");
-    QVERIFY(fetch);
+    std::unique_ptr<QTcpSocket> fetch;
     std::vector<pid_t> stopped;
-    QTRY_VERIFY_WITH_TIMEOUT(!(stopped = stoppedChildren()).empty(), 3000);
+    QDeadlineTimer deadline(30000);
+    while (stopped.empty() && !deadline.hasExpired()) {
+        const int before = int(answered.count());
+        fetch = p.command("GET_WORKRESULT");
+        QVERIFY(fetch);
+        QVERIFY(QTest::qWaitFor([&] { return answered.count() > before || !(stopped = stoppedChildren()).empty(); }, 10000));
+    }
     QCOMPARE(stopped.size(), std::size_t(1));
 
+    // The reader holds nothing of the agent's: its own pipe, and the file it reads (or the
+    // folders on the way to it); no socket to the console, no other reader's pipe.
+    const std::vector<std::string> held = descriptorsOf(stopped.front());
+    QCOMPARE(std::count_if(held.begin(), held.end(), [](const std::string& t) { return t.starts_with("pipe:"); }), 1);
+    for (const std::string& target : held)
+        QVERIFY2(target.starts_with("pipe:") || target.starts_with("/"), target.c_str());
+
     // The next command is carried out while the reader is still stopped.
+    const int answersBefore = int(answered.count());
     QSignalSpy information(p.task.get(), &LessonTask::informationRequested);
     auto reopen = p.command("Set_LESSON_FREE");
     QVERIFY(information.wait(3000));
     QCOMPARE(stoppedChildren(), stopped);
-    QCOMPARE(answered.count(), 0);
+    QCOMPARE(int(answered.count()), answersBefore);
 
     // After the read's deadline the reader is gone and the result refused: no block, the
     // connection closed.
-    QVERIFY(answered.wait(int(LessonFiles::ReadDeadline.count()) + 5000));
-    QCOMPARE(answered.first().first().toBool(), false);
+    QVERIFY(QTest::qWaitFor([&] { return answered.count() > answersBefore; }, int(LessonFiles::ReadDeadline.count()) + 5000));
+    QCOMPARE(answered.last().first().toBool(), false);
     QVERIFY(!fs::exists("/proc/" + std::to_string(stopped.front())));
     QCOMPARE(test::awaitBlock(*fetch, 500), std::nullopt);
     QTRY_COMPARE(fetch->state(), QAbstractSocket::UnconnectedState);
+}
+
+// Whatever the pupil stores in an old lesson folder of his (depth, entries, bytes, links), the
+// next lesson arrives, the folder goes without following a link, and the agent answers meanwhile.
+void LessonTaskTest::whatAPupilStoresNeverKeepsTheNextLessonOut()
+{
+    std::optional<testing::SystemTestUser> pupil;
+    if (::geteuid() == 0)
+        pupil.emplace("filler");
+    Pupil p(basePort(43600), pupil ? std::optional<uid_t>(pupil->uid()) : std::nullopt);
+    // The pupil reaches his lesson folders, as on a real PC.
+    fs::permissions(p.folder.path().toStdString(), fs::perms::owner_all | fs::perms::others_exec);
+    fs::permissions(p.folder.dataFile(""), fs::perms::owner_all | fs::perms::others_exec);
+    QVERIFY(p.receive(test::samplePackage()));
+    const fs::path ended = p.lessonFolder();
+    LessonPackage second = test::samplePackage();
+    second.record.setText(LessonRecord::DistributionIdent, "{00000000-0000-0000-0000-00000000A002}");
+    QVERIFY(p.receive(second));
+    const fs::path running = p.lessonFolder();
+    QVERIFY(running != ended);
+
+    QTemporaryDir outside;
+    const fs::path kept = fs::path(outside.path().toStdString()) / "fremd.txt";
+    writeFileAtomically(kept, "bleibt");
+    fillAsThePupil(ended, pupil ? &*pupil : nullptr, outside.path().toStdString());
+
+    // The next lesson, and a command right behind it.
+    QVERIFY(p.signedIn());
+    QSignalSpy asked(p.task.get(), &LessonTask::confirmationRequested);
+    QSignalSpy information(p.task.get(), &LessonTask::informationRequested);
+    LessonPackage third = test::samplePackage();
+    third.record.setText(LessonRecord::DistributionIdent, "{00000000-0000-0000-0000-00000000A003}");
+    QVERIFY(test::sendBlockTo(test::loopbackAddress(), p.base + 9, third.save()));
+    auto reopen = p.command("Set_LESSON_FREE");
+    QVERIFY(reopen);
+    QVERIFY(information.wait(30000));
+    QCOMPARE(asked.count(), 0); // answered while the old folder was still being walked
+    QVERIFY(asked.count() == 1 || asked.wait(30000));
+    QCOMPARE(p.settings.lessonId, QString("{00000000-0000-0000-0000-00000000A003}"));
+
+    QVERIFY(!fs::exists(ended));
+    QVERIFY(fs::exists(running / "Bruchrechnen.doc"));
+    QCOMPARE(test::readFile(kept), std::string("bleibt"));
+    QVERIFY(!p.master.lines.contains(std::string("PcWarnings,") + test::ClientFolder::ClientGUID + ",LessonRefused"));
 }
 
 void LessonTaskTest::expansionBombsAndAFullLessonFolderLeaveTheLessonWhole()
@@ -753,8 +889,8 @@ void LessonTaskTest::temporariesOfACrashAreClearedAtTheStart()
     // The next start of the agent clears them.
     LessonTask again(LessonTask::Parts{p.settings, p.agent->documents(), *p.restrictions, p.documents, p.programs,
                                        {}, {}, {}, std::nullopt, 60000, std::nullopt});
-    QVERIFY(!fs::exists(folder / "Bruchrechnen.doc.~part-Ab12Cd"));
-    QVERIFY(!fs::exists(p.folder.dataFile("restrict.dat.~part-Zz9Yy8")));
+    QTRY_VERIFY(!fs::exists(folder / "Bruchrechnen.doc.~part-Ab12Cd"));
+    QTRY_VERIFY(!fs::exists(p.folder.dataFile("restrict.dat.~part-Zz9Yy8")));
     QVERIFY(fs::exists(folder / "Bruchrechnen.doc"));
     QVERIFY(fs::exists(folder / "Aufgabe.doc"));
 }

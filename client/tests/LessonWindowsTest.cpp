@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace varnel;
@@ -42,6 +43,14 @@ struct Desk {
     {
         settings.LOCALPATH = folder.path() + "/";
         settings.ClientSign = "PC 07";
+    }
+
+    // Hands a package to the task and waits until the lesson has been taken.
+    bool read(const LessonPackage& package)
+    {
+        QSignalSpy asked(&task, &LessonTask::confirmationRequested);
+        task.ReadLesson(package.save());
+        return asked.wait(30000);
     }
 
     QString text(QWidget& window, const char* name) const { return window.findChild<QLabel*>(name)->text(); }
@@ -69,7 +78,7 @@ private slots:
     void confirmationAsksUntilEveryBoxIsFilled()
     {
         Desk d;
-        d.task.ReadLesson(test::samplePackage().save());
+        QVERIFY(d.read(test::samplePackage()));
         QVERIFY(d.dialog.isVisible());
         QCOMPARE(d.dialog.windowTitle(), QString("Aufgabe"));
         QCOMPARE(d.text(d.dialog, "HeadingLabel"), QString("Aufgabenverwaltung"));
@@ -129,7 +138,7 @@ private slots:
     void beendenAsksBeforeTheTaskEnds()
     {
         Desk d;
-        d.task.ReadLesson(test::samplePackage().save());
+        QVERIFY(d.read(test::samplePackage()));
         d.dialog.reject(); // closed without confirming: the task goes on
         QVERIFY(d.bar.isVisible());
         QTest::mouseClick(d.bar.button("BeendenButton"), Qt::LeftButton);
@@ -152,7 +161,7 @@ private slots:
         Desk d;
         LessonPackage package = test::samplePackage();
         package.record.setText(LessonRecord::IsTemplate, "Falsch");
-        d.task.ReadLesson(package.save());
+        QVERIFY(d.read(package));
         QVERIFY(d.dialog.isVisible());
         d.task.setWorkReady();
         QVERIFY(!d.dialog.isVisible());
@@ -166,11 +175,11 @@ private slots:
         QCOMPARE(d.bar.information()->text(), LessonTask::ReopenedMessage);
         // A new package while the bar runs, and another while the pupil confirms: one dialog,
         // no bar until it is answered.
-        d.task.ReadLesson(package.save());
+        QVERIFY(d.read(package));
         QVERIFY(!d.bar.isVisible());
         QVERIFY(d.dialog.isVisible());
         QTest::keyClicks(d.edit("KlasseEdit"), "7a");
-        d.task.ReadLesson(package.save());
+        QVERIFY(d.read(package));
         QVERIFY(d.dialog.isVisible());
         QVERIFY(d.edit("KlasseEdit")->text().isEmpty());
         QVERIFY(!d.bar.isVisible());

@@ -18,11 +18,22 @@
 #include "platform/testing/RecordingProgramStarter.h"
 #include "platform/testing/RecordingSystemPower.h"
 #include "platform/testing/RecordingWorkstationLock.h"
+#include "platform/testing/SystemTestUser.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
+#include <string>
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <fcntl.h>
+#include <grp.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace varnel;
@@ -139,6 +150,99 @@ std::vector<std::string> resetThen(std::vector<std::string> calls)
     return all;
 }
 
+// The PC warnings the agent reports, as lines to the master.
+struct RecordedWarnings {
+    std::vector<std::string> sent;
+    PcWarningsReporter reporter{[] { return std::string("{ID}"); }, [this](const std::string& line) {
+                                    sent.push_back(line);
+                                    return true;
+                                }};
+};
+
+// Locks the Internet on `pc` while no firewall service takes the commands: both commands fail,
+// the console hears it once, and "VarnelClient.ini" notes why (`note`).
+void lockWithoutTheService(PupilPc& pc, const RecordedWarnings& warnings, std::string& note)
+{
+    pc.apply(profileWith(flagsOf({Restriction::Internet})));
+    pc.waitForFirewall();
+    QCOMPARE(warnings.sent, std::vector<std::string>{"PcWarnings,{ID},FirewallUnreachable\r\n"});
+    const auto noted = pc.clientIni().value("FIREWALL", "SEND");
+    QVERIFY(noted);
+    note = *noted;
+}
+
+// A pupil's program that took the firewall port before the service: it listens on 127.0.0.1 as
+// the pupil, and tells for each connection that has ended whether anything came over it.
+class PupilsListener {
+public:
+    PupilsListener(const varnel::testing::SystemTestUser& pupil, quint16 port)
+    {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0)
+            return;
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::close(ends[0]);
+            listenAs(pupil, port, ends[1]);
+        }
+        ::close(ends[1]);
+        reports_ = ends[0];
+        ::fcntl(reports_, F_SETFL, O_NONBLOCK);
+    }
+    ~PupilsListener()
+    {
+        if (child_ > 0) {
+            ::kill(child_, SIGKILL);
+            ::waitpid(child_, nullptr, 0);
+        }
+        if (reports_ >= 0)
+            ::close(reports_);
+    }
+    PupilsListener(const PupilsListener&) = delete;
+    PupilsListener& operator=(const PupilsListener&) = delete;
+
+    // What came so far: 'L' once it listens, then per ended connection '0' (nothing) or 'X' (bytes).
+    const std::string& reports()
+    {
+        char buffer[64];
+        for (ssize_t got; (got = ::read(reports_, buffer, sizeof buffer)) > 0;)
+            reportText_.append(buffer, std::size_t(got));
+        return reportText_;
+    }
+
+private:
+    [[noreturn]] static void listenAs(const varnel::testing::SystemTestUser& pupil, quint16 port, int report)
+    {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(pupil.gid()) != 0 || ::setuid(pupil.uid()) != 0)
+            ::_exit(1);
+        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 8) != 0)
+            ::_exit(2);
+        (void)!::write(report, "L", 1);
+        for (;;) {
+            const int connection = ::accept(listener, nullptr, nullptr);
+            if (connection < 0)
+                continue;
+            char buffer[64];
+            std::size_t total = 0;
+            for (ssize_t got; (got = ::read(connection, buffer, sizeof buffer)) > 0;)
+                total += std::size_t(got);
+            ::close(connection);
+            (void)!::write(report, total > 0 ? "X" : "0", 1);
+        }
+    }
+
+    pid_t child_ = -1;
+    int reports_ = -1;
+    std::string reportText_;
+};
+
 } // namespace
 
 class ProfileApplierTest : public QObject {
@@ -210,24 +314,41 @@ private slots:
         QVERIFY(!pc.clientIni().value("FIREWALL", "SEND"));
     }
 
+    // A pupil's program that holds the firewall port hears no command; the console hears that
+    // the service cannot be reached.
+    void aPupilsListenerOnTheFirewallPortHearsNothing()
+    {
+        if (::geteuid() != 0)
+            QSKIP("a listener of another user needs root");
+        const int base = test::freeBasePort(FirstBasePort + 120, 1, 10, {10});
+        const varnel::testing::SystemTestUser pupil("listener");
+        PupilsListener listener(pupil, quint16(base + 10));
+        QTRY_COMPARE_WITH_TIMEOUT(listener.reports(), std::string("L"), 30000);
+        PupilPc pc(base);
+        RecordedWarnings warnings;
+        pc.firewall->reportTo(warnings.reporter);
+        std::string noted;
+        lockWithoutTheService(pc, warnings, noted);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(noted.find("not by the firewall service") != std::string::npos, noted.c_str());
+        // Both connections (0, then 1) reached the pupil's program, and neither carried a byte.
+        QTRY_COMPARE_WITH_TIMEOUT(listener.reports(), std::string("L00"), 30000);
+    }
+
     void unreachableFirewallServiceIsNotedAndReportedUntilACommandGetsThrough()
     {
         const int base = test::freeBasePort(FirstBasePort + 100, 1, 10, {10});
         PupilPc pc(base); // nothing listens on its firewall port yet
-        std::vector<std::string> sent;
-        PcWarningsReporter warnings([] { return std::string("{ID}"); }, [&](const std::string& line) {
-            sent.push_back(line);
-            return true;
-        });
-        pc.firewall->reportTo(warnings);
-        pc.apply(profileWith(flagsOf({Restriction::Internet})));
-        pc.waitForFirewall();
-        // Two commands failed; the master hears it once.
-        QCOMPARE(sent, std::vector<std::string>{"PcWarnings,{ID},FirewallUnreachable\r\n"});
-        const auto noted = pc.clientIni().value("FIREWALL", "SEND");
-        QVERIFY(noted);
-        QVERIFY2(noted->starts_with("ON COMMAND ERROR: "), noted->c_str());
-        QVERIFY(noted->size() > std::string("ON COMMAND ERROR: ").size());
+        RecordedWarnings warnings;
+        pc.firewall->reportTo(warnings.reporter);
+        const std::vector<std::string>& sent = warnings.sent;
+        std::string noted;
+        lockWithoutTheService(pc, warnings, noted);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(noted.starts_with("ON COMMAND ERROR: "), noted.c_str());
+        QVERIFY(noted.size() > std::string("ON COMMAND ERROR: ").size());
         // The rest of the file is kept.
         QCOMPARE(pc.clientIni().readString("IDENT", "ClientSign", ""), std::string("PC 07"));
 
