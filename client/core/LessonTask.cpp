@@ -175,6 +175,15 @@ void LessonTask::storeDocuments(const LessonPackage& package)
         return true;
     };
     instructionEnabled_ = store(record_.flag(LessonRecord::IsInstruction), package.instruction, task.instructionFileName);
+    // The same task sent again before the master fetched what the pupil handed in: the handed-in
+    // worksheet stays, so the work is not replaced by an empty sheet before it is collected.
+    const bool handedInWorkWaits = !record_.flag(LessonRecord::IsFreeTemplate) && lessonFiles.pendingResults().contains(task.lessonFolder)
+        && QFileInfo(task.lessonFolder + task.worksheetFileName).isFile();
+    if (handedInWorkWaits && record_.flag(LessonRecord::IsTemplate)) {
+        log(QStringLiteral("LESSON - worksheet kept: its result waits for the master - ") + task.worksheetFileName);
+        worksheetEnabled_ = true;
+        return;
+    }
     worksheetEnabled_ = store(record_.flag(LessonRecord::IsTemplate), package.worksheet, task.worksheetFileName);
 }
 

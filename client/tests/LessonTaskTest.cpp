@@ -392,6 +392,19 @@ void LessonTaskTest::resultsGoBackByteForByte()
     QCOMPARE(hidden.count(), 1);
     QCOMPARE(test::readFile(p.folder.dataFile("NoFile.txt")), std::string("Ergebnisdokument wurde nicht gefunden.\r\n"));
 
+    // Handed in and sent again before the master fetched it: the handed-in work stays and is
+    // what the master gets; once fetched, the next sending brings the empty worksheet again.
+    QVERIFY(p.receive(package));
+    p.task->confirmationClosed();
+    writeFileAtomically(p.lessonFolder() / "Bruchrechnen.doc", work);
+    p.task->finish();
+    QVERIFY(p.receive(package));
+    QCOMPARE(test::readFile(p.lessonFolder() / "Bruchrechnen.doc"), work);
+    QCOMPARE(p.fetchResult(), std::optional<std::string>(work));
+    QTRY_VERIFY(!LessonFiles(p.settings.LOCALPATH).pendingResults().contains(p.settings.lessonFolder));
+    QVERIFY(p.receive(package));
+    QCOMPARE(test::readFile(p.lessonFolder() / "Bruchrechnen.doc"), *package.worksheet);
+
     // No worksheet saved: the master gets the text of "NoFile.txt".
     fs::remove(p.lessonFolder() / "Bruchrechnen.doc");
     QCOMPARE(p.fetchResult(), std::optional<std::string>("Ergebnisdokument wurde nicht gefunden.\r\n"));

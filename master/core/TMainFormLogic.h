@@ -1,7 +1,8 @@
 #pragma once
 // What the main window does at start and stop, without its widgets: settings, version, database,
 // the first administrator, the sign-in, the ports and the servers in their order, the screenshot
-// timer; and on close the settings, the session's restriction rows and the signed-in clients.
+// timer; and on close the PCs freed (when the settings say so), the settings, the session's
+// restriction rows and the signed-in clients.
 #include "master/core/ClientRelease.h"
 #include "master/core/MasterServer.h"
 #include "master/core/StartupDialogs.h"
