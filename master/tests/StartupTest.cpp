@@ -321,9 +321,10 @@ private slots:
         // "Beenden": the grid and the dialogs of their own close with the main window, and the program ends.
         main.OpenClientMessage(QStringLiteral("Raum 1"), QStringLiteral("PC05"));
         QVERIFY(screens.messageDialog().isVisible());
+        // PC05 is signed in: it is freed first (nothing listens on its restriction port).
         QSignalSpy ended(&window, &TMainFormDlg::endRequested);
         QTest::mouseClick(window.button(TMainFormDlg::MainButton::Beenden), Qt::LeftButton);
-        QVERIFY(!window.isVisible());
+        QTRY_VERIFY(!window.isVisible());
         QVERIFY(!grid->isVisible());
         for (QWidget* topLevel : QApplication::topLevelWidgets())
             QVERIFY2(!topLevel->isVisible(), qPrintable(topLevel->objectName()));
