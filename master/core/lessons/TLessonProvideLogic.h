@@ -52,10 +52,9 @@ public:
     static inline const QString UnreachableMessage = QStringLiteral("Der Client ist nicht erreichbar. Befehl nicht ausführbar!");
     // "Aufgabe verteilen" to PCs whose results are stored already; "%1": how many.
     static inline const QString ResendQuestion = QStringLiteral(
-        "Für %1 der PCs dieser Verteilung ist bereits ein Ergebnis eingesammelt. Diese Ergebnisse bleiben erhalten: "
-        "Ein erneut abgegebenes Ergebnis wird daneben mit fortlaufender Nummer gespeichert (etwa \"Vorname_Name_Aufgabe "
-        "(2).doc\"), und \"Aufgabe einsammeln\" fragt diese PCs erst wieder, wenn sie erneut gearbeitet haben.\r\r"
-        "Wollen Sie die Aufgabe erneut verteilen?");
+        "Von %1 PC(s) dieser Verteilung ist bereits ein Ergebnis eingesammelt. Diese Ergebnisse bleiben erhalten: Ein "
+        "erneut abgegebenes Ergebnis wird daneben mit fortlaufender Nummer gespeichert (etwa \"Vorname_Name_Aufgabe "
+        "(2).doc\").\r\rWollen Sie die Aufgabe erneut verteilen?");
     // Shown in "Aufgabe" for a pupil who handed in but whose result could not be fetched.
     static inline const QString NoResultText = QStringLiteral("fertig - kein Ergebnis");
 
