@@ -161,6 +161,8 @@ void LessonTask::takeLesson(const LessonPackage& package)
         emit barHidden();
     if (was != Phase::Idle)
         parts_.restrictions.lessonEnded();
+    if (std::exchange(kioskOpened_, false) && parts_.hideKiosk)
+        parts_.hideKiosk();
 
     record_ = package.record;
     hasLesson_ = true;
@@ -211,6 +213,15 @@ void LessonTask::storeDocuments(const LessonPackage& package)
         return true;
     };
     instructionEnabled_ = store(record_.flag(LessonRecord::IsInstruction), package.instruction, task.instructionFileName);
+    // The same task sent again before the master fetched what the pupil handed in: the handed-in
+    // worksheet stays, so the work is not replaced by an empty sheet before it is collected.
+    const bool handedInWorkWaits = !record_.flag(LessonRecord::IsFreeTemplate) && lessonFiles.pendingResults().contains(task.lessonFolder)
+        && QFileInfo(task.lessonFolder + task.worksheetFileName).isFile();
+    if (handedInWorkWaits && record_.flag(LessonRecord::IsTemplate)) {
+        log(QStringLiteral("LESSON - worksheet kept: its result waits for the master - ") + task.worksheetFileName);
+        worksheetEnabled_ = true;
+        return;
+    }
     worksheetEnabled_ = store(record_.flag(LessonRecord::IsTemplate), package.worksheet, task.worksheetFileName);
 }
 
@@ -245,7 +256,8 @@ void LessonTask::startBar()
     countdown_.start();
     emit barShown(TaskBarValues{fromAnsi(record_.text(LessonRecord::Lesson)),
                                 QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")),
-                                minutesText(), minutesText(), instructionEnabled_, worksheetEnabled_});
+                                minutesText(), minutesText(), instructionEnabled_, worksheetEnabled_,
+                                record_.flag(LessonRecord::IsBrowser)});
     if (record_.flag(LessonRecord::IsAutoOpen))
         openWorksheet();
 }
@@ -290,16 +302,35 @@ void LessonTask::endTask()
         emit confirmationWithdrawn();
     emit barHidden();
     parts_.restrictions.lessonEnded();
+    // The browser the task opened goes with it: the pupil is not left in front of it.
+    if (std::exchange(kioskOpened_, false) && parts_.hideKiosk)
+        parts_.hideKiosk();
 }
 
 void LessonTask::openInstruction()
 {
     const TMainObject& task = parts_.settings;
-    if (!record_.flag(LessonRecord::IsInstruction) || !opensInstruction(task.instructionFileName))
+    if (!record_.flag(LessonRecord::IsInstruction))
         return;
-    const Result opened = parts_.documentOpener.open(QFile::encodeName(task.lessonFolder + task.instructionFileName).toStdString());
+    if (!opensInstruction(task.instructionFileName)) {
+        instructionNotOpened(QStringLiteral("no program opens ") + task.instructionFileName);
+        return;
+    }
+    // The pupil hears when the instruction sheet does not come, also when the opener fails afterwards.
+    auto lateFailure = [self = QPointer<LessonTask>(this)](const std::string& reason) {
+        if (self)
+            self->instructionNotOpened(QString::fromStdString(reason));
+    };
+    const Result opened =
+        parts_.documentOpener.open(QFile::encodeName(task.lessonFolder + task.instructionFileName).toStdString(), lateFailure);
     if (!opened)
-        log(QStringLiteral("LESSON - Aufgabe - ") + QString::fromStdString(opened.error()));
+        instructionNotOpened(QString::fromStdString(opened.error()));
+}
+
+void LessonTask::instructionNotOpened(const QString& reason)
+{
+    log(QStringLiteral("LESSON - Aufgabe - ") + reason);
+    emit informationRequested(InstructionNotOpenedMessage);
 }
 
 void LessonTask::openWorksheet()
@@ -331,14 +362,23 @@ void LessonTask::worksheetNotOpened(const std::string& reason)
 
 void LessonTask::openInternet()
 {
+    // A lesson without the browser has none to open ("Internet" is disabled then).
+    if (phase_ == Phase::Idle || !record_.flag(LessonRecord::IsBrowser))
+        return;
     // "1" opens the browser; the lesson's options follow, and position 8 hands the address over.
     std::string flags = "1" + record_.text(LessonRecord::Browser);
     if (flags.size() < BrowserFlags::OptionsLength)
         flags.resize(BrowserFlags::OptionsLength, '0');
     flags[static_cast<std::size_t>(BrowserSwitch::PassStartAddress)] = '1';
+    // The pupil opened it from his task and goes back to the task with "Beenden", whatever the
+    // lesson's options say.
+    flags[static_cast<std::size_t>(BrowserSwitch::CloseAllowed)] = '1';
     std::string error;
-    if (!parts_.openKiosk || !parts_.openKiosk(BrowserFlags(flags), cp1252ToUtf8(record_.text(LessonRecord::Url)), error))
+    if (!parts_.openKiosk || !parts_.openKiosk(BrowserFlags(flags), cp1252ToUtf8(record_.text(LessonRecord::Url)), error)) {
         log(QStringLiteral("LESSON - Internet - ") + QString::fromStdString(error));
+        return;
+    }
+    kioskOpened_ = true;
 }
 
 void LessonTask::sendWorkResult(const CommandRequest& request)

@@ -56,6 +56,7 @@ struct TaskBarValues {
     QString remaining; // "verbleibend"
     bool instructionEnabled = false; // "Aufgabe"
     bool worksheetEnabled = false;   // "Arbeitsblatt"
+    bool internetEnabled = false;    // "Internet": the lesson opens the kiosk browser
 };
 
 class LessonTask : public QObject {
@@ -73,6 +74,9 @@ public:
     static inline const QString WorksheetNotOpenedMessage = QStringLiteral(
         "Das Arbeitsblatt kann nicht geöffnet werden: Auf diesem PC ist kein Programm dafür vorhanden, oder es ließ "
         "sich nicht starten.");
+    static inline const QString InstructionNotOpenedMessage = QStringLiteral(
+        "Die Aufgabenstellung kann nicht geöffnet werden: Auf diesem PC ist kein Programm dafür vorhanden, oder es "
+        "ließ sich nicht starten.");
     static inline const QString ClassMissing = QStringLiteral("Die Klasse muss angegeben werdeb!");
     static inline const QString NameMissing = QStringLiteral("Der Name muss angegeben werdeb!");
     static inline const QString FirstNameMissing = QStringLiteral("Der Vorname muss angegeben werdeb!");
@@ -101,6 +105,8 @@ public:
         // Tells the console of a warning that holds or no longer does (PcWarningsReporter::set):
         // LessonRefused while the last lesson found no room.
         std::function<void(PcWarning warning, bool on)> warn;
+        // Hides the kiosk browser (the task that opened it has ended).
+        std::function<void()> hideKiosk = {};
     };
 
     // The box of the confirmation dialog that is still empty, with its message.
@@ -136,6 +142,9 @@ public:
     void finish();
     void openInstruction();
     void openWorksheet();
+    // "Internet", only for a lesson that asks for the browser: the kiosk browser with the
+    // lesson's options, which the pupil can always leave again ("Beenden"); it goes when the task
+    // ends.
     void openInternet();
 
     // The countdown's tick (every minute while the bar runs).
@@ -178,6 +187,7 @@ private:
     // WORKRESULT, and the lesson folder noted as holding a result the master has not fetched.
     void handIn();
     void worksheetNotOpened(const std::string& reason);
+    void instructionNotOpened(const QString& reason);
     // Sends the result read for GET_WORKRESULT; true when it went out.
     bool answerWorkResult(const CommandConnection& connection, const std::optional<std::string>& result, const QString& error);
     void startBar();
@@ -193,6 +203,7 @@ private:
     bool hasLesson_ = false;
     bool instructionEnabled_ = false;
     bool worksheetEnabled_ = false;
+    bool kioskOpened_ = false; // this task opened the kiosk browser
     Phase phase_ = Phase::Idle;
     int minutes_ = 0;
     int remaining_ = 0;

@@ -79,7 +79,8 @@ struct Pupil {
             },
             [this](const std::string& line) { return agent->IPClient().sendLine(line); },
             {}, pupilUser, 60000, std::nullopt, LessonBound,
-            [this](PcWarning warning, bool on) { agent->pcWarnings().set(warning, on); }});
+            [this](PcWarning warning, bool on) { agent->pcWarnings().set(warning, on); },
+            [this] { ++kioskHidden; }});
         task->registerWith(agent->hooks(), agent->dispatcher());
         agent->firstActivation();
     }
@@ -128,6 +129,7 @@ struct Pupil {
     testing::RecordingDocumentOpener documents;
     testing::RecordingProgramStarter programs;
     std::vector<std::pair<std::string, std::string>> kiosk;
+    int kioskHidden = 0;
     std::unique_ptr<LessonRestrictions> restrictions;
     std::unique_ptr<LessonTask> task;
 };
@@ -459,6 +461,19 @@ void LessonTaskTest::resultsGoBackByteForByte()
     QVERIFY(!p.settings.taskActive);
     QCOMPARE(hidden.count(), 1);
     QCOMPARE(test::readFile(p.folder.dataFile("NoFile.txt")), std::string("Ergebnisdokument wurde nicht gefunden.\r\n"));
+
+    // Handed in and sent again before the master fetched it: the handed-in work stays and is
+    // what the master gets; once fetched, the next sending brings the empty worksheet again.
+    QVERIFY(p.receive(package));
+    p.task->confirmationClosed();
+    writeFileAtomically(p.lessonFolder() / "Bruchrechnen.doc", work);
+    p.task->finish();
+    QVERIFY(p.receive(package));
+    QCOMPARE(test::readFile(p.lessonFolder() / "Bruchrechnen.doc"), work);
+    QCOMPARE(p.fetchResult(), std::optional<std::string>(work));
+    QTRY_VERIFY(!LessonFiles(p.settings.LOCALPATH).pendingResults().contains(p.settings.lessonFolder));
+    QVERIFY(p.receive(package));
+    QCOMPARE(test::readFile(p.lessonFolder() / "Bruchrechnen.doc"), *package.worksheet);
 
     // No worksheet saved: the master gets the text of "NoFile.txt".
     fs::remove(p.lessonFolder() / "Bruchrechnen.doc");
@@ -911,8 +926,24 @@ void LessonTaskTest::buttonsOpenTheDocuments()
         package.record.setText(LessonRecord::Instruction, type.name);
         QVERIFY(p.receive(package));
         p.documents.opened.clear();
+        QSignalSpy told(p.task.get(), &LessonTask::informationRequested);
         p.task->openInstruction();
         QCOMPARE(p.documents.opened, type.opens ? std::vector<std::string>{folder + (type.name + 7)} : std::vector<std::string>{});
+        // An instruction sheet this PC cannot open is not passed over in silence.
+        QCOMPARE(told.count(), type.opens ? 0 : 1);
+        if (!type.opens)
+            QCOMPARE(told.first().first().toString(), LessonTask::InstructionNotOpenedMessage);
+    }
+    // Nor one whose type no application on the PC takes.
+    {
+        package.record.setText(LessonRecord::Instruction, "Lesson_a.doc");
+        QVERIFY(p.receive(package));
+        p.documents.unhandled = {".doc"};
+        QSignalSpy told(p.task.get(), &LessonTask::informationRequested);
+        p.task->openInstruction();
+        QCOMPARE(told.count(), 1);
+        QCOMPARE(told.first().first().toString(), LessonTask::InstructionNotOpenedMessage);
+        p.documents.unhandled.clear();
     }
 
     // Without a program of its own the worksheet opens in the default application, also when the
@@ -933,13 +964,36 @@ void LessonTaskTest::buttonsOpenTheDocuments()
     p.documents.unhandled.clear();
     package.record.setText(LessonRecord::OpenProgPath, "");
 
-    // "Internet": "1", the lesson's options, the address handed over at position 8.
+    // "Internet" in a lesson without the browser: disabled on the bar, and nothing opens.
+    QSignalSpy bar(p.task.get(), &LessonTask::barShown);
+    p.task->confirmationClosed();
+    QCOMPARE(bar.count(), 1);
+    QVERIFY(!bar.first().first().value<TaskBarValues>().internetEnabled);
+    p.task->openInternet();
+    QVERIFY(p.kiosk.empty());
+
+    // With the browser: "1", the lesson's options, the address handed over at position 8, and
+    // "Beenden" (position 7) allowed even where the lesson's options leave it out.
+    package.record.setText(LessonRecord::IsBrowser, "Wahr");
+    QVERIFY(p.receive(package));
+    p.task->confirmationClosed();
+    QVERIFY(bar.last().first().value<TaskBarValues>().internetEnabled);
     p.task->openInternet();
     QCOMPARE(p.kiosk, (std::vector<std::pair<std::string, std::string>>{{"10010001100", "http://schule.example/"}}));
     package.record.setText(LessonRecord::Browser, "");
     QVERIFY(p.receive(package));
     p.task->openInternet();
-    QCOMPARE(p.kiosk.back().first, std::string("100000001"));
+    QCOMPARE(p.kiosk.back().first, std::string("100000011"));
+    // The browser the task opened goes when the task ends; a task that opened none hides nothing.
+    const int hiddenBefore = p.kioskHidden;
+    p.task->confirmationClosed();
+    p.task->finish();
+    QCOMPARE(p.kioskHidden, hiddenBefore + 1);
+    package.record.setText(LessonRecord::IsBrowser, "Falsch");
+    QVERIFY(p.receive(package));
+    p.task->confirmationClosed();
+    p.task->finish();
+    QCOMPARE(p.kioskHidden, hiddenBefore + 1);
 
     // Row 25 names a desktop entry: it starts with the worksheet as its one argument, through
     // gio as the desktop does; opened at once when row 15 asks for it.

@@ -129,7 +129,8 @@ private slots:
         for (const auto& button : buttons) {
             QCOMPARE(d.bar.button(button.name)->text(), QString(button.text));
             QCOMPARE(d.bar.button(button.name)->toolTip(), QString(button.hint));
-            QVERIFY(d.bar.button(button.name)->isEnabled());
+            // The sample lesson has no browser: "Internet" has nothing to open.
+            QCOMPARE(d.bar.button(button.name)->isEnabled(), std::string(button.name) != "InternetButton");
         }
         d.task.countdownTick();
         QCOMPARE(d.text(d.bar, "RemainingLabel"), QString("44 min."));
@@ -171,6 +172,7 @@ private slots:
         d.task.setLessonFree();
         QVERIFY(d.bar.isVisible());
         QVERIFY(!d.bar.button("ArbeitsblattButton")->isEnabled());
+        QVERIFY(!d.bar.button("InternetButton")->isEnabled());
         QVERIFY(d.bar.information());
         QCOMPARE(d.bar.information()->text(), LessonTask::ReopenedMessage);
         // A new package while the bar runs, and another while the pupil confirms: one dialog,

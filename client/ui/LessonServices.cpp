@@ -60,6 +60,7 @@ LessonServices::LessonServices(ClientAgent& agent, ProfileServices& profiles, Do
           pupilOtherThanAgent(profiles) ? std::nullopt : resultReaderWithoutPupil(),
           LessonFiles::MaxLessonFolderBytes,
           [&agent](PcWarning warning, bool on) { agent.pcWarnings().set(warning, on); },
+          [&profiles] { profiles.kioskBrowser().hide(); },
       })
     , confirmation_(task_)
     , taskBar_(task_)

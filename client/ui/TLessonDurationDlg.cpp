@@ -67,6 +67,7 @@ void TLessonDurationDlg::showBar(const TaskBarValues& values)
     ui->RemainingLabel->setText(values.remaining);
     ui->AufgabeButton->setEnabled(values.instructionEnabled);
     ui->ArbeitsblattButton->setEnabled(values.worksheetEnabled);
+    ui->InternetButton->setEnabled(values.internetEnabled);
     stepTimer_.stop();
     setBarHeight(TaskBarSlide::ClosedHeight);
     show();
@@ -91,8 +92,12 @@ void TLessonDurationDlg::inform(const QString& text)
 
 void TLessonDurationDlg::BeendenClick()
 {
-    if (question_)
+    // A question already asked comes to the front again (another program on top may hide it).
+    if (question_) {
+        question_->raise();
+        question_->activateWindow();
         return;
+    }
     question_ = messageBox(QMessageBox::Question, LessonTask::FinishQuestion, QMessageBox::Yes | QMessageBox::No);
     question_->setDefaultButton(QMessageBox::No);
     connect(question_, &QMessageBox::finished, &task_, [this](int answer) {
@@ -100,6 +105,8 @@ void TLessonDurationDlg::BeendenClick()
             task_.finish();
     });
     question_->show();
+    question_->raise();
+    question_->activateWindow();
 }
 
 void TLessonDurationDlg::SlideTimerTimer()

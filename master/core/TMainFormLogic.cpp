@@ -13,7 +13,7 @@ namespace varnel::master {
 
 TMainFormLogic::TMainFormLogic(TMainObject& mainObject, StartupDialogs& startupDialogs, MasterServerSet servers,
     QObject* parent)
-    : QObject(parent), main(mainObject), dialogs(startupDialogs), serverSet(std::move(servers))
+    : QObject(parent), main(mainObject), dialogs(startupDialogs), serverSet(std::move(servers)), clientRelease(mainObject)
 {
     main.BigImageIntake = false;
 }
@@ -134,6 +134,21 @@ void TMainFormLogic::failWith(const QString& message)
     const QString text = message + QLatin1Char('\r') + ProgramEndsMessage;
     std::fprintf(stderr, "VarnelMaster: %s\n", qPrintable(QString(text).replace(QLatin1Char('\r'), QLatin1Char(' '))));
     dialogs.showFatalError(text, [this] { fail(1); });
+}
+
+bool TMainFormLogic::ReleaseClients(std::function<void()> closeAgain)
+{
+    if (release == Release::Waiting)
+        return true;
+    if (release == Release::Done || !running || !main.ResetOnClose || !main.isDatabaseOpen())
+        return false;
+    const bool waiting = clientRelease.ReleaseAll([this, closeAgain = std::move(closeAgain)](const QStringList&) {
+        release = Release::Done;
+        if (closeAgain)
+            closeAgain();
+    });
+    release = waiting ? Release::Waiting : Release::Done;
+    return waiting;
 }
 
 bool TMainFormLogic::Stop()

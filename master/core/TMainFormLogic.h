@@ -1,12 +1,16 @@
 #pragma once
 // What the main window does at start and stop, without its widgets: settings, version, database,
 // the first administrator, the sign-in, the ports and the servers in their order, the screenshot
-// timer; and on close the settings, the session's restriction rows and the signed-in clients.
+// timer; and on close the PCs freed (when the settings say so), the settings, the session's
+// restriction rows and the signed-in clients.
+#include "master/core/ClientRelease.h"
 #include "master/core/MasterServer.h"
 #include "master/core/StartupDialogs.h"
 #include "master/core/TMainObject.h"
 
 #include <QObject>
+
+#include <functional>
 
 namespace varnel::master {
 
@@ -32,6 +36,12 @@ public:
 
     // Runs the start-up; ends in started() or in endRequested() (nothing listens then).
     void StartUp();
+    // The first closing step: with "Clients beim Beenden des Masters freigeben" (`ResetOnClose`)
+    // on, every signed-in PC is freed of all its restrictions. True when the close must wait:
+    // `closeAgain` is called once every PC has been told or has failed (each within its connect
+    // time-out), and the window closes again. False when nothing is to wait for (the setting off,
+    // no PC signed in, or the PCs told already): the close goes on with Stop.
+    bool ReleaseClients(std::function<void()> closeAgain);
     // The closing steps; false when the window must stay open (the session's rows could not be
     // deleted, which the teacher has been told).
     bool Stop();
@@ -65,6 +75,8 @@ private:
     StartupDialogs& dialogs;
     MasterServerSet serverSet;
     bool running = false;
+    enum class Release { NotYet, Waiting, Done } release = Release::NotYet;
+    ClientRelease clientRelease;
 };
 
 } // namespace varnel::master

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -80,6 +81,7 @@ private slots:
     void readsOneReplyBlock();
     void writesAReplyIntoItsFileOnlyWhenWhole_data();
     void writesAReplyIntoItsFileOnlyWhenWhole();
+    void aReplyFileKeptBesideAnOlderOneHasTheModeItWasGiven();
     void aTrickleOfAReplyIsGivenUpAfterTheGraceTime();
     void slowTransfersHoldUpNoCommandToAnotherPc();
     void refusedConnectionIsUnreachable();
@@ -191,6 +193,40 @@ void CommandQueueTest::writesAReplyIntoItsFileOnlyWhenWhole()
     QCOMPARE(readFile(target), status == int(Status::Replied) ? reply : QByteArray("older result"));
     QCOMPARE(QDir(parts).entryList(QDir::Files | QDir::Hidden), QStringList());
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Anna_Berg.doc")});
+}
+
+// A file that must not replace the one there lands beside it, numbered, with the mode it was
+// given from the start (never the older file's, nor one that opens it to others).
+void CommandQueueTest::aReplyFileKeptBesideAnOlderOneHasTheModeItWasGiven()
+{
+    QTemporaryDir folder;
+    const QString target = folder.filePath(QStringLiteral("Anna_Berg.doc"));
+    const QString parts = folder.filePath(QStringLiteral("parts"));
+    QFile older(target);
+    QVERIFY(older.open(QIODevice::WriteOnly));
+    older.write("erstes Ergebnis");
+    older.close();
+    for (const auto& [content, name] : {std::pair{"zweites", "Anna_Berg (2).doc"}, std::pair{"drittes", "Anna_Berg (3).doc"}}) {
+        ReplyFile file(target, parts, {0640, true});
+        file.begin();
+        file.write(content);
+        file.complete();
+        QCOMPARE(file.target(), folder.filePath(QString::fromUtf8(name)));
+        QCOMPARE(readFile(file.target()), QByteArray(content));
+        QCOMPARE(QFileInfo(file.target()).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    }
+    QCOMPARE(readFile(target), QByteArray("erstes Ergebnis"));
+    // Without the rule a file replaces its target; by default it is its owner's alone.
+    ReplyFile replacing(target, parts);
+    replacing.begin();
+    replacing.write("ersetzt");
+    replacing.complete();
+    QCOMPARE(readFile(target), QByteArray("ersetzt"));
+    QCOMPARE(QFileInfo(target).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+        QFile::ReadOwner | QFile::WriteOwner);
+    QCOMPARE(ReplyFile::numberedName(QStringLiteral("/a.b/ergebnis"), 2), QStringLiteral("/a.b/ergebnis (2)"));
+    QCOMPARE(ReplyFile::numberedName(QStringLiteral("/a/.hidden"), 4), QStringLiteral("/a/.hidden (4)"));
 }
 
 void CommandQueueTest::aTrickleOfAReplyIsGivenUpAfterTheGraceTime()

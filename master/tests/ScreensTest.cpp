@@ -484,7 +484,8 @@ void ScreensTest::messageTargetsByMode()
 }
 
 // PC08 is not listening and PC09 was never signed in: once the lines are out the teacher reads
-// which PCs did not get the message; a message that reached every PC says nothing.
+// which PCs did not get the message; a message that reached every PC says nothing, and one that
+// reached none says so.
 void ScreensTest::messageTellsThePcsItDidNotReach()
 {
     FakePupilPc pc71("127.0.0.71");
@@ -506,6 +507,14 @@ void ScreensTest::messageTellsThePcsItDidNotReach()
     QTRY_COMPARE(pc71.lines.size(), std::size_t(2));
     QCoreApplication::processEvents();
     QCOMPARE(prompt->informations.size(), 1);
+
+    // A message that reached no PC does not say it was sent.
+    sender.OpenForTree(MessageSender::WholeGroup, [] {
+        return std::vector<MessageSender::TreeRow>{{"127.0.0.72", false, "PC08"}, {"", false, "PC02"}};
+    });
+    sender.SendMessages("Niemand da");
+    QTRY_COMPARE(prompt->informations.size(), 2);
+    QCOMPARE(prompt->informations[1], MessageSender::SentToNoneMessage + QStringLiteral("\r\rNicht erreicht wurden:\rPC02, PC08"));
 }
 
 void ScreensTest::longMessagesAreCutBelowTheLineLimit()

@@ -5,6 +5,7 @@
 #include "TestDatabases.h"
 
 #include "master/core/TMainObject.h"
+#include "master/core/db/SessionRestrictions.h"
 #include "master/core/screens/TSpeedBarLogic.h"
 #include "master/tests/support/BlackHole.h"
 #include "master/tests/support/MasterFixture.h"
@@ -199,6 +200,22 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(profilesAt(a).size() == 2, 30000);
         QCOMPARE(QString::fromStdString(profilesAt(a).at(1).text(3)), flagsAt({0, 19}));
         QVERIFY(waitSent(fixture->main.IPClient));
+    }
+
+    // The profile's start menu stored by the classroom console for a PC of the profile: the bar
+    // names it rather than saying nothing is restricted; a profile without restrictions says so.
+    void statusShowsWhatIsInForceOnTheProfilesPcs()
+    {
+        RestrictionFlags flags = RestrictionFlags::allOff();
+        flags.set(Restriction::ReplaceStartMenu, true);
+        flags.set(Restriction::Shutdown, true); // a one-shot, never in force
+        db::SessionRestrictions(fixture->db())
+            .Replace(db::SessionRestrictionRow::fromConsole(Session, flags, Profile7a, PcB.ident, {}), {});
+        bar->shown();
+        QCOMPARE(bar->profiles()[std::size_t(bar->currentProfile())].name, QStringLiteral("Alle Räume"));
+        QCOMPARE(bar->statusText(), TSpeedBarLogic::NoRestrictionsText);
+        chooseProfile(QStringLiteral("Klasse 7a"));
+        QCOMPARE(bar->statusText(), QStringLiteral("Aktiv: Startmenü ersetzen"));
     }
 
     void clearingSendsTwentyFiveZeros()

@@ -226,8 +226,20 @@ private slots:
         }
         test::seed::signedIn(window.mainObject().Connection(),
             {.clientIdent = QStringLiteral("{C}"), .address = QStringLiteral("127.0.0.5")});
+        // "Clients beim Beenden des Masters freigeben" is on by default: the signed-in PC gets a
+        // profile that lifts everything before the window closes.
+        QVERIFY(window.mainObject().ResetOnClose);
+        QTcpServer restrictionPort;
+        QVERIFY(restrictionPort.listen(QHostAddress(QStringLiteral("127.0.0.5")), quint16(BasePort + 5)));
+        QByteArray freeing;
+        connect(&restrictionPort, &QTcpServer::newConnection, &restrictionPort, [&] {
+            QTcpSocket* socket = restrictionPort.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [&freeing, socket] { freeing += socket->readAll(); });
+        });
         QTest::mouseClick(window.button(TMainFormDlg::MainButton::Beenden), Qt::LeftButton);
-        QVERIFY(!window.isVisible());
+        QTRY_VERIFY(!window.isVisible());
+        QTRY_VERIFY(freeing.contains(QByteArray(22, '0')));
+        QVERIFY(freeing.contains("Restrict"));
         QCOMPARE(serverLog.mid(3), (QStringList{QStringLiteral("stop ftp"), QStringLiteral("stop command"), QStringLiteral("stop image")}));
         QCOMPARE(window.mainObject().Connection().scalar(QStringLiteral("SELECT COUNT(*) FROM CONNECTED")).toInt(), 0);
         QVERIFY(QFile::exists(home.filePath(QStringLiteral("VarnelMaster.INI"))));
@@ -309,9 +321,10 @@ private slots:
         // "Beenden": the grid and the dialogs of their own close with the main window, and the program ends.
         main.OpenClientMessage(QStringLiteral("Raum 1"), QStringLiteral("PC05"));
         QVERIFY(screens.messageDialog().isVisible());
+        // PC05 is signed in: it is freed first (nothing listens on its restriction port).
         QSignalSpy ended(&window, &TMainFormDlg::endRequested);
         QTest::mouseClick(window.button(TMainFormDlg::MainButton::Beenden), Qt::LeftButton);
-        QVERIFY(!window.isVisible());
+        QTRY_VERIFY(!window.isVisible());
         QVERIFY(!grid->isVisible());
         for (QWidget* topLevel : QApplication::topLevelWidgets())
             QVERIFY2(!topLevel->isVisible(), qPrintable(topLevel->objectName()));

@@ -7,6 +7,7 @@
 #include "ui_TMainFormDlg.h"
 
 #include <QCloseEvent>
+#include <QPointer>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QHostInfo>
@@ -96,6 +97,15 @@ void TMainFormDlg::showEvent(QShowEvent* event)
 
 void TMainFormDlg::closeEvent(QCloseEvent* event)
 {
+    // The PCs are freed first when the settings say so; the window closes once they are told.
+    if (formLogic->isStarted()
+        && formLogic->ReleaseClients([self = QPointer<TMainFormDlg>(this)] {
+               if (self)
+                   self->close();
+           })) {
+        event->ignore();
+        return;
+    }
     if (formLogic->isStarted() && !formLogic->Stop()) {
         event->ignore();
         return;

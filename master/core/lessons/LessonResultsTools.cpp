@@ -5,6 +5,7 @@
 #include "master/core/db/Distributions.h"
 #include "master/core/lessons/LessonResultsFolder.h"
 #include "platform/DocumentOpener.h"
+#include "platform/SecretFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,11 +51,14 @@ bool isRealFolderBelow(const fs::path& folder, const fs::path& top)
 }
 
 // Copies every plain file of `source` into `target` under its own name. A file of that name is
-// replaced through a temporary copy, so a failed copy keeps the old one. The names not copied.
+// replaced through a temporary copy, so a failed copy keeps the old one. The copies are the
+// teacher's alone (or the group's, in a folder shared with one), whatever mode the results have.
+// The names not copied.
 QStringList copyFiles(const fs::path& source, const fs::path& target)
 {
     QStringList failed;
     std::error_code ec;
+    const auto mode = fs::perms(secretFileMode(target));
     for (const fs::directory_entry& entry : fs::directory_iterator(source, ec)) {
         std::error_code fileError;
         if (entry.is_symlink(fileError) || !entry.is_regular_file(fileError))
@@ -62,6 +66,8 @@ QStringList copyFiles(const fs::path& source, const fs::path& target)
         const fs::path partial = target / ("." + entry.path().filename().string() + ".part");
         fs::remove(partial, fileError);
         fs::copy_file(entry.path(), partial, fileError);
+        if (!fileError)
+            fs::permissions(partial, mode, fs::perm_options::replace, fileError);
         if (!fileError)
             fs::rename(partial, target / entry.path().filename(), fileError);
         if (fileError) {

@@ -12,9 +12,12 @@
 #include "master/core/lessons/LessonResultsFolder.h"
 #include "master/core/net/ReplyFile.h"
 #include "master/core/net/WireText.h"
-
+#include "platform/ProcessLimits.h"
+#include "platform/SecretFile.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QLocale>
 
@@ -178,6 +181,7 @@ void TLessonProvideLogic::LoadLessonTree()
 {
     tree.clear();
     missingResults.clear();
+    storedResults.clear();
     if (!main.isDatabaseOpen())
         return;
     try {
@@ -185,6 +189,7 @@ void TLessonProvideLogic::LoadLessonTree()
     } catch (const std::exception& error) {
         tree.clear();
         missingResults.clear();
+        storedResults.clear();
         main.Prompt().error(QString::fromUtf8(error.what()));
     }
 }
@@ -238,7 +243,9 @@ void TLessonProvideLogic::loadTree()
                                                                                         : WorkState::Unknown;
                     p.connectIp = addressOf.value(p.sign);
                     p.connection = p.connectIp.isEmpty() ? ConnectState::Offline : ConnectState::Connected;
-                    if (p.work == WorkState::Finished && pupil.resultFile.trimmed().isEmpty())
+                    if (!pupil.resultFile.trimmed().isEmpty())
+                        storedResults.insert(p.ident);
+                    else if (p.work == WorkState::Finished)
                         missingResults.insert(p.ident);
                 }
             }
@@ -303,9 +310,18 @@ void TLessonProvideLogic::SendLesson(int focused)
     if (distribution < 0)
         return;
     std::vector<PupilKey> targets;
-    for (int position : pupilRowsFor(focused))
-        if (tree[std::size_t(position)].isOnline())
-            targets.push_back(keyOf(position));
+    int withResults = 0;
+    for (int position : pupilRowsFor(focused)) {
+        if (!tree[std::size_t(position)].isOnline())
+            continue;
+        targets.push_back(keyOf(position));
+        if (hasStoredResult(tree[std::size_t(position)]))
+            ++withResults;
+    }
+    // Sending again starts the task anew on those PCs: the teacher hears first what becomes of
+    // the results already stored.
+    if (withResults > 0 && !main.Prompt().ask(ResendQuestion.arg(withResults)))
+        return;
 
     std::variant<PreparedLessonPackage, LessonPackageResult> prepared;
     try {
@@ -400,10 +416,11 @@ void TLessonProvideLogic::CollectResults(int focused)
         const LessonTreeRow& pupil = tree[std::size_t(position)];
         if (!pupil.isOnline())
             continue;
-        // A pupil who handed in, but whose result could not be fetched, is asked for it again.
+        // A pupil who handed in, but whose result could not be fetched, is asked for it again;
+        // one whose result is stored is not asked at all, so nothing comes again over it.
         if (pupil.work == WorkState::Finished && resultMissing(pupil))
             fetchResult(keyOf(position));
-        else
+        else if (pupil.work != WorkState::Finished || !hasStoredResult(pupil))
             sendLine(keyOf(position), "SET_WORKREADY");
     }
 }
@@ -562,21 +579,25 @@ void TLessonProvideLogic::fetchResult(const PupilKey& pupil)
     }
     const QString name = LessonResultsFolder::resultName(
         source->firstName, source->lastName, source->lesson, source->worksheet, pupil.sign, source->sameNames);
-    if (!QDir().mkpath(folder)) {
+    // Made as the home's rules say: the teacher's alone, or the teachers' group's in a shared store.
+    if (!makePrivateFolder(QFile::encodeName(folder).toStdString())) {
         qCWarning(masterLog) << "lesson view: the results folder" << folder << "cannot be made";
         resultMissed(pupil);
         return;
     }
     // Written to its file as it arrives; the file appears under its name only when it is whole.
+    // A result handed in before is never replaced: a later one is kept beside it, numbered. The
+    // file is the teacher's alone, or the teachers' group's in a shared store, from the start.
     const QString file = folder + name;
-    auto replyFile = std::make_shared<net::ReplyFile>(file, LessonResultsFolder::partFolder(main.DataDir));
+    const net::ReplyFile::Rules rules{secretFileMode(QFile::encodeName(folder).toStdString()), true};
+    auto replyFile = std::make_shared<net::ReplyFile>(file, LessonResultsFolder::partFolder(main.DataDir), rules);
     started();
     main.IPClient.submit(net::OutgoingCommand::line(pupil.address, quint16(main.Ports().IPClient), "GET_WORKRESULT")
                              .withConnectTimeout(ConnectTimeoutMs)
-                             .expectReplyInto(std::move(replyFile), resultRate),
-        [this, pupil, name, file](const net::CommandOutcome& outcome) {
+                             .expectReplyInto(replyFile, resultRate),
+        [this, pupil, replyFile](const net::CommandOutcome& outcome) {
             if (outcome.status == net::CommandOutcome::Status::Replied)
-                resultStoredAs(pupil, name, file);
+                resultStoredAs(pupil, QFileInfo(replyFile->target()).fileName(), replyFile->target());
             else {
                 qCInfo(masterLog) << "lesson view: no result from" << pupil.sign << pupil.address << outcome.error;
                 resultMissed(pupil);
@@ -595,6 +616,7 @@ void TLessonProvideLogic::resultStoredAs(const PupilKey& pupil, const QString& n
         return;
     }
     missingResults.remove(pupil.ident);
+    storedResults.insert(pupil.ident);
     if (const int position = find(pupil); position >= 0)
         emit rowChanged(position);
     emit resultStored(pupil.ident, file);
@@ -603,6 +625,7 @@ void TLessonProvideLogic::resultStoredAs(const PupilKey& pupil, const QString& n
 void TLessonProvideLogic::resultMissed(const PupilKey& pupil)
 {
     missingResults.insert(pupil.ident);
+    storedResults.remove(pupil.ident);
     guarded("lesson view: no result recorded",
         [&] { db::Distributions(main.Connection()).recordResultFile(pupil.ident, pupil.distributionIdent, {}); });
     if (const int position = find(pupil); position >= 0)

@@ -50,6 +50,11 @@ public:
         QStringLiteral("Wollen Sie wirklich die Ergebnisse aller markierten Clients einsammeln?");
     static inline const QString ReleaseQuestion = QStringLiteral("Wollen Sie das Dokument erneut zur Bearbeitung freigeben?");
     static inline const QString UnreachableMessage = QStringLiteral("Der Client ist nicht erreichbar. Befehl nicht ausführbar!");
+    // "Aufgabe verteilen" to PCs whose results are stored already; "%1": how many.
+    static inline const QString ResendQuestion = QStringLiteral(
+        "Von %1 PC(s) dieser Verteilung ist bereits ein Ergebnis eingesammelt. Diese Ergebnisse bleiben erhalten: Ein "
+        "erneut abgegebenes Ergebnis wird daneben mit fortlaufender Nummer gespeichert (etwa \"Vorname_Name_Aufgabe "
+        "(2).doc\").\r\rWollen Sie die Aufgabe erneut verteilen?");
     // Shown in "Aufgabe" for a pupil who handed in but whose result could not be fetched.
     static inline const QString NoResultText = QStringLiteral("fertig - kein Ergebnis");
 
@@ -112,6 +117,8 @@ public:
     // and whose result is not stored.
     QString workTextOf(const LessonTreeRow& row) const;
     bool resultMissing(const LessonTreeRow& row) const { return missingResults.contains(row.ident); }
+    // Whether a result of the pupil row is stored in the results folder.
+    bool hasStoredResult(const LessonTreeRow& row) const { return storedResults.contains(row.ident); }
 
     // The master has started: clears what a crash left of results being written, then
     // ReloadLessonView.
@@ -188,6 +195,7 @@ private:
     DistributionEditor editDistribution;
     std::vector<LessonTreeRow> tree;
     QSet<QString> missingResults; // pupil rows (LEC_IDENT) that handed in without a stored result
+    QSet<QString> storedResults;  // pupil rows (LEC_IDENT) whose last result is stored
     int remembered = 0;
     int inFlight = 0;
     net::MinimumRate resultRate;

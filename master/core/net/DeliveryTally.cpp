@@ -14,7 +14,9 @@ CommandQueue::Completion DeliveryTally::follow(const QString& pc)
 {
     ++pending;
     return [self = shared_from_this(), pc](const CommandOutcome& outcome) {
-        if (!outcome.ok())
+        if (outcome.ok())
+            ++self->delivered;
+        else
             self->missed << pc;
         --self->pending;
         self->settle();

@@ -30,12 +30,15 @@ public:
     CommandQueue::Completion follow(const QString& pc);
     // Every request has been submitted: `done` is told once all have their outcome.
     void end(Done done);
+    // The PCs whose request was written, so far.
+    int reached() const { return delivered; }
 
 private:
     DeliveryTally() = default;
     void settle();
 
     int pending = 0;
+    int delivered = 0;
     bool ended = false;
     QStringList missed;
     Done tell;

@@ -28,7 +28,12 @@ constexpr std::size_t WriteBackStep = 4 * 1024 * 1024;
 
 } // namespace
 
-ReplyFile::ReplyFile(QString target, QString folder) : targetPath(std::move(target)), partFolder(std::move(folder)) {}
+ReplyFile::ReplyFile(QString target, QString folder) : ReplyFile(std::move(target), std::move(folder), Rules{}) {}
+
+ReplyFile::ReplyFile(QString target, QString folder, Rules fileRules)
+    : targetPath(std::move(target)), partFolder(std::move(folder)), rules(fileRules)
+{
+}
 
 ReplyFile::~ReplyFile()
 {
@@ -47,7 +52,7 @@ void ReplyFile::begin()
         failWith("Cannot create a temporary file in", partFolder);
     temporary = QFile::decodeName(pattern);
     size = 0;
-    if (::fchmod(fd, 0644) != 0) {
+    if (::fchmod(fd, mode_t(rules.mode & 07777)) != 0) {
         const int saved = errno;
         const QString name = temporary;
         discard();
@@ -91,13 +96,53 @@ void ReplyFile::complete()
         errno = saved;
         failWith("Cannot write", name);
     }
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(targetPath).constData()) != 0) {
+    const bool stored = rules.keepExisting
+        ? storeBeside()
+        : std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(targetPath).constData()) == 0;
+    if (!stored) {
         const int renameErrno = errno;
         discard();
         errno = renameErrno;
         failWith("Cannot store", targetPath);
     }
     temporary.clear();
+}
+
+QString ReplyFile::numberedName(const QString& path, int n)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    // A dot that begins the name or lies in a folder's name starts no extension.
+    const qsizetype split = dot > slash + 1 ? dot : path.size();
+    return path.left(split) + QStringLiteral(" (%1)").arg(n) + path.mid(split);
+}
+
+bool ReplyFile::storeBeside()
+{
+    // Bounded, so a folder somebody filled with numbered names cannot keep the loop going.
+    constexpr int MaxNumber = 10000;
+    const QByteArray from = QFile::encodeName(temporary);
+    for (int n = 1; n <= MaxNumber; ++n) {
+        const QString candidate = n == 1 ? targetPath : numberedName(targetPath, n);
+        const QByteArray to = QFile::encodeName(candidate);
+        // Never over a file that is there, also when one appears meanwhile.
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
+            targetPath = candidate;
+            return true;
+        }
+        if (errno == EINVAL || errno == ENOSYS) {
+            // A file system without that rename: a hard link fails as well on an existing name.
+            if (::link(from.constData(), to.constData()) == 0) {
+                ::unlink(from.constData());
+                targetPath = candidate;
+                return true;
+            }
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    errno = EEXIST;
+    return false;
 }
 
 void ReplyFile::discard()

@@ -129,10 +129,13 @@ QStringList MessageSender::SendMessages(const QString& text)
             tally->follow(target.name));
     }
     QPointer<MessageSender> self = this;
-    tally->end([self](const QStringList& notReached) {
+    tally->end([self, counted = std::weak_ptr<net::DeliveryTally>(tally)](const QStringList& notReached) {
         if (notReached.isEmpty() || !self)
             return;
-        const QString text = SentNotAllMessage + net::DeliveryTally::notReachedText(notReached);
+        const std::shared_ptr<net::DeliveryTally> outcome = counted.lock();
+        const bool reachedAny = outcome && outcome->reached() > 0;
+        const QString text =
+            (reachedAny ? SentNotAllMessage : SentToNoneMessage) + net::DeliveryTally::notReachedText(notReached);
         // Told from the event loop, never from inside the command queue's completion.
         QTimer::singleShot(0, self, [self, text] { self->main.Prompt().information(text); });
     });

@@ -53,10 +53,13 @@ public:
     static int fittingLength(const QString& senderName, const QString& text);
 
     // "Senden": the addresses the line went to (empty memo: none). Once every line has gone out
-    // or failed, the teacher is told which PCs it did not reach (SentNotAllMessage): those with
-    // no address, the unreachable ones and those where writing failed.
+    // or failed, the teacher is told which PCs it did not reach (SentNotAllMessage, or
+    // SentToNoneMessage when it reached none): those with no address, the unreachable ones and
+    // those where writing failed.
     QStringList SendMessages(const QString& text);
     static inline const QString SentNotAllMessage = QStringLiteral("Die Mitteilung wurde gesendet.");
+    // Told in place of SentNotAllMessage when the message reached no PC at all.
+    static inline const QString SentToNoneMessage = QStringLiteral("Die Mitteilung wurde an keinen PC gesendet.");
 
 signals:
     // Asks the window to show itself.

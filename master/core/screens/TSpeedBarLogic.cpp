@@ -1,5 +1,6 @@
 #include "master/core/screens/TSpeedBarLogic.h"
 
+#include "master/core/ConsoleProfile.h"
 #include "master/core/Logging.h"
 #include "master/core/TMainObject.h"
 #include "master/core/db/Connected.h"
@@ -75,6 +76,7 @@ void TSpeedBarLogic::shown()
     if (!profileList.empty())
         profileIndex = 0;
     emit profilesChanged();
+    ShowStoredStatus();
     buttons = QuickButtonSettings::read(quickButtonsPath(), QuickButtonSettings::DialogRestrictDefault);
     emit quickButtonsChanged();
 }
@@ -103,8 +105,41 @@ void TSpeedBarLogic::focusLost()
 void TSpeedBarLogic::chooseProfile(int index)
 {
     profileIndex = index >= 0 && std::size_t(index) < profileList.size() ? index : -1;
+    ShowStoredStatus();
     if (hasProfile())
         BuildThumbnails();
+}
+
+void TSpeedBarLogic::ShowStoredStatus()
+{
+    if (!hasProfile()) {
+        setStatus(NoRestrictionsText);
+        return;
+    }
+    RestrictionFlags inForce = RestrictionFlags::allOff();
+    try {
+        db::SessionRestrictions rows(main.Connection());
+        for (const db::RegisteredClientRow& client : db::RegisteredClients(main.Connection()).ofProfile(chosenProfileIdent())) {
+            const db::StoredRestrictions stored = rows.StoredFor(client.clientIdent.trimmed());
+            if (!stored.found)
+                continue;
+            const RestrictionFlags flags = flagsForSignIn(stored.flags);
+            for (std::size_t position = 0; position < RestrictionCount; ++position)
+                if (flags.isSet(position))
+                    inForce.set(position, true);
+        }
+    } catch (const std::exception& error) {
+        qCWarning(masterLog) << "speed bar: the stored restrictions cannot be read:" << error.what();
+        return;
+    }
+    QStringList captions;
+    for (const RestrictionInfo& info : restrictionTable()) {
+        if (!inForce.isSet(info.restriction))
+            continue;
+        const std::string_view caption = info.speedBarCaption.empty() ? info.caption : info.speedBarCaption;
+        captions << QString::fromUtf8(caption.data(), qsizetype(caption.size()));
+    }
+    setStatus(captions.isEmpty() ? NoRestrictionsText : ActivePrefix + captions.join(QStringLiteral(", ")));
 }
 
 // --- buttons ---

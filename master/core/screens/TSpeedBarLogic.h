@@ -110,6 +110,12 @@ public:
     // Every thumbnail of this address shows the empty picture (a failed request, a sign-out).
     void ShowEmptyFor(const QString& address);
 
+    // `statusText` from what is stored for the chosen profile's PCs: "Aktiv: " and the
+    // restrictions in force on any of them (one-shots such as a shutdown are never in force), or
+    // NoRestrictionsText. Done when the bar is shown and a profile is chosen, so the bar never
+    // says nothing is restricted while a console's restrictions hold the PCs.
+    void ShowStoredStatus();
+
     // The profile a PC of the chosen profile gets (`RestrictTree`).
     TreeList BuildProfile(const QString& clientIdent, const RestrictionFlags& flags) const;
     QString quickButtonsPath() const;

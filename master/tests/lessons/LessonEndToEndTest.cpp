@@ -111,18 +111,21 @@ private slots:
 
         // The pupil confirms with class, name and first name: the row works, with the names.
         const QProcessEnvironment& environment = agent.environment();
-        QString dialog;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !(dialog = xdotool(environment, {"search", "--onlyvisible", "--name", "^Aufgabe$"}).value_or(QString()))
-                 .isEmpty(),
-            10000);
-        QVERIFY(xdotool(environment, {"windowfocus", "--sync", dialog.section(QLatin1Char('\n'), 0, 0)}));
-        QTest::qWait(300);
-        for (const char* field : {"7b", "Berg", "Anna"}) {
-            QVERIFY(xdotool(environment, {"type", "--delay", "30", field}));
-            QVERIFY(xdotool(environment, {"key", "Tab"}));
-        }
-        QVERIFY(xdotool(environment, {"key", "Return"}));
+        const auto confirmTask = [&] {
+            QString dialog;
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !(dialog = xdotool(environment, {"search", "--onlyvisible", "--name", "^Aufgabe$"}).value_or(QString()))
+                     .isEmpty(),
+                10000);
+            QVERIFY(xdotool(environment, {"windowfocus", "--sync", dialog.section(QLatin1Char('\n'), 0, 0)}));
+            QTest::qWait(300);
+            for (const char* field : {"7b", "Berg", "Anna"}) {
+                QVERIFY(xdotool(environment, {"type", "--delay", "30", field}));
+                QVERIFY(xdotool(environment, {"key", "Tab"}));
+            }
+            QVERIFY(xdotool(environment, {"key", "Return"}));
+        };
+        confirmTask();
         QTRY_COMPARE_WITH_TIMEOUT(pupil().work, WorkState::Working, 10000);
         QCOMPARE(pupil().student, QStringLiteral("Berg, Anna"));
 
@@ -139,6 +142,26 @@ private slots:
         QCOMPARE(result.readAll(), worksheetBytes);
         QCOMPARE(pupil().work, WorkState::Finished);
         QCOMPARE(view.rows()[std::size_t(positionOf(view, unreachableRow))].work, WorkState::Untouched);
+
+        // Sent again to the PC that handed in (the teacher hears first that its result stays),
+        // confirmed and collected again: the new result lies beside the first, which is unchanged.
+        master.prompt.questions.clear();
+        sent.clear();
+        view.SendLesson(positionOf(view, DistributedLesson::Distribution));
+        QCOMPARE(master.prompt.questions, QStringList{TLessonProvideLogic::ResendQuestion.arg(1)});
+        QVERIFY(sent.wait(10000));
+        confirmTask();
+        QTRY_COMPARE_WITH_TIMEOUT(pupil().work, WorkState::Working, 10000);
+        QSignalSpy storedAgain(&view, &TLessonProvideLogic::resultStored);
+        view.CollectResults(positionOf(view, DistributedLesson::Distribution));
+        QVERIFY(storedAgain.wait(15000));
+        const QString beside = expected.chopped(4) + QStringLiteral(" (2).txt");
+        QCOMPARE(storedAgain.first().at(1).toString(), beside);
+        for (const QString& file : {expected, beside}) {
+            QFile kept(file);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), worksheetBytes);
+        }
 
         QVERIFY(agent.stop());
     }

@@ -219,6 +219,9 @@ void LessonResultsTest::exportCopiesReplacesAndNamesWhatItCouldNotCopy()
     QVERIFY(writeFile(resultsFolder() + QStringLiteral("Anna_Berg_Bruchrechnen.doc"), "Anna 1"));
     QVERIFY(writeFile(resultsFolder() + QStringLiteral("Ben_Kurz_Bruchrechnen.doc"), "Ben 1"));
     QVERIFY(QDir().mkpath(resultsFolder() + QStringLiteral("Unterordner")));
+    // A result an older version left readable by everyone: its copy is the teacher's alone.
+    QVERIFY(QFile::setPermissions(resultsFolder() + QStringLiteral("Ben_Kurz_Bruchrechnen.doc"),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
     QTemporaryDir chosen;
     QSignalSpy asked(tools.get(), &LessonResultsTools::exportFolderRequested);
 
@@ -230,6 +233,9 @@ void LessonResultsTest::exportCopiesReplacesAndNamesWhatItCouldNotCopy()
     QCOMPARE(fixture->prompt.informations, QStringList{LessonResultsTools::ExportDoneMessage(target)});
     QCOMPARE(varnel::testing::readFileOrNothing(target + QStringLiteral("Anna_Berg_Bruchrechnen.doc")), QByteArray("Anna 1"));
     QVERIFY(!QFileInfo::exists(target + QStringLiteral("Unterordner")));
+    for (const QString& name : {QStringLiteral("Anna_Berg_Bruchrechnen.doc"), QStringLiteral("Ben_Kurz_Bruchrechnen.doc")})
+        QCOMPARE(QFileInfo(target + name).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+            QFile::ReadOwner | QFile::WriteOwner);
 
     // A second export replaces the copies of the first.
     QVERIFY(writeFile(resultsFolder() + QStringLiteral("Anna_Berg_Bruchrechnen.doc"), "Anna 2"));

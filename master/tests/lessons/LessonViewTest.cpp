@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -36,6 +37,7 @@
 
 #include <csignal>
 #include <memory>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -181,6 +183,8 @@ private slots:
     void sendingReachesTheOnlinePcsAndAReloadShowsTheStoredState();
     void collectingAndReleasingAskFirstAndTellUnreachablePcs();
     void aRestartBetweenSendingAndHandingInLosesNothing();
+    void aSecondHandInAfterSendingAgainKeepsBothResults();
+    void aResultIsTheTeachersAloneOrTheGroupsInASharedHome();
     void aPcWhoseSynsAreDroppedHoldsUpNoOther();
 
 private:
@@ -740,6 +744,94 @@ void LessonViewTest::aRestartBetweenSendingAndHandingInLosesNothing()
     after.sendLine(pupilLine("WORKRESULT", QStringLiteral("Anna"), QStringLiteral("Berg"), Pc1.sign));
     QVERIFY(stored.wait(5000));
     QCOMPARE(readFile(resultsFolder() + QStringLiteral("Anna_Berg_Bruchrechnen.doc")), QByteArray("nach dem Neustart"));
+}
+
+// Handed in, the console restarted, the finished distribution sent again (the teacher is told
+// what becomes of the result), handed in again at once: both results are kept, and collecting
+// never asks a PC whose result is stored.
+void LessonViewTest::aSecondHandInAfterSendingAgainKeepsBothResults()
+{
+    seedPupil(Pc1);
+    startMaster();
+    FakePupil lesson1(Pc1.address, port(PortOffset::Lesson));
+    FakePupil command1(Pc1.address, port(PortOffset::ClientCommand));
+    command1.answerWith(QByteArray::fromStdString(encodeBlock("erste Arbeit")));
+    RawClient& first = signIn(Pc1);
+    QSignalSpy stored(logic.get(), &TLessonProvideLogic::resultStored);
+    first.sendLine(pupilLine("WORKRESULT", QStringLiteral("Anna"), QStringLiteral("Berg"), Pc1.sign));
+    QVERIFY(stored.wait(5000));
+    const QString firstFile = resultsFolder() + QStringLiteral("Anna_Berg_Bruchrechnen.doc");
+    QCOMPARE(stored.last().at(1).toString(), firstFile);
+
+    clients.clear();
+    server.reset();
+    logic.reset();
+    startMaster();
+    RawClient& again = signIn(Pc1);
+    QTRY_VERIFY(rowOf(Pc1).isOnline());
+    QCOMPARE(logic->workTextOf(rowOf(Pc1)), QStringLiteral("fertig"));
+
+    // Collecting leaves a PC alone whose result is stored: nothing could come but a copy over it.
+    const std::size_t asked = command1.connections().size();
+    logic->CollectResults(position(Distribution));
+    QCOMPARE(logic->pendingTransfers(), 0);
+    QCOMPARE(command1.connections().size(), asked);
+
+    // Sending again asks first, saying what becomes of the stored result; No sends nothing.
+    fixture->prompt.questions.clear();
+    fixture->prompt.answer = false;
+    logic->SendLesson(position(Distribution));
+    QCOMPARE(fixture->prompt.questions, QStringList{TLessonProvideLogic::ResendQuestion.arg(1)});
+    QCOMPARE(logic->pendingTransfers(), 0);
+    fixture->prompt.answer = true;
+    QSignalSpy sent(logic.get(), &TLessonProvideLogic::packageSent);
+    logic->SendLesson(position(Distribution));
+    QVERIFY(sent.wait(5000));
+    QCOMPARE(sent.first().at(0).toInt(), 1);
+
+    // The pupil confirms and hands in at once: the new result comes beside the first.
+    command1.answerWith(QByteArray::fromStdString(encodeBlock("")));
+    send(again, pupilLine("LESSON", QStringLiteral("Anna"), QStringLiteral("Berg"), Pc1.sign));
+    QSignalSpy storedAgain(logic.get(), &TLessonProvideLogic::resultStored);
+    again.sendLine(pupilLine("WORKRESULT", QStringLiteral("Anna"), QStringLiteral("Berg"), Pc1.sign));
+    QVERIFY(storedAgain.wait(5000));
+    const QString secondFile = resultsFolder() + QStringLiteral("Anna_Berg_Bruchrechnen (2).doc");
+    QCOMPARE(storedAgain.first().at(1).toString(), secondFile);
+    QCOMPARE(readFile(firstFile), QByteArray("erste Arbeit"));
+    QVERIFY(QFileInfo::exists(secondFile));
+    QCOMPARE(readFile(secondFile), QByteArray());
+
+    // "Dokument öffnen" finds the latest; the row shows it stored after a reload too.
+    logic->ReloadLessonView();
+    QCOMPARE(logic->workTextOf(rowOf(Pc1)), QStringLiteral("fertig"));
+    QCOMPARE(fixture->db().scalar(QStringLiteral("SELECT LEC_RESULTFILE FROM LESSONEXPLORCLIENT WHERE LEC_IDENT = ?"),
+                 {Pc1.row}).toString().trimmed(),
+        QStringLiteral("Anna_Berg_Bruchrechnen (2).doc"));
+}
+
+// A received result is the teacher's alone from its first byte (0600); in the teachers' shared
+// store (a set-group-id folder of the group) the group's too (0660), and never anybody else's.
+void LessonViewTest::aResultIsTheTeachersAloneOrTheGroupsInASharedHome()
+{
+    for (const bool shared : {false, true}) {
+        cleanup();
+        init();
+        if (shared)
+            QVERIFY(::chmod(QFile::encodeName(fixture->main.DataDir).constData(), 02770) == 0);
+        seedPupil(Pc1);
+        startMaster();
+        FakePupil command1(Pc1.address, port(PortOffset::ClientCommand));
+        command1.answerWith(QByteArray::fromStdString(encodeBlock("Ergebnis")));
+        RawClient& pc1 = signIn(Pc1);
+        QSignalSpy stored(logic.get(), &TLessonProvideLogic::resultStored);
+        pc1.sendLine(pupilLine("WORKRESULT", QStringLiteral("Anna"), QStringLiteral("Berg"), Pc1.sign));
+        QVERIFY(stored.wait(5000));
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(stored.first().at(1).toString()).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 07777), shared ? 0660 : 0600);
+        QCOMPARE(::stat(QFile::encodeName(resultsFolder()).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 07777), shared ? 02770 : 0700);
+    }
 }
 
 void LessonViewTest::aPcWhoseSynsAreDroppedHoldsUpNoOther()
