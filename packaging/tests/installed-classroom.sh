@@ -40,9 +40,25 @@ data=/var/lib/varnel/client
 fail() { echo "installed classroom: $*" >&2; exit 1; }
 [ ! -d /run/systemd/system ] || fail "systemd runs inside the copy: the maintainer scripts would start units"
 
+# The real system's user list shows through the overlay, and so do the lock files of a test beside
+# this one that adds a user there: useradd, adduser and a package's addgroup then refuse ("cannot
+# lock /etc/passwd; try again later"). Such a step is tried again; its output goes to LOG.
+# retry_user_list LOG COMMAND...
+retry_user_list() {
+  local log=$1; shift
+  for _ in $(seq 100); do
+    "$@" >"$log" 2>&1 && return 0
+    grep -q "lock" "$log" || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
 # Users of the copy only: a pupil, two teachers, and someone else.
 pupil=classpupil teacher=classteacher teacher2=classteacher2 other=classother
-for user in $pupil $teacher $teacher2 $other; do useradd --create-home --shell /bin/sh "$user"; done
+for user in $pupil $teacher $teacher2 $other; do
+  retry_user_list "$work/useradd.log" useradd --create-home --shell /bin/sh "$user" || { cat "$work/useradd.log"; fail "useradd $user failed"; }
+done
 # Root's programs keep what Qt and fontconfig cache outside the system.
 export HOME=$work/root-home XDG_RUNTIME_DIR=$work/root-run
 mkdir -p -m 0700 "$HOME" "$XDG_RUNTIME_DIR"
@@ -90,7 +106,7 @@ build_version=$(dpkg-deb -f "$client" Version) build_agent=$(dpkg-deb --fsys-tar
 dpkg --compare-versions "$build_version" gt 1.0 || fail "this build's packages ($build_version) are not newer than the release 1.0"
 repack "$client" "$work/client-1.0.deb" 1.0
 repack "$master" "$work/master-1.0.deb" 1.0
-dpkg --force-depends -i "$work/client-1.0.deb" "$work/master-1.0.deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i failed"; }
+retry_user_list "$work/dpkg.log" dpkg --force-depends -i "$work/client-1.0.deb" "$work/master-1.0.deb" || { cat "$work/dpkg.log"; fail "dpkg -i failed"; }
 
 # The data folder is root's: others pass through it to a lesson folder, but list or read nothing.
 [ "$(stat -c %a "$data")" = 711 ] || fail "$data has mode $(stat -c %a "$data")"
@@ -154,7 +170,9 @@ echo "the teacher's PC, by the README's steps in their order"
 store=/var/lib/varnel/master
 [ "$(stat -c '%a %U %G' "$store")" = "2770 root varnel-teachers" ] || fail "the store is $(stat -c '%a %U %G' "$store")"
 # 1. Every teacher of the PC into the group.
-for user in $teacher $teacher2; do adduser --quiet "$user" varnel-teachers; done
+for user in $teacher $teacher2; do
+  retry_user_list "$work/adduser.log" adduser --quiet "$user" varnel-teachers || { cat "$work/adduser.log"; fail "adduser $user failed"; }
+done
 # 2. The school's key and the FTP password.
 as $teacher sh -c "cd && varnel-sign keygen school.key VarnelSign.pub >/dev/null \
   && printf '%s\n' Ftp-Geheim | install -m 660 /dev/stdin $store/VarnelMaster.ftppass" || fail "step 2 failed"
