@@ -352,8 +352,9 @@ void HostilePeersTest::aPeerThatReadsNoReplyIsClosed()
     // About 12 MB of replies, within both bounds: only the time the peer takes can end it.
     const auto silent = nonReaders(pc(5, 1), 1, 48);
     QTRY_VERIFY_WITH_TIMEOUT(server->ipServer().unsentReplyBytesFrom(pc(5, 1)) > 0, 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(silent[0]->closedByMaster(), 30000);
-    QCOMPARE(server->ipServer().connectionsFrom(pc(5, 1)).size(), 0);
+    // (The peer itself sees the end only once it reads what is in its way.)
+    QTRY_VERIFY_WITH_TIMEOUT(server->ipServer().connectionsFrom(pc(5, 1)).isEmpty(), 30000);
+    QCOMPARE(server->ipServer().unsentReplyBytesFrom(pc(5, 1)), std::size_t(0));
     RawClient& other = connect(pc(5, 2));
     QVERIFY(answered(other));
 }
@@ -369,16 +370,16 @@ void HostilePeersTest::nonReadingConnectionsHoldOnlyTheirAddressesShare()
     // 16 connections that ask for 6 MB each and read nothing: far more than the address's share.
     const auto silent = nonReaders(pc(5, 10), 16, 24);
     std::size_t mostWaiting = 0;
-    const auto closedOnes = [&] {
+    const auto waiting = [&] {
         mostWaiting = std::max(mostWaiting, server->ipServer().unsentReplyBytesFrom(pc(5, 10)));
-        return std::count_if(silent.begin(), silent.end(), [](const auto& socket) { return socket->closedByMaster(); });
+        return mostWaiting;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(closedOnes() > 0, 30000);
-    // Another PC is answered while the others' replies wait, and their share is all they hold.
+    QTRY_VERIFY_WITH_TIMEOUT(waiting() > limits.perAddress / 2, 30000); // the share is reached
+    // Another PC is answered while the others' replies wait; the connections that passed the
+    // share are ended, and the share is all the others hold.
     QVERIFY(answered(other));
     QVERIFY(answered(other));
-    closedOnes();
-    QVERIFY2(mostWaiting > limits.perAddress / 2, qPrintable(QString::number(mostWaiting))); // the share was reached
+    QTRY_VERIFY_WITH_TIMEOUT(waiting() > 0 && server->ipServer().connectionsFrom(pc(5, 10)).size() < 16, 30000);
     QVERIFY2(mostWaiting <= limits.perAddress, qPrintable(QString::number(mostWaiting)));
 }
 
