@@ -367,8 +367,9 @@ void HostilePeersTest::nonReadingConnectionsHoldOnlyTheirAddressesShare()
     limits.reading.window = milliseconds(600000); // none is ended for its slowness here
     server->ipServer().setReplyLimits(limits);
     RawClient& other = connect(pc(5, 11));
-    // 16 connections that ask for 6 MB each and read nothing: far more than the address's share.
-    const auto silent = nonReaders(pc(5, 10), 16, 24);
+    // 16 connections that ask for 10 MB each and read nothing: far more than the address's share,
+    // and more than the system's socket buffers take.
+    const auto silent = nonReaders(pc(5, 10), 16, 40);
     std::size_t mostWaiting = 0;
     const auto waiting = [&] {
         mostWaiting = std::max(mostWaiting, server->ipServer().unsentReplyBytesFrom(pc(5, 10)));
