@@ -9,6 +9,7 @@
 #include "master/tests/support/MasterFixture.h"
 #include "master/tests/support/PlainSocket.h"
 #include "master/tests/support/RawClient.h"
+#include "master/tests/support/Seed.h"
 #include "master/tests/support/TestPorts.h"
 #include "platform/ProcessLimits.h"
 
@@ -89,15 +90,22 @@ private slots:
     void aLineFloodIsCutAndStarvesNobody();
     void idleConnectionsCostTheOthersNothing();
     void oneAddressHoldsOnlyItsShareOfConnections();
+    void aPeerThatReadsNoReplyIsClosed();
+    void nonReadingConnectionsHoldOnlyTheirAddressesShare();
     void trickledPicturesStayWithinTheMemoryBudget();
     void aTrickleDoesNotKeepItsConnection();
     void aStalledPictureIsGivenUpAndItsMemoryFreed();
+    void aHogKeepsNoOtherPcsPicturesOut();
     void theRateIsMeasuredOverASlidingWindow_data();
     void theRateIsMeasuredOverASlidingWindow();
     void aConnectAndCloseFloodWritesOneLogLine();
 
 private:
     RawClient& connect(const QString& address);
+    // Rooms whose names make every GetGroups reply about a quarter of a mebibyte.
+    void seedLargeGroupsReply();
+    // Connections from `address` that each ask for `lines` GetGroups replies and never read them.
+    std::vector<std::unique_ptr<PlainSocket>> nonReaders(const QString& address, int connections, int lines);
 
     std::unique_ptr<MasterFixture> fixture;
     std::unique_ptr<MasterCommandServer> server;
@@ -315,6 +323,67 @@ void HostilePeersTest::oneAddressHoldsOnlyItsShareOfConnections()
     QVERIFY(answered(other));
 }
 
+void HostilePeersTest::seedLargeGroupsReply()
+{
+    for (int i = 0; i < 100; ++i)
+        test::seed::programTree(fixture->db(), QStringLiteral("%1 ").arg(i, 3, 10, QLatin1Char('0')) + QString(2500, u'r'));
+}
+
+std::vector<std::unique_ptr<PlainSocket>> HostilePeersTest::nonReaders(const QString& address, int connections, int lines)
+{
+    std::string asked;
+    for (int i = 0; i < lines; ++i)
+        asked += "GetGroups\r\n";
+    std::vector<std::unique_ptr<PlainSocket>> sockets;
+    for (int i = 0; i < connections; ++i) {
+        sockets.push_back(std::make_unique<PlainSocket>(address, CommandPort, 4096));
+        std::size_t sent = 0;
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(sockets.back()->push(asked, sent) && sent == asked.size(), 30000); }();
+    }
+    return sockets;
+}
+
+void HostilePeersTest::aPeerThatReadsNoReplyIsClosed()
+{
+    seedLargeGroupsReply();
+    net::ReplyLimits limits;
+    limits.reading = {milliseconds(500), 16 * 1024};
+    server->ipServer().setReplyLimits(limits);
+    // About 12 MB of replies, within both bounds: only the time the peer takes can end it.
+    const auto silent = nonReaders(pc(5, 1), 1, 48);
+    QTRY_VERIFY_WITH_TIMEOUT(server->ipServer().unsentReplyBytesFrom(pc(5, 1)) > 0, 30000);
+    // (The peer itself sees the end only once it reads what is in its way.)
+    QTRY_VERIFY_WITH_TIMEOUT(server->ipServer().connectionsFrom(pc(5, 1)).isEmpty(), 30000);
+    QCOMPARE(server->ipServer().unsentReplyBytesFrom(pc(5, 1)), std::size_t(0));
+    RawClient& other = connect(pc(5, 2));
+    QVERIFY(answered(other));
+}
+
+void HostilePeersTest::nonReadingConnectionsHoldOnlyTheirAddressesShare()
+{
+    seedLargeGroupsReply();
+    net::ReplyLimits limits;
+    limits.perAddress = 8 * 1024 * 1024;
+    limits.reading.window = milliseconds(600000); // none is ended for its slowness here
+    server->ipServer().setReplyLimits(limits);
+    RawClient& other = connect(pc(5, 11));
+    // 16 connections that ask for 10 MB each and read nothing: far more than the address's share,
+    // and more than the system's socket buffers take.
+    const auto silent = nonReaders(pc(5, 10), 16, 40);
+    std::size_t mostWaiting = 0;
+    const auto waiting = [&] {
+        mostWaiting = std::max(mostWaiting, server->ipServer().unsentReplyBytesFrom(pc(5, 10)));
+        return mostWaiting;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(waiting() > limits.perAddress / 2, 30000); // the share is reached
+    // Another PC is answered while the others' replies wait; the connections that passed the
+    // share are ended, and the share is all the others hold.
+    QVERIFY(answered(other));
+    QVERIFY(answered(other));
+    QTRY_VERIFY_WITH_TIMEOUT(waiting() > 0 && server->ipServer().connectionsFrom(pc(5, 10)).size() < 16, 30000);
+    QVERIFY2(mostWaiting <= limits.perAddress, qPrintable(QString::number(mostWaiting)));
+}
+
 void HostilePeersTest::trickledPicturesStayWithinTheMemoryBudget()
 {
     net::ImageServer::Limits limits;
@@ -370,19 +439,20 @@ void HostilePeersTest::aTrickleDoesNotKeepItsConnection()
     QVERIFY(intake.listen(QHostAddress(QStringLiteral("127.0.0.1")), ImagePort));
     QSignalSpy dropped(&intake, &net::ImageServer::dropped);
 
-    // One byte every 50 ms: each renews nothing beyond what its bytes earn.
+    // An opening burst of many windows' worth, then one byte every 20 ms: each renews nothing
+    // beyond what its bytes earn, and the burst earns nothing once its window is over.
     QTcpSocket trickle;
     trickle.bind(QHostAddress(pc(3, 30)), 0);
     trickle.connectToHost(QStringLiteral("127.0.0.1"), ImagePort);
     QTRY_COMPARE(trickle.state(), QAbstractSocket::ConnectedState);
-    trickle.write(QByteArray::fromStdString(blockHead(1000)));
+    trickle.write(QByteArray::fromStdString(blockHead(1024 * 1024)) + QByteArray(64 * 1024, 'b'));
     QElapsedTimer clock;
     clock.start();
-    // Dropped, however slowly the bytes go: a trickle whose bytes renewed its time would keep the
-    // connection for the whole half minute.
+    // Dropped, however slowly the bytes go: a trickle whose bytes renewed its time, or kept the
+    // burst in the window, would keep the connection for the whole half minute.
     while (trickle.state() == QAbstractSocket::ConnectedState && clock.elapsed() < 30000) {
         trickle.write("t");
-        QTest::qWait(50);
+        QTest::qWait(20);
     }
     QVERIFY2(trickle.state() != QAbstractSocket::ConnectedState, "the trickle kept its connection");
     QTRY_VERIFY(!dropped.isEmpty());
@@ -427,6 +497,74 @@ void HostilePeersTest::aStalledPictureIsGivenUpAndItsMemoryFreed()
     QCOMPARE(intake.openConnections(), 0);
 }
 
+void HostilePeersTest::aHogKeepsNoOtherPcsPicturesOut()
+{
+    // The budget holds four of the hog's blocks; the window is so long that no block is given up
+    // for its rate while the test runs, so only the sharing of the budget lets the other PC in.
+    net::ImageServer::Limits limits;
+    limits.blockCap = 1024 * 1024;
+    limits.memoryBudget = 4 * limits.blockCap;
+    limits.minimumRate.window = milliseconds(600000);
+    const QString hogAddress = pc(3, 60);
+    const QString honestAddress = pc(3, 61);
+    QList<QByteArray> honestPictures;
+    net::ImageServer intake([](const QString&) { return true; },
+        [&](const QString& address, const QByteArray& block) {
+            if (address == honestAddress)
+                honestPictures.append(block);
+        },
+        limits);
+    QVERIFY(intake.listen(QHostAddress(QStringLiteral("127.0.0.1")), ImagePort));
+    QSignalSpy dropped(&intake, &net::ImageServer::dropped);
+    static QStringList intakeWarnings;
+    intakeWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        if (text.startsWith(QStringLiteral("stream intake:")))
+            intakeWarnings << text;
+    });
+
+    // Four connections announce the largest block each and send all but 12,000 bytes of it.
+    const std::size_t hogBlock = limits.blockCap;
+    const std::string hogStart = blockHead(qint32(hogBlock)) + std::string(hogBlock - 12000, 'h');
+    std::vector<std::unique_ptr<PlainSocket>> hog;
+    std::vector<std::size_t> hogSent(4, 0);
+    for (int i = 0; i < 4; ++i)
+        hog.push_back(std::make_unique<PlainSocket>(hogAddress, ImagePort));
+    const auto pushHog = [&] {
+        for (std::size_t i = 0; i < hog.size(); ++i)
+            hog[i]->push(hogStart, hogSent[i]);
+        return intake.bufferedBytesFrom(hogAddress) == 4 * hogStart.size();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(pushHog(), 30000);
+    QVERIFY(intake.bufferedBytes() + 200 * 1024 > limits.memoryBudget); // no room for a picture
+
+    // Another PC sends its pictures, one connection each, as the agent does: every one is taken.
+    const int pictures = 20;
+    for (int i = 0; i < pictures; ++i) {
+        const std::string picture = blockHead(200 * 1024) + std::string(200 * 1024, char('a' + i));
+        PlainSocket honest(honestAddress, ImagePort);
+        std::size_t sent = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(honest.push(picture, sent) && sent == picture.size(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(honestPictures.size(), i + 1, 30000);
+        QCOMPARE(honestPictures.last(), QByteArray(200 * 1024, char('a' + i)));
+        // The hog, still trickling, never holds more than the budget leaves beside the picture.
+        for (const auto& hogConnection : hog) {
+            std::size_t trickled = 0;
+            hogConnection->push("h", trickled);
+        }
+        QVERIFY(intake.bufferedBytes() <= limits.memoryBudget);
+    }
+    qInstallMessageHandler(previous);
+    QVERIFY(!dropped.isEmpty());
+    for (const QList<QVariant>& drop : dropped) {
+        QCOMPARE(drop.at(0).toString(), hogAddress);
+        QCOMPARE(drop.at(1).toString(), QStringLiteral("the intake's memory is needed for another PC's pictures"));
+    }
+    // Told once, not for every block of the hog's that was dropped.
+    QCOMPARE(intakeWarnings.size(), 1);
+    QVERIFY2(intakeWarnings[0].contains(hogAddress), qPrintable(intakeWarnings[0]));
+}
+
 void HostilePeersTest::theRateIsMeasuredOverASlidingWindow_data()
 {
     // Arrivals as (ms after the start, bytes); the window is 1000 ms at 1000 bytes a second.
@@ -438,6 +576,16 @@ void HostilePeersTest::theRateIsMeasuredOverASlidingWindow_data()
     QTest::newRow("much at once, then it stalls") << Arrivals{{100, 1000000}} << 1100;
     QTest::newRow("a burst earns nothing after its window") << Arrivals{{0, 5000}, {900, 10}} << 1000;
     QTest::newRow("slower after a while") << Arrivals{{100, 1200}, {1050, 1000}, {1900, 300}} << 2050;
+    // A byte every tenth of a second keeps no slice of the window open: the burst leaves it with
+    // the slice it came in, and what the trickle brings is far below the rate.
+    Arrivals trickle{{0, 1000000}};
+    for (int atMs = 100; atMs <= 1000; atMs += 100)
+        trickle.append({atMs, 1});
+    QTest::newRow("a trickle after a burst") << trickle << 1100;
+    Arrivals fastTrickle{{0, 1000000}};
+    for (int atMs = 40; atMs <= 1000; atMs += 40)
+        fastTrickle.append({atMs, 1});
+    QTest::newRow("a faster trickle after a burst") << fastTrickle << 1120;
 }
 
 void HostilePeersTest::theRateIsMeasuredOverASlidingWindow()

@@ -4,9 +4,11 @@
 #include "common/FormatError.h"
 
 #include <QMetaObject>
+#include <QTimerEvent>
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -20,8 +22,10 @@ QString addressText(const QHostAddress& address)
     return isIpv4 ? QHostAddress(ipv4).toString() : address.toString();
 }
 
-CommandConnection::CommandConnection(int fd, int epollFd, const QString& peerAddress, quint64 serial, QObject* parent)
-    : QObject(parent), socket(fd), epoll(epollFd), peer(peerAddress), number(serial)
+CommandConnection::CommandConnection(int fd, int epollFd, const QString& peerAddress, quint64 serial,
+    const ReplyLimits& replyLimits, AddressReplyBytes addressReplies, QObject* parent)
+    : QObject(parent), socket(fd), epoll(epollFd), peer(peerAddress), number(serial), limits(replyLimits),
+      addressUnsent(addressReplies ? std::move(addressReplies) : std::make_shared<std::size_t>(0))
 {
 }
 
@@ -31,6 +35,7 @@ CommandConnection::~CommandConnection()
         ::epoll_ctl(epoll, EPOLL_CTL_DEL, socket, nullptr);
         ::close(socket);
     }
+    freeUnsent();
 }
 
 CommandConnection::ReplyPlace CommandConnection::reserveReply()
@@ -64,16 +69,54 @@ void CommandConnection::settle(ReplyPlace place, std::optional<std::string> bloc
     const bool idle = unsent.empty();
     while (!replies.empty() && replies.front().settled) {
         if (replies.front().block)
-            unsent += *replies.front().block;
+            queueUnsent(std::move(*replies.front().block));
         replies.removeFirst();
         ++firstPlace;
     }
-    if (unsent.size() > MaxUnsentBytes) {
-        finishLater(QStringLiteral("the peer does not read its replies"));
-        return;
-    }
+    // What the socket takes at once waits for nobody.
     if (idle && !unsent.empty())
         writePending();
+    QString overBound;
+    if (unsentSize > limits.perConnection)
+        overBound = QStringLiteral("the peer does not read its replies");
+    else if (*addressUnsent > limits.perAddress)
+        overBound = QStringLiteral("the replies waiting for this address pass their bound");
+    if (!overBound.isEmpty()) {
+        // Freed now, so the bound holds also while the connection waits for its end.
+        freeUnsent();
+        finishLater(overBound);
+    }
+}
+
+void CommandConnection::queueUnsent(std::string block)
+{
+    if (block.empty())
+        return;
+    unsentSize += block.size();
+    *addressUnsent += block.size();
+    unsent.append(std::move(block));
+}
+
+// The socket took `bytes` of the first blocks.
+void CommandConnection::sent(std::size_t bytes)
+{
+    unsentSize -= bytes;
+    *addressUnsent -= bytes;
+    if (readingClock)
+        readingClock->arrived(bytes);
+    sentOfFirst += bytes;
+    if (sentOfFirst == unsent.first().size()) {
+        unsent.removeFirst();
+        sentOfFirst = 0;
+    }
+}
+
+void CommandConnection::freeUnsent()
+{
+    *addressUnsent -= unsentSize;
+    unsentSize = 0;
+    sentOfFirst = 0;
+    unsent.clear();
 }
 
 void CommandConnection::abort()
@@ -135,9 +178,10 @@ bool CommandConnection::dispatchWaiting()
 void CommandConnection::writePending()
 {
     while (!unsent.empty()) {
-        const ssize_t n = ::send(socket, unsent.data(), unsent.size(), MSG_NOSIGNAL);
+        const std::string& first = unsent.first();
+        const ssize_t n = ::send(socket, first.data() + sentOfFirst, first.size() - sentOfFirst, MSG_NOSIGNAL);
         if (n > 0) {
-            unsent.erase(0, static_cast<std::size_t>(n));
+            sent(static_cast<std::size_t>(n));
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -161,6 +205,28 @@ void CommandConnection::watchForWriting(bool on)
     event.events = EPOLLIN | EPOLLRDHUP | (on ? EPOLLOUT : 0u);
     event.data.ptr = this;
     ::epoll_ctl(epoll, EPOLL_CTL_MOD, socket, &event);
+    // The replies wait for the peer from now on: it must read them at the minimum rate.
+    if (readingTimer != 0)
+        killTimer(std::exchange(readingTimer, 0));
+    if (on) {
+        readingClock = std::make_unique<MinimumRateClock>(limits.reading);
+        readingClock->restart();
+        readingTimer = startTimer(readingClock->msLeft());
+    } else {
+        readingClock.reset();
+    }
+}
+
+void CommandConnection::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != readingTimer || !readingClock)
+        return QObject::timerEvent(event);
+    killTimer(std::exchange(readingTimer, 0));
+    const int leftMs = readingClock->msLeft();
+    if (leftMs <= 0)
+        finish(QStringLiteral("the peer reads its replies too slowly"));
+    else
+        readingTimer = startTimer(leftMs);
 }
 
 void CommandConnection::finishLater(const QString& reason)
@@ -178,6 +244,10 @@ void CommandConnection::finish(const QString& reason)
     ended = true;
     ::epoll_ctl(epoll, EPOLL_CTL_DEL, socket, nullptr);
     ::close(socket);
+    if (readingTimer != 0)
+        killTimer(std::exchange(readingTimer, 0));
+    readingClock.reset();
+    freeUnsent();
     emit closed(this, reason);
 }
 

@@ -7,6 +7,11 @@
 // lines, so a PC that floods lines is served no faster than the others and never starves them;
 // a connection whose waiting lines pass a bound is cut. Replies leave in the order of the lines
 // that asked for them, also when some are answered later than others (see reserveReply).
+//
+// A peer that does not read its replies holds only so much: the replies waiting for one
+// connection, and for all connections of one address together, are bounded (passing a bound ends
+// the connection), and once replies wait for the peer, it must take them at a minimum rate, or
+// the connection is ended and what waited for it freed.
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -14,8 +19,10 @@
 #include <QString>
 
 #include "common/LineParser.h"
+#include "master/core/net/MinimumRate.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,11 +33,22 @@ namespace varnel::master::net {
 // reach a dual-stack listener as IPv4-mapped IPv6 addresses.
 QString addressText(const QHostAddress& address);
 
+// How much of its replies a peer may leave unread, and how fast it must read them.
+struct ReplyLimits {
+    // Unsent bytes of one connection.
+    std::size_t perConnection = 16 * 1024 * 1024;
+    // Unsent bytes of all connections of one address together.
+    std::size_t perAddress = 32 * 1024 * 1024;
+    // Measured from the moment the replies wait for the peer, until they have all left.
+    MinimumRate reading;
+};
+
+// The unsent reply bytes of all connections of one address, shared by them.
+using AddressReplyBytes = std::shared_ptr<std::size_t>;
+
 class CommandConnection : public QObject {
     Q_OBJECT
 public:
-    // A peer that does not read its replies may leave at most this much unsent.
-    static constexpr std::size_t MaxUnsentBytes = 16 * 1024 * 1024;
     // What one connection gets in one turn of the event loop: the bytes read from its socket and
     // the lines handed on.
     static constexpr std::size_t ReadBytesPerTurn = 64 * 1024;
@@ -44,8 +62,14 @@ public:
 
     // Takes over the connected, non-blocking socket `fd`, which IPServer has added to `epollFd`.
     // `serial` orders connections by the time they were accepted.
-    CommandConnection(int fd, int epollFd, const QString& peerAddress, quint64 serial, QObject* parent = nullptr);
+    // `addressReplies` is shared with the other connections of its address.
+    CommandConnection(int fd, int epollFd, const QString& peerAddress, quint64 serial, const ReplyLimits& replyLimits,
+        AddressReplyBytes addressReplies, QObject* parent = nullptr);
     ~CommandConnection() override;
+
+    const AddressReplyBytes& addressReplyBytes() const { return addressUnsent; }
+    // Reply bytes not yet taken by the socket.
+    std::size_t unsentBytes() const { return unsentSize; }
 
     const QString& peerAddress() const { return peer; }
     quint64 serial() const { return number; }
@@ -92,6 +116,9 @@ signals:
     // Emitted once; `reason` says why for the log.
     void closed(varnel::master::net::CommandConnection* connection, const QString& reason);
 
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
 private:
     struct Reply {
         bool settled = false;
@@ -100,7 +127,10 @@ private:
 
     void readShare();
     void settle(ReplyPlace place, std::optional<std::string> block);
+    void queueUnsent(std::string block);
     void writePending();
+    void sent(std::size_t bytes);
+    void freeUnsent();
     void watchForWriting(bool on);
     // Ends the connection later, from the event loop: used where the caller is in the middle of
     // something (a worker writing its reply) that must not see the connection vanish.
@@ -116,7 +146,14 @@ private:
     QList<std::string> waiting;
     QList<Reply> replies; // from place firstPlace on
     ReplyPlace firstPlace = 0;
-    std::string unsent;
+    QList<std::string> unsent;     // whole blocks, the first one sent up to `sentOfFirst`
+    std::size_t sentOfFirst = 0;
+    std::size_t unsentSize = 0;
+    ReplyLimits limits;
+    AddressReplyBytes addressUnsent;
+    // While replies wait for the peer: how long it may take to read them.
+    std::unique_ptr<MinimumRateClock> readingClock;
+    int readingTimer = 0;
     QStringList clients; // mostly one: a hash set would cost a PC more than a kilobyte
     bool ended = false;
     bool finishing = false;

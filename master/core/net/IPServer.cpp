@@ -195,6 +195,12 @@ QList<CommandConnection*> IPServer::connectionsFrom(const QString& address) cons
     return openPerAddress.value(address);
 }
 
+std::size_t IPServer::unsentReplyBytesFrom(const QString& address) const
+{
+    const QList<CommandConnection*> connections = openPerAddress.value(address);
+    return connections.isEmpty() ? 0 : *connections.first()->addressReplyBytes();
+}
+
 void IPServer::processEvents()
 {
     turnPosted = false;
@@ -256,7 +262,9 @@ void IPServer::acceptPending()
             ::close(fd);
             continue;
         }
-        auto* connection = new CommandConnection(fd, epoll, address, nextSerial++, this);
+        const QList<CommandConnection*> sameAddress = openPerAddress.value(address);
+        auto* connection = new CommandConnection(fd, epoll, address, nextSerial++, replyLimits,
+            sameAddress.isEmpty() ? nullptr : sameAddress.first()->addressReplyBytes(), this);
         epoll_event event{};
         event.events = EPOLLIN | EPOLLRDHUP;
         event.data.ptr = connection;

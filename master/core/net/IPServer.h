@@ -14,7 +14,8 @@
 // after the event loop has served everything else. One address may hold only a bounded number
 // of connections, so a single PC cannot use up the program's descriptors, and the log says at most
 // one line a minute per address and kind about its connections, so a PC that opens and closes them
-// as fast as it can does not fill the console's error output.
+// as fast as it can does not fill the console's error output. The connections of one address share
+// one bound on the replies waiting for them (CommandConnection).
 #include "master/core/net/CommandConnection.h"
 #include "master/core/net/CommandDispatcher.h"
 #include "master/core/net/LoggedKeys.h"
@@ -45,6 +46,8 @@ public:
 
     void setDropHandler(DropHandler handler) { dropHandler = std::move(handler); }
     void setMaxConnectionsPerAddress(int limit) { maxPerAddress = limit; }
+    // For the connections accepted from now on.
+    void setReplyLimits(const ReplyLimits& limits) { replyLimits = limits; }
 
     // Starts listening; false with errorString() when the port cannot be bound.
     bool listen(const QHostAddress& address, quint16 port);
@@ -58,6 +61,8 @@ public:
     int connectionCount() const { return static_cast<int>(open.size()); }
     // The open connections whose peer has this address, oldest first.
     QList<CommandConnection*> connectionsFrom(const QString& address) const;
+    // The reply bytes waiting for the connections of this address.
+    std::size_t unsentReplyBytesFrom(const QString& address) const;
 
 signals:
     void connectionCountChanged(int count);
@@ -85,6 +90,7 @@ private:
     QHash<QString, QList<CommandConnection*>> openPerAddress; // oldest first
     LoggedKeys connectionLines{std::chrono::minutes(1)}; // kind and address of the lines logged
     int maxPerAddress = DefaultMaxConnectionsPerAddress;
+    ReplyLimits replyLimits;
     QList<CommandConnection*> withWaitingLines;
     bool turnPosted = false;
     bool acceptPaused = false; // out of descriptors: the listener rests for a while

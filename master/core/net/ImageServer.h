@@ -6,15 +6,19 @@
 //
 // What a sender can hold is bounded: a block above the cap or with a negative count ends its
 // connection; the partial blocks of all connections together stay within a memory budget (the
-// connection that would pass it is ended); a block must keep a minimum rate over a sliding window
-// and is given up when nothing comes for that window, so neither a trickle of bytes nor a stalled
-// picture keeps a connection and what it holds; and one address may have only a few connections
-// open at once.
+// connection that would pass it is ended); when the budget is used up, the address that holds the
+// most gives up its largest partial block for a PC that holds less, so one PC never keeps another
+// PC's pictures out; a block must keep a minimum rate over a sliding window and is given up when
+// nothing comes for that window, so neither a trickle of bytes nor a stalled picture keeps a
+// connection and what it holds; and one address may have only a few connections open at once.
+// Refused connections and dropped blocks are logged, once a minute per address.
+#include "master/core/net/LoggedKeys.h"
 #include "master/core/net/MinimumRate.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -51,6 +55,8 @@ public:
 
     // Bytes of partial blocks held now, over all connections.
     std::size_t bufferedBytes() const { return buffered; }
+    // Bytes of partial blocks held now from one address.
+    std::size_t bufferedBytesFrom(const QString& address) const;
     int openConnections() const;
 
 signals:
@@ -64,14 +70,25 @@ private:
     bool admit(const QString& address);
     void serve(QTcpSocket* socket, const QString& address);
     void take(Intake& intake);
+    // Frees room in the budget for `bytes` more of `intake`'s block; false when it cannot have it.
+    bool makeRoom(const Intake& intake, std::size_t bytes);
+    void hold(Intake& intake, std::size_t bytes);
     void end(Intake& intake, const QString& reason);
+    void tell(const QString& address, const QString& reason);
+
+    // The connections of one address and the bytes their partial blocks hold.
+    struct Sender {
+        QList<Intake*> intakes;
+        std::size_t held = 0;
+    };
 
     SenderCheck accepts;
     BlockHandler handler;
     Limits limits;
     QTcpServer* server;
-    QHash<QString, int> openPerAddress;
+    QHash<QString, Sender> senders;
     std::size_t buffered = 0;
+    LoggedKeys droppedLines{std::chrono::minutes(1)}; // addresses whose drops were logged lately
 };
 
 } // namespace varnel::master::net

@@ -5,8 +5,9 @@
 namespace varnel::master::net {
 
 namespace {
-// The window's arrivals are kept in this many slices at most; a slice leaves the window with its
-// last byte, so the window is measured at most a slice's length in the peer's favour.
+// The window's arrivals are kept in slices of an eighth of the window, each counted from its first
+// byte; a slice leaves the window with its last byte, so the window is measured at most a slice's
+// length in the peer's favour, whatever came before.
 constexpr qint64 SlicesPerWindow = 8;
 } // namespace
 
@@ -48,11 +49,13 @@ void MinimumRateClock::arrivedAt(qint64 nowMs, std::size_t bytes)
     lastArrivalMs = nowMs;
     dropOlderThan(nowMs);
     const qint64 sliceMs = std::max<qint64>(rate.window.count() / SlicesPerWindow, 1);
-    if (!slices.empty() && nowMs - slices.back().lastMs < sliceMs) {
+    // A slice ends a slice's length after its first byte, however often bytes come: a slice that
+    // grew with every byte of a trickle would keep an opening burst in the window for ever.
+    if (!slices.empty() && nowMs - slices.back().firstMs < sliceMs) {
         slices.back().lastMs = nowMs;
         slices.back().bytes += bytes;
     } else {
-        slices.push_back({nowMs, bytes});
+        slices.push_back({nowMs, nowMs, bytes});
     }
 }
 

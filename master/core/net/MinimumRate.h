@@ -42,6 +42,7 @@ public:
 
 private:
     struct Slice {
+        qint64 firstMs;    // when its first byte came
         qint64 lastMs;     // when its last byte came
         std::size_t bytes;
     };

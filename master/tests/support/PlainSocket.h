@@ -17,8 +17,12 @@ namespace varnel::master::test {
 
 class PlainSocket {
 public:
-    PlainSocket(const QString& from, quint16 port) : fd(::socket(AF_INET, SOCK_STREAM, 0))
+    // A `receiveBuffer` above 0 makes the socket's receive buffer that small (a peer that reads
+    // nothing then leaves the master's replies waiting at once).
+    PlainSocket(const QString& from, quint16 port, int receiveBuffer = 0) : fd(::socket(AF_INET, SOCK_STREAM, 0))
     {
+        if (receiveBuffer > 0)
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         sockaddr_in local{};
         local.sin_family = AF_INET;
         local.sin_addr.s_addr = htonl(QHostAddress(from).toIPv4Address());
