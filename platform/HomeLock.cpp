@@ -42,11 +42,11 @@ long flockHolder(const struct stat& info)
         long pid = 0;
         if (!(fields >> number >> kind) || kind != "FLOCK" || !(fields >> advisory >> mode >> pid >> device))
             continue;
-        unsigned major = 0, minor = 0;
+        unsigned deviceMajor = 0, deviceMinor = 0;
         unsigned long long inode = 0;
-        if (std::sscanf(device.c_str(), "%x:%x:%llu", &major, &minor, &inode) != 3 || inode != info.st_ino)
+        if (std::sscanf(device.c_str(), "%x:%x:%llu", &deviceMajor, &deviceMinor, &inode) != 3 || inode != info.st_ino)
             continue;
-        if (major == major(info.st_dev) && minor == minor(info.st_dev))
+        if (deviceMajor == major(info.st_dev) && deviceMinor == minor(info.st_dev))
             return pid;
         if (sameInode == 0)
             sameInode = pid;

@@ -645,11 +645,16 @@ private slots:
     {
         const testing::SystemTestUser teacher("storeteacher"), member("storemember");
         const QString group = QStringLiteral("vtteachers%1").arg(::getpid());
-        QProcess::execute(QStringLiteral("groupdel"), {group});
-        QCOMPARE(QProcess::execute(QStringLiteral("groupadd"), {group}), 0);
-        const auto removeGroup = qScopeGuard([&] { QProcess::execute(QStringLiteral("groupdel"), {group}); });
+        const auto quietly = [](const QString& program, const QStringList& arguments) {
+            QProcess process;
+            process.start(program, arguments);
+            return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        };
+        quietly(QStringLiteral("groupdel"), {group}); // left by a crashed run of the same id
+        QCOMPARE(quietly(QStringLiteral("groupadd"), {group}), 0);
+        const auto removeGroup = qScopeGuard([&] { quietly(QStringLiteral("groupdel"), {group}); });
         for (const testing::SystemTestUser* user : {&teacher, &member})
-            QCOMPARE(QProcess::execute(QStringLiteral("usermod"), {QStringLiteral("-a"), QStringLiteral("-G"), group,
+            QCOMPARE(quietly(QStringLiteral("usermod"), {QStringLiteral("-a"), QStringLiteral("-G"), group,
                                                                    QString::fromStdString(user->name())}),
                      0);
         const testing::ReachableProgramCopy console(VARNEL_MASTER_EXE);
