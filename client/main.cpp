@@ -15,6 +15,7 @@
 #include "platform/DesktopHelpOpener.h"
 #include "platform/GioDocumentOpener.h"
 #include "platform/InstalledFiles.h"
+#include "platform/ClientTrustedTree.h"
 #include "platform/ProcessLimits.h"
 #include "platform/ProgramHome.h"
 #include "platform/ProgramOptions.h"

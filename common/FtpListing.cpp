@@ -2,6 +2,7 @@
 
 #include "common/FormatError.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -161,16 +162,26 @@ std::optional<FtpListingEntry> parseFtpListingLine(std::string_view line, std::t
     return entry;
 }
 
-std::vector<FtpListingEntry> parseFtpListing(std::string_view listing, std::time_t now)
+std::vector<FtpListingEntry> parseFtpListing(std::string_view listing, std::time_t now, const FtpListingBadLine& badLine)
 {
     std::vector<FtpListingEntry> entries;
+    std::size_t passedOver = 0;
     while (!listing.empty()) {
         const auto end = listing.find('\n');
         std::string_view line = listing.substr(0, end);
         listing.remove_prefix(end == std::string_view::npos ? listing.size() : end + 1);
         if (line.ends_with('\r'))
             line.remove_suffix(1);
-        if (auto entry = parseFtpListingLine(line, now)) {
+        std::optional<FtpListingEntry> entry;
+        try {
+            entry = parseFtpListingLine(line, now);
+        } catch (const FormatError& error) {
+            // Lines passed over count against the cap as entries do.
+            if (!badLine || entries.size() + ++passedOver > MaxListingEntries)
+                throw;
+            badLine(line.substr(0, std::min(line.size(), MaxListingLineBytes)), error.what());
+        }
+        if (entry) {
             if (entries.size() == MaxListingEntries)
                 throw FormatError("FTP listing has too many entries");
             entries.push_back(std::move(*entry));

@@ -3,6 +3,7 @@
 // master's FTP server and read by the launcher (and by any FTP client).
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,8 +39,13 @@ std::string formatFtpListingLine(const FtpListingEntry& entry, std::time_t now);
 // ("total 12" and blank lines); throws FormatError for a line that breaks the format.
 std::optional<FtpListingEntry> parseFtpListingLine(std::string_view line, std::time_t now);
 
-// Reads a whole listing (lines ended by LF or CR LF) within the caps above.
-std::vector<FtpListingEntry> parseFtpListing(std::string_view listing, std::time_t now);
+// Reads a whole listing (lines ended by LF or CR LF) within the caps above. With `badLine`, a
+// line that breaks the format is handed to it with the reason and passed over, so one odd name
+// never hides the entries after it; without, such a line ends the reading with FormatError. Too
+// many entries always end it.
+using FtpListingBadLine = std::function<void(std::string_view line, const std::string& reason)>;
+std::vector<FtpListingEntry> parseFtpListing(std::string_view listing, std::time_t now,
+                                             const FtpListingBadLine& badLine = {});
 
 // True for a name that stays inside a folder: not empty, not "." or "..", no "/", "\" or NUL.
 bool isPlainFileName(std::string_view name);

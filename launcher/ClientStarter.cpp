@@ -6,12 +6,21 @@
 #include "platform/CodeSignature.h"
 #include "platform/FileNameResolver.h"
 #include "platform/NativePath.h"
+#include "platform/OnlyRootMayChange.h"
 #include "platform/ProgramHome.h"
 #include "platform/VersionStamp.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace varnel::launcher {
 
@@ -22,7 +31,72 @@ void copyFile(const QString& from, const QString& to, unsigned mode)
     writeFileAtomically(nativePath(to), readWholeFile(nativePath(from)), mode);
 }
 
+// A program opened once for checking and running: a regular file, not a link, that only this
+// process's user (root) may change, so its bytes stay what was checked. Throws std::runtime_error.
+class OpenProgram {
+public:
+    explicit OpenProgram(const std::filesystem::path& file)
+        : m_descriptor(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC))
+    {
+        struct stat info {};
+        if (m_descriptor < 0 || ::fstat(m_descriptor, &info) != 0)
+            throw std::runtime_error(file.string() + ": " + std::strerror(errno));
+        if (!S_ISREG(info.st_mode))
+            throw std::runtime_error(file.string() + " is not a plain file");
+        if (info.st_uid != ::geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+            throw std::runtime_error(file.string() + " may be changed by others");
+        if (std::uintmax_t(info.st_size) > CodeSignature::MaxFileBytes)
+            throw std::runtime_error(file.string() + " is too large");
+        m_bytes.resize(std::size_t(info.st_size));
+        std::size_t done = 0;
+        while (done < m_bytes.size()) {
+            const ssize_t got = ::pread(m_descriptor, m_bytes.data() + done, m_bytes.size() - done, off_t(done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                throw std::runtime_error(file.string() + ": cannot be read whole");
+            done += std::size_t(got);
+        }
+    }
+    ~OpenProgram()
+    {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+    }
+    OpenProgram(const OpenProgram&) = delete;
+    OpenProgram& operator=(const OpenProgram&) = delete;
+
+    const std::string& bytes() const { return m_bytes; }
+    int release() { return std::exchange(m_descriptor, -1); }
+
+private:
+    int m_descriptor;
+    std::string m_bytes;
+};
+
 } // namespace
+
+AgentProgram::AgentProgram(AgentProgram&& other) noexcept
+    : m_descriptor(std::exchange(other.m_descriptor, -1)), m_arguments(std::move(other.m_arguments))
+{
+}
+
+AgentProgram& AgentProgram::operator=(AgentProgram&& other) noexcept
+{
+    if (this != &other) {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+        m_descriptor = std::exchange(other.m_descriptor, -1);
+        m_arguments = std::move(other.m_arguments);
+    }
+    return *this;
+}
+
+AgentProgram::~AgentProgram()
+{
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+}
 
 ClientStarter::ClientStarter(const TMainObject& settings, Log log) : m_settings(settings), m_log(std::move(log)) {}
 
@@ -40,13 +114,13 @@ QString ClientStarter::launcherCopy() const
 
 void ClientStarter::StartClient()
 {
-    m_clientCommand.clear();
+    m_agent = {};
     QDir().mkpath(m_settings.LOCALPATH);
     const QString program = fromNativePath(resolveFileName(nativePath(m_settings.LOCALPATH), ClientProgramName.toStdString()));
     copyClientIni();
     restoreProgramIfMissing(program);
-    if (replaceUnsignedProgram(program))
-        start(program);
+    if (const int descriptor = chooseProgram(program); descriptor >= 0)
+        start(program, descriptor);
 }
 
 void ClientStarter::copyClientIni()
@@ -80,14 +154,15 @@ void ClientStarter::restoreProgramIfMissing(const QString& program)
     }
 }
 
-bool ClientStarter::replaceUnsignedProgram(const QString& program)
+int ClientStarter::chooseProgram(const QString& program)
 {
     std::string reason;
     try {
+        OpenProgram opened(nativePath(program));
         const std::string key = CodeSignature::loadTrustedPublicKey(nativePath(m_settings.signingKeyPath()));
-        if (CodeSignature::verifyFile(nativePath(program), key, &reason)) {
-            if (!launcherCopyIsNewer(program))
-                return true;
+        if (CodeSignature::verifyBytes(opened.bytes(), CodeSignature::signatureFile(nativePath(program)), key, &reason)) {
+            if (!launcherCopyIsNewer(opened.bytes()))
+                return opened.release();
             reason.clear();
         }
     } catch (const std::exception& error) {
@@ -98,25 +173,35 @@ bool ClientStarter::replaceUnsignedProgram(const QString& program)
     // signed one (the package was upgraded after the school signed its agent).
     if (!reason.empty())
         m_log(QStringLiteral("Code signature refused: ") + QString::fromStdString(reason));
-    if (QFileInfo(program).canonicalFilePath() == QFileInfo(launcherCopy()).canonicalFilePath()) {
+    return launcherProgramInstead(program);
+}
+
+int ClientStarter::launcherProgramInstead(const QString& program)
+{
+    const QString source = launcherCopy();
+    if (QFileInfo(program).canonicalFilePath() == QFileInfo(source).canonicalFilePath()) {
         // The data folder is the launcher's own folder, so a download may have replaced the
         // launcher's copy: nothing trustworthy is left to start.
         m_log(QStringLiteral("Exception start client: no signed client program"));
-        return false;
+        return -1;
+    }
+    if (!onlyRootMayChange(nativePath(QFileInfo(source).absoluteFilePath()))) {
+        m_log(QStringLiteral("Exception start client: %1 or a folder on its way may be changed by others than root").arg(source));
+        return -1;
     }
     try {
         QFile::remove(program);
         copyLauncherProgram(program);
-        return true;
+        return OpenProgram(nativePath(program)).release();
     } catch (const std::exception& error) {
         m_log(QStringLiteral("Exception copy client: ") + QString::fromStdString(error.what()));
-        return false;
+        return -1;
     }
 }
 
-bool ClientStarter::launcherCopyIsNewer(const QString& signedProgram) const
+bool ClientStarter::launcherCopyIsNewer(const std::string& signedBytes) const
 {
-    const auto signedVersion = readVersionStamp(nativePath(signedProgram));
+    const auto signedVersion = findVersionStamp(signedBytes);
     const auto ownVersion = readVersionStamp(nativePath(launcherCopy()));
     if (compareVersions(ownVersion, signedVersion) <= 0)
         return false;
@@ -126,13 +211,15 @@ bool ClientStarter::launcherCopyIsNewer(const QString& signedProgram) const
     return true;
 }
 
-void ClientStarter::start(const QString& program)
+void ClientStarter::start(const QString& program, int descriptor)
 {
-    QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+    struct stat info {};
+    if (::fstat(descriptor, &info) == 0)
+        ::fchmod(descriptor, (info.st_mode & 07777) | S_IXUSR | S_IXGRP | S_IXOTH);
     QString folder = m_settings.LOCALPATH;
     if (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
         folder.chop(1);
-    m_clientCommand = {program, QStringLiteral("--home"), folder};
+    m_agent = AgentProgram(descriptor, {program, QStringLiteral("--home"), folder});
 }
 
 } // namespace varnel::launcher

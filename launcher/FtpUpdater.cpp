@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace varnel::launcher {
@@ -26,6 +27,16 @@ constexpr qsizetype MaxListingBytes = 1 << 20;
 QDateTime listingTime(const FtpListingEntry& entry)
 {
     return QDateTime(QDate(entry.year, entry.month, entry.day), QTime(entry.hour, entry.minute), Qt::UTC);
+}
+
+// A name for the log: its characters below the blank (line breaks above all) shown as "?".
+QString printable(std::string_view name)
+{
+    QString text = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    for (QChar& c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = QLatin1Char('?');
+    return text;
 }
 
 // The local file's time, or the zero date of the original program's date values.
@@ -129,7 +140,7 @@ bool FtpUpdater::perform(const QByteArray& path, bool text, QString* error)
 void FtpUpdater::connectAndList(const Account& account)
 {
     m_listing.clear();
-    m_signedIn = m_connected = false;
+    m_signedIn = m_connected = m_listed = false;
     if (m_curl)
         curl_easy_cleanup(m_curl);
     m_curl = curl_easy_init();
@@ -182,10 +193,15 @@ void FtpUpdater::connectAndList(const Account& account)
     try {
         if (!listed)
             throw FormatError(error.toStdString());
-        m_listing = parseFtpListing(listing.toStdString(), std::time(nullptr));
+        m_listed = true;
+        m_listing = parseFtpListing(listing.toStdString(), std::time(nullptr), [this](std::string_view line, const std::string& reason) {
+            emit logLine(QStringLiteral("Download File skipped, listing line not understood (%1): %2")
+                             .arg(QString::fromStdString(reason), printable(line)));
+        });
         emit logLine(QStringLiteral("Status Message: change and read directory succeded"));
     } catch (const std::exception& failure) {
         m_listing.clear();
+        m_listed = false;
         emit logLine(QStringLiteral("Download exception : ") + QString::fromUtf8(failure.what()));
     }
     emit connectDone(true);
@@ -194,14 +210,21 @@ void FtpUpdater::connectAndList(const Account& account)
 void FtpUpdater::downloadAll(const QString& dataFolder)
 {
     emit logLine(QStringLiteral("Status Message: start do download"));
+    bool whole = m_connected && m_listed;
+    QStringList names;
     if (m_connected) {
         emit logLine(QStringLiteral("Status Message: start do download - connected = true"));
         for (const FtpListingEntry& entry : m_listing) {
             if (entry.kind != FtpListingEntry::Kind::File && entry.kind != FtpListingEntry::Kind::Link)
                 continue;
-            const QString name = QString::fromStdString(entry.name);
+            const QString name = printable(entry.name);
+            names << name;
             if (!isPlainFileName(entry.name)) {
                 emit logLine(QStringLiteral("Download File skipped, not a plain file name: ") + name);
+                continue;
+            }
+            if (entry.name.size() + PartSuffix.size() > NAME_MAX) {
+                emit logLine(QStringLiteral("Download File skipped, name too long for this PC: ") + name);
                 continue;
             }
             if (ClientFiles::isProtected(entry.name)) {
@@ -213,28 +236,34 @@ void FtpUpdater::downloadAll(const QString& dataFolder)
             emit logLine(QStringLiteral("Download Exist File Date: ") + localDateTimeText(fileDate(dataFolder + name)));
             emit logLine(QStringLiteral("Download New File: executing"));
             QString error;
-            if (!fetch(entry, dataFolder, &error)) {
+            const Fetched fetched = fetch(entry, dataFolder, &error);
+            if (fetched == Fetched::NotStored) {
+                emit logLine(QStringLiteral("Download File skipped, cannot be stored: ") + error);
+                continue;
+            }
+            if (fetched == Fetched::Failed) {
                 emit logLine(QStringLiteral("Download File exception: ") + error);
+                whole = false;
                 break;
             }
         }
     }
-    emit downloadDone();
+    emit downloadDone(whole, names);
 }
 
-bool FtpUpdater::fetch(const FtpListingEntry& entry, const QString& dataFolder, QString* error)
+FtpUpdater::Fetched FtpUpdater::fetch(const FtpListingEntry& entry, const QString& dataFolder, QString* error)
 {
     const std::filesystem::path folder = QFile::encodeName(dataFolder).toStdString();
     const std::filesystem::path target = resolveFileName(folder, entry.name);
-    const std::filesystem::path part = folder / (entry.name + ".part");
+    const std::filesystem::path part = folder / (entry.name + std::string(PartSuffix));
 
     // The new bytes go to "<name>.part", never through a link, and replace the old file only
     // when they arrived whole.
     ::unlink(part.c_str());
     m_fileSink = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (m_fileSink < 0) {
-        *error = part.string().c_str() + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
-        return false;
+        *error = printable(part.string()) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+        return Fetched::NotStored;
     }
     char* escaped = curl_easy_escape(m_curl, entry.name.c_str(), static_cast<int>(entry.name.size()));
     bool ok = perform(QByteArray("/%2F/") + escaped, false, error);
@@ -251,7 +280,7 @@ bool FtpUpdater::fetch(const FtpListingEntry& entry, const QString& dataFolder, 
     }
     if (!ok)
         ::unlink(part.c_str());
-    return ok;
+    return ok ? Fetched::Whole : Fetched::Failed;
 }
 
 void FtpUpdater::disconnectFtp()

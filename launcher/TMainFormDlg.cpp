@@ -25,9 +25,9 @@ TMainFormDlg::TMainFormDlg(const QString& home, QWidget* parent)
 
 TMainFormDlg::~TMainFormDlg() = default;
 
-QStringList TMainFormDlg::clientCommand() const
+AgentProgram TMainFormDlg::takeAgent()
 {
-    return m_run->clientCommand();
+    return m_run->takeAgent();
 }
 
 void TMainFormDlg::showEvent(QShowEvent* event)

@@ -1,6 +1,8 @@
 #pragma once
 // The launcher's small borderless window "...suche nach updates ...", near the bottom right
 // corner of the screen, which the user can drag. It only shows; the run does the work.
+#include "launcher/ClientStarter.h"
+
 #include <QPoint>
 #include <QWidget>
 
@@ -21,7 +23,7 @@ public:
     ~TMainFormDlg() override;
 
     // Once the window has closed: the agent the launcher becomes, or nothing.
-    QStringList clientCommand() const;
+    AgentProgram takeAgent();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -17,24 +17,30 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-[[noreturn]] void becomeTheAgent(const QStringList& command)
+[[noreturn]] void becomeTheAgent(const varnel::launcher::AgentProgram& agent)
 {
     std::vector<std::string> texts;
-    for (const QString& argument : command)
+    for (const QString& argument : agent.arguments())
         texts.push_back(QFile::encodeName(argument).toStdString());
     std::vector<char*> argv;
     for (std::string& text : texts)
         argv.push_back(text.data());
     argv.push_back(nullptr);
     // The agent runs in its data folder, where its program lies.
-    [[maybe_unused]] const int ignored = ::chdir(QFile::encodeName(QFileInfo(command.first()).absolutePath()).constData());
-    ::execv(argv[0], argv.data());
+    [[maybe_unused]] const int ignored = ::chdir(QFile::encodeName(QFileInfo(agent.arguments().first()).absolutePath()).constData());
+    // The file that was checked, from the descriptor it was read through. A script's interpreter
+    // reads it through that descriptor (/dev/fd/N), so it stays open for a script only.
+    char start[2] = {};
+    if (::pread(agent.descriptor(), start, sizeof start, 0) == 2 && start[0] == '#' && start[1] == '!')
+        ::fcntl(agent.descriptor(), F_SETFD, 0);
+    ::fexecve(agent.descriptor(), argv.data(), environ);
     std::fprintf(stderr, "VarnelStart: cannot start %s: %s\n", argv[0], std::strerror(errno));
     std::exit(1);
 }
@@ -50,7 +56,7 @@ int main(int argc, char** argv)
     }
     // The FTP account, the settings and the log: the launcher's user only (the agent keeps this).
     varnel::keepNewFilesToOwner();
-    QStringList client;
+    varnel::launcher::AgentProgram client;
     {
         QApplication app(argc, argv);
         QTranslator qtGerman;
@@ -61,9 +67,9 @@ int main(int argc, char** argv)
         varnel::launcher::TMainFormDlg window(home);
         window.show();
         app.exec();
-        client = window.clientCommand();
+        client = window.takeAgent();
     }
-    if (client.isEmpty())
+    if (!client.isValid())
         return 1; // no agent may be started: the log says why
     becomeTheAgent(client);
 }

@@ -82,7 +82,9 @@ int main(int argc, char** argv)
     // A room of PCs holds a connection each; the usual soft limit of 1024 would lock out the rest.
     varnel::raiseOpenFileLimit();
     // Settings, database, passwords and logs: the teacher's own, or the teachers' group's in the
-    // teacher PC's shared store; nobody else's, also what an older version left readable.
+    // teacher PC's shared store; nobody else's, also what an older version left readable. One
+    // console per home, the administrator's creation included: a second one would find its ports
+    // taken and serve nothing, and two would change the store at once.
     varnel::master::ConsoleHome consoleHome(home);
     if (const QString problem = consoleHome.prepare(); !problem.isEmpty())
         return endStart(argc, argv, problem);
@@ -92,9 +94,6 @@ int main(int argc, char** argv)
         QCoreApplication app(argc, argv);
         return varnel::master::runCreateAdmin(home, login ? QString::fromLocal8Bit(login->c_str()) : QString(), stdin);
     }
-    // One console per home: a second one would find its ports taken and serve nothing.
-    if (const QString running = consoleHome.take(); !running.isEmpty())
-        return endStart(argc, argv, running);
 
     // The information window's news view (Qt WebEngine) shares its OpenGL contexts with the windows.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

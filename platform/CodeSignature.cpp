@@ -1,6 +1,7 @@
 #include "platform/CodeSignature.h"
 
 #include "common/AtomicFile.h"
+#include "platform/OnlyRootMayChange.h"
 #include "platform/SecretFile.h"
 
 #include <openssl/err.h>
@@ -105,6 +106,8 @@ std::filesystem::path CodeSignature::trustedKeyFile(const std::filesystem::path&
 std::string CodeSignature::loadTrustedPublicKey(const std::filesystem::path& publicKeyFile, uid_t owner)
 {
     requireOwnedFile(publicKeyFile, owner);
+    if (owner == 0 && !onlyRootMayChange(std::filesystem::absolute(publicKeyFile)))
+        throw std::runtime_error(publicKeyFile.string() + " lies in a folder that others than root may change");
     std::string pem = readLimited(publicKeyFile, MaxKeyFileBytes);
     parseKey(pem, false);
     return pem;
@@ -113,10 +116,25 @@ std::string CodeSignature::loadTrustedPublicKey(const std::filesystem::path& pub
 bool CodeSignature::verifyFile(const std::filesystem::path& file, const std::string& publicKeyPem,
                                std::string* reason)
 {
+    std::string bytes;
+    try {
+        bytes = readLimited(file, MaxFileBytes);
+    } catch (const std::exception& error) {
+        if (reason)
+            *reason = error.what();
+        return false;
+    }
+    return verifyBytes(bytes, signatureFile(file), publicKeyPem, reason);
+}
+
+bool CodeSignature::verifyBytes(std::string_view bytes, const std::filesystem::path& signaturePath,
+                                const std::string& publicKeyPem, std::string* reason)
+{
+    std::filesystem::path file = signaturePath;
+    file.replace_extension();
     try {
         const KeyPointer key = parseKey(publicKeyPem, false);
-        const std::string signature = readLimited(signatureFile(file), SignatureBytes);
-        const std::string bytes = readLimited(file, MaxFileBytes);
+        const std::string signature = readLimited(signaturePath, SignatureBytes);
         ContextPointer context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
         if (!context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1)
             throw opensslError("checking " + file.string());

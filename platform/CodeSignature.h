@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 namespace varnel {
@@ -24,7 +25,8 @@ public:
     // Writes signatureFile(file). Throws std::runtime_error.
     static void signFile(const std::filesystem::path& file, const std::filesystem::path& privateKeyFile);
 
-    // Reads a public key that only `owner` can have put there (see requireOwnedFile); throws
+    // Reads a public key that only `owner` can have put there (see requireOwnedFile; for root,
+    // also no folder on its way that anyone else may change: onlyRootMayChange); throws
     // std::runtime_error when it is not such a file or holds no Ed25519 public key.
     static std::string loadTrustedPublicKey(const std::filesystem::path& publicKeyFile, uid_t owner = 0);
 
@@ -32,6 +34,11 @@ public:
     // key; otherwise false with the reason in `reason`.
     static bool verifyFile(const std::filesystem::path& file, const std::string& publicKeyPem,
                            std::string* reason = nullptr);
+
+    // As verifyFile, for bytes already read (from the descriptor that will be run) and the
+    // signature in `signaturePath`.
+    static bool verifyBytes(std::string_view bytes, const std::filesystem::path& signaturePath,
+                            const std::string& publicKeyPem, std::string* reason = nullptr);
 
     // Where the school's public key sits: "VarnelSign.pub" in the program's home when it is
     // there, else /etc/varnel/VarnelSign.pub. Either way loadTrustedPublicKey checks that only

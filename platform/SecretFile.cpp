@@ -1,7 +1,7 @@
 #include "platform/SecretFile.h"
 
 #include "common/AtomicFile.h"
-#include "platform/ProcessLimits.h"
+#include "platform/SharedStore.h"
 
 #include <sys/stat.h>
 

@@ -37,6 +37,11 @@ std::optional<std::string> readVersionStamp(const std::filesystem::path& program
     } catch (const std::exception&) {
         return std::nullopt;
     }
+    return findVersionStamp(bytes);
+}
+
+std::optional<std::string> findVersionStamp(std::string_view bytes)
+{
     // The first marker followed by a version and its NUL; a marker elsewhere (a program that looks
     // for stamps holds the bare marker) is passed over.
     for (std::size_t at = bytes.find(Marker); at != std::string::npos; at = bytes.find(Marker, at + 1)) {
@@ -45,7 +50,7 @@ std::optional<std::string> readVersionStamp(const std::filesystem::path& program
         while (end < bytes.size() && end - begin <= LongestVersion && isVersionCharacter(bytes[end]))
             ++end;
         if (end > begin && end < bytes.size() && bytes[end] == '\0' && bytes[begin] != '.')
-            return bytes.substr(begin, end - begin);
+            return std::string(bytes.substr(begin, end - begin));
     }
     return std::nullopt;
 }

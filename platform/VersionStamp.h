@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // The stamp as a string literal, for a program to keep (and print with --version).
 #define VARNEL_VERSION_STAMP(version) "VarnelVersion=" version
@@ -13,6 +14,9 @@ namespace varnel {
 
 // The version stamped into `program`, or nothing when it has none (or cannot be read).
 std::optional<std::string> readVersionStamp(const std::filesystem::path& program);
+
+// The version stamped into a program's bytes, or nothing.
+std::optional<std::string> findVersionStamp(std::string_view bytes);
 
 // Compares two versions part by part as numbers ("1.10" is newer than "1.9", "1.0" equals "1");
 // negative when `a` is older, 0 when equal, positive when newer. No version is older than any.

@@ -112,6 +112,28 @@ TEST(FtpListing, ReadsAWholeListingWithinItsCap)
     EXPECT_THROW(parseFtpListing(flood, Now), FormatError);
 }
 
+// A name with a line break splits its line in two: with a reader for bad lines, that part is
+// passed over and the entries after it are still read; the cap counts what was passed over.
+TEST(FtpListing, ALineThatCannotBeReadIsPassedOverWhenAsked)
+{
+    const std::string listing = "----------   1 anonymous all  5 Dec 17 03:20 A\r\n"
+                                "b.txt\r\n"
+                                "----------   1 anonymous all  6 Dec 17 03:20 VarnelClient\r\n";
+    EXPECT_THROW(parseFtpListing(listing, Now), FormatError);
+    std::vector<std::string> passedOver;
+    const auto entries = parseFtpListing(listing, Now, [&](std::string_view line, const std::string&) {
+        passedOver.emplace_back(line);
+    });
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].name, "VarnelClient");
+    EXPECT_EQ(passedOver, std::vector<std::string>{"b.txt"});
+
+    std::string flood;
+    for (std::size_t i = 0; i <= MaxListingEntries; ++i)
+        flood += "x\n";
+    EXPECT_THROW(parseFtpListing(flood, Now, [](std::string_view, const std::string&) {}), FormatError);
+}
+
 TEST(FtpListing, PlainNamesStayInTheirFolder)
 {
     for (const char* name : {"VarnelClient", "a.b", "..hidden", "x..", "name with blank"})

@@ -8,6 +8,7 @@
 #include "common/AtomicFile.h"
 #include "platform/CodeSignature.h"
 #include "platform/SecretFile.h"
+#include "platform/testing/SystemTestUser.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -74,6 +76,11 @@ private slots:
     void aKeyFileOthersCouldHaveWrittenIsRefused_data();
     void aKeyFileOthersCouldHaveWrittenIsRefused();
     void hostileListingWritesNothingOutside();
+    void aNameThePcCannotStoreIsSkippedAndTheRestArrives();
+    void aListingLineThatCannotBeReadIsSkipped();
+    void theOldAgentStaysUntilItsSuccessorIsWhole();
+    void runsOnlyTheAgentItChecked_data();
+    void runsOnlyTheAgentItChecked();
     void becomesTheClientWithItsEnvironment();
 
 private:
@@ -91,7 +98,7 @@ private:
             bytes += "VarnelVersion=" + version.toUtf8() + '\0';
         return bytes;
     }
-    void writeClientIni(const QString& host, int basePort, bool registered);
+    void writeClientIni(const QString& host, int basePort, bool registered, const QString& dataFolder = {});
     void startMaster();
     void startHostile(const QJsonObject& config);
     // Runs VarnelStart to its end, then waits for the client it started.
@@ -129,7 +136,7 @@ void LauncherTest::cleanup()
     m_root.reset();
 }
 
-void LauncherTest::writeClientIni(const QString& host, int basePort, bool registered)
+void LauncherTest::writeClientIni(const QString& host, int basePort, bool registered, const QString& dataFolder)
 {
     write(path("home/VarnelClient.ini"),
           QStringLiteral("[CONNECT]\r\nSrvAddress=%1\r\nSrvPort=%2\r\nRegister=%3\r\n[IDENT]\r\nClientSign=PC01\r\n"
@@ -137,7 +144,7 @@ void LauncherTest::writeClientIni(const QString& host, int basePort, bool regist
               .arg(host)
               .arg(basePort)
               .arg(registered ? 1 : 0)
-              .arg(path("data"))
+              .arg(dataFolder.isEmpty() ? path("data") : dataFolder)
               .toUtf8());
 }
 
@@ -213,8 +220,6 @@ void LauncherTest::updatesFilesAndStartsTheSignedClient()
                                  "Status Message: want to read directory",
                                  "Status Message: directory reading succeded",
                                  "Status Message: change and read directory succeded",
-                                 "want to Delete existing file",
-                                 "existing file deleted",
                                  "Status Message: start do download",
                                  "Status Message: start do download - connected = true",
                                  "Download New File Name: VarnelClient",
@@ -465,6 +470,142 @@ void LauncherTest::hostileListingWritesNothingOutside()
     QVERIFY(!QFileInfo::exists(data("varnelstart.FTP")));
     QVERIFY(log.contains("Download File skipped, protected file: VarnelSign.pub"));
     QVERIFY(log.contains("Download File skipped, protected file: VarnelClient.ini"));
+}
+
+// One odd name in "Upload" never stops the update: a name whose ".part" name is too long for this
+// PC is skipped, one with a line break is never listed, and the files and the signed agent listed
+// after them still arrive.
+void LauncherTest::aNameThePcCannotStoreIsSkippedAndTheRestArrives()
+{
+    const QString longName = QStringLiteral("A") + QString(250, 'n');
+    for (const QString& name : {longName, QStringLiteral("A\nb.txt")}) {
+        QFile file(path("Upload/") + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("odd");
+    }
+    write(path("Upload/VarnelClient"), client("server").toUtf8());
+    CodeSignature::signFile(native(path("Upload/VarnelClient")), native(path("school.key")));
+    write(path("Upload/config.txt"), "new config");
+    startMaster();
+
+    QCOMPARE(runLauncher(), QStringList{"server --home " + path("data")});
+    QCOMPARE(read(data("config.txt")), QByteArray("new config"));
+    const QStringList log = logLines();
+    QVERIFY2(log.contains("Download File skipped, name too long for this PC: " + longName), qPrintable(log.join('\n')));
+    QVERIFY(!log.join('\n').contains("Download File exception"));
+    QCOMPARE(QDir(path("data")).entryList({"A*"}, QDir::Files), QStringList());
+}
+
+// Another server may list a name with a line break: the line it cannot read is skipped and logged,
+// the entries after it still arrive.
+void LauncherTest::aListingLineThatCannotBeReadIsSkipped()
+{
+    startHostile(QJsonObject{
+        {"listing", QJsonArray{"-rw-r--r-- 1 u g 5 Dec 17 03:20 a.txt", "b.txt", "-rw-r--r-- 1 u g 5 Dec 17 03:20 c.txt"}},
+        {"files", QJsonObject{{"a.txt", "new a"}, {"c.txt", "new c"}}},
+        {"broken", QJsonArray{}}});
+
+    QCOMPARE(runLauncher().size(), 1);
+    QCOMPARE(read(data("a.txt")), QByteArray("new a"));
+    QCOMPARE(read(data("c.txt")), QByteArray("new c"));
+    const QString log = logLines().join('\n');
+    QVERIFY2(log.contains(QRegularExpression("Download File skipped, listing line not understood \\(.+\\): b.txt")), qPrintable(log));
+}
+
+// A failed download of the agent leaves the signed agent the PC had, and that one starts.
+void LauncherTest::theOldAgentStaysUntilItsSuccessorIsWhole()
+{
+    write(data("VarnelClient"), client("kept").toUtf8(), 0755);
+    CodeSignature::signFile(native(data("VarnelClient")), native(path("school.key")));
+    startHostile(QJsonObject{{"listing", QJsonArray{"-rwxr-xr-x 1 u g 5000 Dec 17 03:20 VarnelClient"}},
+                             {"files", QJsonObject{{"VarnelClient", QString(5000, 'x')}}},
+                             {"broken", QJsonArray{"VarnelClient"}}});
+
+    QCOMPARE(runLauncher(), QStringList{"kept --home " + path("data")});
+    QVERIFY(logLines().join('\n').contains("Download File exception: "));
+}
+
+// Root runs the agent: it runs the very file it checked, even when the file's name is given
+// another file right after the check (by root, the only one who can in a layout of root's), and
+// nothing at all from a data folder that another user may change, or with a home of his (his
+// settings would choose the data folder), where his program waits to put his own in its place.
+void LauncherTest::runsOnlyTheAgentItChecked_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("started");
+    QTest::newRow("root's, swapped after the check") << "root" << "server";
+    QTest::newRow("a data folder another user owns") << "data" << "";
+    QTest::newRow("a data folder in another user's home") << "home" << "";
+}
+
+void LauncherTest::runsOnlyTheAgentItChecked()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, started);
+    std::unique_ptr<testing::SystemTestUser> user;
+    if (layout != "root")
+        user = std::make_unique<testing::SystemTestUser>("launcher");
+    const auto giveToUser = [&](const QString& file) {
+        QCOMPARE(::chown(QFile::encodeName(file).constData(), user->uid(), user->gid()), 0);
+    };
+    QCOMPARE(::chmod(QFile::encodeName(m_root->path()).constData(), 0711), 0);
+    write(path("swap.py"), read(QStringLiteral(SWAP_SCRIPT)), 0755);
+    const QByteArray evil = client("EVIL").toUtf8();
+    QString dataFolder = path("data");
+    QStringList swap; // watched folder, the file whose opening triggers, what is replaced, by what
+    if (layout == "root") {
+        write(path("evil"), evil, 0755);
+        swap = {dataFolder, "VarnelClient", data("VarnelClient"), path("evil")};
+    } else if (layout == "data") {
+        giveToUser(dataFolder);
+        write(data("evil"), evil, 0755);
+        giveToUser(data("evil"));
+        swap = {dataFolder, "VarnelClient", data("VarnelClient"), data("evil")};
+    } else {
+        giveToUser(path("home"));
+        dataFolder = path("home/data");
+        QVERIFY(QDir().mkpath(dataFolder));
+        QVERIFY(QDir().mkpath(path("home/his")));
+        write(path("home/his/VarnelClient"), evil, 0755);
+        for (const QString& his : {path("home/his"), path("home/his/VarnelClient")})
+            giveToUser(his);
+        swap = {path("home"), "VarnelSign.pub", dataFolder, path("home/his")};
+    }
+    writeClientIni(MasterHost, MasterBasePort, false, dataFolder); // no update: the agent there starts
+    write(dataFolder + "/VarnelClient", client("server").toUtf8(), 0755);
+    CodeSignature::signFile(native(dataFolder + "/VarnelClient"), native(path("school.key")));
+
+    QProcess swapper;
+    QStringList arguments = QStringList{path("swap.py")} + swap;
+    if (user)
+        swapper.start("setpriv", QStringList{"--reuid=" + QString::number(user->uid()), "--regid=" + QString::number(user->gid()),
+                                             "--clear-groups", "--", "/usr/bin/python3"} + arguments);
+    else
+        swapper.start("/usr/bin/python3", arguments);
+    QTRY_VERIFY_WITH_TIMEOUT(swapper.canReadLine(), 30000);
+    QCOMPARE(swapper.readLine().trimmed(), QByteArray("ready"));
+
+    QProcess launcher;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    launcher.setProcessEnvironment(environment);
+    launcher.start(QStringLiteral(VARNEL_START_PROGRAM), {QStringLiteral("--home"), path("home")});
+    QTRY_VERIFY_WITH_TIMEOUT(launcher.state() == QProcess::NotRunning, 30000);
+    const QString said = QString::fromLocal8Bit(launcher.readAllStandardError());
+    if (started.isEmpty()) {
+        QCOMPARE(launcher.exitCode(), 1);
+        QVERIFY2(!QFileInfo::exists(path("started.txt")), read(path("started.txt")).constData());
+        const QString refused = layout == "data" ? "data folder: " + dataFolder + "/" : "home folder: " + path("home");
+        QVERIFY2(said.contains("Exception " + refused + " or a folder on its way may be changed by others than root"),
+                 qPrintable(said));
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(swapper.state() == QProcess::NotRunning, 30000);
+        QVERIFY(swapper.readAll().contains("swapped"));
+        QCOMPARE(QString::fromUtf8(read(path("started.txt"))), started + " --home " + dataFolder + "\n");
+        QCOMPARE(read(data("VarnelClient")), evil); // the name holds the other file by now
+    }
+    swapper.kill();
+    swapper.waitForFinished();
 }
 
 // The session service watches the process it started: the launcher becomes the agent, in the

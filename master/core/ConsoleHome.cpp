@@ -2,8 +2,8 @@
 
 #include "common/SystemErrorText.h"
 #include "platform/ProcessLimits.h"
+#include "platform/SharedStore.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -43,6 +43,8 @@ QString ConsoleHome::prepare()
         const QString hint = group ? QLatin1Char('\r') + JoinGroupHint.arg(groupOf(path)) : QString();
         return HomeUnusableMessage.arg(folder, reason) + hint;
     }
+    if (const QString held = takeLock(path); !held.isEmpty())
+        return held;
     // What an older version or a copy from a teacher's own folder left open is closed (or, in the
     // shared store, opened to the group) at every start.
     if (const std::optional<gid_t> group = sharedGroupOf(path)) {
@@ -56,9 +58,9 @@ QString ConsoleHome::prepare()
     return {};
 }
 
-QString ConsoleHome::take()
+QString ConsoleHome::takeLock(const std::string& path)
 {
-    lock = std::make_unique<HomeLock>(QFile::encodeName(QDir(folder).filePath(LockFileName)).toStdString());
+    lock = std::make_unique<HomeLock>(path);
     if (lock->taken())
         return {};
     if (!lock->error().empty())

@@ -25,22 +25,21 @@ inline const QString ConsoleRunningMessage = QStringLiteral(
 
 class ConsoleHome {
 public:
-    static inline const QString LockFileName = QStringLiteral("VarnelMaster.lock");
-
     explicit ConsoleHome(QString folder);
     ~ConsoleHome();
 
-    // Makes the home when missing, sets what this process makes in it (owner only, or the group's
-    // in a shared store) and takes from others what this user owns in it. The message to show
-    // when the home cannot be used; empty when it can.
+    // Makes the home when missing and takes it for this console (the home stays taken while this
+    // object lives); only then sets what this process makes in it (owner only, or the group's in
+    // a shared store) and takes from others what this user owns in it, so two consoles never
+    // change it at once. The message to show when the home cannot be used or another console
+    // holds it (naming who runs that one); empty when it is taken.
     QString prepare();
-    // Takes the home for this console; the message naming who runs the other console when one
-    // holds it; empty when taken. The home stays taken while this object lives.
-    QString take();
 
     bool isShared() const { return shared; }
 
 private:
+    QString takeLock(const std::string& path);
+
     QString folder;
     bool shared = false;
     std::unique_ptr<HomeLock> lock;

@@ -5,7 +5,7 @@
 #include "platform/FileNameResolver.h"
 #include "platform/KeyStore.h"
 #include "platform/Check.h"
-#include "platform/ProcessLimits.h"
+#include "platform/SharedStore.h"
 #include "master/core/Logging.h"
 #include "master/core/db/Connected.h"
 #include "master/core/db/SessionRestrictions.h"

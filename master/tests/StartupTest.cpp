@@ -22,6 +22,8 @@
 #include "platform/HomeLock.h"
 #include "platform/KeyStore.h"
 #include "platform/SecretFile.h"
+#include "platform/testing/ReachableProgramCopy.h"
+#include "platform/testing/SystemTestUser.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -36,6 +38,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -43,7 +46,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace varnel;
 using namespace varnel::master;
@@ -591,7 +596,7 @@ private slots:
         first.setProcessEnvironment(withoutDisplay);
         first.start(QStringLiteral(VARNEL_MASTER_EXE), {QStringLiteral("--home"), home.path()});
         QVERIFY(first.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(home.filePath(ConsoleHome::LockFileName)).size() > 0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(HomeLock::holderOf(QFile::encodeName(home.path()).toStdString()), long(first.processId()), 30000);
 
         withoutDisplay.remove(QStringLiteral("QT_QPA_PLATFORM"));
         QProcess second;
@@ -643,6 +648,120 @@ private slots:
         QVERIFY((secret & 0040) != 0 && (secret & 0007) == 0);
         QCOMPARE(QString::fromStdString(readSecretFile(QFile::encodeName(home + QLatin1Char('/') + TMainObject::PasswordFileName).toStdString())),
             QStringLiteral("geheim\n"));
+    }
+
+    // The teachers' store as one member may set it against another before her console starts:
+    // links under the database's names to her own files, a lock file with a false holder, and the
+    // store held by a process of his. Her console changes nothing outside the store, and names
+    // the real holder of the store, whatever a file says.
+    void aMemberOfTheStoreTurnsNothingAgainstAnotherTeacher()
+    {
+        const testing::SystemTestUser teacher("storeteacher"), member("storemember");
+        const QString group = QStringLiteral("vtteachers%1").arg(::getpid());
+        const auto quietly = [](const QString& program, const QStringList& arguments) {
+            QProcess process;
+            process.start(program, arguments);
+            return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        };
+        quietly(QStringLiteral("groupdel"), {group}); // left by a crashed run of the same id
+        QCOMPARE(quietly(QStringLiteral("groupadd"), {group}), 0);
+        const auto removeGroup = qScopeGuard([&] { quietly(QStringLiteral("groupdel"), {group}); });
+        for (const testing::SystemTestUser* user : {&teacher, &member})
+            QCOMPARE(quietly(QStringLiteral("usermod"), {QStringLiteral("-a"), QStringLiteral("-G"), group,
+                                                                   QString::fromStdString(user->name())}),
+                     0);
+        const testing::ReachableProgramCopy console(VARNEL_MASTER_EXE);
+        QTemporaryDir parent;
+        QCOMPARE(::chmod(QFile::encodeName(parent.path()).constData(), 0711), 0);
+        const QString store = parent.filePath(QStringLiteral("store"));
+        QVERIFY(QDir().mkpath(store));
+        const QByteArray storePath = QFile::encodeName(store);
+        QCOMPARE(::chown(storePath.constData(), 0, ::getgrnam(group.toLocal8Bit().constData())->gr_gid), 0);
+        QCOMPARE(::chmod(storePath.constData(), 02770), 0);
+
+        // Runs `command` as `user` with his groups; with `input` on its standard input.
+        const auto as = [&](const testing::SystemTestUser& user, QStringList command, QProcess& process) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("HOME"), QString::fromStdString(user.home()));
+            process.setProcessEnvironment(environment);
+            process.setWorkingDirectory(QStringLiteral("/"));
+            const QString name = QString::fromStdString(user.name());
+            command.prepend(QStringLiteral("--"));
+            command.prepend(QStringLiteral("--init-groups"));
+            command.prepend(QStringLiteral("--regid=") + name);
+            command.prepend(QStringLiteral("--reuid=") + name);
+            process.start(QStringLiteral("setpriv"), command);
+        };
+        const auto createAdmin = [&](const QString& login, QString* said = nullptr) {
+            QProcess process;
+            as(teacher, {QString::fromStdString(console.path().string()), QStringLiteral("--home"), store,
+                         QStringLiteral("--create-admin"), login},
+               process);
+            process.write("geheim\n");
+            process.closeWriteChannel();
+            const bool ended = process.waitForFinished(30000);
+            if (said)
+                *said = QString::fromUtf8(process.readAllStandardError());
+            return ended && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        };
+        QCOMPARE(createAdmin(QStringLiteral("Chef")), 0);
+
+        const QString home = QString::fromStdString(teacher.home());
+        const QString privateFile = home + QStringLiteral("/geheim.txt");
+        {
+            QFile file(privateFile);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("nur ihres");
+        }
+        QCOMPARE(::chown(QFile::encodeName(privateFile).constData(), teacher.uid(), teacher.gid()), 0);
+        QCOMPARE(::chmod(QFile::encodeName(privateFile).constData(), 0600), 0);
+        const QString bashrc = home + QStringLiteral("/.bashrc");
+        QVERIFY(QFileInfo::exists(bashrc));
+        struct stat before[2] {};
+        QCOMPARE(::stat(QFile::encodeName(bashrc).constData(), &before[0]), 0);
+        QCOMPARE(::stat(QFile::encodeName(privateFile).constData(), &before[1]), 0);
+
+        const int homeMode = modeOf(home);
+        const QString database = store + QStringLiteral("/Daten/Default/TABLARO.sqlite");
+        const QStringList planted = {bashrc, database + QStringLiteral("-journal"), privateFile, database + QStringLiteral("-shm"),
+                                     home, store + QStringLiteral("/Daten/alt")};
+        for (qsizetype i = 0; i < planted.size(); i += 2) {
+            QProcess link;
+            as(member, {QStringLiteral("ln"), QStringLiteral("-s"), planted[i], planted[i + 1]}, link);
+            QVERIFY(link.waitForFinished(30000));
+            QCOMPARE(link.exitCode(), 0);
+        }
+        QProcess forge;
+        as(member, {QStringLiteral("sh"), QStringLiteral("-c"),
+                    QStringLiteral("echo '%1 1' > '%2/VarnelMaster.lock'").arg(QString::fromStdString(teacher.name()), store)},
+           forge);
+        QVERIFY(forge.waitForFinished(30000));
+        QCOMPARE(forge.exitCode(), 0);
+
+        // The store held by the member's own process: her console says who holds it.
+        QProcess holder;
+        as(member, {QStringLiteral("flock"), QStringLiteral("-n"), QStringLiteral("-o"), store, QStringLiteral("cat")}, holder);
+        QVERIFY(holder.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(HomeLock::holderOf(storePath.toStdString()), long(holder.processId()), 30000);
+        QString said;
+        QCOMPARE(createAdmin(QStringLiteral("Zweiter"), &said), 1);
+        QVERIFY2(said.contains(ConsoleRunningMessage.arg(QString::fromStdString(member.name())).arg(holder.processId())),
+                 qPrintable(said));
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(30000));
+
+        // Released: her console takes the store whatever the lock file says, and opens the
+        // database, which follows none of the links.
+        QCOMPARE(createAdmin(QStringLiteral("Zweiter"), &said), 1);
+        QVERIFY2(!said.contains(ConsoleRunningMessage.left(20)), qPrintable(said));
+        struct stat after[2] {};
+        QCOMPARE(::stat(QFile::encodeName(bashrc).constData(), &after[0]), 0);
+        QCOMPARE(::stat(QFile::encodeName(privateFile).constData(), &after[1]), 0);
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(after[i].st_mode, before[i].st_mode);
+            QCOMPARE(after[i].st_gid, before[i].st_gid);
+        }
+        QCOMPARE(modeOf(home), homeMode); // the link to her folder led nowhere either
     }
 
     void qtSpeaksGerman()

@@ -200,8 +200,11 @@ grep -q 'zur Gruppe "varnel-teachers"' "$work/outside.log" || { cat "$work/outsi
 echo "two teachers on one teacher PC"
 . "$work/private-display.sh"
 startPrivateDisplay
-# The running console is the process its lock file names (`as` runs it below a shell of its own).
-console_process() { cut -d' ' -f2 "$store/VarnelMaster.lock" 2>/dev/null || true; }
+# The running console is the process that holds the store (a flock on the folder itself, as the
+# kernel lists it in /proc/locks; `as` runs it below a shell of its own).
+console_process() {
+  awk -v inode="$(stat -c %i "$store")" '$2 == "FLOCK" { split($6, at, ":"); if (at[3] == inode) print $5 }' /proc/locks | head -1
+}
 stop_console() {
   local pid; pid=$(console_process)
   [ -n "$pid" ] || return 0

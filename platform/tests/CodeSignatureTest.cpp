@@ -94,6 +94,18 @@ TEST_F(CodeSignatureTest, TrustsOnlyAKeyFileOthersCannotChange)
     EXPECT_THROW(CodeSignature::loadTrustedPublicKey(path("school.pub"), ::geteuid()), std::runtime_error);
     ::chmod(path("school.key").c_str(), 0644);
     EXPECT_THROW(CodeSignature::loadTrustedPublicKey(path("school.key"), ::geteuid()), std::runtime_error);
+    ::chmod(path("school.pub").c_str(), 0644);
+    if (::geteuid() == 0) {
+        // Root's key in a folder that others may change: they could put another key in its place.
+        EXPECT_EQ(CodeSignature::loadTrustedPublicKey(path("school.pub")), publicKey());
+        ::chmod(m_folder.c_str(), 0777);
+        try {
+            CodeSignature::loadTrustedPublicKey(path("school.pub"));
+            ADD_FAILURE() << "a key in a folder others may change was taken";
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find("others than root may change"), std::string::npos) << error.what();
+        }
+    }
 }
 
 TEST_F(CodeSignatureTest, TheKeyIsInTheHomeElseInEtc)

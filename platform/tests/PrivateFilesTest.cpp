@@ -2,6 +2,7 @@
 // group, that group's too): the process's umask, honoured by the atomic writes too, the tightening
 // of a folder an older version left open, and the lock that keeps a home to one program.
 #include "platform/ProcessLimits.h"
+#include "platform/SharedStore.h"
 
 #include "common/AtomicFile.h"
 #include "platform/HomeLock.h"
@@ -116,6 +117,20 @@ TEST_F(PrivateFilesTest, AFolderSharedWithAGroupIsOpenedToItAndClosedToOthers)
     EXPECT_EQ(modeOf(store / "varnel-sign"), 0770u);
     EXPECT_EQ(modeOf("/etc/passwd"), 0644u); // a link is not followed
 
+    // Names any member may place: a link, or a second name of a file elsewhere, is left alone,
+    // and so is what it leads to.
+    writeFileAtomically(root / "elsewhere", "x", 0600);
+    writeFileAtomically(root / "elsewhere-too", "x", 0600);
+    fs::create_symlink(root / "elsewhere", store / "Daten/TABLARO.sqlite-journal");
+    fs::create_hard_link(root / "elsewhere-too", store / "Daten/TABLARO.sqlite-shm");
+    writeFileAtomically(store / "Daten/TABLARO.sqlite-wal", "x", 0600);
+    for (const char* suffix : {"-journal", "-shm", "-wal"})
+        EXPECT_TRUE(keepFileToItsFolder(store / (std::string("Daten/TABLARO.sqlite") + suffix)));
+    EXPECT_TRUE(keepTreeToGroup(store, ::getegid()));
+    EXPECT_EQ(modeOf(root / "elsewhere"), 0600u);
+    EXPECT_EQ(modeOf(root / "elsewhere-too"), 0600u);
+    EXPECT_EQ(modeOf(store / "Daten/TABLARO.sqlite-wal"), 0660u);
+
     // The umask of a store: new files the group's, never others'.
     keepNewFilesToGroup();
     writeFileAtomically(store / "VarnelMaster.INI", "x");
@@ -134,22 +149,24 @@ TEST_F(PrivateFilesTest, AFolderSharedWithAGroupIsOpenedToItAndClosedToOthers)
     EXPECT_THROW(readSecretFile(root / "VarnelMaster.dbpass"), std::runtime_error);
 }
 
-// One program per home: the lock names its holder to a second start and is free again once the
-// holder lets go.
+// One program per home: the home folder itself is held, the kernel names its holder to a second
+// start (whatever a file in the home says), and it is free again once the holder lets go.
 TEST_F(PrivateFilesTest, AHomeIsHeldByOneProgramAtATime)
 {
-    const fs::path file = root / "VarnelMaster.lock";
-    auto first = std::make_unique<HomeLock>(file);
+    writeFileAtomically(root / "VarnelMaster.lock", "jemand 1\n"); // a file in the home decides nothing
+    auto first = std::make_unique<HomeLock>(root);
     ASSERT_TRUE(first->taken()) << first->error();
-    const HomeLock second(file);
+    EXPECT_EQ(HomeLock::holderOf(root), long(::getpid()));
+    const HomeLock second(root);
     EXPECT_FALSE(second.taken());
     EXPECT_TRUE(second.error().empty()) << second.error();
     EXPECT_EQ(second.holderUser(), HomeLock::currentUserName());
     EXPECT_EQ(second.holderProcess(), long(::getpid()));
     first.reset();
-    const HomeLock third(file);
+    EXPECT_EQ(HomeLock::holderOf(root), 0);
+    const HomeLock third(root);
     EXPECT_TRUE(third.taken());
-    const HomeLock nowhere(root / "no/such/folder/VarnelMaster.lock");
+    const HomeLock nowhere(root / "no/such/folder");
     EXPECT_FALSE(nowhere.taken());
     EXPECT_EQ(nowhere.error(), "Datei oder Verzeichnis nicht gefunden");
 }

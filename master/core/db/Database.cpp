@@ -1,6 +1,6 @@
 #include "master/core/db/Database.h"
 
-#include "platform/ProcessLimits.h"
+#include "platform/SharedStore.h"
 #include "platform/SecretFile.h"
 #include "master/core/db/Stamps.h"
 
@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QUuid>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 
 namespace varnel::master::db {
@@ -41,11 +44,9 @@ QString trimmedRight(QString text)
 void keepToOwner(const QString& file)
 {
     const std::string path = QFile::encodeName(file).toStdString();
-    if (!QFile::exists(file)) {
-        QFile created(file);
-        if (created.open(QIODevice::WriteOnly))
-            created.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    }
+    // Made new only, never through a link someone put under its name.
+    if (const int made = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); made >= 0)
+        ::close(made);
     for (const char* suffix : {"", "-wal", "-shm", "-journal"})
         keepFileToItsFolder(path + suffix);
 }

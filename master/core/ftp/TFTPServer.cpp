@@ -84,9 +84,11 @@ std::vector<FtpListingEntry> TFTPServer::listFolder(const std::filesystem::path&
     std::vector<FtpListingEntry> named;
     std::error_code error;
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        if (!canonicalInside(it->path(), home))
+        const std::string name = it->path().filename().string();
+        // A line break would end the listing's line inside the name and make a second one.
+        if (!canonicalInside(it->path(), home) || name.find_first_of("\r\n") != std::string::npos)
             continue;
-        if (auto entry = entryFor(it->path(), it->path().filename().string()))
+        if (auto entry = entryFor(it->path(), name))
             named.push_back(std::move(*entry));
     }
     std::sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return a.name < b.name; });

@@ -3,7 +3,7 @@
 #include "master/core/TMainObject.h"
 #include "master/core/ftp/FtpServer.h"
 #include "master/core/ftp/FtpSettings.h"
-#include "platform/ProcessLimits.h"
+#include "platform/SharedStore.h"
 
 #include <QFile>
 
