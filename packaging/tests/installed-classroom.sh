@@ -132,7 +132,9 @@ run_agent() {
   done
   [ "$exe" = "$data/VarnelClient" ] || { cat "$work/agent.log"; fail "the launcher did not become $data/VarnelClient ($exe)"; }
   sleep 0.5 # the agent makes its files
-  kill "$pid"; wait "$pid" 2>/dev/null || true
+  # What ran is checked by the caller; an agent that ended by itself meanwhile is only told.
+  kill "$pid" 2>/dev/null || { echo "the agent had ended by itself:"; tail -n 5 "$work/agent.log"; }
+  wait "$pid" 2>/dev/null || true
 }
 echo "launcher and agent"
 run_agent
