@@ -35,6 +35,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -50,6 +51,17 @@ const QString PcIdent = QStringLiteral("{8A5B2C1D-0E3F-4A6B-9C7D-1E2F3A4B5C6D}")
 Colour lampOf(TZEMTablePanel& panel)
 {
     return fromQColor(panel.stateLamp()->grab().toImage().pixelColor(6, 6));
+}
+
+// What a tooltip shows: Qt renders it as HTML when it looks like markup.
+QString shownText(const QString& toolTip)
+{
+    QTextDocument document;
+    if (Qt::mightBeRichText(toolTip))
+        document.setHtml(toolTip);
+    else
+        document.setPlainText(toolTip);
+    return document.toPlainText();
 }
 
 QStringList captions(const QMenu* menu)
@@ -150,6 +162,15 @@ void RoomWidgetsTest::panelShowsLampLabelsAndColours()
     QCOMPARE(panel.pcLabel()->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     QCOMPARE(panel.palette().color(QPalette::Window), QColor(0, 255, 0));
     QCOMPARE(fromQColor(QColor(0x12, 0x34, 0x56)), 0x563412);
+
+    // A PC registered under a name that looks like markup: its name, never a big red title, on
+    // the label and in the tooltips.
+    const QString markup = QStringLiteral("<h1><font color=red>PC01</font></h1>");
+    seat->setPCName(markup);
+    seat->setFirstName(QStringLiteral("<b>Anna</b>"));
+    QCOMPARE(panel.pcLabel()->text(), markup);
+    QCOMPARE(shownText(panel.pcLabel()->toolTip()), markup);
+    QCOMPARE(shownText(panel.pupilLabel()->toolTip()), QStringLiteral("<b>Anna</b>"));
 }
 
 void RoomWidgetsTest::menuFollowsTheVariant()
