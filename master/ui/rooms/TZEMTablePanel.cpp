@@ -369,8 +369,11 @@ void TZEMTablePanel::mouseReleaseEvent(QMouseEvent* event)
         return QWidget::mouseReleaseEvent(event);
     moving = false;
     releaseMouse();
-    if (shown)
-        shown->moveTo(x() + origin.x(), y() + origin.y());
+    if (!shown)
+        return;
+    shown->area().dropSeatAt(shown, QPoint(x() + origin.x(), y() + origin.y()));
+    followSeat(); // also where the seat stays where it was
+
 }
 
 void TZEMTablePanel::dragEnterEvent(QDragEnterEvent* event)
