@@ -1,5 +1,7 @@
 #include "master/ui/QtUserPrompt.h"
 
+#include "master/ui/OpenerWindow.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -12,7 +14,8 @@ namespace {
 QMessageBox::StandardButton showBox(QWidget* parent, QMessageBox::Icon icon, const QString& text,
     QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton = QMessageBox::NoButton)
 {
-    QMessageBox box(icon, QApplication::applicationName(), QtUserPrompt::displayText(text), buttons, parent);
+    // Over the window the teacher works in, which may stay on top of the main window.
+    QMessageBox box(icon, QApplication::applicationName(), QtUserPrompt::displayText(text), buttons, frontWindow(parent));
     box.setTextFormat(Qt::PlainText);
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
