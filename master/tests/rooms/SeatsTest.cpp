@@ -282,6 +282,8 @@ void SeatsTest::aPupilSitsOnOneSeatAndATakenSeatRefusesAnother()
     SeatArea area;
     Seat* first = area.createSeat();
     Seat* second = area.createSeat();
+    area.place(first);
+    area.place(second);
     const QStringList anna{QStringLiteral("Meier"), QStringLiteral("Anna"), QString()};
     const QStringList ben{QStringLiteral("Kraus"), QStringLiteral("Ben"), QString()};
     QVERIFY(first->takeDrop(QStringLiteral("User"), anna));
