@@ -6,6 +6,7 @@
 #include "master/core/rooms/SeatRows.h"
 #include "master/tests/support/MasterFixture.h"
 #include "master/tests/support/Seed.h"
+#include "master/tests/support/ShownToolTip.h"
 #include "master/ui/admin/TZEMADODBGrid.h"
 #include "master/ui/rooms/SeatAreaWidget.h"
 #include "master/ui/rooms/SeatLook.h"
@@ -35,7 +36,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
-#include <QTextDocument>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -43,6 +43,7 @@ using namespace varnel;
 using namespace varnel::master;
 using namespace varnel::master::rooms;
 using varnel::master::test::MasterFixture;
+using varnel::master::test::shownText;
 
 namespace {
 
@@ -51,17 +52,6 @@ const QString PcIdent = QStringLiteral("{8A5B2C1D-0E3F-4A6B-9C7D-1E2F3A4B5C6D}")
 Colour lampOf(TZEMTablePanel& panel)
 {
     return fromQColor(panel.stateLamp()->grab().toImage().pixelColor(6, 6));
-}
-
-// What a tooltip shows: Qt renders it as HTML when it looks like markup.
-QString shownText(const QString& toolTip)
-{
-    QTextDocument document;
-    if (Qt::mightBeRichText(toolTip))
-        document.setHtml(toolTip);
-    else
-        document.setPlainText(toolTip);
-    return document.toPlainText();
 }
 
 QStringList captions(const QMenu* menu)
