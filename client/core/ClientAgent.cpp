@@ -37,6 +37,12 @@ ClientAgent::ClientAgent(TMainObject& settings, ClientAgentOptions options, QObj
 {
     connect(&signIn_, &SignInLoop::signedIn, &pcWarnings_, &PcWarningsReporter::signedIn);
     queue_.setErrorSink([this](const QString& error) { logLine("COMMAND ERROR - " + error); });
+    // The profile's own line (row 3) names what is being applied.
+    hooks_.noteProfile = [this] {
+        const TreeList& profile = documents_.RestrictTree;
+        const std::string first = profile.rows.size() > 3 ? profile.rows[3].value(0) : std::string();
+        logLine(QStringLiteral("command recive ") + QString::fromStdString(cp1252ToUtf8(first)));
+    };
 }
 
 ClientAgent::~ClientAgent() = default;

@@ -25,14 +25,15 @@ struct ClientHooks {
     // Opens the connection dialog and calls `done` when it has closed (at the first start of an
     // unregistered client, and from "Optionen"). Without a dialog `done` is called at once.
     std::function<void(std::function<void()> done)> openConnectOptions;
-    // Debug mode: shows the row documents before a profile is applied (the debug window).
-    std::function<void()> showDocuments;
+    // Debug mode: notes the profile about to be applied in the debug log. The switch only logs:
+    // nothing of it shows on the pupil's screen.
+    std::function<void()> noteProfile;
 
-    // The body of every profile application: in debug mode the documents are shown first.
+    // The body of every profile application: in debug mode the profile is logged first.
     void applyProfile(ProfileSource source, bool debug) const
     {
-        if (debug && showDocuments)
-            showDocuments();
+        if (debug && noteProfile)
+            noteProfile();
         if (applyRestrictTree)
             applyRestrictTree(source);
     }

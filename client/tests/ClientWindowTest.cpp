@@ -7,7 +7,6 @@
 #include "client/tests/FakeMaster.h"
 #include "client/ui/TLoginDlg.h"
 #include "client/ui/TMainFormDlg.h"
-#include "client/ui/TTreeManagerDlg.h"
 #include "common/BlockParser.h"
 #include "client/ui/TrayLayer.h"
 #include "platform/DesktopHelpOpener.h"
@@ -77,7 +76,7 @@ private slots:
     void beendenNeedsTheTeacherAndSendsLogout();
     void refusedTeacherStaysInTheDialog();
     void signInWithoutMasterIsExplained();
-    void debugModeShowsTheDocumentsBeforeEachProfile();
+    void debugModeLogsEachProfileAndShowsNothing();
     void runningTaskKeepsTheAgentOpen();
     void unregisteredClientCloses();
     void helpOpensThePupilDialogsPages();
@@ -199,35 +198,45 @@ void ClientWindowTest::signInWithoutMasterIsExplained()
     QVERIFY(c.window->tray().isShown());
 }
 
-void ClientWindowTest::debugModeShowsTheDocumentsBeforeEachProfile()
+// The debug switch only logs: each profile is noted in "execerror.txt" before it is applied, and
+// nothing of it appears on the pupil's screen.
+void ClientWindowTest::debugModeLogsEachProfileAndShowsNothing()
 {
     Client c(44540); // its folder switches ISDEBUG on
     c.window->show();
-    std::vector<bool> shownWhenApplied;
+    const auto shownWindows = [] {
+        QStringList titles;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->isVisible())
+                titles << widget->windowTitle();
+        return titles;
+    };
+    const QStringList before = shownWindows();
+    int applied = 0;
     // Only the master's profiles: the offline profile of the failed sign-ins may come between them.
     c.agent->hooks().applyRestrictTree = [&](ProfileSource source) {
         if (source == ProfileSource::RestrictionPort)
-            shownWhenApplied.push_back(c.window->treeManager().isVisible());
+            ++applied;
     };
-    const auto sendProfile = [](const std::string& first) {
+    const auto sendProfile = [](const std::string& name) {
         QTcpSocket master;
         master.bind(QHostAddress(test::loopbackAddress()), 0);
         master.connectToHost(QHostAddress(test::loopbackAddress()), 44545);
         QVERIFY(master.waitForConnected(2000));
-        const std::string wire = encodeBlock(test::replyTree({first, "Client"}));
+        const std::string wire = encodeBlock(test::replyTree({"Profil", "Client", test::ClientFolder::ClientGUID, name}));
         master.write(wire.data(), qint64(wire.size()));
         QVERIFY(master.waitForBytesWritten(2000));
     };
-    sendProfile("Profil");
-    QTRY_COMPARE(shownWhenApplied, std::vector<bool>{true});
-    auto* view = c.window->treeManager().findChild<QTreeWidget*>("RestrictTree");
-    QCOMPARE(c.window->treeManager().windowTitle(), QString("TreeManagerDlg"));
-    QCOMPARE(view->topLevelItem(0)->text(0), QString("Profil"));
+    const auto logged = [&c] { return QString::fromStdString(test::readFile(c.folder.file("execerror.txt"))); };
+    sendProfile("Klasse 7a");
+    QTRY_COMPARE(applied, 1);
+    QVERIFY2(logged().contains(QStringLiteral(" - command recive Klasse 7a")), qPrintable(logged()));
+    QCOMPARE(shownWindows(), before);
 
-    c.window->treeManager().hide();
     c.settings.ISDEBUG = false;
-    sendProfile("Profil 2");
-    QTRY_COMPARE(shownWhenApplied, (std::vector<bool>{true, false}));
+    sendProfile("Klasse 7b");
+    QTRY_COMPARE(applied, 2);
+    QVERIFY(!logged().contains(QStringLiteral("Klasse 7b")));
 }
 
 void ClientWindowTest::runningTaskKeepsTheAgentOpen()

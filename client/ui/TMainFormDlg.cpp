@@ -3,7 +3,6 @@
 #include "client/core/ClientAgent.h"
 #include "client/core/TMainObject.h"
 #include "client/ui/TLoginDlg.h"
-#include "client/ui/TTreeManagerDlg.h"
 #include "ui_TMainFormDlg.h"
 
 #include <QCloseEvent>
@@ -19,10 +18,8 @@ TMainFormDlg::TMainFormDlg(ClientAgent& agent, TrayLayer::Host trayHost, QWidget
     , agent_(agent)
     , tray_(trayHost)
     , loginDlg_(std::make_unique<TLoginDlg>(agent.teacherSignIn()))
-    , treeManagerDlg_(std::make_unique<TTreeManagerDlg>(agent.documents()))
 {
     ui->setupUi(this);
-    agent_.hooks().showDocuments = [this] { treeManagerDlg_->showDocuments(); };
     setAttribute(Qt::WA_TranslucentBackground);
     for (QLabel* label : findChildren<QLabel*>())
         if (label != ui->TitleLabel)
@@ -39,10 +36,7 @@ TMainFormDlg::TMainFormDlg(ClientAgent& agent, TrayLayer::Host trayHost, QWidget
     connect(&signIn, &SignInLoop::closeRequested, this, &QWidget::close);
 }
 
-TMainFormDlg::~TMainFormDlg()
-{
-    agent_.hooks().showDocuments = nullptr;
-}
+TMainFormDlg::~TMainFormDlg() = default;
 
 void TMainFormDlg::setHelpOpener(OpenHelpTopic opener)
 {

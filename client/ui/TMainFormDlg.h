@@ -20,7 +20,6 @@ namespace varnel::client {
 
 class ClientAgent;
 class TLoginDlg;
-class TTreeManagerDlg;
 
 class TMainFormDlg : public QWidget {
     Q_OBJECT
@@ -31,7 +30,6 @@ public:
     TrayLayer& tray() { return tray_; }
     QMenu& popupMenu() { return PopupMenu1; }
     TLoginDlg& loginDialog() { return *loginDlg_; }
-    TTreeManagerDlg& treeManager() { return *treeManagerDlg_; }
     // Opens a help topic for the sign-in dialog's "Hilfe".
     void setHelpOpener(OpenHelpTopic opener);
 
@@ -60,7 +58,6 @@ private:
     TrayLayer tray_;
     QMenu PopupMenu1;
     std::unique_ptr<TLoginDlg> loginDlg_;
-    std::unique_ptr<TTreeManagerDlg> treeManagerDlg_;
     bool firstActivation_ = true;
     bool closed_ = false;
 };

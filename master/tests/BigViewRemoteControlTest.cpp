@@ -98,7 +98,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             main.Connection().scalar(QStringLiteral("SELECT COUNT(*) FROM CONNECTED WHERE CON_USERSIGN = 'PC01'")).toInt() == 1,
             15000);
-        QTRY_VERIFY_WITH_TIMEOUT(agent.debugWindowShown(), 10000); // the profile that answered the sign-in
+        QTRY_VERIFY_WITH_TIMEOUT(agent.profileLogged(), 10000); // the profile that answered the sign-in
         testing::X11ProbeWindow probe(pupilDisplay.name(), probePlace.x(), probePlace.y(), probePlace.width(),
             probePlace.height(), 0x20C040);
 

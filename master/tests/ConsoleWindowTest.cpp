@@ -6,12 +6,12 @@
 #include "master/tests/support/MasterFixture.h"
 #include "master/tests/support/TestPorts.h"
 #include "master/tests/support/Seed.h"
+#include "master/tests/support/ShownToolTip.h"
 
 #include "master/ui/console/TDisableTextDlg.h"
 #include "master/ui/console/TInternetPropsDlg.h"
 
 #include <QComboBox>
-#include <QTextDocument>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -57,20 +57,7 @@ private slots:
     void aPcsWarningsShowOnItsRowAsPlainText();
 };
 
-namespace {
-
-// What a tooltip shows: Qt renders it as HTML when it looks like markup.
-QString shownText(const QString& toolTip)
-{
-    QTextDocument document;
-    if (Qt::mightBeRichText(toolTip))
-        document.setHtml(toolTip);
-    else
-        document.setPlainText(toolTip);
-    return document.toPlainText();
-}
-
-} // namespace
+using varnel::master::test::shownText;
 
 // What a PC could not do shows on its row beside the missing programs, as it comes and goes; the
 // PC's captions stay the text they are, never markup the PC chose.

@@ -317,9 +317,11 @@ void ProgramsEndToEndTest::consoleSaysWhichProgramsThePcCannotOffer()
     // The profile's start menu: the PC builds it without the program and says so.
     console.setChecked(Restriction::ReplaceStartMenu, true);
     console.ApplyToClient(0);
-    QTRY_COMPARE_WITH_TIMEOUT(console.nodes()[0].missingPrograms, QStringList{missing}, 10000);
-    // The PC has no entry to name it by: it names it by the file, and the editor still knows it.
-    QCOMPARE(TActiveConnectLogic::MissingProgramsHint(console.nodes()[0]), QStringLiteral("Nicht verfügbar: Übungs-LOGIN"));
+    // The PC has no entry to name it by and names it by the file; the row and the editor name
+    // it as the desktops of the profile's room do.
+    QTRY_COMPARE_WITH_TIMEOUT(console.nodes()[0].missingPrograms, QStringList{caption}, 10000);
+    QCOMPARE(TActiveConnectLogic::MissingProgramsHint(console.nodes()[0]), QStringLiteral("Nicht verfügbar: Übung Anmeldung"));
+    QCOMPARE(main.MissingPrograms.of(clientGuid), QStringList{missing});
     QVERIFY(!editorFollows.isEmpty());
     QCOMPARE(editor.programs().size(), 1);
     QCOMPARE(editor.missingHint(editor.programs()[0]), QStringLiteral("fehlt auf PC01"));

@@ -65,9 +65,9 @@ private slots:
 
         // The thumbnail: "Aktualisieren" asks every signed-in PC; its picture lands in its panel.
         // The sign-in is answered with the PC's stored restrictions (none: all lifted); the agent
-        // in debug mode shows the profile it applies in its debug window. The probe comes after,
-        // so it stands above that window.
-        QTRY_VERIFY_WITH_TIMEOUT(agent.debugWindowShown(), 10000);
+        // in debug mode notes the profile it applies in its log, and shows the pupil nothing of it.
+        QTRY_VERIFY_WITH_TIMEOUT(agent.profileLogged(), 10000);
+        QVERIFY(!agent.windowShown(QStringLiteral("TreeManagerDlg")));
         testing::X11ProbeWindow probe(display.name(), 50, 150, 200, 100, 0x20C040);
         grid.FillProfileBox();
         grid.refresh();

@@ -104,6 +104,7 @@ public:
         int bitsPerPixel = 0;
         QList<qint32> encodings;
         QList<QByteArray> clipboard;
+        QList<QPoint> pointer; // where each PointerEvent points
     };
     // The viewer's side after "None" security (RFB 3.8): version, security type, ClientInit, then
     // its messages; the first SetPixelFormat and SetEncodings are read.
@@ -139,7 +140,12 @@ public:
             }
             case 3: at += 10; break; // FramebufferUpdateRequest
             case 4: at += 8; break;  // KeyEvent
-            case 5: at += 6; break;  // PointerEvent
+            case 5:                  // PointerEvent
+                if (at + 6 > b.size())
+                    return result;
+                result.pointer << QPoint(u16(at + 2), u16(at + 4));
+                at += 6;
+                break;
             case 6: {                // ClientCutText
                 if (at + 8 > b.size())
                     return result;
@@ -510,11 +516,25 @@ private slots:
         Window window;
         window.open(ProxyPort, local ? QStringLiteral("Local=1") : QStringLiteral("Local=0"));
         QTRY_VERIFY_WITH_TIMEOUT(window.connected(), 10000);
+        QSignalSpy changed(QApplication::clipboard(), &QClipboard::dataChanged);
         QApplication::clipboard()->setText(QStringLiteral("Tafelbild äöü"));
         if (local) {
             QTRY_COMPARE_WITH_TIMEOUT(proxy.parse().clipboard, QList<QByteArray>{QStringLiteral("Tafelbild äöü").toLatin1()}, 30000);
         } else {
-            QTest::qWait(300);
+            // The viewer sends its input in the order it came: a click made once the viewer was
+            // told of the new clipboard reaches the server after any clipboard text would have.
+            // The click goes beside the probe window, to the pupil's bare desktop.
+            QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(near(window.pixel(ProbeX + 100, ProbeY + 50), ProbeColour, 8), 10000);
+            const QPoint beside(ProbeX - 10, ProbeY + 50);
+            QTest::mouseClick(window.viewer(), Qt::LeftButton, {}, window.widgetPointOf(beside.x(), beside.y()));
+            const auto clickArrived = [&proxy, beside] {
+                for (const QPoint& p : proxy.parse().pointer)
+                    if (std::abs(p.x() - beside.x()) <= 1 && std::abs(p.y() - beside.y()) <= 1)
+                        return true;
+                return false;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(clickArrived(), 30000);
             QVERIFY(proxy.parse().clipboard.isEmpty());
         }
     }

@@ -1,7 +1,10 @@
 #include "master/ui/QtUserPrompt.h"
 
+#include "master/ui/OpenerWindow.h"
+
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace varnel::master {
 
@@ -12,11 +15,18 @@ namespace {
 QMessageBox::StandardButton showBox(QWidget* parent, QMessageBox::Icon icon, const QString& text,
     QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton = QMessageBox::NoButton)
 {
-    QMessageBox box(icon, QApplication::applicationName(), QtUserPrompt::displayText(text), buttons, parent);
-    box.setTextFormat(Qt::PlainText);
+    // Over the window the teacher works in, which may stay on top of the main window. That window
+    // may be freed while the box waits (it then takes the box along): no answer then.
+    QPointer<QMessageBox> box =
+        new QMessageBox(icon, QApplication::applicationName(), QtUserPrompt::displayText(text), buttons, frontWindow(parent));
+    box->setTextFormat(Qt::PlainText);
     if (defaultButton != QMessageBox::NoButton)
-        box.setDefaultButton(defaultButton);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+        box->setDefaultButton(defaultButton);
+    const int answer = box->exec();
+    if (!box)
+        return QMessageBox::NoButton;
+    delete box.data();
+    return static_cast<QMessageBox::StandardButton>(answer);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "ui_TVNCControlWindowDlg.h"
 
+#include "master/ui/OpenerWindow.h"
 #include "master/ui/VncViewerWidget.h"
 
 #include <QEvent>
@@ -20,7 +21,9 @@ TVNCControlWindowDlg::TVNCControlWindowDlg(TMainObject& main, QWidget* parent)
     vnc->setObjectName(QStringLiteral("vnc"));
     ui->showLayout->addWidget(vnc);
 
+    overOpener = new ReusedWindowParent(*this);
     connect(&windowLogic, &TVNCControlWindowLogic::showRequested, this, [this] {
+        overOpener->placeOverFrontWindow();
         show();
         raise();
         activateWindow();

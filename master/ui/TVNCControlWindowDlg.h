@@ -16,6 +16,8 @@ class TVNCControlWindowDlg;
 
 namespace varnel::master {
 
+class ReusedWindowParent;
+
 class VncViewerWidget;
 
 class TVNCControlWindowDlg : public QDialog {
@@ -37,6 +39,8 @@ private:
     void showMessage(const QString& text, bool closeAfterwards);
 
     std::unique_ptr<Ui::TVNCControlWindowDlg> ui;
+    // Opens it over the window it was opened from.
+    ReusedWindowParent* overOpener = nullptr;
     TVNCControlWindowLogic windowLogic;
     VncViewerWidget* vnc;
     QMessageBox* box = nullptr;

@@ -16,12 +16,13 @@ class GridModel;
 class GridPrinter {
 public:
     static inline const QString PrintFileName = QStringLiteral("PrintOut.XLS");
+    // The spreadsheet program here is LibreOffice Calc: the messages name it, not Excel.
     static inline const QString ExportFailedMessage =
-        QStringLiteral("Fehler bei der Erstellung der Übergabedatei!\rÜberprüfen Sie, ob die Datei nicht durch Excel "
-                       "geöffnet ist!\rOriginalfehlermeldung war : \r");
+        QStringLiteral("Fehler bei der Erstellung der Übergabedatei!\rÜberprüfen Sie, ob die Datei nicht durch LibreOffice "
+                       "Calc geöffnet ist!\rOriginalfehlermeldung war : \r");
     static inline const QString OpenFailedMessage =
-        QStringLiteral("Fehler bei der Datenübergabe zu Excel!\rÜberprüfen Sie, ob Excel richtig installiert ist!\r"
-                       "Originalfehlermeldung war : \r");
+        QStringLiteral("Fehler bei der Datenübergabe zu LibreOffice Calc!\rÜberprüfen Sie, ob LibreOffice Calc richtig "
+                       "installiert ist!\rOriginalfehlermeldung war : \r");
 
     GridPrinter(ProgramStarter& starter, UserPrompt& prompt) : starter(starter), prompt(prompt) {}
 

@@ -206,13 +206,13 @@ bool TRouleDlgLogic::refuse(const QString& message)
     return false;
 }
 
-bool TRouleDlgLogic::SaveCheck()
+bool TRouleDlgLogic::SaveCheck(EditorDialog::Saving saving)
 {
     if (!isModified && !profileName.isEmpty())
         return true;
     if (!isEditable)
         return true;
-    if (!EditorDialog::askToSave(main.Prompt()))
+    if (saving == EditorDialog::Saving::Leave && !EditorDialog::askToSave(main.Prompt()))
         return true;
     if (profileName.isEmpty())
         return refuse(NameMissing);
@@ -275,7 +275,7 @@ bool TRouleDlgLogic::New()
 
 bool TRouleDlgLogic::Save()
 {
-    if (!SaveCheck())
+    if (!SaveCheck(EditorDialog::Saving::Store))
         return false;
     dialogMode = 2;
     return true;

@@ -101,8 +101,9 @@ public:
     void setSwitch(int index, bool on);
     void setRoom(int index);
 
-    // The save check: true when the dialog may go on (stored, or nothing to store).
-    bool SaveCheck();
+    // The save check: true when the dialog may go on (stored, or nothing to store). Leaving the
+    // profile asks first when it has unsaved changes; "Speichern" stores them without asking.
+    bool SaveCheck(EditorDialog::Saving saving = EditorDialog::Saving::Leave);
     // The buttons. Close: true when the window closes with OK.
     bool Close() { return SaveCheck(); }
     bool New();

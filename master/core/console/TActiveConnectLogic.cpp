@@ -161,7 +161,7 @@ void TActiveConnectLogic::LoadClientTree(const QString& profileIdent)
             node.IndexUser = client.clientIdent;
             node.UserSign = client.clientSign;
             node.ClientRoom = client.room;
-            node.missingPrograms = main.MissingPrograms.of(node.IndexUser);
+            node.missingPrograms = desktopNames(main.MissingPrograms.of(node.IndexUser));
             node.warnings = main.PcWarnings.linesOf(node.IndexUser);
             tree.push_back(node);
         }
@@ -254,9 +254,32 @@ void TActiveConnectLogic::ShowMissingPrograms(const QString& clientIdent)
     for (std::size_t i = 0; i < tree.size(); ++i) {
         if (tree[i].IndexUser != clientIdent)
             continue;
-        tree[i].missingPrograms = main.MissingPrograms.of(clientIdent);
+        tree[i].missingPrograms = desktopNames(main.MissingPrograms.of(clientIdent));
         emit nodeChanged(int(i));
     }
+}
+
+QStringList TActiveConnectLogic::desktopNames(const QStringList& reported) const
+{
+    // A PC without a program's entry can only name it by the entry's file; the profile's room
+    // knows the name its desktops show, which the profile editor shows as well.
+    if (reported.isEmpty() || treeProfileIdent.isEmpty())
+        return reported;
+    QHash<QString, QString> byFileCaption;
+    try {
+        db::Profiles profiles(main.Connection());
+        const ProgramCaptions captions = ProgramCaptions::ofRoom(main.DataBaseDir, profiles.roomOf(treeProfileIdent));
+        for (const db::ProfileProgramRow& row : profiles.programsOf(treeProfileIdent))
+            byFileCaption.insert(ProgramCaptions::fileCaption(row.link), captions.captionOf(row.link));
+    } catch (const db::DatabaseError& error) {
+        qCWarning(masterLog) << "names of missing programs not read:" << error.what();
+        return reported;
+    }
+    QStringList names;
+    for (const QString& name : reported)
+        names << byFileCaption.value(name, name);
+    names.removeDuplicates();
+    return names;
 }
 
 void TActiveConnectLogic::ShowNodeFlags(int index)

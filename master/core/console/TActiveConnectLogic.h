@@ -180,6 +180,9 @@ private:
     // The "Profil" column of a node, from its stored flags (ShownRestrictions::columnText).
     QString columnOf(const ClientNode& node) const;
     void showColumns();
+    // The programs a PC reported missing, each by the name the desktops of the profile's room
+    // give it where the PC could only give its entry's file name.
+    QStringList desktopNames(const QStringList& reported) const;
 
     TMainObject& main;
     net::CommandQueue& queue;

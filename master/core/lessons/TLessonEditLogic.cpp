@@ -258,7 +258,7 @@ std::optional<QString> TLessonEditLogic::documentName(const QString& prefix, con
     return name;
 }
 
-bool TLessonEditLogic::SaveLesson()
+bool TLessonEditLogic::SaveLesson(EditorDialog::Saving saving)
 {
     auto leave = [this] {
         if (editMode == 1)
@@ -267,7 +267,7 @@ bool TLessonEditLogic::SaveLesson()
     };
     if (!isChanged)
         return leave();
-    if (!EditorDialog::askToSave(main.Prompt()))
+    if (saving == EditorDialog::Saving::Leave && !EditorDialog::askToSave(main.Prompt()))
         return leave();
     if (state.sign.trimmed().isEmpty())
         return refuse(NameMissing, Field::Name);
@@ -317,6 +317,7 @@ bool TLessonEditLogic::SaveLesson()
     instructionTyped = worksheetTyped = false;
     editMode = 2;
     anySaved = true;
+    isChanged = false; // stored: nothing left to ask about
     return true;
 }
 
@@ -326,12 +327,13 @@ bool TLessonEditLogic::New()
         return false;
     clear(); // the subject areas and the chosen one stay
     startNewLesson();
+    isChanged = false; // an empty new lesson holds nothing to save yet
     return true;
 }
 
 bool TLessonEditLogic::Save()
 {
-    if (!SaveLesson())
+    if (!SaveLesson(EditorDialog::Saving::Store))
         return false;
     focusField = Field::Name;
     return true;

@@ -108,8 +108,9 @@ public:
     // "Erlaubte Programme hinzufügen": stores the chosen programs at once, replacing the old ones.
     bool replaceAllowedPrograms(const std::vector<db::LessonProgramRow>& programs);
 
-    // `SaveLesson`: true when the caller may go on.
-    bool SaveLesson();
+    // `SaveLesson`: true when the caller may go on. Leaving the lesson asks first when it has
+    // unsaved changes; "Speichern" stores them without asking.
+    bool SaveLesson(EditorDialog::Saving saving = EditorDialog::Saving::Leave);
     // The buttons: "Schließen" (true closes with OK), "Neuanlage", "Speichern".
     bool Close() { return SaveLesson(); }
     bool New();

@@ -1,8 +1,9 @@
 #pragma once
 // What the master's record editors share: mode 1 (new, "Neuanlage...  ") or mode 2 (change,
-// "Ändern...  "), a changed flag that opening resets and a save does not, and the question a
-// save asks first. A save that wrote nothing leaves the mode as it was, so an editor in mode 1
-// never goes on to change a row that does not exist.
+// "Ändern...  "), a changed flag that opening and a successful save reset, and the question
+// asked before unsaved changes would be left ("Schließen", "Neuanlage"); "Speichern" itself
+// stores without asking. A save that wrote nothing leaves the mode as it was, so an editor in
+// mode 1 never goes on to change a row that does not exist.
 #include "master/core/EditorDialog.h"
 
 #include <QString>
@@ -30,16 +31,18 @@ protected:
         isChanged = false;
         didWrite = false;
     }
-    // The first steps of every save: nothing to do when not changed or when the teacher says No.
-    bool wantsToWrite(UserPrompt& prompt)
+    // The first steps of every save: nothing to do when nothing is unsaved, or when the teacher,
+    // asked first, says No.
+    bool wantsToWrite(UserPrompt& prompt, EditorDialog::Saving saving)
     {
         didWrite = false;
-        return isChanged && EditorDialog::askToSave(prompt);
+        return isChanged && (saving == EditorDialog::Saving::Store || EditorDialog::askToSave(prompt));
     }
     void written()
     {
         editMode = 2;
         didWrite = true;
+        isChanged = false;
     }
 
     int editMode = 1;

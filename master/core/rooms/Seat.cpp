@@ -183,8 +183,21 @@ bool Seat::takeDrop(const QString& sourceName, const QStringList& row)
         return true;
     }
     if (sourceName == QLatin1String("User")) {
-        firstName = row.value(0);
-        lastName = row.value(1);
+        const QString first = row.value(0), last = row.value(1);
+        const auto seats = [&](const Seat* seat) { return seat->firstName == first && seat->lastName == last; };
+        // Another pupil's seat is taken: the teacher frees it first ("Benutzer löschen").
+        if (!seats(this) && (!firstName.isEmpty() || !lastName.isEmpty()))
+            return false;
+        // One seat per pupil and plan: the pupil leaves the seat it had.
+        for (Seat* other : owner.seats()) {
+            if (other != this && seats(other)) {
+                other->firstName.clear();
+                other->lastName.clear();
+                emit other->changed();
+            }
+        }
+        firstName = first;
+        lastName = last;
         emit changed();
         return true;
     }

@@ -1,5 +1,7 @@
 #include "master/core/rooms/SeatArea.h"
 
+#include "master/core/rooms/SeatPlacement.h"
+
 #include <algorithm>
 
 namespace varnel::master::rooms {
@@ -74,6 +76,16 @@ void SeatArea::shiftAll(int dx, int dy)
 {
     for (Seat* seat : list)
         seat->moveTo(seat->left() + dx, seat->top() + dy);
+}
+
+void SeatArea::dropSeatAt(Seat* seat, QPoint wanted)
+{
+    std::vector<QRect> others;
+    for (const Seat* other : list)
+        if (other != seat)
+            others.push_back(SeatPlacement::rectOf(*other));
+    const QPoint place = SeatPlacement::nearestFree(others, wanted, QSize(seat->width(), seat->height()));
+    seat->moveTo(place.x(), place.y());
 }
 
 } // namespace varnel::master::rooms

@@ -6,6 +6,7 @@
 #include "master/core/rooms/Seat.h"
 
 #include <QObject>
+#include <QPoint>
 #include <QString>
 
 #include <vector>
@@ -45,6 +46,9 @@ public:
 
     // Moves every seat by (dx, dy), without bound.
     void shiftAll(int dx, int dy);
+    // A seat the teacher moved with the mouse to `wanted`: there when it covers no other seat,
+    // else at the nearest place where it covers none, so no seat (and no PC) is hidden under it.
+    void dropSeatAt(Seat* seat, QPoint wanted);
 
 signals:
     void seatAdded(varnel::master::rooms::Seat* seat);

@@ -28,9 +28,9 @@ void TClassEditLogic::setName(const QString& text)
     markChanged();
 }
 
-bool TClassEditLogic::SaveClass()
+bool TClassEditLogic::SaveClass(EditorDialog::Saving saving)
 {
-    if (!wantsToWrite(main.Prompt()))
+    if (!wantsToWrite(main.Prompt(), saving))
         return true;
     if (className.trimmed().isEmpty()) {
         main.Prompt().information(NameMissing);
@@ -60,7 +60,8 @@ bool TClassEditLogic::New()
         return false;
     editMode = 1;
     ident.clear();
-    setName(QString());
+    className.clear(); // an empty new class holds nothing to save yet
+    isChanged = false;
     return true;
 }
 

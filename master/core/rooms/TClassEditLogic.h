@@ -27,10 +27,10 @@ public:
     void setName(const QString& text);
 
     // `SaveClass`: true when the editor may go on.
-    bool SaveClass();
+    bool SaveClass(EditorDialog::Saving saving = EditorDialog::Saving::Leave);
     bool Close() { return SaveClass(); }
     bool New();
-    bool Save() { return SaveClass(); }
+    bool Save() { return SaveClass(EditorDialog::Saving::Store); }
 
 signals:
     // A save stored the class: the class list reads its classes again.

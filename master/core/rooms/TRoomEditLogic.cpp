@@ -127,9 +127,9 @@ void TRoomEditLogic::Shift(int dx, int dy)
     seats.shiftAll(dx, dy);
 }
 
-bool TRoomEditLogic::SaveRoom()
+bool TRoomEditLogic::SaveRoom(EditorDialog::Saving saving)
 {
-    if (!wantsToWrite(main.Prompt()))
+    if (!wantsToWrite(main.Prompt(), saving))
         return true;
     if (roomName.trimmed().isEmpty()) {
         main.Prompt().information(NameMissing);
@@ -182,7 +182,7 @@ bool TRoomEditLogic::New()
 
 bool TRoomEditLogic::Save()
 {
-    return SaveRoom();
+    return SaveRoom(EditorDialog::Saving::Store);
 }
 
 void TRoomEditLogic::LoadRoom()

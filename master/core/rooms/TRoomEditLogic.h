@@ -87,7 +87,7 @@ public:
     void Shift(int dx, int dy);
 
     // `SaveRoom`: true when the editor may go on; `wrote` tells whether the room was stored.
-    bool SaveRoom();
+    bool SaveRoom(EditorDialog::Saving saving = EditorDialog::Saving::Leave);
     // The buttons: true when the editor closes with OK ("Schließen") or goes on.
     bool Close() { return SaveRoom(); }
     bool New();

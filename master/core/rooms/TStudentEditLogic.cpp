@@ -69,9 +69,9 @@ bool TStudentEditLogic::refuse(const QString& message, Field field)
     return false;
 }
 
-bool TStudentEditLogic::SavePupil()
+bool TStudentEditLogic::SavePupil(EditorDialog::Saving saving)
 {
-    if (!wantsToWrite(main.Prompt()))
+    if (!wantsToWrite(main.Prompt(), saving))
         return true;
     if (pupilName.trimmed().isEmpty())
         return refuse(NameMissing, Field::Name);

@@ -45,10 +45,10 @@ public:
     void chooseClass(const QString& classIdent);
 
     // `SavePupil`: true when the editor may go on.
-    bool SavePupil();
+    bool SavePupil(EditorDialog::Saving saving = EditorDialog::Saving::Leave);
     bool Close() { return SavePupil(); }
     bool New();
-    bool Save() { return SavePupil(); }
+    bool Save() { return SavePupil(EditorDialog::Saving::Store); }
 
 signals:
     // A save stored the pupil: the class list reads its pupils again.

@@ -330,6 +330,10 @@ void GridExportTest::printWithoutASpreadsheetProgramTellsTheTeacher()
     QTRY_COMPARE_WITH_TIMEOUT(prompt.errors.size(), 1, 10000);
     QVERIFY2(prompt.errors.first().startsWith(GridPrinter::OpenFailedMessage), qPrintable(prompt.errors.first()));
     QVERIFY2(prompt.errors.first().contains(QStringLiteral("PrintOut.XLS")), qPrintable(prompt.errors.first()));
+    // What the teacher must install is named: LibreOffice Calc, not a program this PC never had.
+    QVERIFY(prompt.errors.first().startsWith(
+        QStringLiteral("Fehler bei der Datenübergabe zu LibreOffice Calc!\rÜberprüfen Sie, ob LibreOffice Calc richtig installiert ist!")));
+    QVERIFY(!GridPrinter::ExportFailedMessage.contains(QStringLiteral("Excel")));
 }
 
 // The same desktop without any application: "Hilfe" starts gio, which finds no browser for the

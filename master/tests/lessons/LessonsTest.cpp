@@ -568,13 +568,16 @@ void LessonsTest::newAfterSaveStartsASecondLesson()
     editor.open(1, QString());
     const QString first = editor.ident();
     editor.setName(QStringLiteral("Erste"));
-    QVERIFY(editor.New());
+    QVERIFY(editor.New()); // leaves unsaved changes: asks, and "Ja" stores
+    QCOMPARE(fixture->prompt.questions, QStringList{EditorDialog::SaveQuestion});
     QCOMPARE(editor.mode(), 1);
     QVERIFY(editor.ident() != first);
     QVERIFY(QFileInfo(editor.folder()).isDir());
     QCOMPARE(editor.name(), QString());
     editor.setName(QStringLiteral("Zweite"));
-    QVERIFY(editor.Save());
+    QVERIFY(editor.Save()); // "Speichern" stores without asking
+    QVERIFY(editor.Close()); // and nothing is left to ask about
+    QCOMPARE(fixture->prompt.questions.size(), 1);
     TLessonContentLogic tree(fixture->main);
     tree.reload();
     QCOMPARE(tree.areas().front().lessons.size(), std::size_t(2));

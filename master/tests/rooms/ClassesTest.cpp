@@ -66,13 +66,17 @@ void ClassesTest::classEditorStoresAndRenames()
     QCOMPARE(editor.mode(), 1);
     QVERIFY(fixture->prompt.questions.isEmpty());
     editor.setName(QStringLiteral("5a"));
-    QVERIFY(editor.Save());
+    QVERIFY(editor.Save()); // "Speichern" stores without asking
     QVERIFY(editor.wrote());
+    QVERIFY(fixture->prompt.questions.isEmpty());
     QCOMPARE(editor.header(), QStringLiteral("Ändern...  "));
     QCOMPARE(refreshed.size(), 1);
+    QVERIFY(editor.Close()); // right after the save: nothing to ask about
+    QVERIFY(fixture->prompt.questions.isEmpty());
     const QString ident = editor.classIdent();
     editor.setName(QStringLiteral("5b"));
-    QVERIFY(editor.Close());
+    QVERIFY(editor.Close()); // "Ja" stores, and the editor closes
+    QCOMPARE(fixture->prompt.questions, QStringList{QStringLiteral("Änderungen speichern?")});
     QCOMPARE(db::Classes(fixture->db()).find(ident)->sign, QStringLiteral("5b"));
     QCOMPARE(fixture->count(QStringLiteral("SELECT COUNT(*) FROM CLASSES")), 1);
 
@@ -87,6 +91,10 @@ void ClassesTest::classEditorStoresAndRenames()
     QCOMPARE(again.mode(), 1);
     QCOMPARE(again.name(), QString());
     QCOMPARE(db::Classes(fixture->db()).find(ident)->sign, QStringLiteral("6a"));
+    // The empty new class holds nothing unsaved: closing asks nothing.
+    const qsizetype asked = fixture->prompt.questions.size();
+    QVERIFY(again.Close());
+    QCOMPARE(fixture->prompt.questions.size(), asked);
 }
 
 void ClassesTest::pupilIsStoredWithNameInFirstNameColumn()
@@ -97,7 +105,10 @@ void ClassesTest::pupilIsStoredWithNameInFirstNameColumn()
     QCOMPARE(editor.classIdent(), Class5a);
     editor.setName(QStringLiteral("Meier"));
     editor.setVorname(QStringLiteral("Anna"));
-    QVERIFY(editor.Close());
+    QVERIFY(editor.Save()); // stored without a question
+    QVERIFY(fixture->prompt.questions.isEmpty());
+    QVERIFY(editor.Close()); // nothing unsaved: closes without one
+    QVERIFY(fixture->prompt.questions.isEmpty());
     QCOMPARE(editor.mode(), 2);
     QSqlQuery row = fixture->db().query(
         QStringLiteral("SELECT STD_FIRSTNAME, STD_LASTNAME, STD_DATE, STD_INDEX_CLASS FROM STUDENTS"));

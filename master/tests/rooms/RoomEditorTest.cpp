@@ -102,9 +102,18 @@ void RoomEditorTest::newRoomWithThreeDownSeatsIsStored()
         // Each new seat beside the one before, where it covers none.
         QCOMPARE(QPoint(rows[i].left, rows[i].top), QPoint(20 + 80 * int(i), 20));
     }
-    // The flag stays set: the next save asks again.
+    // Stored: nothing is left unsaved, so neither button asks again.
+    QVERIFY(!editor.changed());
     QVERIFY(editor.Save());
-    QCOMPARE(fixture->prompt.questions.size(), 2);
+    QVERIFY(!editor.wrote());
+    QVERIFY(editor.Close());
+    QCOMPARE(fixture->prompt.questions.size(), 1);
+    // "Speichern" is the teacher's answer: a new seat is stored without a question.
+    editor.NewSeat();
+    QVERIFY(editor.Save());
+    QVERIFY(editor.wrote());
+    QCOMPARE(fixture->prompt.questions.size(), 1);
+    QCOMPARE(readSeatFile(roomFile(rooms[0].ident)).size(), std::size_t(4));
 }
 
 void RoomEditorTest::unchangedOrDeclinedSavesWriteNothing()

@@ -6,6 +6,7 @@
 #include "master/core/rooms/SeatRows.h"
 #include "master/tests/support/MasterFixture.h"
 #include "master/tests/support/Seed.h"
+#include "master/tests/support/ShownToolTip.h"
 #include "master/ui/admin/TZEMADODBGrid.h"
 #include "master/ui/rooms/SeatAreaWidget.h"
 #include "master/ui/rooms/SeatLook.h"
@@ -42,6 +43,7 @@ using namespace varnel;
 using namespace varnel::master;
 using namespace varnel::master::rooms;
 using varnel::master::test::MasterFixture;
+using varnel::master::test::shownText;
 
 namespace {
 
@@ -150,6 +152,15 @@ void RoomWidgetsTest::panelShowsLampLabelsAndColours()
     QCOMPARE(panel.pcLabel()->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     QCOMPARE(panel.palette().color(QPalette::Window), QColor(0, 255, 0));
     QCOMPARE(fromQColor(QColor(0x12, 0x34, 0x56)), 0x563412);
+
+    // A PC registered under a name that looks like markup: its name, never a big red title, on
+    // the label and in the tooltips.
+    const QString markup = QStringLiteral("<h1><font color=red>PC01</font></h1>");
+    seat->setPCName(markup);
+    seat->setFirstName(QStringLiteral("<b>Anna</b>"));
+    QCOMPARE(panel.pcLabel()->text(), markup);
+    QCOMPARE(shownText(panel.pcLabel()->toolTip()), markup);
+    QCOMPARE(shownText(panel.pupilLabel()->toolTip()), QStringLiteral("<b>Anna</b>"));
 }
 
 void RoomWidgetsTest::menuFollowsTheVariant()

@@ -4,6 +4,7 @@
 // three ways seats are made from rows.
 #include "master/core/rooms/PlanFiles.h"
 #include "master/core/rooms/SeatArea.h"
+#include "master/core/rooms/SeatPlacement.h"
 #include "master/core/rooms/SeatRows.h"
 
 #include "common/TreeListStream.h"
@@ -47,6 +48,9 @@ private slots:
     void editableSwitchesTheMenuHalves();
     void clearCommandsEmptyTheirFields();
     void dropsTakePcOrPupilRowsOnly();
+    void aPupilSitsOnOneSeatAndATakenSeatRefusesAnother();
+    void aSeatMovedOntoAnotherGoesToTheNearestFreePlace_data();
+    void aSeatMovedOntoAnotherGoesToTheNearestFreePlace();
     void doubleClickSelectsOnlyInEditMode();
     void newNamesStayUniqueAfterADelete();
     void shiftMovesEverySeat();
@@ -269,6 +273,65 @@ void SeatsTest::newNamesStayUniqueAfterADelete()
     QCOMPARE(area.newSeatName(), QStringLiteral("PC4"));
     area.removeSeat(seats[2]);
     QCOMPARE(area.newSeatName(), QStringLiteral("PC3"));
+}
+
+// "Sitzpläne": dropping a pupil who sits elsewhere moves the pupil, and a seat another pupil has
+// takes nobody until the teacher frees it.
+void SeatsTest::aPupilSitsOnOneSeatAndATakenSeatRefusesAnother()
+{
+    SeatArea area;
+    Seat* first = area.createSeat();
+    Seat* second = area.createSeat();
+    area.place(first);
+    area.place(second);
+    const QStringList anna{QStringLiteral("Meier"), QStringLiteral("Anna"), QString()};
+    const QStringList ben{QStringLiteral("Kraus"), QStringLiteral("Ben"), QString()};
+    QVERIFY(first->takeDrop(QStringLiteral("User"), anna));
+    QVERIFY(second->takeDrop(QStringLiteral("User"), anna));
+    QCOMPARE(first->pupilLabel(), QString());
+    QCOMPARE(second->pupilLabel(), QStringLiteral("Meier, Anna"));
+    QVERIFY(second->takeDrop(QStringLiteral("User"), anna)); // onto the own seat: stays
+    QCOMPARE(second->pupilLabel(), QStringLiteral("Meier, Anna"));
+
+    QVERIFY(!second->takeDrop(QStringLiteral("User"), ben));
+    QCOMPARE(second->pupilLabel(), QStringLiteral("Meier, Anna"));
+    QVERIFY(first->takeDrop(QStringLiteral("User"), ben));
+    second->run(SeatCommand::ClearUser);
+    QVERIFY(second->takeDrop(QStringLiteral("User"), ben));
+    QCOMPARE(first->pupilLabel(), QString());
+    QCOMPARE(second->pupilLabel(), QStringLiteral("Kraus, Ben"));
+}
+
+void SeatsTest::aSeatMovedOntoAnotherGoesToTheNearestFreePlace_data()
+{
+    // Two down-facing seats (80 x 70) at (20, 20) and (100, 20); the second one is moved.
+    QTest::addColumn<QPoint>("wanted");
+    QTest::addColumn<QPoint>("placed");
+    QTest::newRow("a free place") << QPoint(300, 200) << QPoint(300, 200);
+    QTest::newRow("onto the other seat") << QPoint(20, 20) << QPoint(20, 90);
+    QTest::newRow("half onto it, from the right") << QPoint(70, 25) << QPoint(100, 25);
+    QTest::newRow("touching it") << QPoint(100, 20) << QPoint(100, 20);
+}
+
+// Moving an empty seat onto a PC's seat in the room editor hid that PC: the moved seat goes to the
+// nearest place where it covers no seat, so every seat keeps its place.
+void SeatsTest::aSeatMovedOntoAnotherGoesToTheNearestFreePlace()
+{
+    QFETCH(QPoint, wanted);
+    QFETCH(QPoint, placed);
+    SeatArea area;
+    for (int i = 0; i < 2; ++i) {
+        Seat* seat = area.createSeat();
+        seat->SetDirection(3);
+        seat->moveTo(20 + 80 * i, 20);
+        area.place(seat);
+    }
+    area.seats()[0]->takeDrop(QStringLiteral("PC"), {QStringLiteral("Raum 1"), QStringLiteral("R1-07"), PcIdent});
+    area.dropSeatAt(area.seats()[1], wanted);
+    QCOMPARE(QPoint(area.seats()[1]->left(), area.seats()[1]->top()), placed);
+    QCOMPARE(QPoint(area.seats()[0]->left(), area.seats()[0]->top()), QPoint(20, 20));
+    const QRect moved = SeatPlacement::rectOf(*area.seats()[1]);
+    QVERIFY(!moved.intersects(SeatPlacement::rectOf(*area.seats()[0])));
 }
 
 void SeatsTest::shiftMovesEverySeat()

@@ -56,15 +56,20 @@ public:
     }
     // The environment of the agent's display, for xdotool and the like.
     const QProcessEnvironment& environment() const { return env; }
-    // Whether its debug window is shown: in debug mode the agent shows every profile it applies,
-    // the one that answers its sign-in too. A window a test puts on the display after it stands
-    // above it.
-    bool debugWindowShown() const
+    // Whether it has applied a profile (the one that answers its sign-in too): in debug mode the
+    // agent notes each one in its log, "execerror.txt" in its home, before applying it.
+    bool profileLogged() const
+    {
+        QFile log(homeFolder + QStringLiteral("/execerror.txt"));
+        return log.open(QIODevice::ReadOnly) && log.readAll().contains("command recive ");
+    }
+    // Whether a window of this title is shown on its display.
+    bool windowShown(const QString& title) const
     {
         QProcess search;
         search.setProcessEnvironment(env);
         search.start(QStringLiteral("xdotool"),
-            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("^TreeManagerDlg$")});
+            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')});
         search.waitForFinished();
         return !search.readAllStandardOutput().trimmed().isEmpty();
     }

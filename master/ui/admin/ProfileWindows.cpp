@@ -1,24 +1,12 @@
 #include "master/ui/admin/ProfileWindows.h"
 
 #include "master/core/TMainObject.h"
+#include "master/ui/OpenerWindow.h"
 #include "master/ui/admin/TAppChoiceDlg.h"
 #include "master/ui/admin/TRouleDlg.h"
 
-#include <QApplication>
 
 namespace varnel::master {
-
-namespace {
-
-// The window a dialog opens over: the modal dialog in front, else the active window.
-QWidget* frontWindow()
-{
-    if (QWidget* modal = QApplication::activeModalWidget())
-        return modal;
-    return QApplication::activeWindow();
-}
-
-} // namespace
 
 ProfileWindows::ProfileWindows(
     TMainObject& mainObject, ProgramStarter& programStarter, std::function<HelpOpener()> help, QObject* parent)

@@ -2,6 +2,7 @@
 
 #include "master/core/rooms/EditorMode.h"
 #include "master/core/rooms/TRoomEditLogic.h"
+#include "master/ui/OpenerWindow.h"
 #include "master/ui/rooms/PlanBoxes.h"
 #include "master/ui/rooms/SeatAreaWidget.h"
 #include "ui_TActiveSittingsDlg.h"
@@ -16,6 +17,7 @@ TActiveSittingsDlg::TActiveSittingsDlg(TMainObject& main, QWidget* parent)
     ui->setupUi(this);
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setModal(false);
+    overOpener = new ReusedWindowParent(*this);
     areaWidget = new SeatAreaWidget(liveLogic.area());
     areaWidget->setObjectName(QStringLiteral("SeatArea"));
     areaWidget->setBackgroundColour(TRoomEditLogic::AreaColour);
@@ -39,6 +41,7 @@ void TActiveSittingsDlg::ShowPlanFor(const QString& pcName)
     if (!isVisible()) {
         liveLogic.PrepareView();
         fillPlanBoxes(liveLogic.choice(), ui->RoomBox, ui->ClassBox);
+        overOpener->placeOverFrontWindow();
         show();
     } else {
         liveLogic.HighlightSeat();

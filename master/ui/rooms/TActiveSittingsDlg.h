@@ -14,6 +14,10 @@ namespace Ui {
 class TActiveSittingsDlg;
 }
 
+namespace varnel::master {
+class ReusedWindowParent;
+}
+
 namespace varnel::master::rooms {
 
 class SeatAreaWidget;
@@ -42,6 +46,8 @@ private:
     TActiveSittingsLogic liveLogic;
     SeatAreaWidget* areaWidget;
     std::function<void(const QString&)> helpOpener;
+    // Opens it over the window it was opened from (the classroom console or the lesson view).
+    ReusedWindowParent* overOpener = nullptr;
 };
 
 } // namespace varnel::master::rooms

@@ -2,6 +2,8 @@
 
 #include "master/ui/rooms/SeatLook.h"
 
+#include "platform/ui/PlainText.h"
+
 #include <QAbstractItemView>
 #include <QActionGroup>
 #include <QColorDialog>
@@ -165,8 +167,9 @@ void TZEMTablePanel::showSeat()
     label1->setText(seat.pcLabel());
     label2->setText(seat.pupilLabel());
     // Where a neighbour stands closer than a widened name needs, the name is still read whole.
-    label1->setToolTip(seat.pcLabel());
-    label2->setToolTip(seat.pupilLabel());
+    // Names come from PCs and teachers: shown as the text they are, as on the labels.
+    label1->setToolTip(plainToolTip(seat.pcLabel()));
+    label2->setToolTip(plainToolTip(seat.pupilLabel()));
     // A name longer than its label widens the seat instead of being cut off.
     const auto widthFor = [](const QLabel* label) {
         return std::max(LabelSize.width(), label->fontMetrics().horizontalAdvance(label->text()) + 2);
@@ -366,8 +369,11 @@ void TZEMTablePanel::mouseReleaseEvent(QMouseEvent* event)
         return QWidget::mouseReleaseEvent(event);
     moving = false;
     releaseMouse();
-    if (shown)
-        shown->moveTo(x() + origin.x(), y() + origin.y());
+    if (!shown)
+        return;
+    shown->area().dropSeatAt(shown, QPoint(x() + origin.x(), y() + origin.y()));
+    followSeat(); // also where the seat stays where it was
+
 }
 
 void TZEMTablePanel::dragEnterEvent(QDragEnterEvent* event)

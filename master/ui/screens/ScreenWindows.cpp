@@ -3,6 +3,7 @@
 #include "master/core/screens/MessageSender.h"
 #include "master/core/server/TImageServer.h"
 #include "master/ui/screens/TBigImageViewDlg.h"
+#include "master/ui/OpenerWindow.h"
 #include "master/ui/TMainFormDlg.h"
 #include "master/ui/TVNCControlWindowDlg.h"
 #include "master/ui/screens/TReceiveMessageDlg.h"
@@ -123,9 +124,14 @@ void ScreenWindows::speedBarBigView(const QString& address, const QString& room,
 
 void ScreenWindows::openBigView(const QString& address, const QString& room, const QString& clientSign, const QByteArray& jpeg)
 {
+    // Over the window that asked for the picture (the live seat plan stays on top of the main
+    // window), but not over the big view it replaces, which goes now.
+    QWidget* opener = frontWindow(&mainForm);
+    if (bigViewWindow && (opener == bigViewWindow || bigViewWindow->isAncestorOf(opener)))
+        opener = bigViewWindow->parentWidget();
     if (bigViewWindow)
         bigViewWindow->close(); // one big view at a time
-    auto* view = new TBigImageViewDlg(mainForm.mainObject(), &mainForm);
+    auto* view = new TBigImageViewDlg(mainForm.mainObject(), opener);
     view->setAttribute(Qt::WA_DeleteOnClose);
     view->setWindowModality(Qt::ApplicationModal);
     view->open(address, room, clientSign, jpeg);

@@ -3,6 +3,7 @@
 #include "ui_TReceiveMessageDlg.h"
 
 #include "master/core/TMainObject.h"
+#include "master/ui/OpenerWindow.h"
 
 namespace varnel::master {
 
@@ -11,7 +12,9 @@ TReceiveMessageDlg::TReceiveMessageDlg(TMainObject& mainObject, QWidget* parent)
 {
     ui->setupUi(this);
     setWindowModality(Qt::ApplicationModal);
+    overOpener = new ReusedWindowParent(*this);
     connect(&sender, &MessageSender::openRequested, this, [this] {
+        overOpener->placeOverFrontWindow();
         ui->Label1->setText(sender.senderLabel());
         ui->Label4->setText(sender.targetLabel());
         ui->Memo1->clear();

@@ -14,6 +14,8 @@ class TReceiveMessageDlg;
 
 namespace varnel::master {
 
+class ReusedWindowParent;
+
 class TReceiveMessageDlg : public QDialog {
     Q_OBJECT
 public:
@@ -26,6 +28,8 @@ private:
     void keepWithinLimit();
 
     std::unique_ptr<Ui::TReceiveMessageDlg> ui;
+    // Opens it over the window it was opened from.
+    ReusedWindowParent* overOpener = nullptr;
     TMainObject& main;
     MessageSender sender;
 };

@@ -1,5 +1,7 @@
 #include "master/ui/screens/TRunningAppsDlg.h"
 
+#include "master/ui/OpenerWindow.h"
+
 #include "platform/ui/TreeListWidget.h"
 
 #include "ui_TRunningAppsDlg.h"
@@ -11,6 +13,7 @@ TRunningAppsDlg::TRunningAppsDlg(TMainObject& main, QWidget* parent)
 {
     ui->setupUi(this);
     setWindowModality(Qt::WindowModal);
+    overOpener = new ReusedWindowParent(*this);
     ui->Tree->header()->resizeSection(0, 220);
     connect(&runningApps, &TRunningAppsLogic::opened, this, &TRunningAppsDlg::appear);
     connect(&runningApps, &TRunningAppsLogic::rowsChanged, this, &TRunningAppsDlg::showRows);
@@ -39,6 +42,7 @@ void TRunningAppsDlg::appear()
     ui->Label3->setText(runningApps.address());
     ui->Label4->setText(runningApps.title());
     ui->CheckBox1->setChecked(runningApps.showAll());
+    overOpener->placeOverFrontWindow();
     open();
     raise();
     activateWindow();

@@ -15,6 +15,8 @@ class TRunningAppsDlg;
 
 namespace varnel::master {
 
+class ReusedWindowParent;
+
 class TRunningAppsDlg : public QDialog {
     Q_OBJECT
 public:
@@ -30,6 +32,8 @@ private:
     void killFocused();
 
     std::unique_ptr<Ui::TRunningAppsDlg> ui;
+    // Opens it over the window it was opened from.
+    ReusedWindowParent* overOpener = nullptr;
     TRunningAppsLogic runningApps;
     OpenHelpTopic helpOpener;
 };
