@@ -1,8 +1,10 @@
 #include "platform/ProcessStatus.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace varnel {
@@ -75,6 +77,23 @@ std::optional<ProcessStatus> ProcessStatus::of(pid_t pid, const std::filesystem:
     if (count < 0 || text.empty())
         return std::nullopt;
     return parse(text);
+}
+
+std::vector<pid_t> processIdsOwnedBy(uid_t uid, const std::filesystem::path& procRoot)
+{
+    std::vector<pid_t> result;
+    std::error_code error;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(procRoot, error)) {
+        const std::string name = entry.path().filename().string();
+        pid_t pid = 0;
+        const auto [end, failure] = std::from_chars(name.data(), name.data() + name.size(), pid);
+        if (name.empty() || failure != std::errc() || end != name.data() + name.size())
+            continue;
+        struct stat status {};
+        if (::stat(entry.path().c_str(), &status) == 0 && status.st_uid == uid)
+            result.push_back(pid);
+    }
+    return result;
 }
 
 } // namespace varnel

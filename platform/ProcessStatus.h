@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 #include <sys/types.h>
+#include <vector>
 
 namespace varnel {
 
@@ -19,5 +20,8 @@ struct ProcessStatus {
     // The status of process `pid` (at most 64 KiB of it); none when it cannot be read (gone).
     static std::optional<ProcessStatus> of(pid_t pid, const std::filesystem::path& procRoot = "/proc");
 };
+
+// The processes whose folder in /proc belongs to `uid`, in no particular order.
+std::vector<pid_t> processIdsOwnedBy(uid_t uid, const std::filesystem::path& procRoot = "/proc");
 
 } // namespace varnel

@@ -28,21 +28,6 @@ constexpr const char* AgentPath = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr
 // Below a device no folder can ever be made.
 constexpr const char* NoCursorThemes = "/dev/null/cursor-themes";
 
-std::vector<unsigned> processesOf(uid_t uid)
-{
-    std::vector<unsigned> result;
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        struct stat status {};
-        if (::stat(entry.path().c_str(), &status) == 0 && status.st_uid == uid)
-            result.push_back(static_cast<unsigned>(std::stoul(name)));
-    }
-    return result;
-}
-
 } // namespace
 
 const std::vector<std::string>& SessionEnvironment::PupilVariables()
@@ -89,9 +74,9 @@ std::optional<mode_t> SessionEnvironment::processUmask(unsigned pid)
 SessionEnvironment::Environment SessionEnvironment::pupilEnvironment(const SeatSession& session) const
 {
     std::vector<unsigned> candidates{session.leader};
-    for (const unsigned pid : processesOf(session.uid))
-        if (pid != session.leader)
-            candidates.push_back(pid);
+    for (const pid_t pid : processIdsOwnedBy(session.uid))
+        if (static_cast<unsigned>(pid) != session.leader)
+            candidates.push_back(static_cast<unsigned>(pid));
     Environment best;
     for (const unsigned pid : candidates) {
         const Environment environment = processEnvironment(pid);

@@ -1,5 +1,6 @@
 #include "session-service/XServerAuthority.h"
 
+#include "platform/ProcessStatus.h"
 #include "session-service/OwnedFile.h"
 
 #include <algorithm>
@@ -35,26 +36,10 @@ std::optional<std::string> readProcFile(const std::string& path, std::size_t cap
     return bytes;
 }
 
-// The processes of root, by /proc's numeric folders.
-std::vector<std::string> rootProcesses()
-{
-    std::vector<std::string> result;
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        struct stat status {};
-        if (::stat(entry.path().c_str(), &status) == 0 && status.st_uid == 0)
-            result.push_back(name);
-    }
-    return result;
-}
-
-bool holdsSocket(const std::string& pid, const std::vector<unsigned long>& inodes)
+bool holdsSocket(pid_t pid, const std::vector<unsigned long>& inodes)
 {
     std::error_code error;
-    for (const fs::directory_entry& fd : fs::directory_iterator("/proc/" + pid + "/fd", error)) {
+    for (const fs::directory_entry& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
         char target[64];
         const ssize_t length = ::readlink(fd.path().c_str(), target, sizeof target - 1);
         if (length <= 0)
@@ -143,13 +128,15 @@ std::optional<std::string> XServerAuthority::fileOf(const std::string& display, 
         why = "no X server listens for display " + display;
         return std::nullopt;
     }
-    for (const std::string& pid : rootProcesses()) {
+    // Only root's processes: nothing a pupil runs is read.
+    for (const pid_t pid : processIdsOwnedBy(0)) {
         if (!holdsSocket(pid, inodes))
             continue;
-        const std::optional<std::string> commandLine = readProcFile("/proc/" + pid + "/cmdline", MaxCommandLineBytes);
+        const std::optional<std::string> commandLine =
+            readProcFile("/proc/" + std::to_string(pid) + "/cmdline", MaxCommandLineBytes);
         if (const std::optional<std::string> file = commandLine ? authArgument(*commandLine) : std::nullopt)
             return file;
-        why = "the X server of display " + display + " (process " + pid + ") was started without -auth";
+        why = "the X server of display " + display + " (process " + std::to_string(pid) + ") was started without -auth";
         return std::nullopt;
     }
     why = "no process of root serves display " + display;

@@ -16,6 +16,12 @@
 
 namespace {
 
+void sayReady()
+{
+    std::puts("ready");
+    std::fflush(stdout);
+}
+
 int setResources(Display* display, const char* text)
 {
     XChangeProperty(display, DefaultRootWindow(display), XInternAtom(display, "RESOURCE_MANAGER", False), XA_STRING, 8,
@@ -90,8 +96,7 @@ int offerSettings(Display* display, int count, char** pairs)
     manager.xclient.data.l[2] = static_cast<long>(owner);
     XSendEvent(display, root, False, StructureNotifyMask, &manager);
     XSync(display, False);
-    std::puts("ready");
-    std::fflush(stdout);
+    sayReady();
     for (;;) {
         XEvent event;
         XNextEvent(display, &event);
@@ -103,8 +108,7 @@ int killWindows(Display* display)
     XSetCloseDownMode(display, DestroyAll);
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     XSync(display, False);
-    std::puts("ready");
-    std::fflush(stdout);
+    sayReady();
     for (;;) {
         XEvent event;
         XNextEvent(display, &event);
