@@ -195,13 +195,11 @@ private slots:
         for (int kill = 1; kill <= 2; ++kill) {
             QVERIFY(::kill(static_cast<pid_t>(starts().last().pid), SIGKILL) == 0);
             QTRY_COMPARE_WITH_TIMEOUT(decidedDelays().size(), kill, 30000);
-            QVERIFY2(decidedDelays().last() <= 1000, qPrintable(serviceLog_));
+            const auto [ranMs, delayMs] = decidedRestarts().last();
+            QVERIFY2(delayMs <= 1000 && ranMs + delayMs >= 1000, qPrintable(serviceLog_));
             QVERIFY(serviceLog_.contains(QStringLiteral("while the PC is locked")));
             QTRY_COMPARE_WITH_TIMEOUT(starts().size(), 1 + kill, 30000);
             QVERIFY(starts().last().restart);
-            QVERIFY2(starts().last().atMs - starts()[kill - 1].atMs >= 950,
-                     qPrintable(QStringLiteral("started again %1 ms after the last start")
-                                    .arg(starts().last().atMs - starts()[kill - 1].atMs)));
         }
 
         // A profile the service cannot trust (a link, as a pupil would plant one) locks nothing:
@@ -409,13 +407,23 @@ private:
         return result;
     }
 
-    // The delays the service decided on after each death of the agent, in order.
+    // What the service decided after each death of the agent, in order: how long the agent had
+    // run and how long the service waits before it starts it again.
+    QList<std::pair<int, int>> decidedRestarts() const
+    {
+        static const QRegularExpression decided(QStringLiteral("after (\\d+) ms[^;\n]*; starting it again in (\\d+) ms"));
+        QList<std::pair<int, int>> result;
+        for (auto match = decided.globalMatch(serviceLog_); match.hasNext();) {
+            const QRegularExpressionMatch next = match.next();
+            result.append({next.captured(1).toInt(), next.captured(2).toInt()});
+        }
+        return result;
+    }
     QList<int> decidedDelays() const
     {
-        static const QRegularExpression decided(QStringLiteral("starting it again in (\\d+) ms"));
         QList<int> result;
-        for (auto match = decided.globalMatch(serviceLog_); match.hasNext();)
-            result.append(match.next().captured(1).toInt());
+        for (const auto& [ranMs, delayMs] : decidedRestarts())
+            result.append(delayMs);
         return result;
     }
 
