@@ -86,6 +86,8 @@ private slots:
 
     void cleanup()
     {
+        // A test that failed half-way leaves no session for the next one.
+        logind_->vanishAll();
         if (service_.state() != QProcess::NotRunning) {
             service_.terminate();
             service_.waitForFinished(10000);

@@ -46,6 +46,13 @@ public:
                   << session.id << QVariant::fromValue(QDBusObjectPath(pathOf(session.id))));
     }
     void addQuietly(const Session& session) { sessions_.append(session); }
+    // Every session ends (what a test left behind), and the seat has none active.
+    void vanishAll()
+    {
+        while (!sessions_.isEmpty())
+            vanish(sessions_.first().id);
+        active_.clear();
+    }
     void vanish(const QString& id)
     {
         sessions_.erase(std::remove_if(sessions_.begin(), sessions_.end(), [&](const Session& s) { return s.id == id; }),
