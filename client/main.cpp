@@ -12,7 +12,9 @@
 #include "client/ui/TReadRegisterDlg.h"
 #include "client/ui/TReceiveMessageDlg.h"
 #include "client/ui/TMainFormDlg.h"
+#include "platform/AgentRestart.h"
 #include "platform/DesktopHelpOpener.h"
+#include "platform/DisplayAccess.h"
 #include "platform/GioDocumentOpener.h"
 #include "platform/InstalledFiles.h"
 #include "platform/ClientTrustedTree.h"
@@ -67,7 +69,9 @@ int main(int argc, char** argv)
     }
     varnel::keepClientTreeToOwner(QFile::encodeName(home).toStdString());
 
-    QApplication app(argc, argv);
+    // Without its display the agent still signs in, so the console learns the PC cannot be locked.
+    varnel::DisplayAccess display(argc, argv);
+    QApplication app(display.argc(), display.argv());
     QApplication::setApplicationName(QStringLiteral("Varnel Rechtemanagement - Client"));
     QApplication::setQuitOnLastWindowClosed(false);
     if (!varnel::loadGermanTranslations(app))
@@ -82,6 +86,8 @@ int main(int argc, char** argv)
 
     varnel::client::TMainObject settings(home);
     varnel::client::ClientAgent agent(settings);
+    agent.pcWarnings().set(varnel::PcWarning::NoDisplay, !display.onDisplay());
+    agent.pcWarnings().set(varnel::PcWarning::SessionEnded, varnel::followsEndedSession());
     varnel::client::ProfileServices profiles(agent);
     varnel::client::RegistrationServices registration(agent);
     // Screenshots, remote input, VNC values and the teacher's messages.
@@ -124,6 +130,11 @@ int main(int argc, char** argv)
         window.close();
         QCoreApplication::exit(0);
     });
-    window.show();
+    // Started again within its session (killed, perhaps by a pupil's program that waits for its
+    // windows): no settings window; it signs in before its lock shows.
+    if (varnel::isAgentRestart())
+        agent.firstActivation();
+    else
+        window.show();
     return app.exec();
 }

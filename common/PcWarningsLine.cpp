@@ -37,6 +37,10 @@ std::string_view PcWarningsLine::codeOf(PcWarning warning)
         return "FirewallUnreachable";
     case PcWarning::LessonRefused:
         return "LessonRefused";
+    case PcWarning::NoDisplay:
+        return "NoDisplay";
+    case PcWarning::SessionEnded:
+        return "SessionEnded";
     }
     return {};
 }

@@ -19,12 +19,16 @@ enum class PcWarning {
     LockIncomplete,      // a lock could not take full effect (grab or lock screen held by another client)
     FirewallUnreachable, // the last firewall command could not be handed to the firewall service
     LessonRefused,       // the last lesson found no room in the lesson folders
+    NoDisplay,           // the agent cannot open its X display: nothing can be shown or locked there
+    SessionEnded,        // the last session was ended because its agent kept being killed while locked
 };
 
 inline constexpr PcWarning AllPcWarnings[] = {
     PcWarning::LockIncomplete,
     PcWarning::FirewallUnreachable,
     PcWarning::LessonRefused,
+    PcWarning::NoDisplay,
+    PcWarning::SessionEnded,
 };
 
 struct PcWarningsReport {

@@ -4,6 +4,8 @@
 // the agent end and starts it again.
 #include "launcher/TMainFormDlg.h"
 
+#include "platform/AgentRestart.h"
+#include "platform/DisplayAccess.h"
 #include "platform/ProcessLimits.h"
 #include "platform/ProgramHome.h"
 #include "platform/ProgramOptions.h"
@@ -58,14 +60,19 @@ int main(int argc, char** argv)
     varnel::keepNewFilesToOwner();
     varnel::launcher::AgentProgram client;
     {
-        QApplication app(argc, argv);
+        // Without its display the launcher still starts the agent, which tells the console.
+        varnel::DisplayAccess display(argc, argv);
+        QApplication app(display.argc(), display.argv());
         QTranslator qtGerman;
         if (qtGerman.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
             app.installTranslator(&qtGerman);
 
         const QString home = QFile::decodeName(varnel::programHome(argc, argv, "/var/lib/varnel/client").c_str());
         varnel::launcher::TMainFormDlg window(home);
-        window.show();
+        // Started again within its session, the agent's first window is its lock: a pupil's
+        // program that kills whatever appears must not find the launcher's first.
+        if (!varnel::isAgentRestart())
+            window.show();
         app.exec();
         client = window.takeAgent();
     }

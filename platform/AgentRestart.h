@@ -11,11 +11,21 @@
 namespace varnel {
 
 inline constexpr const char* AgentRestartVariable = "VARNEL_AGENT_RESTART";
+// Set (to 1) for the agents of the session served after one that the session service ended
+// because its agent kept being killed while the PC was locked: they tell the console.
+inline constexpr const char* EndedSessionVariable = "VARNEL_SESSION_BEFORE_ENDED";
 
 // True in an agent (or its launcher) that the session service started again after it died.
 inline bool isAgentRestart()
 {
     const char* value = std::getenv(AgentRestartVariable);
+    return value && std::strcmp(value, "1") == 0;
+}
+
+// True in an agent whose session follows one the session service ended (EndedSessionVariable).
+inline bool followsEndedSession()
+{
+    const char* value = std::getenv(EndedSessionVariable);
     return value && std::strcmp(value, "1") == 0;
 }
 

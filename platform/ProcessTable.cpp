@@ -1,10 +1,10 @@
 #include "platform/ProcessTable.h"
 
+#include "platform/ProcessStatus.h"
+
 #include <QSocketNotifier>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <csignal>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -31,22 +31,14 @@ std::string executableOf(const fs::path& processFolder)
     return ec ? std::string() : target.string();
 }
 
-// The real and effective user of a process, from the "Uid:" line of its status.
+// The real and effective user of a process, from its status.
 void readUsers(const fs::path& processFolder, RunningProcess& process)
 {
-    std::ifstream status(processFolder / "status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("Uid:", 0) != 0)
-            continue;
-        std::istringstream fields(line.substr(4));
-        unsigned long real = 0, effective = 0;
-        if (fields >> real >> effective) {
-            process.realUid = static_cast<uid_t>(real);
-            process.effectiveUid = static_cast<uid_t>(effective);
-        }
+    const std::optional<ProcessStatus> status = ProcessStatus::of(process.pid, processFolder.parent_path());
+    if (!status || !status->realUid || !status->effectiveUid)
         return;
-    }
+    process.realUid = *status->realUid;
+    process.effectiveUid = *status->effectiveUid;
 }
 
 RunningProcess processAt(const fs::path& processFolder, pid_t pid)

@@ -158,6 +158,21 @@ void LogindSeat::activate(const SeatSession& target)
     });
 }
 
+void LogindSeat::terminate(const SeatSession& target, std::function<void(bool ended)> done)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(Service, ManagerPath, ManagerInterface, QStringLiteral("TerminateSession"));
+    call << target.id;
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::systemBus().asyncCall(call, AnswerTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, id = target.id, done = std::move(done)](QDBusPendingCallWatcher* answered) {
+                const bool ended = !answered->isError();
+                if (!ended)
+                    emit failed(QStringLiteral("logind did not end session %1: %2").arg(id, answered->error().message()));
+                answered->deleteLater();
+                done(ended);
+            });
+}
+
 std::optional<SeatSession> LogindSeat::session(const QString& objectPath) const
 {
     QDBusMessage call = QDBusMessage::createMethodCall(Service, objectPath, QStringLiteral("org.freedesktop.DBus.Properties"),

@@ -13,6 +13,7 @@
 #include <QDBusObjectPath>
 #include <QObject>
 
+#include <functional>
 #include <optional>
 
 namespace varnel::session {
@@ -42,6 +43,11 @@ public:
     // Asks logind to make the session the seat's active one (its Session.Activate: the seat
     // switches to that session's virtual terminal). Does not wait; a refusal is logged.
     void activate(const SeatSession& session);
+
+    // Asks logind to end the session (its Manager.TerminateSession: every process of the
+    // session is stopped and the display manager shows its greeter again). Does not wait;
+    // `done` hears whether logind agreed (a refusal is also reported as failed).
+    void terminate(const SeatSession& session, std::function<void(bool ended)> done);
 
     static void registerTypes();
 

@@ -2,6 +2,8 @@
 
 #include "platform/AgentRestart.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <utility>
 
@@ -25,6 +27,7 @@ SessionAgents::SessionAgents(Options options, const SessionEnvironment& environm
 {
     restart_.setSingleShot(true);
     connect(&restart_, &QTimer::timeout, this, &SessionAgents::startAgent);
+    clock_.start();
 }
 
 SessionAgents::~SessionAgents() { stopAll(); }
@@ -114,7 +117,14 @@ void SessionAgents::serve(const SeatSession& session, bool goesOn)
 {
     served_ = session;
     restartDelayMs_ = options_.restartDelayMs;
-    nextStartIsRestart_ = goesOn;
+    lockedDeaths_.clear();
+    // After a session was ended for killing its agent, the next one meets the stored profile
+    // before anything else, as after a restart, and its agent tells the console.
+    nextStartIsRestart_ = goesOn || sessionWasEnded_;
+    if (sessionWasEnded_) {
+        toldOfEnd_ = session.id;
+        sessionWasEnded_ = false;
+    }
     startAgent();
 }
 
@@ -122,6 +132,10 @@ void SessionAgents::sessionEnded(const QString& id)
 {
     waiting_.erase(std::remove_if(waiting_.begin(), waiting_.end(), [&](const SeatSession& s) { return s.id == id; }),
                    waiting_.end());
+    if (id == ending_)
+        ending_.clear();
+    if (id == toldOfEnd_)
+        toldOfEnd_.clear();
     if (!served_ || served_->id != id)
         return;
     log_(QStringLiteral("session %1 of %2 ended").arg(id, served_->userName));
@@ -152,7 +166,7 @@ void SessionAgents::serveNext()
 
 void SessionAgents::startAgent()
 {
-    if (!served_)
+    if (!served_ || served_->id == ending_)
         return;
     // The session may have ended while nobody watched (logind keeps a closing session until its
     // last process is gone).
@@ -169,6 +183,8 @@ void SessionAgents::startAgent()
         QProcessEnvironment environment = environment_.forAgent(*served_);
         if (nextStartIsRestart_)
             environment.insert(QString::fromLatin1(AgentRestartVariable), QStringLiteral("1"));
+        if (served_->id == toldOfEnd_)
+            environment.insert(QString::fromLatin1(EndedSessionVariable), QStringLiteral("1"));
         agent_->setProcessEnvironment(environment);
     } catch (const std::exception& error) {
         log_(QStringLiteral("session %1: %2").arg(served_->id, QString::fromStdString(error.what())));
@@ -203,6 +219,12 @@ void SessionAgents::agentEnded(int exitCode, QProcess::ExitStatus status)
     // then it is back at once too, one start a second at most.
     int delay = 0;
     const bool locked = seat_.pcLocked && seat_.pcLocked();
+    if (!locked)
+        lockedDeaths_.clear();
+    else if (tooManyLockedDeaths()) {
+        endServedSession();
+        return;
+    }
     if (locked) {
         restartDelayMs_ = options_.restartDelayMs;
         delay = static_cast<int>(std::max<qint64>(0, options_.lockedStartIntervalMs - running_.elapsed()));
@@ -218,8 +240,51 @@ void SessionAgents::agentEnded(int exitCode, QProcess::ExitStatus status)
              .arg(running_.elapsed())
              .arg(locked ? QStringLiteral(" while the PC is locked") : QString())
              .arg(delay));
+    restartAfter(delay);
+}
+
+void SessionAgents::restartAfter(int delayMs)
+{
     nextStartIsRestart_ = true;
-    restart_.start(delay);
+    restart_.start(delayMs);
+}
+
+bool SessionAgents::tooManyLockedDeaths()
+{
+    const qint64 now = clock_.elapsed();
+    lockedDeaths_.append(now);
+    lockedDeaths_.removeIf([&](qint64 at) { return now - at > options_.lockedDeathsWindowMs; });
+    return lockedDeaths_.size() >= options_.lockedDeathsToEndSession;
+}
+
+void SessionAgents::endServedSession()
+{
+    log_(QStringLiteral("session %1 of %2: the agent died %3 times within %4 ms while the PC is locked; the session "
+                        "is ended")
+             .arg(served_->id, served_->userName)
+             .arg(lockedDeaths_.size())
+             .arg(options_.lockedDeathsWindowMs));
+    lockedDeaths_.clear();
+    const QString id = served_->id;
+    ending_ = id;
+    sessionWasEnded_ = true;
+    const auto refused = [this, id] {
+        // The agent fights on: it is back at once, as for any death while the PC is locked.
+        sessionWasEnded_ = false;
+        if (ending_ != id)
+            return;
+        ending_.clear();
+        if (served_ && served_->id == id)
+            restartAfter(0);
+    };
+    if (!seat_.terminate) {
+        refused();
+        return;
+    }
+    seat_.terminate(*served_, [self = QPointer<SessionAgents>(this), refused](bool ended) {
+        if (self && !ended)
+            refused();
+    });
 }
 
 void SessionAgents::stopAgent()

@@ -14,7 +14,12 @@
 // an agent that keeps dying right after its start is tried less and less often. While the PC is
 // locked (StoredLock) that pause is never made: a pupil who kills every new agent at once would
 // have the PC unlocked for most of it. A dead agent of a locked PC is started again at once,
-// every time, at most one start a second (what a crash loop then costs).
+// every time, at most one start a second (what a crash loop then costs). But on X11 no client can
+// keep another from disconnecting it, so a pupil's program may kill each new agent the moment
+// it shows its lock: while the PC is locked, the third death of its agent within ten seconds
+// ends the pupil's session through logind. The agent of the next session served starts as after
+// a restart (the stored profile, the lock, before anything else) and hears that the session
+// before was ended (EndedSessionVariable), which it reports to the console.
 //
 // While the PC is locked the seat also stays on the session served: when the seat's active
 // session changes to another (a text console, the greeter, another pupil's session), the served
@@ -46,6 +51,8 @@ public:
         int steadyRunMs = 5000;      // an agent that ran this long is started again at once
         int stopTimeoutMs = 5000;    // for an agent to sign out before it is killed
         int lockedStartIntervalMs = 1000; // between two starts of the agent of a locked PC
+        int lockedDeathsToEndSession = 3;   // deaths of the agent of a locked PC within
+        int lockedDeathsWindowMs = 10000;   // this time that end the pupil's session
     };
     // The session's properties now, or nothing when it has gone.
     using SessionState = std::function<std::optional<SeatSession>(const SeatSession&)>;
@@ -55,6 +62,8 @@ public:
         SessionState state;
         std::function<bool()> pcLocked;                      // StoredLock
         std::function<void(const SeatSession&)> activate;    // makes the session the seat's active one
+        // Ends the session (logind's TerminateSession); `done` hears whether it will end.
+        std::function<void(const SeatSession&, std::function<void(bool ended)> done)> terminate;
     };
 
     SessionAgents(Options options, const SessionEnvironment& environment, Seat seat, Log log,
@@ -88,6 +97,10 @@ private:
     void serveNext();
     // True when the seat was sent back to the served session because the PC is locked.
     bool holdSeat(const QString& activeId);
+    // Counts a death of the agent of the locked PC; true when it is one too many.
+    bool tooManyLockedDeaths();
+    void endServedSession();
+    void restartAfter(int delayMs);
 
     Options options_;
     const SessionEnvironment& environment_;
@@ -100,6 +113,11 @@ private:
     QElapsedTimer running_; // since the agent's last start
     int restartDelayMs_;
     bool nextStartIsRestart_ = false;
+    QElapsedTimer clock_;
+    QList<qint64> lockedDeaths_;  // on clock_, within the last lockedDeathsWindowMs
+    QString ending_;              // the session logind was asked to end
+    bool sessionWasEnded_ = false; // the next session served is told so
+    QString toldOfEnd_;           // the session whose agents are told so
 };
 
 } // namespace varnel::session

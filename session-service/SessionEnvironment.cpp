@@ -2,7 +2,9 @@
 
 #include "common/AtomicFile.h"
 #include "platform/GuardedFile.h"
+#include "platform/ProcessStatus.h"
 #include "platform/PupilSession.h"
+#include "session-service/XServerAuthority.h"
 
 #include <QRegularExpression>
 
@@ -23,21 +25,8 @@ namespace {
 constexpr std::size_t MaxEnvironmentBytes = 1 << 20;
 constexpr std::size_t MaxCookieBytes = 64 * 1024;
 constexpr const char* AgentPath = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
-
-std::vector<unsigned> processesOf(uid_t uid)
-{
-    std::vector<unsigned> result;
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        struct stat status {};
-        if (::stat(entry.path().c_str(), &status) == 0 && status.st_uid == uid)
-            result.push_back(static_cast<unsigned>(std::stoul(name)));
-    }
-    return result;
-}
+// Below a device no folder can ever be made.
+constexpr const char* NoCursorThemes = "/dev/null/cursor-themes";
 
 } // namespace
 
@@ -76,26 +65,16 @@ SessionEnvironment::Environment SessionEnvironment::processEnvironment(unsigned 
 
 std::optional<mode_t> SessionEnvironment::processUmask(unsigned pid)
 {
-    GuardedRead how;
-    how.cap = 64 * 1024;
-    const std::string bytes = readGuardedFile("/proc/" + std::to_string(pid) + "/status", how).bytes.value_or("");
-    static const std::string field = "\nUmask:\t";
-    const std::size_t at = bytes.find(field);
-    if (at == std::string::npos)
-        return std::nullopt;
-    const std::size_t start = at + field.size();
-    const std::string text = bytes.substr(start, bytes.find('\n', start) - start);
-    if (text.empty() || text.size() > 4 || text.find_first_not_of("01234567") != std::string::npos)
-        return std::nullopt;
-    return PupilSession::umaskOf(text);
+    const std::optional<ProcessStatus> status = ProcessStatus::of(static_cast<pid_t>(pid));
+    return status ? status->umask : std::nullopt;
 }
 
 SessionEnvironment::Environment SessionEnvironment::pupilEnvironment(const SeatSession& session) const
 {
     std::vector<unsigned> candidates{session.leader};
-    for (const unsigned pid : processesOf(session.uid))
-        if (pid != session.leader)
-            candidates.push_back(pid);
+    for (const pid_t pid : processIdsOwnedBy(session.uid))
+        if (static_cast<unsigned>(pid) != session.leader)
+            candidates.push_back(static_cast<unsigned>(pid));
     Environment best;
     for (const unsigned pid : candidates) {
         const Environment environment = processEnvironment(pid);
@@ -119,22 +98,54 @@ fs::path SessionEnvironment::sessionFolder(const SeatSession& session) const
     return runFolder_ / ("session-" + session.id.toStdString());
 }
 
-std::string SessionEnvironment::copyCookie(const SeatSession& session, const std::string& cookieFile) const
+std::string SessionEnvironment::serverCookie(const SeatSession& session) const
 {
-    // Only a plain file of the pupil is copied: never a link, a pipe, a device or a file of another user.
+    // Without a file of root's the agent names one that does not exist: it then offers the X
+    // server no cookie at all, and never reads one the pupil wrote.
+    const fs::path copy = sessionFolder(session) / "Xauthority";
+    std::error_code ignored;
+    fs::remove(copy, ignored);
+    std::string why;
+    const std::optional<std::string> serverFile = XServerAuthority::fileOf(session.display.toStdString(), why);
+    if (!serverFile) {
+        log_(QStringLiteral("session %1: no X authority for the agent: %2").arg(session.id, QString::fromStdString(why)));
+        return copy.string();
+    }
+    // Only a plain file of root's, reached through none but root's links.
     GuardedRead how;
     how.cap = MaxCookieBytes;
-    how.links = LinkRule::OwnedByRoot; // the system's own links on the way; none of the pupil's
-    how.owner = session.uid;
-    const GuardedBytes cookie = readGuardedFile(cookieFile, how);
+    how.links = LinkRule::OwnedByRoot;
+    how.owner = 0;
+    const GuardedBytes cookie = readGuardedFile(*serverFile, how);
     if (!cookie) {
-        log_(QStringLiteral("session %1: cannot copy the X cookie (%2); the agent uses it in place")
-                 .arg(session.id, QString::fromStdString(cookie.error)));
-        return cookieFile;
+        log_(QStringLiteral("session %1: the X server's authority %2 is not a plain file of root's (%3); the agent "
+                            "offers no cookie")
+                 .arg(session.id, QString::fromStdString(*serverFile), QString::fromStdString(cookie.error)));
+        return copy.string();
     }
-    const fs::path copy = sessionFolder(session) / "Xauthority";
     writeFileAtomically(copy, *cookie.bytes, 0600);
     return copy.string();
+}
+
+void SessionEnvironment::pinSystemLooks(QProcessEnvironment& environment)
+{
+    // libXcursor asks the server's resources (Xcursor.*, Xft.dpi) only for what these leave
+    // unset, and its resource parser follows "#include" lines: a pupil's would make root open
+    // and read any file, or wait on a FIFO, the moment a cursor is needed.
+    const std::pair<const char*, const char*> pinned[] = {
+        {"XCURSOR_THEME", "default"}, {"XCURSOR_SIZE", "24"},         {"XCURSOR_CORE", "0"},
+        {"XCURSOR_ANIM", "0"},        {"XCURSOR_DITHER", "threshold"}, {"XCURSOR_THEME_CORE", "0"},
+        // No cursor theme file at all: a theme name joins this folder, and where a theme lacks a
+        // cursor Qt takes the name the XSETTINGS daemon offers (Gtk/CursorThemeName), which the
+        // pupil can run himself; "../../home/..." climbs out of any folder that exists. Under a
+        // path that cannot exist nothing is found, and the cursors are the X server's own.
+        {"XCURSOR_PATH", NoCursorThemes},
+        // Qt's plain look: no desktop theme plug-in that reads the pupil's XSETTINGS (icon
+        // theme, fonts) or his files.
+        {"QT_QPA_PLATFORMTHEME", "generic"},
+    };
+    for (const auto& [name, value] : pinned)
+        environment.insert(QString::fromLatin1(name), QString::fromLatin1(value));
 }
 
 QProcessEnvironment SessionEnvironment::forAgent(const SeatSession& session) const
@@ -161,7 +172,8 @@ QProcessEnvironment SessionEnvironment::forAgent(const SeatSession& session) con
         if (qEnvironmentVariableIsSet(passed))
             environment.insert(QString::fromLatin1(passed), qEnvironmentVariable(passed));
     environment.insert(QStringLiteral("DISPLAY"), session.display);
-    environment.insert(QStringLiteral("XAUTHORITY"), QString::fromStdString(copyCookie(session, pupil["XAUTHORITY"])));
+    environment.insert(QStringLiteral("XAUTHORITY"), QString::fromStdString(serverCookie(session)));
+    pinSystemLooks(environment);
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(folder.string()));
     for (const auto& [name, value] : PupilSession::handOver(session.userName.toStdString(), pupil))
         environment.insert(QString::fromStdString(name), QString::fromStdString(value));

@@ -1,7 +1,9 @@
 #pragma once
 // The environment the launcher and the agent get for a pupil's session. The agent runs as root on
-// the session's display with a copy of the session's X cookie that only root can read (the
-// pupil's own file could be changed under it); what the pupil's programs need (their
+// the session's display with a copy, only root can read, of the authority the X server was
+// started with (XServerAuthority), never the pupil's ~/.Xauthority; cursors, icons and fonts come
+// from the system, never from a theme the pupil names through his X server (pinSystemLooks).
+// What the pupil's programs need (their
 // XAUTHORITY, DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR, language, desktop) is read from a
 // process of the session that shows on that display and handed over as VARNEL_PUPIL_*
 // (PupilSession), with the file mode mask the session was started with (its leader's).
@@ -48,10 +50,14 @@ public:
     // A process's file mode mask from /proc ("Umask:" of its status); none when it cannot be read.
     static std::optional<mode_t> processUmask(unsigned pid);
 
+    // Fixes what Qt and libXcursor would otherwise take from the X server's resources and
+    // XSETTINGS, both of which any client of the pupil's may set.
+    static void pinSystemLooks(QProcessEnvironment& environment);
+
 private:
-    // Copies the pupil's X cookie file into the session's folder; the copy's path, or the
-    // original when it cannot be copied.
-    std::string copyCookie(const SeatSession& session, const std::string& cookieFile) const;
+    // Copies the X server's own authority file into the session's folder; returns the copy's
+    // path, which does not exist when the server has none of root's.
+    std::string serverCookie(const SeatSession& session) const;
 
     std::filesystem::path runFolder_;
     Log log_;

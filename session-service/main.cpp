@@ -48,6 +48,8 @@ int main(int argc, char* argv[])
         agentOptions.restartDelayMs = std::max(100, std::atoi(delay->c_str()));
     if (const auto steady = options.value("--steady-run-ms"))
         agentOptions.steadyRunMs = std::max(100, std::atoi(steady->c_str()));
+    if (const auto window = options.value("--locked-deaths-window-ms"))
+        agentOptions.lockedDeathsWindowMs = std::max(100, std::atoi(window->c_str()));
     const SessionEnvironment environment(option(options, "--run-dir", QStringLiteral("/run/varnel/sessions")).toStdString(),
                                          writeLog);
     LogindSeat seat(option(options, "--seat", QStringLiteral("seat0")));
@@ -55,7 +57,10 @@ int main(int argc, char* argv[])
     SessionAgents agents(agentOptions, environment,
                          {[&seat](const SeatSession& session) { return seat.session(session.objectPath); },
                           [agentHome] { return storedProfileLocksThePc(agentHome); },
-                          [&seat](const SeatSession& session) { seat.activate(session); }},
+                          [&seat](const SeatSession& session) { seat.activate(session); },
+                          [&seat](const SeatSession& session, std::function<void(bool)> done) {
+                              seat.terminate(session, std::move(done));
+                          }},
                          writeLog);
     QObject::connect(&seat, &LogindSeat::sessionStarted, &agents, &SessionAgents::sessionStarted);
     QObject::connect(&seat, &LogindSeat::sessionEnded, &agents, &SessionAgents::sessionEnded);

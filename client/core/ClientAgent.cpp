@@ -54,13 +54,22 @@ void ClientAgent::firstActivation()
     activated_ = true;
     const bool registered = settings_.LoadSettings();
     QDir().mkpath(settings_.LOCALPATH);
-    if (registered && options_.restartedInSession)
-        applyStoredProfile();
     emit settingsLoaded(registered);
-    const auto proceed = [this] {
+    const bool restarted = registered && options_.restartedInSession;
+    const auto proceed = [this, restarted] {
         masterAddresses_.setMasterHost(settings_.SrvAddress);
         startServers();
-        signIn_.start();
+        if (!restarted) {
+            signIn_.start();
+            return;
+        }
+        // Signed in before the lock shows: a pupil's program that kills each new agent the
+        // moment its lock appears still has every death counted on the PC's row. Then the
+        // stored profile, unless the sign-in has applied it already.
+        signIn_.startWithAttemptNow([this](bool signedIn) {
+            if (!signedIn || !settings_.ConnectRestore)
+                applyStoredProfile();
+        });
     };
     if (!registered && hooks_.openConnectOptions)
         hooks_.openConnectOptions(proceed);

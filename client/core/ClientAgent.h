@@ -51,8 +51,9 @@ public:
 
     // The first activation of the main window (runs once): reads the settings, opens the
     // connection dialog for an unregistered client, then starts the servers and the sign-in timer.
-    // An agent started again within its session applies "restrict.dat" first, so the locks a
-    // pupil took away by killing it are back before it does anything else.
+    // An agent started again within its session signs in at once and then applies
+    // "restrict.dat" (the sign-in does when `ConnectRestore` is on), so the locks a pupil took
+    // away by killing it are back before it does anything else, and the console has seen it.
     void firstActivation();
 
     // "Beenden" after the teacher sign-in: `LOGOUT` and the connection closed.

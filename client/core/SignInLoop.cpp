@@ -43,6 +43,20 @@ void SignInLoop::start()
     Timer1.start();
 }
 
+void SignInLoop::startWithAttemptNow(std::function<void(bool signedIn)> attempted)
+{
+    hidden_ = true;
+    firstAttempt_ = std::move(attempted);
+    Timer1.start();
+    attempt();
+}
+
+void SignInLoop::firstAttemptDone(bool signedIn)
+{
+    if (const auto attempted = std::exchange(firstAttempt_, {}))
+        attempted(signedIn);
+}
+
 std::string SignInLoop::loginLine() const
 {
     const TMainObject& s = parts_.settings;
@@ -66,6 +80,11 @@ void SignInLoop::Timer1Timer()
         emit mainWindowHidden();
         showTray(TrayState::active());
     }
+    attempt();
+}
+
+void SignInLoop::attempt()
+{
     // An attempt still waiting for the master keeps its time-outs; ticks meanwhile pass.
     if (attemptRunning_ || paused_)
         return;
@@ -111,6 +130,7 @@ void SignInLoop::attemptSucceeded(const std::string& reply)
         loadAndApply(RestrictionFileName, ProfileSource::SignIn);
     offlineProfileApplied_ = false;
     emit signedIn();
+    firstAttemptDone(true);
 }
 
 void SignInLoop::attemptFailed(const QString& error)
@@ -124,6 +144,7 @@ void SignInLoop::attemptFailed(const QString& error)
         offlineProfileApplied_ = true;
         applyOfflineProfile();
     }
+    firstAttemptDone(false);
 }
 
 void SignInLoop::applyOfflineProfile()

@@ -46,6 +46,10 @@ public:
 
     // Switches `Timer1` on (the first activation of the main window).
     void start();
+    // An agent started again within its session: an attempt at once, before any window shows
+    // (no settings window; the tray icon comes with the attempt's outcome), then `Timer1` as
+    // usual. `attempted` hears, once, whether the attempt signed in.
+    void startWithAttemptNow(std::function<void(bool signedIn)> attempted);
     // While paused, ticks of `Timer1` make no attempt: the connection dialog uses the connection.
     void setPaused(bool paused) { paused_ = paused; }
     // Sends `LOGOUT` and closes the connection ("Beenden"); a failed send leaves it open.
@@ -70,6 +74,8 @@ signals:
 
 private:
     void Timer1Timer();
+    void attempt();
+    void firstAttemptDone(bool signedIn);
     void Timer2Timer();
     void sendLogin();
     void attemptSucceeded(const std::string& reply);
@@ -91,6 +97,7 @@ private:
     bool blink_ = false;
     bool offlineProfileApplied_ = false;
     TrayState tray_ = TrayState::active();
+    std::function<void(bool signedIn)> firstAttempt_;
 };
 
 } // namespace varnel::client

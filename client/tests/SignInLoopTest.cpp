@@ -205,9 +205,10 @@ void SignInLoopTest::signInRestoresTheStoredProfile_data()
     QTest::addColumn<QString>("treeAfter");
     QTest::newRow("ConnectRestore on") << false << true << "signin:restrict" << "restrict";
     QTest::newRow("ConnectRestore off") << false << false << "" << "OK";
-    // Started again within its session: the stored profile first, whatever the sign-in does.
-    QTest::newRow("restarted, ConnectRestore on") << true << true << "restart:restrict signin:restrict" << "restrict";
-    QTest::newRow("restarted, ConnectRestore off") << true << false << "restart:restrict" << "OK";
+    // Started again within its session: signed in first, then the stored profile, once (the
+    // sign-in's restore is that profile).
+    QTest::newRow("restarted, ConnectRestore on") << true << true << "signin:restrict" << "restrict";
+    QTest::newRow("restarted, ConnectRestore off") << true << false << "restart:restrict" << "restrict";
 }
 
 void SignInLoopTest::signInRestoresTheStoredProfile()
@@ -223,8 +224,14 @@ void SignInLoopTest::signInRestoresTheStoredProfile()
     a.folder.writeRestore(true, false, connectRestore, true);
     a.folder.writeDataFile("restrict.dat", profile("restrict"));
     a.start(restarted);
-    // A restarted agent has its locks back before it even tries to sign in.
-    QCOMPARE(a.actions, restarted ? std::vector<std::string>{"restart:restrict"} : std::vector<std::string>{});
+    // A restarted agent signs in before it applies anything (a pupil's program may kill it the
+    // moment its lock shows: the console has seen it by then).
+    QVERIFY(a.actions.empty());
+    if (restarted) {
+        QTRY_VERIFY(!a.actions.empty());
+        QVERIFY(std::any_of(master.lines.begin(), master.lines.end(),
+                            [](const std::string& line) { return line.rfind("LOGIN", 0) == 0; }));
+    }
     QTRY_VERIFY(countLines(master, "PING") >= 1);
     std::vector<std::string> wanted;
     for (const QString& action : expected.split(' ', Qt::SkipEmptyParts))

@@ -219,19 +219,21 @@ private slots:
         }
         QVERIFY(store.linesOf(IdentB).isEmpty());
 
-        // Signing out first is leaving, not fighting the lock.
+        // Signing out first is leaving, not fighting the lock. The LOGOUT signs the address out,
+        // and so does the end of its connection once the server has handled it.
+        QSignalSpy signedOut(&fixture->main.Events, &MasterEvents::addressSignedOut);
         RawClient pc01(QStringLiteral("127.0.0.2"), CommandPort);
         pc01.sendLine(login(IdentA, "PC01"));
         QVERIFY(!pc01.readReplyRows().isEmpty());
         sendHandled(pc01, "LOGOUT");
+        QCOMPARE(signedOut.count(), 1);
         pc01.close();
-        RawClient probe(QStringLiteral("127.0.0.5"), CommandPort);
-        sendHandled(probe, "PING"); // the drop has been handled by then
+        QTRY_COMPARE(signedOut.count(), 2);
         QVERIFY(store.linesOf(IdentA).front().contains(QStringLiteral("(2 Mal")));
     }
 
-    // The command server's warning of a PC ident claimed from a second address, kept until the
-    // PC signs out.
+    // The command server's warning of a PC ident claimed from a second address (a LOGIN in its
+    // name while it is signed in), kept until the PC signs out.
     void aPcClaimedByTwoAddressesShowsBoth()
     {
         PcWarningsStore& store = fixture->main.PcWarnings;
@@ -239,12 +241,28 @@ private slots:
         RawClient pc01(QStringLiteral("127.0.0.2"), CommandPort);
         pc01.sendLine(login(IdentA, "PC01"));
         QVERIFY(!pc01.readReplyRows().isEmpty());
-        store.markClaimedTwice(IdentA, QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.9"));
-        store.markClaimedTwice(IdentA, QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.9"));
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            RawClient other(QStringLiteral("127.0.0.9"), CommandPort);
+            other.sendLine(login(IdentA, "PC01"));
+            QVERIFY(!other.readReplyRows().isEmpty()); // refused
+        }
         QCOMPARE(store.linesOf(IdentA), QStringList{"Von zwei Adressen beansprucht: 127.0.0.2, 127.0.0.9"});
         QCOMPARE(changed.count(), 1);
         pc01.close();
         QTRY_VERIFY(store.linesOf(IdentA).isEmpty());
+    }
+
+    // What the agent and the session service report about the screen: a PC whose agent cannot
+    // reach its display, and one whose last session was ended for killing the agent.
+    void theScreensWarningsReadInGerman()
+    {
+        RawClient pc01(QStringLiteral("127.0.0.2"), CommandPort);
+        pc01.sendLine(login(IdentA, "PC01"));
+        QVERIFY(!pc01.readReplyRows().isEmpty());
+        sendHandled(pc01, line(IdentA, ",NoDisplay,SessionEnded"));
+        QCOMPARE(fixture->main.PcWarnings.linesOf(IdentA),
+            (QStringList{"Bildschirm kann nicht gesperrt werden: der Agent erreicht die Anzeige nicht",
+                "Sitzung beendet, weil der Agent im gesperrten Zustand dreimal in zehn Sekunden beendet wurde"}));
     }
 
 private:

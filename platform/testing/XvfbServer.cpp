@@ -19,7 +19,7 @@ extern char** environ;
 namespace varnel::testing {
 
 namespace {
-pid_t spawn(std::initializer_list<std::string> arguments)
+pid_t spawn(const std::vector<std::string>& arguments)
 {
     std::vector<char*> argv;
     for (const auto& a : arguments)
@@ -45,7 +45,8 @@ pid_t lockOwner(int display)
 }
 } // namespace
 
-XvfbServer::XvfbServer(int width, int height, int firstDisplay, int lastDisplay)
+XvfbServer::XvfbServer(int width, int height, int firstDisplay, int lastDisplay, std::string authorityFile)
+    : authorityFile_(std::move(authorityFile))
 {
     for (int display = firstDisplay; display <= lastDisplay; ++display)
         if (tryStart(display, width, height))
@@ -58,8 +59,11 @@ bool XvfbServer::tryStart(int display, int width, int height)
     const std::string name = ":" + std::to_string(display);
     if (std::filesystem::exists("/tmp/.X" + std::to_string(display) + "-lock"))
         return false;
-    const pid_t pid = spawn({"Xvfb", name, "-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24",
-                             "-nolisten", "tcp", "-noreset"});
+    std::vector<std::string> command{"Xvfb", name, "-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24",
+                                     "-nolisten", "tcp", "-noreset"};
+    if (!authorityFile_.empty())
+        command.insert(command.end(), {"-auth", authorityFile_});
+    const pid_t pid = spawn(command);
     if (pid < 0)
         throw std::runtime_error("cannot start Xvfb");
     for (int attempt = 0; attempt < 200; ++attempt) {
@@ -90,6 +94,16 @@ XvfbServer::~XvfbServer()
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
     }
+}
+
+void XvfbServer::writeAuthorityFile(const std::string& path, const std::string& cookie)
+{
+    // Family, address, display number, name and data, each length in two bytes, big endian.
+    const auto counted = [](std::string text) { return std::string{static_cast<char>(text.size() >> 8), static_cast<char>(text.size() & 0xFF)} + text; };
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << std::string{'\xFF', '\xFF'} << counted("") << counted("") << counted("MIT-MAGIC-COOKIE-1") << counted(cookie);
+    if (!file.flush())
+        throw std::runtime_error("cannot write the authority file " + path);
 }
 
 bool XvfbServer::setKeyboardLayout(const std::string& layout) const

@@ -1,5 +1,6 @@
 #include "platform/x11/X11Clients.h"
 
+#include "platform/ProcessStatus.h"
 #include "platform/x11/X11Display.h"
 
 #include <X11/Xatom.h>
@@ -105,17 +106,10 @@ void processUntil(Display* data, std::chrono::steady_clock::time_point deadline,
 // The real and effective user of a process, from /proc; none when it has gone.
 std::optional<std::pair<uid_t, uid_t>> usersOf(pid_t pid)
 {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("Uid:", 0) != 0)
-            continue;
-        std::istringstream fields(line.substr(4));
-        uid_t real = 0, effective = 0;
-        if (fields >> real >> effective)
-            return std::make_pair(real, effective);
-    }
-    return std::nullopt;
+    const std::optional<ProcessStatus> status = ProcessStatus::of(pid);
+    if (!status || !status->realUid || !status->effectiveUid)
+        return std::nullopt;
+    return std::make_pair(*status->realUid, *status->effectiveUid);
 }
 
 // When a process started (clock ticks after boot, field 22 of its stat); none when it has gone.

@@ -1,8 +1,10 @@
 // The session service program on a fake logind, with a stand-in launcher (a shell script that
-// writes down each start and stop): how soon a dead agent is back, which session the agent
-// serves when the seat switches to another pupil's session, how a locked PC (its stored profile
-// asks for the lock screen) keeps its agent and its seat, and what the service says when there is
-// no system bus or no logind.
+// writes down each start and stop): how soon a dead agent is back (the delay the service decides,
+// as its log says, and the times of the starts, which a busy machine can only make longer),
+// which session the agent serves when the seat switches to another pupil's session, how a locked
+// PC (its stored profile asks for the lock screen) keeps its agent and its seat, how killing its
+// agent again and again ends the pupil's session, and what the service says when there is no
+// system bus or no logind.
 #include "platform/testing/PrivateBus.h"
 #include "common/RestrictionProfile.h"
 #include "common/TreeListStream.h"
@@ -12,10 +14,13 @@
 #include <QDir>
 #include <QDateTime>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sys/stat.h>
@@ -34,6 +39,7 @@ struct AgentEvent {
     bool restart = false; // started with VARNEL_AGENT_RESTART=1
     QString session;   // the session handed over (VARNEL_PUPIL_XDG_SESSION_ID)
     qint64 atMs = 0;   // when, in milliseconds since the epoch
+    bool toldOfEndedSession = false; // started with VARNEL_SESSION_BEFORE_ENDED=1
 };
 
 qint64 nowMs()
@@ -59,10 +65,17 @@ private slots:
         std::ofstream(launcher_.toStdString())
             << "#!/bin/sh\n"
             << "log='" << eventLog().toStdString() << "'\n"
-            << "echo \"$$ start ${VARNEL_AGENT_RESTART:-0} $VARNEL_PUPIL_XDG_SESSION_ID $(date +%s%3N)\" >> \"$log\"\n"
+            << "echo \"$$ start ${VARNEL_AGENT_RESTART:-0} $VARNEL_PUPIL_XDG_SESSION_ID $(date +%s%3N) "
+               "${VARNEL_SESSION_BEFORE_ENDED:-0}\" >> \"$log\"\n"
             << "trap 'echo \"$$ stop\" >> \"$log\"; exit 0' TERM\n"
             << "while :; do sleep 0.1; done\n";
         QVERIFY(::chmod(launcher_.toLocal8Bit(), 0755) == 0);
+        // The service's log is read (and passed on): what it decided after each death.
+        connect(&service_, &QProcess::readyReadStandardError, this, [this] {
+            const QByteArray text = service_.readAllStandardError();
+            std::fwrite(text.data(), 1, static_cast<std::size_t>(text.size()), stderr);
+            serviceLog_ += QString::fromUtf8(text);
+        });
     }
 
     void cleanupTestCase()
@@ -73,12 +86,15 @@ private slots:
 
     void cleanup()
     {
+        // A test that failed half-way leaves no session for the next one.
+        logind_->vanishAll();
         if (service_.state() != QProcess::NotRunning) {
             service_.terminate();
             service_.waitForFinished(10000);
         }
         QFile::remove(eventLog());
         QFile::remove(storedProfile());
+        serviceLog_.clear();
     }
 
     void aKilledAgentIsBackAtOnceUnlessItDiedRightAfterItsStart()
@@ -98,11 +114,10 @@ private slots:
         for (int kill = 1; kill <= 2; ++kill) {
             const qint64 startedAt = starts().last().atMs;
             QTRY_VERIFY_WITH_TIMEOUT(nowMs() - startedAt > steadyRunMs + 500, 30000);
-            const qint64 killedAt = nowMs();
             QVERIFY(::kill(static_cast<pid_t>(starts().last().pid), SIGKILL) == 0);
+            QTRY_COMPARE_WITH_TIMEOUT(decidedDelays().size(), kill, 30000);
+            QCOMPARE(decidedDelays().last(), 0);
             QTRY_COMPARE_WITH_TIMEOUT(starts().size(), 1 + kill, 30000);
-            QVERIFY2(starts().last().atMs - killedAt < restartDelayMs,
-                     qPrintable(QStringLiteral("back after %1 ms").arg(starts().last().atMs - killedAt)));
             QVERIFY(starts().last().restart);
             QCOMPARE(starts().last().session, QStringLiteral("21"));
         }
@@ -112,6 +127,8 @@ private slots:
         const qint64 killedAt = nowMs();
         QVERIFY2(killedAt - starts().last().atMs < steadyRunMs, "the test was too slow to kill the agent at its start");
         QVERIFY(::kill(static_cast<pid_t>(starts().last().pid), SIGKILL) == 0);
+        QTRY_COMPARE_WITH_TIMEOUT(decidedDelays().size(), 3, 30000);
+        QCOMPARE(decidedDelays().last(), restartDelayMs);
         QTRY_COMPARE_WITH_TIMEOUT(starts().size(), 4, 30000);
         QVERIFY2(starts().last().atMs - killedAt >= restartDelayMs * 95 / 100,
                  qPrintable(QStringLiteral("back after %1 ms").arg(starts().last().atMs - killedAt)));
@@ -132,7 +149,7 @@ private slots:
         // then the seat switches to it. The agent leaves the first session (it signs out) and
         // goes on in the second, with its stored profile from the start.
         logind_->appear(pupilSession(QStringLiteral("32")));
-        QTest::qWait(500);
+        QTRY_VERIFY(serviceLog_.contains(QStringLiteral("session 32 of pupil32 waits in the background")));
         QCOMPARE(starts().size(), 1);
         logind_->activate(QStringLiteral("32"));
         QTRY_COMPARE(starts().size(), 2);
@@ -147,16 +164,16 @@ private slots:
         logind_->activate(QStringLiteral("31"));
         QTRY_COMPARE(starts().size(), 3);
         QCOMPARE(starts().last().session, QStringLiteral("31"));
+        // The background session ends: nothing changes for the agent. The service handles logind's
+        // signals in order, so the next start shows whether that end started anything.
         logind_->vanish(QStringLiteral("32"));
-        QTest::qWait(500);
-        QCOMPARE(starts().size(), 3);
 
         // The served session ends: the agent serves the one left.
         logind_->activate(QStringLiteral("32")); // a greeter's, say: nothing the agent serves
         logind_->appear(pupilSession(QStringLiteral("33")));
         logind_->activate(QStringLiteral("33"));
         QTRY_COMPARE(starts().size(), 4);
-        QCOMPARE(starts().last().session, QStringLiteral("33"));
+        QCOMPARE(starts()[3].session, QStringLiteral("33"));
         logind_->vanish(QStringLiteral("33"));
         QTRY_COMPARE(starts().size(), 5);
         QCOMPARE(starts().last().session, QStringLiteral("31"));
@@ -168,19 +185,22 @@ private slots:
     void anAgentKilledWhileThePcIsLockedIsBackAtOnceEveryTime()
     {
         // Without the lock a quick death costs five seconds, then ten.
-        startService({QStringLiteral("--restart-delay-ms"), QStringLiteral("5000"), QStringLiteral("--steady-run-ms"),
-                      QStringLiteral("5000")});
+        constexpr int quickDeathDelayMs = 5000;
+        startService({QStringLiteral("--restart-delay-ms"), QString::number(quickDeathDelayMs),
+                      QStringLiteral("--steady-run-ms"), QStringLiteral("5000")});
         storeProfile(true);
         logind_->appear(pupilSession(QStringLiteral("41")));
         QTRY_COMPARE(starts().size(), 1);
 
-        // A pupil's loop kills each new agent as soon as it is there.
-        for (int kill = 1; kill <= 5; ++kill) {
-            const qint64 killedAt = nowMs();
+        // A pupil's program kills each new agent as soon as it is there: back at once, but one
+        // start a second at most (two deaths: the third would end the session).
+        for (int kill = 1; kill <= 2; ++kill) {
             QVERIFY(::kill(static_cast<pid_t>(starts().last().pid), SIGKILL) == 0);
+            QTRY_COMPARE_WITH_TIMEOUT(decidedDelays().size(), kill, 30000);
+            const auto [ranMs, delayMs] = decidedRestarts().last();
+            QVERIFY2(delayMs <= 1000 && ranMs + delayMs >= 1000, qPrintable(serviceLog_));
+            QVERIFY(serviceLog_.contains(QStringLiteral("while the PC is locked")));
             QTRY_COMPARE_WITH_TIMEOUT(starts().size(), 1 + kill, 30000);
-            QVERIFY2(starts().last().atMs - killedAt < 5000,
-                     qPrintable(QStringLiteral("back after %1 ms").arg(starts().last().atMs - killedAt)));
             QVERIFY(starts().last().restart);
         }
 
@@ -188,11 +208,74 @@ private slots:
         // the quick death waits again.
         QVERIFY(QFile::rename(storedProfile(), folder_.filePath(QStringLiteral("elsewhere.dat"))));
         QVERIFY(QFile::link(folder_.filePath(QStringLiteral("elsewhere.dat")), storedProfile()));
+        const qint64 killedAt = nowMs();
         QVERIFY(::kill(static_cast<pid_t>(starts().last().pid), SIGKILL) == 0);
-        QTest::qWait(2000);
-        QCOMPARE(starts().size(), 6);
-        QTRY_COMPARE_WITH_TIMEOUT(starts().size(), 7, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(decidedDelays().size(), 3, 30000);
+        QCOMPARE(decidedDelays().last(), quickDeathDelayMs);
+        QTRY_COMPARE_WITH_TIMEOUT(starts().size(), 4, 30000);
+        QVERIFY(starts().last().atMs - killedAt >= quickDeathDelayMs * 95 / 100);
         logind_->vanish(QStringLiteral("41"));
+        QTRY_COMPARE(events().last().what, QStringLiteral("stop"));
+    }
+
+    void theThirdDeathWithinTenSecondsOfALockedPcsAgentEndsTheSession()
+    {
+        startService({});
+        storeProfile(true);
+        logind_->appear(pupilSession(QStringLiteral("61")));
+        QTRY_COMPARE(starts().size(), 1);
+        for (int kill = 1; kill <= 3; ++kill) {
+            QTRY_COMPARE_WITH_TIMEOUT(starts().size(), kill, 30000);
+            QVERIFY(::kill(static_cast<pid_t>(starts().last().pid), SIGKILL) == 0);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(logind_->terminations().contains(QStringLiteral("61")), 30000);
+        // logind ends it, and the service, told so, starts nothing more there.
+        QTRY_VERIFY(serviceLog_.contains(QStringLiteral("session 61 of pupil61 ended")));
+        QCOMPARE(starts().size(), 3);
+        QCOMPARE(decidedDelays().size(), 2);
+        QVERIFY(std::none_of(starts().begin(), starts().end(), [](const AgentEvent& e) { return e.toldOfEndedSession; }));
+
+        // The pupil signs in again: the stored lock first, as after a restart, and the agent
+        // hears that the session before was ended; the one after that is an ordinary start.
+        logind_->appear(pupilSession(QStringLiteral("62")));
+        QTRY_COMPARE(starts().size(), 4);
+        QCOMPARE(starts().last().session, QStringLiteral("62"));
+        QVERIFY(starts().last().restart);
+        QVERIFY(starts().last().toldOfEndedSession);
+        QVERIFY(::kill(static_cast<pid_t>(starts().last().pid), SIGKILL) == 0);
+        QTRY_COMPARE_WITH_TIMEOUT(starts().size(), 5, 30000);
+        QVERIFY(starts().last().toldOfEndedSession); // still the session after the ended one
+        logind_->vanish(QStringLiteral("62"));
+        QTRY_COMPARE(events().last().what, QStringLiteral("stop"));
+        storeProfile(false);
+        logind_->appear(pupilSession(QStringLiteral("63")));
+        QTRY_COMPARE(starts().size(), 6);
+        QVERIFY(!starts().last().restart);
+        QVERIFY(!starts().last().toldOfEndedSession);
+        logind_->vanish(QStringLiteral("63"));
+        QTRY_COMPARE(events().last().what, QStringLiteral("stop"));
+    }
+
+    void deathsFurtherApartThanTheWindowEndNoSession()
+    {
+        constexpr qint64 windowMs = 1500;
+        startService({QStringLiteral("--locked-deaths-window-ms"), QString::number(windowMs)});
+        const QStringList terminations = logind_->terminations();
+        storeProfile(true);
+        logind_->appear(pupilSession(QStringLiteral("71")));
+        QTRY_COMPARE(starts().size(), 1);
+        const qint64 firstKill = nowMs();
+        QVERIFY(::kill(static_cast<pid_t>(starts().last().pid), SIGKILL) == 0);
+        QTRY_COMPARE_WITH_TIMEOUT(starts().size(), 2, 30000);
+        QVERIFY(::kill(static_cast<pid_t>(starts().last().pid), SIGKILL) == 0);
+        QTRY_COMPARE_WITH_TIMEOUT(starts().size(), 3, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(nowMs() - firstKill > windowMs + 500, 30000);
+        QVERIFY(::kill(static_cast<pid_t>(starts().last().pid), SIGKILL) == 0);
+        // The service decided on this death too: it starts the agent again.
+        QTRY_COMPARE_WITH_TIMEOUT(decidedDelays().size(), 3, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(starts().size(), 4, 30000);
+        QCOMPARE(logind_->terminations(), terminations);
+        logind_->vanish(QStringLiteral("71"));
         QTRY_COMPARE(events().last().what, QStringLiteral("stop"));
     }
 
@@ -289,7 +372,7 @@ private:
 
     void startService(QStringList extra)
     {
-        service_.setProcessChannelMode(QProcess::ForwardedChannels);
+        service_.setProcessChannelMode(QProcess::ForwardedOutputChannel);
         service_.start(QStringLiteral(SESSION_SERVICE_PROGRAM),
                        QStringList{QStringLiteral("--launcher"), launcher_, QStringLiteral("--home"), folder_.path(),
                                    QStringLiteral("--run-dir"), folder_.filePath(QStringLiteral("run"))}
@@ -321,8 +404,28 @@ private:
             if (fields.size() < 2)
                 continue;
             result.append({fields[0].toLongLong(), fields[1], fields.value(2) == QLatin1String("1"), fields.value(3),
-                           fields.value(4).toLongLong()});
+                           fields.value(4).toLongLong(), fields.value(5) == QLatin1String("1")});
         }
+        return result;
+    }
+
+    // What the service decided after each death of the agent, in order: how long the agent had
+    // run and how long the service waits before it starts it again.
+    QList<std::pair<int, int>> decidedRestarts() const
+    {
+        static const QRegularExpression decided(QStringLiteral("after (\\d+) ms[^;\n]*; starting it again in (\\d+) ms"));
+        QList<std::pair<int, int>> result;
+        for (auto match = decided.globalMatch(serviceLog_); match.hasNext();) {
+            const QRegularExpressionMatch next = match.next();
+            result.append({next.captured(1).toInt(), next.captured(2).toInt()});
+        }
+        return result;
+    }
+    QList<int> decidedDelays() const
+    {
+        QList<int> result;
+        for (const auto& [ranMs, delayMs] : decidedRestarts())
+            result.append(delayMs);
         return result;
     }
 
@@ -338,6 +441,7 @@ private:
     std::unique_ptr<varnel::testing::PrivateBus> bus_;
     std::unique_ptr<FakeLogind> logind_;
     QProcess service_;
+    QString serviceLog_;
 };
 
 QTEST_GUILESS_MAIN(AgentLifecycleTest)

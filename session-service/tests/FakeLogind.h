@@ -1,7 +1,8 @@
 #pragma once
 // Tests only: logind as far as the session service asks it, on a private bus that stands in for
 // the system bus: ListSessions, GetSeat, the sessions' properties, the seat's ActiveSession,
-// Session.Activate, and the signals SessionNew, SessionRemoved and the seat's PropertiesChanged.
+// Session.Activate, Manager.TerminateSession (the session goes at once), and the signals
+// SessionNew, SessionRemoved and the seat's PropertiesChanged.
 #include "session-service/LogindSeat.h"
 
 #include <QDBusConnection>
@@ -45,6 +46,13 @@ public:
                   << session.id << QVariant::fromValue(QDBusObjectPath(pathOf(session.id))));
     }
     void addQuietly(const Session& session) { sessions_.append(session); }
+    // Every session ends (what a test left behind), and the seat has none active.
+    void vanishAll()
+    {
+        while (!sessions_.isEmpty())
+            vanish(sessions_.first().id);
+        active_.clear();
+    }
     void vanish(const QString& id)
     {
         sessions_.erase(std::remove_if(sessions_.begin(), sessions_.end(), [&](const Session& s) { return s.id == id; }),
@@ -69,6 +77,8 @@ public:
     QString active() const { return active_; }
     // The sessions that Session.Activate was called for, in order.
     QStringList activations() const { return activations_; }
+    // The sessions that TerminateSession ended, in order.
+    QStringList terminations() const { return terminations_; }
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
     {
@@ -83,6 +93,18 @@ public:
             activations_.append(known->id);
             connection.send(message.createReply());
             activate(known->id);
+            return true;
+        }
+        if (message.path() == ManagerPath && message.member() == QLatin1String("TerminateSession")) {
+            const QString id = message.arguments().value(0).toString();
+            if (std::none_of(sessions_.begin(), sessions_.end(), [&](const Session& s) { return s.id == id; })) {
+                connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.login1.NoSuchSession"),
+                                                         QStringLiteral("no session ") + id));
+                return true;
+            }
+            terminations_.append(id);
+            connection.send(message.createReply());
+            vanish(id);
             return true;
         }
         if (message.path() == ManagerPath && message.member() == QLatin1String("ListSessions")) {
@@ -146,6 +168,7 @@ private:
     QDBusConnection bus_;
     QList<Session> sessions_;
     QStringList activations_;
+    QStringList terminations_;
     QString active_; // empty: every session counts as active, as the sole session of a seat is
 };
 

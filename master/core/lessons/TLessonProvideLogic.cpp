@@ -12,7 +12,7 @@
 #include "master/core/lessons/LessonResultsFolder.h"
 #include "master/core/net/ReplyFile.h"
 #include "master/core/net/WireText.h"
-#include "platform/ProcessLimits.h"
+#include "platform/SharedStore.h"
 #include "platform/SecretFile.h"
 
 #include <QDir>

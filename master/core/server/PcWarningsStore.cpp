@@ -13,6 +13,10 @@ QString PcWarningsStore::textOf(PcWarning warning)
         return FirewallUnreachableText;
     case PcWarning::LessonRefused:
         return LessonRefusedText;
+    case PcWarning::NoDisplay:
+        return NoDisplayText;
+    case PcWarning::SessionEnded:
+        return SessionEndedText;
     }
     return {};
 }

@@ -24,6 +24,10 @@ public:
     static inline const QString LockIncompleteText = QStringLiteral("Sperre nicht vollständig wirksam");
     static inline const QString FirewallUnreachableText = QStringLiteral("Firewall-Dienst nicht erreichbar");
     static inline const QString LessonRefusedText = QStringLiteral("Lektion nicht angenommen: kein Platz");
+    static inline const QString NoDisplayText =
+        QStringLiteral("Bildschirm kann nicht gesperrt werden: der Agent erreicht die Anzeige nicht");
+    static inline const QString SessionEndedText =
+        QStringLiteral("Sitzung beendet, weil der Agent im gesperrten Zustand dreimal in zehn Sekunden beendet wurde");
     // "%1": the addresses, the one the PC signed in from first.
     static inline const QString ClaimedTwiceText = QStringLiteral("Von zwei Adressen beansprucht: %1");
     // "%1": how often, "%2": the time of the last end.
