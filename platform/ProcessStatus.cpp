@@ -1,8 +1,9 @@
 #include "platform/ProcessStatus.h"
 
+#include "platform/GuardedFile.h"
+
 #include <algorithm>
 #include <charconv>
-#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,18 +66,12 @@ ProcessStatus ProcessStatus::parse(std::string_view text)
 
 std::optional<ProcessStatus> ProcessStatus::of(pid_t pid, const std::filesystem::path& procRoot)
 {
-    const int fd = ::open((procRoot / std::to_string(pid) / "status").c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    GuardedRead how;
+    how.cap = MaxStatusBytes;
+    const GuardedBytes text = readGuardedFile((procRoot / std::to_string(pid) / "status").string(), how);
+    if (!text || text.bytes->empty())
         return std::nullopt;
-    std::string text;
-    char buffer[4096];
-    ssize_t count = 0;
-    while (text.size() < MaxStatusBytes && (count = ::read(fd, buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<std::size_t>(count));
-    ::close(fd);
-    if (count < 0 || text.empty())
-        return std::nullopt;
-    return parse(text);
+    return parse(*text.bytes);
 }
 
 std::vector<pid_t> processIdsOwnedBy(uid_t uid, const std::filesystem::path& procRoot)

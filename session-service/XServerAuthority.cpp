@@ -25,8 +25,10 @@ constexpr unsigned long ListeningFlag = 0x10000;
 
 std::optional<std::string> readProcFile(const std::string& path, std::size_t cap)
 {
+    // The kernel's own files; /proc/net is root's link to the reading process's net folder.
     GuardedRead how;
     how.cap = cap;
+    how.links = LinkRule::OwnedByRoot;
     return readGuardedFile(path, how).bytes;
 }
 

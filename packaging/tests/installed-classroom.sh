@@ -54,10 +54,13 @@ retry_user_list() {
   return 1
 }
 
-# Users of the copy only: a pupil, two teachers, and someone else.
+# Users of the copy only: a pupil, two teachers, and someone else. Their numbers lie apart from
+# those the tests beside this one give their users on the real system, so a signal such a test
+# sends to all of its user's processes never reaches these.
 pupil=classpupil teacher=classteacher teacher2=classteacher2 other=classother
 for user in $pupil $teacher $teacher2 $other; do
-  retry_user_list "$work/useradd.log" useradd --create-home --shell /bin/sh "$user" || { cat "$work/useradd.log"; fail "useradd $user failed"; }
+  retry_user_list "$work/useradd.log" useradd --create-home --shell /bin/sh -K UID_MIN=61000 -K UID_MAX=61999 \
+    -K GID_MIN=61000 -K GID_MAX=61999 "$user" || { cat "$work/useradd.log"; fail "useradd $user failed"; }
 done
 # Root's programs keep what Qt and fontconfig cache outside the system.
 export HOME=$work/root-home XDG_RUNTIME_DIR=$work/root-run

@@ -233,7 +233,9 @@ private slots:
         QTRY_VERIFY(serviceLog_.contains(QStringLiteral("session 61 of pupil61 ended")));
         QCOMPARE(starts().size(), 3);
         QCOMPARE(decidedDelays().size(), 2);
-        QVERIFY(std::none_of(starts().begin(), starts().end(), [](const AgentEvent& e) { return e.toldOfEndedSession; }));
+        const QList<AgentEvent> startsOfTheEndedSession = starts();
+        QVERIFY(std::none_of(startsOfTheEndedSession.begin(), startsOfTheEndedSession.end(),
+                             [](const AgentEvent& e) { return e.toldOfEndedSession; }));
 
         // The pupil signs in again: the stored lock first, as after a restart, and the agent
         // hears that the session before was ended; the one after that is an ordinary start.
