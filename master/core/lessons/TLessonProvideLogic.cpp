@@ -12,9 +12,11 @@
 #include "master/core/lessons/LessonResultsFolder.h"
 #include "master/core/net/ReplyFile.h"
 #include "master/core/net/WireText.h"
+#include "platform/SharedStore.h"
 
 
 #include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QLocale>
 
@@ -562,7 +564,7 @@ void TLessonProvideLogic::fetchResult(const PupilKey& pupil)
     }
     const QString name = LessonResultsFolder::resultName(
         source->firstName, source->lastName, source->lesson, source->worksheet, pupil.sign, source->sameNames);
-    if (!QDir().mkpath(folder)) {
+    if (!makePrivateFolder(QFile::encodeName(folder).toStdString())) { // never through a link in the store
         qCWarning(masterLog) << "lesson view: the results folder" << folder << "cannot be made";
         resultMissed(pupil);
         return;
