@@ -171,9 +171,7 @@ int openPlainFile(const std::filesystem::path& path, int flags, unsigned mode)
     else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 || ((flags & O_TRUNC) && ::ftruncate(fd, 0) != 0))
         refused = "kann nicht geöffnet werden";
     if (refused) {
-        const int error = errno;
         ::close(fd);
-        errno = error;
         throw std::runtime_error("Die Datei \"" + path.string() + "\" " + refused);
     }
     return fd;
