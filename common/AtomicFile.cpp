@@ -149,7 +149,49 @@ std::string readWholeFile(const std::filesystem::path& path)
     return bytes;
 }
 
-FileReader::FileReader(const std::filesystem::path& path) : path_(path), fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+int openPlainFile(const std::filesystem::path& path, int flags, unsigned mode)
+{
+    // Without waiting: a FIFO in its place must not hold the opener until someone writes to it.
+    const int fd = ::open(path.c_str(), (flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0) {
+        if (errno == ELOOP)
+            throw std::runtime_error("Die Datei \"" + path.string() + "\" ist ein Link und wird nicht benutzt");
+        if (errno == ENXIO) // a FIFO no one reads, or a socket
+            throw std::runtime_error("Die Datei \"" + path.string() + "\" ist keine gewöhnliche Datei");
+        failWith("kann nicht geöffnet werden", path);
+    }
+    struct stat status {};
+    const char* refused = nullptr;
+    if (::fstat(fd, &status) != 0)
+        refused = "kann nicht geprüft werden";
+    else if (!S_ISREG(status.st_mode))
+        refused = "ist keine gewöhnliche Datei";
+    else if (status.st_nlink != 1)
+        refused = "hat einen zweiten Namen (harter Link) und wird nicht benutzt";
+    else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 || ((flags & O_TRUNC) && ::ftruncate(fd, 0) != 0))
+        refused = "kann nicht geöffnet werden";
+    if (refused) {
+        ::close(fd);
+        throw std::runtime_error("Die Datei \"" + path.string() + "\" " + refused);
+    }
+    return fd;
+}
+
+std::string readPlainFile(const std::filesystem::path& path, struct stat& status)
+{
+    FileReader file(path, openPlainFile(path, O_RDONLY));
+    if (::fstat(file.descriptor(), &status) != 0)
+        failWith("kann nicht geprüft werden", path);
+    std::string bytes;
+    char buffer[4096];
+    while (const std::size_t got = file.read(buffer, sizeof buffer))
+        bytes.append(buffer, got);
+    return bytes;
+}
+
+FileReader::FileReader(const std::filesystem::path& path) : FileReader(path, ::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+
+FileReader::FileReader(const std::filesystem::path& path, int fd) : path_(path), fd_(fd)
 {
     if (fd_ < 0)
         failWith("kann nicht geöffnet werden", path_);

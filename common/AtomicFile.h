@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace varnel {
 
@@ -33,11 +34,25 @@ std::size_t removeLeftoverTemporaries(const std::filesystem::path& folder, bool 
 // Reads a whole file; throws std::runtime_error when it cannot be opened or read.
 std::string readWholeFile(const std::filesystem::path& path);
 
+// Opens `path` itself as a regular file with one name: never through a link in its last part,
+// never a FIFO, device or second name of another file. For files in a folder that others may
+// change (a store shared with a group), where a name may have been made to lead to a file of
+// another user or to block the opener. `flags` as for open(2) (O_RDONLY, O_WRONLY | O_APPEND |
+// O_CREAT, ...); O_TRUNC empties the file only once it is found to be regular; a new file gets
+// `mode` less the umask. Returns the descriptor, which the caller closes; throws
+// std::runtime_error naming the file and the reason (a link is said to be one).
+int openPlainFile(const std::filesystem::path& path, int flags, unsigned mode = 0666);
+
+// Reads a whole file opened with openPlainFile and gives its status as opened in `status`.
+std::string readPlainFile(const std::filesystem::path& path, struct stat& status);
+
 // A file open for reading, piece by piece. Throws std::runtime_error when it cannot be opened
 // or read.
 class FileReader {
 public:
     explicit FileReader(const std::filesystem::path& path);
+    // Reads from `fd` (opened on `path`), which it closes.
+    FileReader(const std::filesystem::path& path, int fd);
     ~FileReader();
     FileReader(const FileReader&) = delete;
     FileReader& operator=(const FileReader&) = delete;
@@ -46,6 +61,7 @@ public:
     std::optional<std::size_t> regularSize() const { return regularSize_; }
     // Reads at most `room` bytes into `into`; 0 at the end of the file.
     std::size_t read(char* into, std::size_t room);
+    int descriptor() const { return fd_; }
 
 private:
     std::filesystem::path path_;

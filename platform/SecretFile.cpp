@@ -41,11 +41,14 @@ mode_t forbiddenRights(const std::filesystem::path& path, const struct stat& inf
 
 std::string readSecretFile(const std::filesystem::path& path, std::optional<uid_t> owner)
 {
-    const struct stat info = statOf(path);
+    // Read from the file that is checked, itself: a link put under the secret's name (by a
+    // member of the store's group) would make a private file of this user the secret.
+    struct stat info {};
+    std::string content = readPlainFile(path, info);
     requireOwner(path, info, owner);
     if ((info.st_mode & forbiddenRights(path, info)) != 0)
         throw std::runtime_error(path.string() + " must be readable by its owner only (chmod 600)");
-    return readWholeFile(path);
+    return content;
 }
 
 bool secretFileIsOpen(const std::filesystem::path& path)

@@ -12,7 +12,8 @@ namespace varnel {
 
 // Reads the file when no one but its owner (and the group its folder is shared with) has any
 // access to it (mode 0600 or stricter; 0660 in a shared folder) and, when `owner` is given, it
-// belongs to that user. Throws std::runtime_error with the reason.
+// belongs to that user. Only a regular file with one name is read: a link, a FIFO or a second
+// name of another file is refused. Throws std::runtime_error with the reason.
 std::string readSecretFile(const std::filesystem::path& path, std::optional<uid_t> owner = std::nullopt);
 
 // True when the file exists and someone outside its owner (and its folder's sharing group) may reach it.

@@ -162,6 +162,25 @@ bool openInFolder(const fs::path& file, Descriptor& folder, struct stat& folderI
     return entry && ::fstat(entry.get(), &info) == 0;
 }
 
+// True (errno ELOOP) when a part of `path` inside a folder shared with a group is a link: any
+// member may have put it there in place of a folder of the program's, to lead what it writes
+// into a folder of his choice.
+bool linkInSharedFolder(const fs::path& path)
+{
+    std::error_code error;
+    fs::path at;
+    for (const fs::path& part : fs::absolute(path, error)) {
+        at /= part;
+        struct stat info {};
+        if (at.has_relative_path() && ::lstat(at.c_str(), &info) == 0 && S_ISLNK(info.st_mode)
+            && sharedGroupOf(at.parent_path())) {
+            errno = ELOOP;
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<gid_t> sharedGroupOf(const fs::path& folder)
@@ -176,6 +195,8 @@ bool makePrivateFolder(const fs::path& folder)
 {
     std::vector<fs::path> missing;
     std::error_code error;
+    if (linkInSharedFolder(folder))
+        return false;
     for (fs::path at = fs::absolute(folder, error); !at.empty() && !fs::exists(at, error); at = at.parent_path()) {
         missing.push_back(at);
         if (at == at.parent_path())
@@ -196,7 +217,7 @@ bool makePrivateFolder(const fs::path& folder)
         if (made && ::fstat(made.get(), &info) == 0 && isOwnEntry(info))
             ::fchmod(made.get(), SharedFolderMode);
     }
-    return fs::is_directory(folder, error);
+    return !linkInSharedFolder(folder) && fs::is_directory(folder, error);
 }
 
 bool keepFileToOwner(const fs::path& file)

@@ -19,7 +19,8 @@ std::optional<gid_t> sharedGroupOf(const std::filesystem::path& folder);
 
 // Creates the folder and its missing parents; the folders it creates are readable by their owner
 // only (mode 0700), or, inside a folder shared with a group, by that group too (mode 02770);
-// folders that exist keep their mode. False when the folder cannot be made.
+// folders that exist keep their mode. False when the folder cannot be made, and (errno ELOOP)
+// when a part of it inside a shared folder is a link, which is never followed there.
 bool makePrivateFolder(const std::filesystem::path& folder);
 
 // Takes away the group's and others' rights to a file that exists (mode & 0700); false when it

@@ -4,6 +4,8 @@
 
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace varnel {
 namespace {
@@ -53,6 +55,22 @@ TEST_F(TextLogTest, CatchesUpWhenTheFileCanBeWrittenAgain)
     log.add("three");
     EXPECT_EQ(readFile(folder / "log.txt"), "one\r\ntwo\r\nthree\r\n");
     EXPECT_EQ(log.lines().size(), 3u);
+}
+
+TEST_F(TextLogTest, WritesNothingThroughALinkAndWaitsOnNoFifo)
+{
+    const auto target = m_folder / ".bashrc";
+    std::ofstream(target) << "her own\n";
+    std::filesystem::create_symlink(target, m_folder / "FTPLog.txt");
+    ASSERT_EQ(::mkfifo((m_folder / "fifo.txt").c_str(), 0600), 0);
+    for (const char* name : {"FTPLog.txt", "fifo.txt"}) {
+        TextLog log(m_folder / name);
+        log.add("start");
+        log.add("STATUS : want to login $(rm -rf ~)");
+        EXPECT_EQ(log.lines().size(), 2u);
+    }
+    EXPECT_EQ(readFile(target), "her own\n");
+    EXPECT_TRUE(std::filesystem::is_fifo(m_folder / "fifo.txt"));
 }
 
 } // namespace

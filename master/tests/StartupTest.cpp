@@ -683,6 +683,7 @@ private slots:
         const auto as = [&](const testing::SystemTestUser& user, QStringList command, QProcess& process) {
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
             environment.insert(QStringLiteral("HOME"), QString::fromStdString(user.home()));
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
             process.setProcessEnvironment(environment);
             process.setWorkingDirectory(QStringLiteral("/"));
             const QString name = QString::fromStdString(user.name());
@@ -724,7 +725,8 @@ private slots:
         const int homeMode = modeOf(home);
         const QString database = store + QStringLiteral("/Daten/Default/TABLARO.sqlite");
         const QStringList planted = {bashrc, database + QStringLiteral("-journal"), privateFile, database + QStringLiteral("-shm"),
-                                     home, store + QStringLiteral("/Daten/alt")};
+                                     home, store + QStringLiteral("/Daten/alt"), bashrc, store + QStringLiteral("/FTPLog.txt"),
+                                     privateFile, store + QStringLiteral("/VarnelMaster.ftppass")};
         for (qsizetype i = 0; i < planted.size(); i += 2) {
             QProcess link;
             as(member, {QStringLiteral("ln"), QStringLiteral("-s"), planted[i], planted[i + 1]}, link);
@@ -762,6 +764,29 @@ private slots:
             QCOMPARE(after[i].st_gid, before[i].st_gid);
         }
         QCOMPARE(modeOf(home), homeMode); // the link to her folder led nowhere either
+
+        // Her console's start writes its FTP log into the store: not through his link into her
+        // .bashrc (its lines carry what an FTP peer sends); the log stops and says so.
+        const auto fileContent = [](const QString& path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+        };
+        const QByteArray bashrcBefore = fileContent(bashrc);
+        QProcess started;
+        as(teacher, {QString::fromStdString(console.path().string()), QStringLiteral("--home"), store}, started);
+        QVERIFY(started.waitForStarted());
+        const auto stopStarted = qScopeGuard([&] {
+            started.kill();
+            started.waitForFinished(30000);
+        });
+        QByteArray startSaid;
+        QTRY_VERIFY2_WITH_TIMEOUT((startSaid += started.readAllStandardError()).contains("FTPLog.txt\" is stopped"),
+                                  startSaid.constData(), 30000);
+        QVERIFY2(startSaid.contains("ist ein Link"), startSaid.constData());
+        QCOMPARE(fileContent(bashrc), bashrcBefore);
+        QCOMPARE(fileContent(privateFile), QByteArray("nur ihres")); // nor was the FTP password's link written
+        QCOMPARE(::stat(QFile::encodeName(bashrc).constData(), &after[0]), 0);
+        QCOMPARE(after[0].st_mode, before[0].st_mode);
     }
 
     void qtSpeaksGerman()

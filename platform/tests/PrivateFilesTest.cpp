@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
 
 #include <sys/stat.h>
@@ -147,6 +148,24 @@ TEST_F(PrivateFilesTest, AFolderSharedWithAGroupIsOpenedToItAndClosedToOthers)
     writeSecretFile(root / "VarnelMaster.dbpass", "geheim\n");
     ASSERT_EQ(::chmod((root / "VarnelMaster.dbpass").c_str(), 0640), 0);
     EXPECT_THROW(readSecretFile(root / "VarnelMaster.dbpass"), std::runtime_error);
+
+    // A member's link under a secret's name would make a private file of the teacher (mode 0600,
+    // hers) the secret: it is refused, and so is a link in place of a folder the program makes.
+    writeFileAtomically(root / "private", "nur ihres", 0600);
+    fs::remove(store / "VarnelMaster.ftppass");
+    fs::create_symlink(root / "private", store / "VarnelMaster.ftppass");
+    EXPECT_THROW(readSecretFile(store / "VarnelMaster.ftppass"), std::runtime_error);
+    fs::create_directory(root / "her-folder");
+    for (const char* name : {"UserData", "LessonResults"})
+        fs::create_directory_symlink(root / "her-folder", store / name);
+    errno = 0;
+    EXPECT_FALSE(makePrivateFolder(store / "UserData"));
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_FALSE(makePrivateFolder(store / "LessonResults/Klasse"));
+    EXPECT_TRUE(fs::is_empty(root / "her-folder"));
+    // Outside a store the home's own links are its owner's and lead where he put them.
+    fs::create_directory_symlink(root / "her-folder", root / "linked-home");
+    EXPECT_TRUE(makePrivateFolder(root / "linked-home/Daten"));
 }
 
 // One program per home: the home folder itself is held, the kernel names its holder to a second

@@ -44,6 +44,20 @@ TEST_F(SecretFileTest, RefusesFilesOthersMayReachOrThatAreMissing)
     EXPECT_THROW(readSecretFile(m_folder), std::runtime_error);
 }
 
+TEST_F(SecretFileTest, ReadsOnlyTheRegularFileUnderItsNameNeverALinkOrAFifo)
+{
+    const auto file = m_folder / "account";
+    writeSecretFile(m_folder / "private", "not the secret");
+    fs::create_symlink(m_folder / "private", file);
+    EXPECT_THROW(readSecretFile(file), std::runtime_error);
+    fs::remove(file);
+    fs::create_hard_link(m_folder / "private", file);
+    EXPECT_THROW(readSecretFile(file), std::runtime_error);
+    fs::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    EXPECT_THROW(readSecretFile(file), std::runtime_error); // refused at once, not waited on
+}
+
 TEST_F(SecretFileTest, OwnedFilesMayBeReadButNotChangedByOthers)
 {
     const auto file = m_folder / "key.pub";

@@ -1,10 +1,15 @@
 #include "master/core/admin/OptionsDataEx.h"
 
+#include "common/SystemErrorText.h"
+#include "master/core/Logging.h"
 #include "platform/FileNameResolver.h"
+#include "platform/SharedStore.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
 
 namespace varnel::master::admin {
 
@@ -69,9 +74,11 @@ void OptionsDataEx::makeFolders() const
 {
     if (dataPath.isEmpty())
         return;
-    QDir().mkpath(DefaultPath());
-    if (!username.isEmpty())
-        QDir().mkpath(UserPath());
+    // In the teachers' store a member may have put a link in place of one: it is not followed.
+    for (const QString& folder : {DefaultPath(), username.isEmpty() ? QString() : UserPath()}) {
+        if (!folder.isEmpty() && !makePrivateFolder(QFile::encodeName(folder).toStdString()))
+            qCWarning(masterLog) << "folder" << folder << "not made:" << systemErrorText(errno).c_str();
+    }
 }
 
 QString OptionsDataEx::UserPath() const

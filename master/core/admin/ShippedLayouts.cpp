@@ -4,6 +4,7 @@
 #include "master/core/admin/GridLayout.h"
 
 #include "common/AtomicFile.h"
+#include "platform/SharedStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -99,7 +100,7 @@ void installShippedLayouts(const QString& dataPath)
         if (QFileInfo::exists(file))
             continue;
         try {
-            QDir().mkpath(dataPath);
+            makePrivateFolder(QFile::encodeName(dataPath).toStdString());
             const QByteArray bytes = shippedLayout(module);
             writeFileAtomically(
                 QFile::encodeName(file).toStdString(), std::string_view(bytes.constData(), std::size_t(bytes.size())));

@@ -1,5 +1,6 @@
 #include "master/core/db/Database.h"
 
+#include "common/SystemErrorText.h"
 #include "platform/SharedStore.h"
 #include "platform/SecretFile.h"
 #include "master/core/db/Stamps.h"
@@ -10,6 +11,7 @@
 #include <QSqlError>
 #include <QUuid>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -76,7 +78,8 @@ std::unique_ptr<Database> Database::open(const DatabaseSettings& settings)
     if (settings.DataBaseDir.isEmpty())
         throw DatabaseError(QStringLiteral("kein Datenbankverzeichnis eingestellt"));
     if (!makePrivateFolder(QFile::encodeName(settings.DataBaseDir).toStdString()))
-        throw DatabaseError(QStringLiteral("Datenbankverzeichnis %1 kann nicht angelegt werden").arg(settings.DataBaseDir));
+        throw DatabaseError(QStringLiteral("Datenbankverzeichnis %1 kann nicht angelegt werden: %2")
+                                .arg(settings.DataBaseDir, QString::fromStdString(systemErrorText(errno))));
     return openSqlite(QDir(settings.DataBaseDir).filePath(SqliteFileName));
 }
 

@@ -1,8 +1,13 @@
 #include "master/core/ftp/FtpLog.h"
 
+#include "common/AtomicFile.h"
 #include "platform/LocaleTime.h"
 
 #include <QLoggingCategory>
+
+#include <fcntl.h>
+#include <stdexcept>
+#include <unistd.h>
 
 namespace varnel::master {
 
@@ -14,7 +19,7 @@ constexpr qsizetype MaxAddresses = 4096;
 
 FtpLog::FtpLog(const QString& file) : FtpLog(file, Limits{}) {}
 
-FtpLog::FtpLog(const QString& file, Limits limits) : m_limits(limits), m_file(file)
+FtpLog::FtpLog(const QString& file, Limits limits) : m_limits(limits), m_fileName(file)
 {
     m_summaries.setInterval(m_limits.summaryInterval);
     QObject::connect(&m_summaries, &QTimer::timeout, [this] { writeSummaries(); });
@@ -111,7 +116,7 @@ void FtpLog::write(const QString& line)
         // The old lines move to the one older file, and this run's log goes on in a fresh one.
         m_file.close();
         QFile::remove(rotatedFileName());
-        if (!QFile::rename(m_file.fileName(), rotatedFileName()) || !open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!QFile::rename(m_fileName, rotatedFileName()) || !open(QIODevice::WriteOnly | QIODevice::Truncate))
             return stop(QStringLiteral("cannot rotate: ") + m_file.errorString());
     }
     if (m_file.write(bytes) != bytes.size() || !m_file.flush())
@@ -122,8 +127,19 @@ bool FtpLog::open(QIODevice::OpenMode mode)
 {
     if (m_file.isOpen())
         m_file.close();
-    if (m_file.open(mode))
+    // The store's other members may put a link or a FIFO under the log's name: it is refused,
+    // never followed (into another teacher's files) or waited on.
+    int fd = -1;
+    try {
+        fd = openPlainFile(QFile::encodeName(m_fileName).toStdString(),
+                           O_WRONLY | O_CREAT | (mode & QIODevice::Append ? O_APPEND : O_TRUNC));
+    } catch (const std::runtime_error& error) {
+        stop(QString::fromStdString(error.what()));
+        return false;
+    }
+    if (m_file.open(fd, mode, QFileDevice::AutoCloseHandle))
         return true;
+    ::close(fd);
     stop(m_file.errorString());
     return false;
 }
@@ -135,7 +151,7 @@ void FtpLog::stop(const QString& reason)
     m_stopped = true;
     m_file.close();
     m_summaries.stop();
-    qCWarning(ftpLog) << "the FTP log" << m_file.fileName() << "is stopped:" << reason;
+    qCWarning(ftpLog) << "the FTP log" << m_fileName << "is stopped:" << reason;
 }
 
 } // namespace varnel::master

@@ -4,7 +4,8 @@
 // Lines are cut to a length limit (a user name may be 8 KB long); an address whose sign-ins keep
 // failing goes quiet after a few, and its further lines are counted and written as one summary
 // line a minute; the file is renamed to "FTPLog.txt.1" when it reaches its size limit and begun
-// afresh. A write that fails (a full disk) stops the logging with one warning; the server goes on.
+// afresh. A write that fails (a full disk), or a link or anything but a regular file under the
+// log's name, stops the logging with one warning; the server goes on.
 #include <QFile>
 #include <QHash>
 #include <QString>
@@ -42,8 +43,8 @@ public:
     void signInAccepted(const QString& address, const QString& user);
     void signInRefused(const QString& address);
 
-    QString fileName() const { return m_file.fileName(); }
-    QString rotatedFileName() const { return m_file.fileName() + QStringLiteral(".1"); }
+    QString fileName() const { return m_fileName; }
+    QString rotatedFileName() const { return m_fileName + QStringLiteral(".1"); }
     bool isStopped() const { return m_stopped; }
 
 private:
@@ -61,7 +62,8 @@ private:
     void stop(const QString& reason);
 
     Limits m_limits;
-    QFile m_file;
+    QString m_fileName;
+    QFile m_file; // opened on a descriptor of the regular file under m_fileName
     bool m_stopped = false;
     QHash<QString, Quiet> m_addresses;
     QTimer m_summaries;

@@ -5,6 +5,8 @@
 #include "master/core/ftp/FtpTransfer.h"
 #include "master/core/ftp/TFTPServer.h"
 
+#include "common/AtomicFile.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -15,11 +17,13 @@
 #include <QTimer>
 #include <QThreadPool>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 
 namespace varnel::master {
 
@@ -399,13 +403,25 @@ void FtpSession::store(const QString& argument, bool append)
         m_restart = 0;
         return reply(550, QStringLiteral("Cannot store this file."));
     }
-    std::unique_ptr<QIODevice> device;
-    if (append && std::filesystem::exists(*file, error))
-        device = std::make_unique<QFile>(nativePath(*file));
-    else // a new upload replaces the old file only once it has arrived whole
-        device = std::make_unique<QSaveFile>(nativePath(*file));
-    const bool appending = qobject_cast<QSaveFile*>(device.get()) == nullptr;
-    if (!device->open(appending ? QIODevice::Append : QIODevice::WriteOnly))
+    if (append && std::filesystem::exists(*file, error)) {
+        // Appended to the regular file under that name only, never through a link put there
+        // meanwhile (the folder may be a store others change).
+        auto device = std::make_unique<QFile>();
+        try {
+            const int fd = openPlainFile(*file, O_WRONLY | O_APPEND);
+            if (!device->open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+                ::close(fd);
+                return reply(550, device->errorString());
+            }
+        } catch (const std::runtime_error& refused) {
+            m_log.exception(QString::fromStdString(refused.what()));
+            return reply(550, QStringLiteral("Cannot store this file."));
+        }
+        return transfer(true, std::move(device), argument);
+    }
+    // A new upload replaces the old file only once it has arrived whole.
+    auto device = std::make_unique<QSaveFile>(nativePath(*file));
+    if (!device->open(QIODevice::WriteOnly))
         return reply(550, device->errorString());
     transfer(true, std::move(device), argument);
 }

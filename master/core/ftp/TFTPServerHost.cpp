@@ -1,5 +1,6 @@
 #include "master/core/ftp/TFTPServerHost.h"
 
+#include "common/SystemErrorText.h"
 #include "master/core/TMainObject.h"
 #include "master/core/ftp/FtpServer.h"
 #include "master/core/ftp/FtpSettings.h"
@@ -7,6 +8,7 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <stdexcept>
 
 namespace varnel::master {
@@ -29,7 +31,8 @@ void TFTPServerHost::activate(const MasterPorts& ports)
         m_log.exception(problem);
     // The folder the teacher fills for the pupil PCs; served empty until then.
     if (!makePrivateFolder(QFile::encodeName(settings.homeFolder).toStdString()))
-        m_log.exception(QStringLiteral("cannot create ") + settings.homeFolder);
+        m_log.exception(QStringLiteral("cannot create ") + settings.homeFolder + QStringLiteral(": ")
+                        + QString::fromStdString(systemErrorText(errno)));
     m_server = std::make_unique<FtpServer>(settings, m_log);
     QString error;
     if (!m_server->start(&error))

@@ -2,8 +2,10 @@
 
 #include "common/Ident.h"
 #include "common/PlainName.h"
+#include "platform/SharedStore.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace varnel::master::lessons {
@@ -39,7 +41,7 @@ QString LessonFolder::documentPath(const QString& folder, const QString& prefix,
 
 bool LessonFolder::create(const QString& folder)
 {
-    return !folder.isEmpty() && QDir().mkpath(folder);
+    return !folder.isEmpty() && makePrivateFolder(QFile::encodeName(folder).toStdString());
 }
 
 void LessonFolder::removeIfEmpty(const QString& folder)

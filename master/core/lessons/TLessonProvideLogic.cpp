@@ -579,7 +579,8 @@ void TLessonProvideLogic::fetchResult(const PupilKey& pupil)
     }
     const QString name = LessonResultsFolder::resultName(
         source->firstName, source->lastName, source->lesson, source->worksheet, pupil.sign, source->sameNames);
-    // Made as the home's rules say: the teacher's alone, or the teachers' group's in a shared store.
+    // Made as the home's rules say (the teacher's alone, or the teachers' group's in a shared
+    // store), and never through a link in the store.
     if (!makePrivateFolder(QFile::encodeName(folder).toStdString())) {
         qCWarning(masterLog) << "lesson view: the results folder" << folder << "cannot be made";
         resultMissed(pupil);

@@ -1,6 +1,7 @@
 #include "master/core/net/ReplyFile.h"
 
 #include "master/core/net/NetLogging.h"
+#include "platform/SharedStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,7 +44,7 @@ ReplyFile::~ReplyFile()
 void ReplyFile::begin()
 {
     discard();
-    if (!QDir().mkpath(partFolder))
+    if (!makePrivateFolder(QFile::encodeName(partFolder).toStdString())) // never through a link in the store
         failWith("Cannot make the folder", partFolder);
     QByteArray pattern = QFile::encodeName(QDir(partFolder).filePath(QStringLiteral("reply.XXXXXX")));
     // mkstemp creates the file exclusively (O_EXCL), so a link planted under that name is never followed.

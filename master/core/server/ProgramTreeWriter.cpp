@@ -7,6 +7,7 @@
 #include "master/core/server/RoomProgramTree.h"
 
 #include "common/AtomicFile.h"
+#include "platform/SharedStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,7 +44,7 @@ void ProgramTreeWriter::store(TMainObject& main, const QString& room, const QByt
     const QString path = ProgramTreeFile::path(main.DataBaseDir, room);
     if (path.isEmpty())
         throw std::runtime_error("the room name cannot name a file: " + room.toStdString());
-    QDir().mkpath(main.DataBaseDir);
+    makePrivateFolder(QFile::encodeName(main.DataBaseDir).toStdString());
     writeFileAtomically(QFile::encodeName(path).toStdString(),
         std::string_view(block.constData(), static_cast<std::size_t>(block.size())));
 
