@@ -10,6 +10,7 @@
 #include "session-service/tests/FakeLogind.h"
 #include "session-service/LogindSeat.h"
 #include "platform/testing/PrivateBus.h"
+#include "platform/testing/ReachableProgramCopy.h"
 #include "platform/testing/ReadFile.h"
 #include "platform/testing/SystemTestUser.h"
 #include "platform/testing/X11TestUser.h"
@@ -85,6 +86,8 @@ private slots:
         QVERIFY(run_.isValid());
         LogindSeat::registerTypes();
         user_ = std::make_unique<SystemTestUser>("seat");
+        // The pupil runs his program from where he can reach it, also when the checkout is root's alone.
+        pupilProgramCopy_ = std::make_unique<varnel::testing::ReachableProgramCopy>(SESSION_PUPIL_PROGRAM);
         // The X server admits only its cookie, as a display manager starts it; the test's own
         // connections find the cookie through XAUTHORITY, the pupil's in a copy of his own.
         QVERIFY(authority_.isValid());
@@ -332,7 +335,7 @@ private:
     void startPupilProgram(const QStringList& arguments)
     {
         startAsPupil(pupilProgram_, QStringList{QStringLiteral("XAUTHORITY=") + pupilCookie_,
-                                                QStringLiteral(SESSION_PUPIL_PROGRAM)}
+                                                QString::fromStdString(pupilProgramCopy_->path().string())}
                                         + arguments);
         QVERIFY(pupilProgram_.waitForStarted());
     }
@@ -397,6 +400,7 @@ private:
     QProcess service_;
     QProcess pupil_;
     QProcess pupilProgram_;
+    std::unique_ptr<varnel::testing::ReachableProgramCopy> pupilProgramCopy_;
 };
 
 QTEST_GUILESS_MAIN(SessionServiceTest)
