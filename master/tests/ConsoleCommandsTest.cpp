@@ -80,6 +80,7 @@ private slots:
     void wholeProfileSetsItsSwitchesAndKeepsTheOneShots();
     void liftingTheProfileDeletesItsSessionRows();
     void startProfileGoesOutBeforeTheLift();
+    void aStartProfileThatReachedNoPcSaysSo();
     void startingTheProgramSendsTheStartRow();
     void unreachablePcHoldsNobodyUp();
     void addressHistoryInUrlsTxt();
@@ -360,6 +361,16 @@ void ConsoleCommandsTest::liftingTheProfileDeletesItsSessionRows()
     for (const FakePupil* pupil : {&a, &b})
         QCOMPARE(flagsOf(lastProfile(*pupil)), flagsWith({}));
     QCOMPARE(console->quickButtons()[0], false);
+}
+
+void ConsoleCommandsTest::aStartProfileThatReachedNoPcSaysSo()
+{
+    // No PC of the group listens: the teacher is not told the start profile went out.
+    chooseProfile();
+    commands->SendStartProfile();
+    QTRY_COMPARE(fixture->prompt.informations.size(), 1);
+    QCOMPARE(fixture->prompt.informations[0], ConsoleCommands::StartProfileSentToNoneMessage
+            + ConsoleCommands::NotReachedMessage.arg(QStringLiteral("PC01, PC02, PC03")));
 }
 
 void ConsoleCommandsTest::startProfileGoesOutBeforeTheLift()

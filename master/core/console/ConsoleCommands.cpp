@@ -190,10 +190,10 @@ void ConsoleCommands::SendStartProfile()
     console.StartProfileSwitch = true;
     const bool sent = ActivateProfileForGroup();
     console.StartProfileSwitch = false;
-    console.EndDeliveryReport([this, sent](QStringList unreached) {
+    console.EndDeliveryReport([this, sent](QStringList unreached, int reached) {
         if (!sent)
             return;
-        QString text = StartProfileSentMessage;
+        QString text = reached == 0 && !unreached.isEmpty() ? StartProfileSentToNoneMessage : StartProfileSentMessage;
         if (!unreached.isEmpty())
             text += net::DeliveryTally::notReachedText(unreached);
         // Told from the event loop, never from inside the command queue's completion.

@@ -26,6 +26,9 @@ public:
     static inline const QString StartProfileQuestion =
         QStringLiteral("Soll das gewählte Profil als Startrestriktion an die Clients gesendet werden?");
     static inline const QString StartProfileSentMessage = QStringLiteral("Startprofil wurde übertragen");
+    // Instead, when no PC got the start profile.
+    static inline const QString StartProfileSentToNoneMessage =
+        QStringLiteral("Startprofil wurde an keinen PC übertragen.");
     // Follows the message, with the PCs' names, when some PCs did not get the start profile.
     static inline const QString& NotReachedMessage = net::DeliveryTally::NotReachedText;
 

@@ -522,10 +522,15 @@ void TActiveConnectLogic::BeginDeliveryReport()
     delivery = net::DeliveryTally::begin();
 }
 
-void TActiveConnectLogic::EndDeliveryReport(std::function<void(QStringList notReached)> done)
+void TActiveConnectLogic::EndDeliveryReport(std::function<void(QStringList notReached, int reached)> done)
 {
     VARNEL_CHECK(delivery, return);
-    std::exchange(delivery, nullptr)->end(std::move(done));
+    const std::shared_ptr<net::DeliveryTally> tally = std::exchange(delivery, nullptr);
+    // The tally calls back while it lives (it holds the callback), so the weak pointer finds it.
+    tally->end([done = std::move(done), counted = std::weak_ptr<net::DeliveryTally>(tally)](const QStringList& notReached) {
+        const std::shared_ptr<net::DeliveryTally> outcome = counted.lock();
+        done(notReached, outcome ? outcome->reached() : 0);
+    });
 }
 
 void TActiveConnectLogic::ReportStoreFailures()

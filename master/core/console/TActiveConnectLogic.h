@@ -140,10 +140,10 @@ public:
     void ReportStoreFailures();
 
     // Follows the profiles sent from here to EndDeliveryReport: `done` gets the names of the PCs
-    // they did not reach (never signed in, unreachable, or the send failed) once every one of them
-    // has gone out or failed; at once when none was sent.
+    // they did not reach (never signed in, unreachable, or the send failed) and how many PCs they
+    // reached, once every one of them has gone out or failed; at once when none was sent.
     void BeginDeliveryReport();
-    void EndDeliveryReport(std::function<void(QStringList notReached)> done);
+    void EndDeliveryReport(std::function<void(QStringList notReached, int reached)> done);
 
     // "Aktivieren" and "für markierte Benutzer Restriktionen aktivieren".
     void ActivateMarked();
